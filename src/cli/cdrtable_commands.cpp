@@ -1,0 +1,10 @@
+#include "cli/cli.h"
+
+namespace tevra::cli {
+
+void registerCdrTableCommands(CLI::App& app, int& exitCode) {
+    (void)app;
+    (void)exitCode;
+}
+
+}  // namespace tevra::cli

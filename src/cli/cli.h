@@ -1,0 +1,41 @@
+#pragma once
+// The `tevra` command: one sub-command per job. Messages a window would show in a
+// message box go to stdout (information) or stderr (errors), one line each.
+// Exit codes: 0 the job ran to its end, 1 it failed, 2 a usage error.
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <string>
+
+namespace tevra::cli {
+
+enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
+
+// Options shared by every command that talks to a server.
+struct ServerOptions {
+    std::string host;      // default: the stored last host, else localhost
+    unsigned port = 3306;
+    std::string user;      // default: the stored last user
+    std::string workDir;   // default: $TEVRA_HOME, else ~/Tevra
+    std::string dumpDir = "/dump";
+};
+
+// Adds --host, --port, --user, --work-dir and --dump-dir to a sub-command.
+void addServerOptions(CLI::App& command, ServerOptions& options);
+// Adds only --work-dir (commands that need no server).
+void addWorkDirOption(CLI::App& command, std::string& workDir);
+// Fills the defaults, reads the password from TEVRA_PASSWORD or a prompt without echo,
+// and signs the session in. Prints the server's message on stderr and returns false
+// when the sign-in fails.
+bool connectSession(ServerOptions& options);
+// The folder that stands for the drive root, created when missing.
+std::string resolveWorkDir(const std::string& given);
+
+// Each command file registers its sub-commands; the callback sets the exit code.
+using Register = std::function<void(CLI::App& app, int& exitCode)>;
+void registerSessionCommands(CLI::App& app, int& exitCode);     // setup, check-tables, query
+void registerExtractionCommands(CLI::App& app, int& exitCode);  // detect, extract
+void registerCdrTableCommands(CLI::App& app, int& exitCode);    // import, make-cdr
+
+}  // namespace tevra::cli

@@ -1,0 +1,20 @@
+#include "cli/cli.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    CLI::App app{"Tevra: call data records from the exchanges to the month's CDR table"};
+    app.require_subcommand(1);
+    app.set_version_flag("--version", "tevra 2.8");
+    int exitCode = tevra::cli::ExitOk;
+    tevra::cli::registerSessionCommands(app, exitCode);
+    tevra::cli::registerExtractionCommands(app, exitCode);
+    tevra::cli::registerCdrTableCommands(app, exitCode);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int code = app.exit(e);
+        return code == 0 ? 0 : tevra::cli::ExitUsage;
+    }
+    return exitCode;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The state of one extraction run, handed to every decoder: options, the record
+// total, the output and log files, the stop flag and the progress bar.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tevra {
+
+enum class ExtractionIcon { Information, Question, Critical };
+
+// What a run needs from its face (the "Morvil Oven" window, the CLI, a test recorder).
+// The run calls it from the thread it runs on.
+class ExtractionView {
+public:
+    virtual ~ExtractionView() = default;
+    virtual void setProgress(int value) { (void)value; }
+    // Status panel 2.
+    virtual void setStatus(const std::string& text) { (void)text; }
+    // Selects file row `row` (0-based); -1 deselects all rows.
+    virtual void selectRow(int row) { (void)row; }
+    virtual void showMessage(ExtractionIcon icon, const std::string& title, const std::string& text) = 0;
+    // Lets the face handle pending input; called after each block or record.
+    virtual void pumpEvents() {}
+};
+
+struct ExtractionOptions {
+    std::string outputPath;          // "morvil.txt" in the work folder by default
+    std::string logPath;             // "morvil.log" in the work folder by default
+    std::string e10bYear = "2009";   // "E10B Data Year"
+    std::string cdotYear = "2009";   // "CDOT Data Year"
+    std::string cdotPrefix = "452";  // "Code Prefix for CDOT", at most 4 characters
+    bool lacFromFolder = true;       // "LAC From Folder Name"
+    bool transitFilter = true;       // "Filter EWSD Transit Records"
+};
+
+enum class OcbLayout { Plain, Prefixed };
+
+// Decoder state that lives as long as the program, not a file or a run: the EWSD
+// working fields and transit indicator, and the OCB layout of the last marked file.
+struct DecoderMemory {
+    std::array<std::string, 7> ewsdFields;  // 1-based: date, time, calling, called, duration, units
+    int ewsdTransitIndicator = 0;
+    OcbLayout ocbLayout = OcbLayout::Plain;
+};
+
+// One listed file of a run: its path and the type text found when it was added.
+struct ExtractionFile {
+    std::string path;
+    std::string type;
+};
+
+class ExtractionRun {
+public:
+    ExtractionRun(ExtractionOptions options, ExtractionView& view, DecoderMemory& memory);
+    ~ExtractionRun();
+    ExtractionRun(const ExtractionRun&) = delete;
+    ExtractionRun& operator=(const ExtractionRun&) = delete;
+
+    // --- what decoders use ---
+    // One ExtractedRecord line: the six fields already joined; CR LF is added.
+    void writeRecord(std::string_view line);
+    void writeOvenLog(std::string_view message);
+    void addWritten(int32_t n) { recordsWritten_ += n; }
+    bool stopRequested() const { return stopRequested_.load(std::memory_order_relaxed); }
+    void pumpEvents() { view_.pumpEvents(); }
+    int progressValue() const { return progressValue_; }
+    void setProgressValue(int value);
+    int progressMaximum() const { return 100; }
+    void showMessage(ExtractionIcon icon, const std::string& title, const std::string& text) {
+        view_.showMessage(icon, title, text);
+    }
+    const ExtractionOptions& options() const { return options_; }
+    bool transitFilter() const { return transitFilter_.load(std::memory_order_relaxed); }
+    DecoderMemory& memory() { return memory_; }
+
+    // --- what the face uses, from any thread ---
+    void requestStop() { stopRequested_.store(true); }
+    // Read again from the check box whenever "Extract Data"/"Stop" is pressed.
+    void setTransitFilter(bool on) { transitFilter_.store(on); }
+    bool inProgress() const { return inProgress_.load(); }
+    int32_t recordsWritten() const { return recordsWritten_; }
+
+    // Runs the whole list in order (the run loop). Returns false, with a message shown,
+    // when the output or log file cannot be created; nothing is started then. An empty
+    // list does nothing at all and returns true.
+    bool run(const std::vector<ExtractionFile>& files);
+
+private:
+    class Writer;
+    ExtractionOptions options_;
+    ExtractionView& view_;
+    DecoderMemory& memory_;
+    std::unique_ptr<Writer> output_;
+    std::unique_ptr<Writer> log_;
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> inProgress_{false};
+    std::atomic<bool> transitFilter_{true};
+    int32_t recordsWritten_ = 0;
+    int progressValue_ = 0;
+};
+
+}  // namespace tevra

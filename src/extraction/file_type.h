@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace tevra {
+
+// "OCB", "CDOT", "E10B", "AXE", "5ESS", "EWSD", "CDOT38" or "Unknown".
+std::string detectFileType(const std::string& path);
+// The same tests on bytes already in memory (the first bytes of a file).
+std::string detectFileType(const unsigned char* data, std::size_t size);
+
+}  // namespace tevra

@@ -1,0 +1,67 @@
+#pragma once
+// The session state of the running program, shared by every window and command, and
+// the sign-in and disconnect logic that the login window and the CLI both drive.
+
+#include "session/db.h"
+
+#include <memory>
+#include <string>
+
+namespace tevra {
+
+struct Rgb {
+    int red = 0, green = 0, blue = 0;
+};
+
+// A message the logic wants shown: a message box in the desktop program, one line on
+// stdout (Information) or stderr (Critical) in the CLI.
+enum class MessageIcon { Information, Question, Critical };
+
+// What the sign-in needs from its face.
+class SessionView {
+public:
+    virtual ~SessionView() = default;
+    virtual void showMessage(MessageIcon icon, const std::string& title, const std::string& text) = 0;
+    virtual void hideLogin() {}
+    // The system databases are missing: offer the first-time setup without waiting.
+    virtual void offerSetup() {}
+    // Refresh the enabled states of menus and toolbar.
+    virtual void refreshCommands() {}
+    // Show the login window again (after a disconnect).
+    virtual void showLogin() {}
+};
+
+class Session {
+public:
+    DbConnection& connection() { return *connection_; }
+    DbRecordset& recordset() { return *recordset_; }
+    bool connected() const { return connected_; }
+    const std::string& host() const { return host_; }
+    const std::string& user() const { return user_; }
+    std::string currentDatabase;
+    std::string currentTable;
+    Rgb titleColour{0, 64, 64};
+
+    // Signs in; reports through the view. The password is never stored.
+    // A host "name:port" connects to that port, otherwise 3306 (or defaultPort).
+    void connect(const std::string& host, const std::string& user, const std::string& password,
+                 SessionView& view, unsigned defaultPort = 3306);
+    void disconnect(SessionView& view);
+    // False only when the server says database cdrhome does not exist.
+    bool systemDatabasesPresent();
+
+    // Test hook and CLI use: the state after a successful connect without the view work.
+    void setConnected(bool connected) { connected_ = connected; }
+
+private:
+    std::unique_ptr<DbConnection> connection_ = std::make_unique<DbConnection>();
+    std::unique_ptr<DbRecordset> recordset_ = std::make_unique<DbRecordset>();
+    bool connected_ = false;
+    std::string host_;
+    std::string user_;
+};
+
+// The one session of the program.
+Session& session();
+
+}  // namespace tevra
