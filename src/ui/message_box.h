@@ -1,0 +1,23 @@
+#pragma once
+// Message boxes of every window go through here, so that window tests can answer them
+// instead of a person.
+
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+namespace tevra::ui {
+
+enum class Icon { Information, Question, Critical };
+
+// Shows a message box with an OK button, or Yes and No buttons when yesNo is set.
+// Returns the button pressed. An empty title means the program's title "Tevra".
+QMessageBox::StandardButton messageBox(QWidget* parent, Icon icon, const QString& title,
+                                       const QString& text, bool yesNo = false);
+
+// Tests install a hook that records the message and gives the answer.
+using MessageHook = std::function<QMessageBox::StandardButton(Icon icon, const QString& title,
+                                                              const QString& text, bool yesNo)>;
+void setMessageHook(MessageHook hook);
+
+}  // namespace tevra::ui

@@ -1,0 +1,60 @@
+#include "ui/tool_window.h"
+
+#include <QHBoxLayout>
+
+namespace tevra::ui {
+
+ToolWindow::ToolWindow(const QString& name, const QString& title, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(name);
+    setWindowTitle(title);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* band = new QWidget(this);
+    band->setObjectName("titleBand");
+    band->setAutoFillBackground(true);
+    QPalette pal = band->palette();
+    pal.setColor(QPalette::Window, QColor(0, 64, 64));
+    pal.setColor(QPalette::WindowText, palette().color(QPalette::Button));
+    band->setPalette(pal);
+    auto* bandLayout = new QHBoxLayout(band);
+    bandLayout->setContentsMargins(6, 2, 2, 2);
+    lblTitle_ = new QLabel(title, band);
+    lblTitle_->setObjectName("lblTitle");
+    lblTitle_->setAlignment(Qt::AlignCenter);
+    QFont f = lblTitle_->font();
+    f.setPointSize(14);
+    f.setBold(true);
+    lblTitle_->setFont(f);
+    lblTitle_->setPalette(pal);
+    cmdHide_ = new QPushButton("X", band);
+    cmdHide_->setObjectName("cmdHide");
+    cmdHide_->setFixedSize(22, 22);
+    cmdHide_->setToolTip("Hide");
+    bandLayout->addWidget(lblTitle_, 1);
+    bandLayout->addWidget(cmdHide_);
+    outer->addWidget(band);
+
+    auto* content = new QWidget(this);
+    body_ = new QVBoxLayout(content);
+    body_->setContentsMargins(8, 8, 8, 8);
+    outer->addWidget(content, 1);
+
+    connect(cmdHide_, &QPushButton::clicked, this, &ToolWindow::onHide);
+}
+
+void ToolWindow::onHide() {
+    if (!canHide())
+        return;
+    QWidget* frame = parentWidget();
+    // Inside a QMdiArea the window sits in a sub-window frame: hide that.
+    if (frame && frame->inherits("QMdiSubWindow"))
+        frame->hide();
+    else
+        hide();
+    emit hidden();
+}
+
+}  // namespace tevra::ui

@@ -1,0 +1,43 @@
+#pragma once
+// The base of every tool window inside the main window's workspace: no frame of its
+// own, a title band in the title colour with an "X" button (cmdHide) that only hides
+// the window.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace tevra::ui {
+
+class ToolWindow : public QWidget {
+    Q_OBJECT
+public:
+    // `name` is the window's name ("mdiMorvil", "mdiMKCDR", ...), also its objectName.
+    ToolWindow(const QString& name, const QString& title, QWidget* parent = nullptr);
+
+    // The layout below the title band, for the window's own controls.
+    QVBoxLayout* body() const { return body_; }
+    QLabel* titleLabel() const { return lblTitle_; }
+
+    // "X": hides the window unless canHide() says no (a run in progress).
+    virtual bool canHide() const { return true; }
+    // Closing actions, run when ShowForm unloads the window. True when the window may
+    // be deleted now; a window with a run in progress may keep itself alive until the
+    // run ends (it then deletes itself).
+    virtual bool unloadWindow() { return true; }
+
+signals:
+    void hidden();
+
+protected:
+    void onHide();
+
+private:
+    QLabel* lblTitle_;
+    QPushButton* cmdHide_;
+    QVBoxLayout* body_;
+};
+
+}  // namespace tevra::ui

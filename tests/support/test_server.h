@@ -1,0 +1,25 @@
+#pragma once
+// The suite's own MariaDB, started by the ctest fixture (scripts/tevra-server.sh) on a
+// free port under the build folder. Tests never touch a server they did not start.
+
+#include <string>
+
+namespace tevra::test {
+
+struct ServerParams {
+    std::string host;      // 127.0.0.1
+    unsigned port = 0;
+    std::string user;      // a user with a password and the FILE privilege
+    std::string password;
+    std::string dumpDir;   // the server's secure_file_priv folder, writable by the server
+    std::string dataDir;
+};
+
+// Read from $TEVRA_TEST_SERVER_DIR/connection; fails the test (FAIL/ASSERT) when the
+// fixture did not start a server.
+const ServerParams& testServer();
+
+// Signs tevra::session() in to the test server (disconnecting a previous sign-in).
+void connectTestSession();
+
+}  // namespace tevra::test
