@@ -14,6 +14,16 @@ typedef struct st_mysql MYSQL;
 
 namespace tevra {
 
+// Client-side error numbers, in the connector's range.
+inline constexpr int kErrorNotConnected = 2006;
+// The server asked for a workstation file that the running statement does not name.
+inline constexpr int kErrorLocalFileRefused = 2068;
+
+// The file a LOAD DATA/LOAD XML ... LOCAL INFILE statement names: the first string
+// literal after LOCAL INFILE, unescaped as the server reads it. Nothing when the
+// statement names none.
+std::optional<std::string> localInfileName(std::string_view statement);
+
 // What the last operation on a connection did: number 0 after success, otherwise the
 // server's (or the connector's) error number and text, passed on unchanged.
 class DbError {
@@ -102,7 +112,10 @@ private:
     MYSQL* mysql_ = nullptr;
     DbError error_;
     long long affectedRows_ = 0;
-    std::string allowedLocalFile_;
+    std::optional<std::string> allowedLocalFile_;
+    // The local-infile handler's failure during the running statement, if any.
+    int localFileErrorNumber_ = 0;
+    std::string localFileError_;
     friend struct LocalInfileGuard;
 };
 

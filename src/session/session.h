@@ -33,6 +33,7 @@ public:
 
 class Session {
 public:
+    Session();
     DbConnection& connection() { return *connection_; }
     DbRecordset& recordset() { return *recordset_; }
     bool connected() const { return connected_; }

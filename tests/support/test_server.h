@@ -2,6 +2,9 @@
 // The suite's own MariaDB, started by the ctest fixture (scripts/tevra-server.sh) on a
 // free port under the build folder. Tests never touch a server they did not start.
 
+#include "session/db.h"
+
+#include <memory>
 #include <string>
 
 namespace tevra::test {
@@ -21,5 +24,12 @@ const ServerParams& testServer();
 
 // Signs tevra::session() in to the test server (disconnecting a previous sign-in).
 void connectTestSession();
+
+// A connection of its own to the test server, beside the session's.
+std::unique_ptr<DbConnection> connectTestConnection();
+
+// Drops cdrhome, raw and cdr on the test server (through a connection of its own), for
+// tests that create the system databases.
+void dropSystemDatabases();
 
 }  // namespace tevra::test

@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# A private MariaDB for Tevra: its own data folder, bound to 127.0.0.1, local_infile on,
+# secure_file_priv on its own dump folder, and a user `tevra` with a password kept in
+# DATA_DIR/connection (mode 600). It stops only the server whose pid file is in its
+# data folder.
+#
+#   tevra-server.sh start  --data-dir D [--port P|0] [--dump-dir DIR] [--fresh]
+#   tevra-server.sh stop   --data-dir D
+#   tevra-server.sh status --data-dir D
+set -euo pipefail
+
+usage() {
+  sed -n '7,9p' "$0" | sed 's/^#   //' >&2
+  exit 2
+}
+
+fail() {
+  echo "tevra-server: $*" >&2
+  exit 1
+}
+
+command="${1:-}"
+[ -n "$command" ] || usage
+shift
+dataDir="" port="0" dumpDir="" fresh=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --data-dir) dataDir="${2:?--data-dir needs a folder}"; shift 2 ;;
+    --port) port="${2:?--port needs a number}"; shift 2 ;;
+    --dump-dir) dumpDir="${2:?--dump-dir needs a folder}"; shift 2 ;;
+    --fresh) fresh=1; shift ;;
+    *) usage ;;
+  esac
+done
+[ -n "$dataDir" ] || usage
+[[ "$port" =~ ^[0-9]+$ ]] || fail "--port must be a number, not '$port'"
+
+mkdir -p "$dataDir"
+dataDir="$(cd "$dataDir" && pwd)"
+pidFile="$dataDir/mariadb.pid"
+logFile="$dataDir/mariadb.err"
+connectionFile="$dataDir/connection"
+socket="$dataDir/mariadb.sock"
+# A Unix socket path holds at most 107 bytes; deep build folders get one in /tmp.
+if [ ${#socket} -gt 100 ]; then
+  socket="/tmp/tevra-$(printf '%s' "$dataDir" | md5sum | cut -c1-16).sock"
+fi
+
+# The pid of the server that runs on this data folder, or nothing.
+runningPid() {
+  [ -f "$pidFile" ] || return 0
+  local pid
+  pid="$(tr -dc '0-9' <"$pidFile")"
+  [ -n "$pid" ] && [ -r "/proc/$pid/cmdline" ] || return 0
+  if tr '\0' '\n' <"/proc/$pid/cmdline" | grep -qxF -- "--datadir=$dataDir/data"; then
+    echo "$pid"
+  fi
+}
+
+connectionValue() {
+  [ -f "$connectionFile" ] && sed -n "s/^$1=//p" "$connectionFile" | head -n 1
+}
+
+portInUse() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+freePort() {
+  local candidate tries
+  for tries in $(seq 1 200); do
+    candidate=$((20000 + RANDOM % 40000))
+    if ! portInUse "$candidate"; then
+      echo "$candidate"
+      return 0
+    fi
+  done
+  fail "no free port found on 127.0.0.1"
+}
+
+rootSql() {
+  mariadb --no-defaults --protocol=socket --socket="$socket" -uroot "$@"
+}
+
+installData() {
+  if [ "$fresh" = 1 ]; then
+    rm -rf "$dataDir/data"
+  fi
+  [ -d "$dataDir/data/mysql" ] && return 0
+  rm -rf "$dataDir/data"
+  local userArgs=()
+  [ "$(id -u)" = 0 ] && userArgs=(--user=root)
+  mariadb-install-db --no-defaults --datadir="$dataDir/data" --auth-root-authentication-method=normal \
+    --skip-test-db "${userArgs[@]}" >"$dataDir/install.log" 2>&1 \
+    || fail "mariadb-install-db failed; see $dataDir/install.log"
+}
+
+# Starts mariadbd in the background on the given port; returns non-zero when it died
+# before answering.
+launch() {
+  local serverPort="$1" userArgs=()
+  [ "$(id -u)" = 0 ] && userArgs=(--user=root)
+  : >"$logFile"
+  setsid mariadbd --no-defaults --datadir="$dataDir/data" --socket="$socket" --pid-file="$pidFile" \
+    --port="$serverPort" --bind-address=127.0.0.1 --skip-networking=0 --local-infile=ON \
+    --secure-file-priv="$dumpDir" --log-error="$logFile" \
+    --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
+    --innodb-buffer-pool-size=64M --innodb-flush-log-at-trx-commit=2 --innodb-doublewrite=0 \
+    "${userArgs[@]}" </dev/null >>"$logFile" 2>&1 &
+  local serverPid=$! waited
+  for waited in $(seq 1 120); do
+    if rootSql -e "select 1" >/dev/null 2>&1; then
+      return 0
+    fi
+    kill -0 "$serverPid" 2>/dev/null || return 1
+    sleep 0.5
+  done
+  kill "$serverPid" 2>/dev/null || true
+  fail "the server did not answer within 60 s; see $logFile"
+}
+
+createUser() {
+  local password
+  password="$(connectionValue password || true)"
+  if [ -z "$password" ]; then
+    password="$(head -c 48 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24)"
+  fi
+  # The password goes to the server on stdin, never on a command line.
+  rootSql <<SQL || fail "could not create the user tevra; see $logFile"
+CREATE USER IF NOT EXISTS 'tevra'@'127.0.0.1' IDENTIFIED BY '$password';
+CREATE USER IF NOT EXISTS 'tevra'@'localhost' IDENTIFIED BY '$password';
+ALTER USER 'tevra'@'127.0.0.1' IDENTIFIED BY '$password';
+ALTER USER 'tevra'@'localhost' IDENTIFIED BY '$password';
+GRANT ALL PRIVILEGES ON *.* TO 'tevra'@'127.0.0.1';
+GRANT ALL PRIVILEGES ON *.* TO 'tevra'@'localhost';
+GRANT FILE ON *.* TO 'tevra'@'127.0.0.1';
+GRANT FILE ON *.* TO 'tevra'@'localhost';
+FLUSH PRIVILEGES;
+SQL
+  local serverPort="$1" tmp="$connectionFile.new"
+  (umask 077; cat >"$tmp" <<EOF
+host=127.0.0.1
+port=$serverPort
+user=tevra
+password=$password
+dump_dir=$dumpDir
+socket=$socket
+EOF
+  )
+  chmod 600 "$tmp"
+  mv -f "$tmp" "$connectionFile"
+}
+
+start() {
+  local pid
+  pid="$(runningPid)"
+  if [ -n "$pid" ]; then
+    echo "running (pid $pid, port $(connectionValue port || echo unknown))"
+    return 0
+  fi
+  command -v mariadbd >/dev/null || PATH="$PATH:/usr/sbin:/usr/local/sbin"
+  command -v mariadbd >/dev/null || fail "mariadbd not found; install the package mariadb-server"
+  [ -n "$dumpDir" ] || dumpDir="$dataDir/dump"
+  mkdir -p "$dumpDir"
+  dumpDir="$(cd "$dumpDir" && pwd)"
+  installData
+  local serverPort attempt
+  for attempt in 1 2 3 4 5; do
+    if [ "$port" = 0 ]; then serverPort="$(freePort)"; else serverPort="$port"; fi
+    if launch "$serverPort"; then
+      createUser "$serverPort"
+      echo "running (pid $(runningPid), port $serverPort)"
+      return 0
+    fi
+    # Only a port picked here may be retried: another program may have taken it.
+    if [ "$port" != 0 ] || ! grep -q "Address already in use" "$logFile"; then
+      break
+    fi
+  done
+  tail -n 20 "$logFile" >&2 || true
+  fail "the server did not start; see $logFile"
+}
+
+stop() {
+  local pid waited
+  pid="$(runningPid)"
+  if [ -z "$pid" ]; then
+    echo "stopped"
+    return 0
+  fi
+  kill -TERM "$pid"
+  for waited in $(seq 1 120); do
+    if [ ! -d "/proc/$pid" ]; then
+      echo "stopped"
+      return 0
+    fi
+    sleep 0.5
+  done
+  fail "the server (pid $pid) did not stop within 60 s"
+}
+
+status() {
+  local pid
+  pid="$(runningPid)"
+  if [ -n "$pid" ]; then
+    echo "running (pid $pid, port $(connectionValue port || echo unknown))"
+  else
+    echo "stopped"
+  fi
+}
+
+case "$command" in
+  start) start ;;
+  stop) stop ;;
+  status) status ;;
+  *) usage ;;
+esac

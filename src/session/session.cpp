@@ -1,0 +1,83 @@
+#include "session/session.h"
+
+#include <charconv>
+
+namespace tevra {
+namespace {
+
+// MariaDB and current MySQL servers report a missing database as 1049 ("Unknown
+// database"); older servers sent 12.
+bool isMissingDatabase(int number) { return number == 12 || number == 1049; }
+
+struct HostAndPort {
+    std::string name;
+    unsigned port;
+};
+
+// "name:port" connects to that port; a text with no colon, or with more than one (an
+// IPv6 address), is the host name alone.
+HostAndPort splitHost(const std::string& host, unsigned defaultPort) {
+    std::size_t colon = host.find(':');
+    if (colon == std::string::npos || colon == 0 || host.find(':', colon + 1) != std::string::npos) {
+        return {host, defaultPort};
+    }
+    unsigned port = 0;
+    const char* first = host.data() + colon + 1;
+    const char* last = host.data() + host.size();
+    auto [end, ec] = std::from_chars(first, last, port);
+    if (ec != std::errc() || end != last || first == last || port == 0 || port > 65535) {
+        return {host, defaultPort};
+    }
+    return {host.substr(0, colon), port};
+}
+
+}  // namespace
+
+Session::Session() { DbRecordset::setSessionConnection(connection_.get()); }
+
+void Session::connect(const std::string& host, const std::string& user, const std::string& password,
+                      SessionView& view, unsigned defaultPort) {
+    if (connected_) {
+        view.hideLogin();
+        view.showMessage(MessageIcon::Information, "Connected", "Your Are Already Connected");
+        return;
+    }
+    try {
+        connection_ = std::make_unique<DbConnection>();
+        recordset_ = std::make_unique<DbRecordset>();
+        DbRecordset::setSessionConnection(connection_.get());
+        HostAndPort target = splitHost(host, defaultPort);
+        connection_->connect(target.name, user, password, std::string(), target.port);
+        view.hideLogin();
+        host_ = host;
+        user_ = user;
+        connected_ = true;
+        if (!systemDatabasesPresent()) view.offerSetup();
+    } catch (const std::exception& e) {
+        view.showMessage(MessageIcon::Critical, "Error", e.what());
+    }
+}
+
+void Session::disconnect(SessionView& view) {
+    if (!connected_) return;
+    connection_->close();
+    connected_ = false;
+    view.refreshCommands();
+    view.showLogin();
+}
+
+bool Session::systemDatabasesPresent() {
+    try {
+        connection_->execute("show tables from cdrhome");
+    } catch (const DbException&) {
+        // The outcome is read from the connection's error below.
+    }
+    return !isMissingDatabase(connection_->error().number());
+}
+
+Session& session() {
+    static Session instance;
+    return instance;
+}
+
+}  // namespace tevra

@@ -1,0 +1,103 @@
+#include "session/db.h"
+#include "support/test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tevra {
+namespace {
+
+TEST(LocalInfileName, FindsTheFileTheStatementNames) {
+    struct Case {
+        const char* name;
+        const char* statement;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"plain", "LOAD DATA LOCAL INFILE '/tmp/a.txt' INTO TABLE t", "/tmp/a.txt"},
+        {"lower case and options", "load data low_priority local infile \"/tmp/b.txt\" into table t", "/tmp/b.txt"},
+        {"xml", "LOAD XML LOCAL INFILE '/tmp/c.xml' INTO TABLE t", "/tmp/c.xml"},
+        {"backslash escapes", R"(LOAD DATA LOCAL INFILE 'c:\\dir\\it''s.txt' INTO TABLE t)", R"(c:\dir\it's.txt)"},
+        {"escaped quote", R"(LOAD DATA LOCAL INFILE 'a\'b' INTO TABLE t)", "a'b"},
+        {"adjacent literals join", "LOAD DATA LOCAL INFILE '/tmp/' 'd.txt' INTO TABLE t", "/tmp/d.txt"},
+        {"comments between words", "LOAD DATA LOCAL /* x */ INFILE -- y\n '/tmp/e.txt' INTO TABLE t", "/tmp/e.txt"},
+        {"server-side file", "LOAD DATA INFILE '/tmp/f.txt' INTO TABLE t", std::nullopt},
+        {"words inside a string", "SELECT 'LOCAL INFILE ''/etc/passwd'''", std::nullopt},
+        {"words inside a quoted name", "SELECT 1 AS `LOCAL INFILE '/etc/passwd'`", std::nullopt},
+        {"no literal after the words", "LOAD DATA LOCAL INFILE @x INTO TABLE t", std::nullopt},
+        {"no statement", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(localInfileName(c.statement), c.expected) << c.name;
+    }
+}
+
+class LocalInfileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        connection = test::connectTestConnection();
+        connection->execute("create database if not exists infile_test");
+        connection->execute("create table infile_test.t(a varchar(20), b int)");
+        file = std::filesystem::temp_directory_path() / "tevra_infile_test.txt";
+        std::ofstream(file) << "one,1\ntwo,2\n";
+    }
+    void TearDown() override {
+        connection->execute("drop database if exists infile_test");
+        std::filesystem::remove(file);
+    }
+    std::string loadStatement(const std::string& name) {
+        return "LOAD DATA LOCAL INFILE " + connection->quote(name) +
+               " INTO TABLE infile_test.t FIELDS TERMINATED BY ','";
+    }
+    std::unique_ptr<DbConnection> connection;
+    std::filesystem::path file;
+};
+
+TEST_F(LocalInfileTest, LoadsTheNamedFile) {
+    long long affected = -1;
+    connection->execute(loadStatement(file.string()), &affected);
+    EXPECT_EQ(affected, 2);
+    EXPECT_EQ(connection->error().number(), 0);
+    DbRecordset rs;
+    rs.open("select a, b from infile_test.t order by b", connection.get());
+    ASSERT_EQ(rs.recordCount(), 2);
+    EXPECT_EQ(rs.field("A").text(), "one");
+}
+
+// The server reads the literal without backslash escapes while the client reads it
+// with them, so the server asks for a file the client did not agree to send: the same
+// situation as a hostile server asking for another file.
+TEST_F(LocalInfileTest, RefusesAFileTheStatementDoesNotName) {
+    connection->execute("set session sql_mode = concat(@@sql_mode, ',NO_BACKSLASH_ESCAPES')");
+    std::string asked = file.parent_path().string() + "/x\\\\y.txt";
+    std::string statement = "LOAD DATA LOCAL INFILE '" + asked + "' INTO TABLE infile_test.t";
+    try {
+        connection->execute(statement);
+        FAIL() << "the file was sent";
+    } catch (const DbException& e) {
+        EXPECT_EQ(e.number(), kErrorLocalFileRefused);
+        EXPECT_NE(std::string(e.what()).find(asked), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(connection->error().number(), kErrorLocalFileRefused);
+    EXPECT_NE(connection->error().description().find(asked), std::string::npos);
+
+    DbRecordset rs;
+    rs.open("select count(*) as n from infile_test.t", connection.get());
+    EXPECT_EQ(rs.field("n").toInt(), 0);
+    EXPECT_EQ(connection->error().number(), 0);
+}
+
+TEST_F(LocalInfileTest, MissingFileIsAnErrorAndTheConnectionStaysUsable) {
+    std::string missing = file.string() + ".missing";
+    EXPECT_THROW(connection->execute(loadStatement(missing)), DbException);
+    EXPECT_GE(connection->error().number(), 1);
+    EXPECT_NE(connection->error().description().find(missing), std::string::npos)
+        << connection->error().description();
+    connection->execute("select 1");
+    EXPECT_EQ(connection->error().number(), 0);
+}
+
+}  // namespace
+}  // namespace tevra

@@ -1,0 +1,87 @@
+#include "support/test_server.h"
+
+#include "session/session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+namespace tevra::test {
+namespace {
+
+// Collects what the sign-in reports, for the failure message.
+class QuietView : public SessionView {
+public:
+    void showMessage(MessageIcon, const std::string& title, const std::string& text) override {
+        messages += title + ": " + text + "\n";
+    }
+    std::string messages;
+};
+
+std::map<std::string, std::string> readConnectionFile(const std::string& path) {
+    std::map<std::string, std::string> values;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::size_t eq = line.find('=');
+        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return values;
+}
+
+bool loadServer(ServerParams& params, std::string& problem) {
+    const char* dir = std::getenv("TEVRA_TEST_SERVER_DIR");
+    if (!dir || !*dir) {
+        problem = "TEVRA_TEST_SERVER_DIR is not set; run the test through ctest";
+        return false;
+    }
+    std::string path = std::string(dir) + "/connection";
+    auto values = readConnectionFile(path);
+    if (values["port"].empty() || values["user"].empty()) {
+        problem = "no test server: " + path + " is missing or incomplete";
+        return false;
+    }
+    params.host = values["host"];
+    params.port = static_cast<unsigned>(std::stoul(values["port"]));
+    params.user = values["user"];
+    params.password = values["password"];
+    params.dumpDir = values["dump_dir"];
+    params.dataDir = dir;
+    return true;
+}
+
+}  // namespace
+
+const ServerParams& testServer() {
+    static ServerParams params;
+    static std::string problem;
+    static bool loaded = loadServer(params, problem);
+    if (!loaded) ADD_FAILURE() << problem;
+    return params;
+}
+
+void connectTestSession() {
+    const ServerParams& server = testServer();
+    QuietView view;
+    session().disconnect(view);
+    session().connect(server.host, server.user, server.password, view, server.port);
+    ASSERT_TRUE(session().connected()) << view.messages;
+}
+
+std::unique_ptr<DbConnection> connectTestConnection() {
+    const ServerParams& server = testServer();
+    auto connection = std::make_unique<DbConnection>();
+    connection->connect(server.host, server.user, server.password, std::string(), server.port);
+    return connection;
+}
+
+void dropSystemDatabases() {
+    auto connection = connectTestConnection();
+    for (const char* name : {"cdrhome", "raw", "cdr"}) {
+        connection->execute(std::string("drop database if exists ") + name);
+    }
+}
+
+}  // namespace tevra::test
