@@ -67,7 +67,10 @@ public:
     // One ExtractedRecord line: the six fields already joined; CR LF is added.
     void writeRecord(std::string_view line);
     void writeOvenLog(std::string_view message);
-    void addWritten(int32_t n) { recordsWritten_ += n; }
+    // Wraps like the 32-bit counter it is instead of overflowing.
+    void addWritten(int32_t n) {
+        recordsWritten_ = static_cast<int32_t>(static_cast<uint32_t>(recordsWritten_) + static_cast<uint32_t>(n));
+    }
     bool stopRequested() const { return stopRequested_.load(std::memory_order_relaxed); }
     void pumpEvents() { view_.pumpEvents(); }
     int progressValue() const { return progressValue_; }
@@ -94,6 +97,9 @@ public:
 
 private:
     class Writer;
+    bool openFiles();
+    void closeFiles();
+    void decodeFile(const ExtractionFile& file);
     ExtractionOptions options_;
     ExtractionView& view_;
     DecoderMemory& memory_;

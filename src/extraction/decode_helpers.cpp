@@ -1,0 +1,139 @@
+#include "extraction/decode_helpers.h"
+
+#include <array>
+#include <cmath>
+
+namespace tevra {
+
+namespace {
+
+constexpr char kHexLetters[] = "0123456789ABCDEF";
+
+bool isIgnoredBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+constexpr std::array<int, 12> kMonthLengths{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+int monthLength(int year, int month) {
+    if (month == 2 && year % 4 == 0)
+        return 29;
+    return kMonthLengths[static_cast<std::size_t>(month - 1)];
+}
+
+}  // namespace
+
+std::string hexDigits(const unsigned char* buffer, std::size_t first, std::size_t count) {
+    std::string text;
+    text.reserve(2 * count);
+    appendHexDigits(text, buffer, first, count);
+    return text;
+}
+
+void appendHexDigits(std::string& out, const unsigned char* buffer, std::size_t first, std::size_t count) {
+    const unsigned char* bytes = buffer + first - 1;
+    std::size_t start = out.size();
+    out.resize(start + 2 * count);
+    char* digits = out.data() + start;
+    for (std::size_t i = 0; i < count; ++i) {
+        digits[2 * i] = kHexLetters[bytes[i] >> 4];
+        digits[2 * i + 1] = kHexLetters[bytes[i] & 0x0F];
+    }
+}
+
+uint32_t bigEndianValue(const unsigned char* buffer, std::size_t first, std::size_t count) {
+    uint32_t value = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        value = (value << 8) | buffer[first - 1 + i];
+    return value;
+}
+
+uint32_t littleEndianValue(const unsigned char* buffer, std::size_t first, std::size_t count) {
+    uint32_t value = 0;
+    for (std::size_t i = count; i > 0; --i)
+        value = (value << 8) | buffer[first - 2 + i];
+    return value;
+}
+
+double leadingNumber(std::string_view text) {
+    std::size_t i = 0;
+    auto skipBlanks = [&] {
+        while (i < text.size() && isIgnoredBlank(text[i]))
+            ++i;
+    };
+    skipBlanks();
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    double value = 0;
+    for (skipBlanks(); i < text.size() && isDigit(text[i]); skipBlanks())
+        value = value * 10 + (text[i++] - '0');
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        double scale = 0.1;
+        for (skipBlanks(); i < text.size() && isDigit(text[i]); skipBlanks()) {
+            value += (text[i++] - '0') * scale;
+            scale /= 10;
+        }
+    }
+    return negative ? -value : value;
+}
+
+MonthDay dayOfYearDate(int year, int dayOfYear) {
+    MonthDay date{1, dayOfYear};
+    // A day past the year's end stays in December (as 12/32) instead of running past the
+    // month table; a day of 0 stays January 0. Both keep the call with a visibly wrong date.
+    while (date.month < 12 && date.day > monthLength(year, date.month)) {
+        date.day -= monthLength(year, date.month);
+        ++date.month;
+    }
+    return date;
+}
+
+long long hhmmssSeconds(std::string_view text) {
+    auto pair = [&](std::size_t at) { return at < text.size() ? leadingNumber(text.substr(at, 2)) : 0.0; };
+    double seconds = pair(0) * 3600 + pair(2) * 60 + pair(4);
+    return static_cast<long long>(std::nearbyint(seconds));
+}
+
+std::string folderLac(std::string_view path, bool lacFromFolder) {
+    if (!lacFromFolder)
+        return {};
+    std::size_t last = path.find_last_of("\\/");
+    if (last == std::string_view::npos)
+        return {};
+    std::size_t before = last == 0 ? std::string_view::npos : path.find_last_of("\\/", last - 1);
+    std::size_t start = before == std::string_view::npos ? 0 : before + 1;
+    std::string_view folder = path.substr(start, last - start);
+    if (folder.empty() || folder.front() != '4')
+        return {};
+    return std::string(folder);
+}
+
+void appendDecimal(std::string& out, int64_t value) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--p = '-';
+    out.append(p, end);
+}
+
+void appendTwoDigits(std::string& out, int value) {
+    unsigned v = static_cast<unsigned>(value < 0 ? -value : value) % 100;
+    out.push_back(static_cast<char>('0' + v / 10));
+    out.push_back(static_cast<char>('0' + v % 10));
+}
+
+}  // namespace tevra

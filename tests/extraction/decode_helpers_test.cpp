@@ -1,0 +1,121 @@
+#include "extraction/decode_helpers.h"
+
+#include <gtest/gtest.h>
+
+namespace tevra {
+namespace {
+
+TEST(DecodeHelpers, HexDigitsAreUpperCaseHighNibbleFirst) {
+    const unsigned char buffer[] = {0xFF, 0x04, 0x5A, 0xBC};
+    EXPECT_EQ(hexDigits(buffer, 2, 2), "045A");
+    EXPECT_EQ(hexDigits(buffer, 1, 4), "FF045ABC");
+    EXPECT_EQ(hexDigits(buffer, 3, 0), "");
+    std::string out = "x";
+    appendHexDigits(out, buffer, 4, 1);
+    EXPECT_EQ(out, "xBC");
+}
+
+TEST(DecodeHelpers, ByteOrderValues) {
+    const unsigned char buffer[] = {0x10, 0x27, 0x00, 0x01, 0xFF};
+    EXPECT_EQ(bigEndianValue(buffer, 1, 2), 0x1027u);
+    EXPECT_EQ(bigEndianValue(buffer, 2, 4), 0x270001FFu);
+    EXPECT_EQ(littleEndianValue(buffer, 1, 3), 10000u);
+    EXPECT_EQ(littleEndianValue(buffer, 3, 3), 0xFF0100u);
+    EXPECT_EQ(littleEndianValue(buffer, 2, 3), 0x010027u);
+}
+
+struct NumberCase {
+    const char* name;
+    const char* text;
+    double expected;
+};
+
+TEST(DecodeHelpers, LeadingNumberReadsTheDecimalValueAtTheStart) {
+    const NumberCase cases[] = {
+        {"leading zero", "0123", 123},       {"stops at a letter", "01A3", 1},
+        {"no digits", "AB", 0},              {"empty", "", 0},
+        {"blanks anywhere", " 1 2\t3\n", 123}, {"sign", "-42", -42},
+        {"plus sign", "+7x", 7},             {"fraction", "3.25", 3.25},
+        {"stops at a comma", "12,5", 12},    {"carriage return is not a blank", "1\r2", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(leadingNumber(c.text), c.expected) << c.name;
+}
+
+struct DateCase {
+    const char* name;
+    int year;
+    int day;
+    int month;
+    int dayOfMonth;
+};
+
+TEST(DecodeHelpers, DayOfYearDateUsesTheDivisibleByFourRule) {
+    const DateCase cases[] = {
+        {"first day", 2009, 1, 1, 1},
+        {"end of January", 2009, 31, 1, 31},
+        {"day 60 in a common year", 2009, 60, 3, 1},
+        {"day 60 in a leap year", 2008, 60, 2, 29},
+        {"1900 counts as a leap year", 1900, 60, 2, 29},
+        {"last day", 2009, 365, 12, 31},
+        {"last day of a leap year", 2008, 366, 12, 31},
+        {"day 0 stays in January", 2009, 0, 1, 0},
+        {"past the year's end stays in December", 2009, 366, 12, 32},
+        {"far past the end", 2009, 9999, 12, 9999 - 334},
+    };
+    for (const auto& c : cases) {
+        MonthDay date = dayOfYearDate(c.year, c.day);
+        EXPECT_EQ(date.month, c.month) << c.name;
+        EXPECT_EQ(date.day, c.dayOfMonth) << c.name;
+    }
+}
+
+TEST(DecodeHelpers, HhmmssSecondsReadsEachPair) {
+    EXPECT_EQ(hhmmssSeconds("000000"), 0);
+    EXPECT_EQ(hhmmssSeconds("010203"), 3723);
+    EXPECT_EQ(hhmmssSeconds(" 1 0 5"), 3600 + 0 + 5);
+    EXPECT_EQ(hhmmssSeconds("0A0B01"), 1);
+    EXPECT_EQ(hhmmssSeconds("0001"), 60);
+}
+
+struct LacCase {
+    const char* name;
+    const char* path;
+    bool flag;
+    const char* expected;
+};
+
+TEST(DecodeHelpers, FolderLacIsTheHoldingFolderWhenItBeginsWith4) {
+    const LacCase cases[] = {
+        {"backslash path", "C:\\cdr\\4221\\E10B001.dat", true, "4221"},
+        {"slash path", "/work/cdr/4221/E10B001.dat", true, "4221"},
+        {"mixed separators", "C:\\cdr/4521\\x", true, "4521"},
+        {"folder not beginning with 4", "C:\\cdr\\5221\\E10B001.dat", true, ""},
+        {"flag off", "C:\\cdr\\4221\\E10B001.dat", false, ""},
+        {"no separator", "E10B001.dat", true, ""},
+        {"file at the root", "\\E10B001.dat", true, ""},
+        {"relative folder", "4221/E10B001.dat", true, "4221"},
+        {"whole folder name", "/d/4x-old/f", true, "4x-old"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(folderLac(c.path, c.flag), c.expected) << c.name;
+}
+
+TEST(DecodeHelpers, DecimalAndTwoDigitText) {
+    std::string out;
+    appendDecimal(out, 0);
+    out += ',';
+    appendDecimal(out, 65536);
+    out += ',';
+    appendDecimal(out, -12);
+    out += ',';
+    appendDecimal(out, INT64_MIN);
+    EXPECT_EQ(out, "0,65536,-12,-9223372036854775808");
+    out.clear();
+    for (int v : {0, 9, 10, 99, 100, 109, 255})
+        appendTwoDigits(out, v);
+    EXPECT_EQ(out, "00091099000955");
+}
+
+}  // namespace
+}  // namespace tevra
