@@ -5,10 +5,6 @@
 namespace tevra {
 namespace {
 
-// MariaDB and current MySQL servers report a missing database as 1049 ("Unknown
-// database"); older servers sent 12.
-bool isMissingDatabase(int number) { return number == 12 || number == 1049; }
-
 struct HostAndPort {
     std::string name;
     unsigned port;
@@ -72,8 +68,10 @@ bool Session::systemDatabasesPresent() {
     } catch (const DbException&) {
         // The outcome is read from the connection's error below.
     }
-    return !isMissingDatabase(connection_->error().number());
+    return !isMissingDatabaseError(connection_->error().number());
 }
+
+bool isMissingDatabaseError(int number) { return number == 12 || number == 1049; }
 
 Session& session() {
     static Session instance;

@@ -62,6 +62,10 @@ private:
     std::string user_;
 };
 
+// The error numbers by which a server says a database does not exist: 12 from older
+// servers, 1049 ("Unknown database") from MariaDB and current MySQL.
+bool isMissingDatabaseError(int number);
+
 // The one session of the program.
 Session& session();
 

@@ -1,0 +1,37 @@
+#include "platform/settings.h"
+
+#include <QSettings>
+#include <QString>
+
+namespace tevra {
+namespace {
+
+
+std::string readText(const char* group, const char* key) {
+    QSettings settings(QStringLiteral("Tevra"), QStringLiteral("Tevra"));
+    settings.beginGroup(QString::fromLatin1(group));
+    return settings.value(QString::fromLatin1(key)).toString().toStdString();
+}
+
+}  // namespace
+
+LastSession readLastSession() { return {readText("LastSession", "Host"), readText("LastSession", "User")}; }
+
+void writeLastSession(const std::string& host, const std::string& user) {
+    QSettings settings(QStringLiteral("Tevra"), QStringLiteral("Tevra"));
+    settings.beginGroup(QStringLiteral("LastSession"));
+    settings.setValue(QStringLiteral("Host"), QString::fromStdString(host));
+    settings.setValue(QStringLiteral("User"), QString::fromStdString(user));
+    settings.endGroup();
+    settings.sync();
+}
+
+std::string workFolderSetting() { return readText("Paths", "WorkFolder"); }
+
+void setWorkFolderSetting(const std::string& folder) {
+    QSettings settings(QStringLiteral("Tevra"), QStringLiteral("Tevra"));
+    settings.setValue(QStringLiteral("Paths/WorkFolder"), QString::fromStdString(folder));
+    settings.sync();
+}
+
+}  // namespace tevra

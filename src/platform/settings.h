@@ -1,0 +1,25 @@
+#pragma once
+// The program's persisted settings, over QSettings (organisation and application
+// "Tevra"): the host and user of the last successful sign-in, and the work folder.
+// Passwords are never stored.
+
+#include <string>
+
+namespace tevra {
+
+struct LastSession {
+    std::string host;
+    std::string user;
+};
+
+// Group "LastSession", keys "Host" and "User". Values that cannot be read are empty.
+LastSession readLastSession();
+// Failures to store are ignored: they never stop a sign-in.
+void writeLastSession(const std::string& host, const std::string& user);
+
+// Group "Paths", key "WorkFolder": the folder that stands for the drive root; empty
+// when not set.
+std::string workFolderSetting();
+void setWorkFolderSetting(const std::string& folder);
+
+}  // namespace tevra

@@ -1,0 +1,66 @@
+#include "platform/settings.h"
+
+#include <QSettings>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tevra {
+namespace {
+
+// Each test keeps its settings in a folder of its own.
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("tevra_settings_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(folder.string()));
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::string storedText() const {
+        std::ostringstream all;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file()) all << std::ifstream(entry.path()).rdbuf();
+        }
+        return all.str();
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F(SettingsTest, LastSessionIsEmptyBeforeTheFirstSignIn) {
+    LastSession last = readLastSession();
+    EXPECT_EQ(last.host, "");
+    EXPECT_EQ(last.user, "");
+}
+
+TEST_F(SettingsTest, LastSessionIsStoredUnderTevraLastSession) {
+    writeLastSession("db.example:3307", "billing");
+    LastSession last = readLastSession();
+    EXPECT_EQ(last.host, "db.example:3307");
+    EXPECT_EQ(last.user, "billing");
+
+    QSettings raw(QStringLiteral("Tevra"), QStringLiteral("Tevra"));
+    EXPECT_EQ(raw.value(QStringLiteral("LastSession/Host")).toString(), QStringLiteral("db.example:3307"));
+    EXPECT_EQ(raw.value(QStringLiteral("LastSession/User")).toString(), QStringLiteral("billing"));
+
+    writeLastSession("other", "clerk");
+    EXPECT_EQ(readLastSession().host, "other");
+    EXPECT_NE(storedText().find("clerk"), std::string::npos);
+}
+
+TEST_F(SettingsTest, WorkFolderSettingRoundTrips) {
+    EXPECT_EQ(workFolderSetting(), "");
+    setWorkFolderSetting("/srv/tevra");
+    EXPECT_EQ(workFolderSetting(), "/srv/tevra");
+    setWorkFolderSetting("");
+    EXPECT_EQ(workFolderSetting(), "");
+}
+
+}  // namespace
+}  // namespace tevra

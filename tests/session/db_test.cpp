@@ -1,0 +1,203 @@
+#include "session/db.h"
+#include "support/test_server.h"
+
+#include <gtest/gtest.h>
+
+namespace tevra {
+namespace {
+
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        connection = test::connectTestConnection();
+        connection->execute("create database if not exists db_test");
+        connection->execute(
+            "create table db_test.t(id int primary key, Name varchar(10), note varchar(10), "
+            "day date)");
+        connection->execute(
+            "insert into db_test.t values (1,'one','',  '2009-01-31'), (2,'two',NULL,NULL), "
+            "(3,'three','x','2009-02-01')");
+    }
+    void TearDown() override { connection->execute("drop database if exists db_test"); }
+
+    std::unique_ptr<DbConnection> connection;
+};
+
+TEST_F(DbTest, RecordsetReadsRowsAndFieldsByNameInAnyCase) {
+    DbRecordset rs;
+    rs.open("select id, Name, note, day from db_test.t order by id", connection.get());
+    EXPECT_TRUE(rs.isOpen());
+    EXPECT_EQ(rs.recordCount(), 3);
+    EXPECT_EQ(rs.fieldCount(), 4);
+    EXPECT_EQ(rs.affectedRows(), 3);
+    EXPECT_EQ(rs.field(0).toInt(), 1);
+    EXPECT_EQ(rs.field("NAME").text(), "one");
+    EXPECT_EQ(rs.field("name").name(), "Name");
+    EXPECT_EQ(rs.field("Day").text(), "2009-01-31");
+    EXPECT_FALSE(rs.field("note").isNull());
+    EXPECT_EQ(rs.field("note").text(), "");
+    rs.moveNext();
+    EXPECT_TRUE(rs.field("note").isNull());
+    EXPECT_EQ(rs.field("note").text(), "");
+    EXPECT_TRUE(rs.field(3).isNull());
+    rs.moveNext();
+    EXPECT_EQ(rs.field(1).text(), "three");
+    rs.moveNext();
+    EXPECT_TRUE(rs.eof());
+    EXPECT_THROW(rs.field(0), std::out_of_range);
+    rs.moveNext();
+    EXPECT_TRUE(rs.eof());
+}
+
+TEST_F(DbTest, UnknownFieldIsAnError) {
+    DbRecordset rs;
+    rs.open("select id from db_test.t", connection.get());
+    EXPECT_THROW(rs.field("missing"), std::out_of_range);
+    EXPECT_THROW(rs.field(1), std::out_of_range);
+    EXPECT_THROW(rs.field(-1), std::out_of_range);
+}
+
+TEST_F(DbTest, StatementsWithoutRowsOpenAndKeepTheAffectedRows) {
+    struct Case {
+        const char* statement;
+        int records;
+        int affected;
+    };
+    const Case cases[] = {
+        {"update db_test.t set note='y' where id >= 2", 0, 2},
+        {"delete from db_test.t where id = 3", 0, 1},
+        {"show tables from db_test", 1, 1},
+        {"desc db_test.t", 4, 4},
+        {"create table db_test.u(a int)", 0, 0},
+    };
+    for (const Case& c : cases) {
+        DbRecordset rs;
+        rs.open(c.statement, connection.get());
+        EXPECT_TRUE(rs.isOpen()) << c.statement;
+        EXPECT_EQ(rs.recordCount(), c.records) << c.statement;
+        EXPECT_EQ(rs.affectedRows(), c.affected) << c.statement;
+        EXPECT_EQ(connection->affectedRows(), c.affected) << c.statement;
+        EXPECT_EQ(rs.eof(), c.records == 0) << c.statement;
+    }
+}
+
+TEST_F(DbTest, AffectedRowsFollowTheMostRecentStatementOnTheConnection) {
+    DbRecordset rs;
+    rs.open("select * from db_test.t", connection.get());
+    EXPECT_EQ(rs.affectedRows(), 3);
+    long long affected = -1;
+    connection->execute("update db_test.t set note='z' where id = 1", &affected);
+    EXPECT_EQ(affected, 1);
+    EXPECT_EQ(connection->affectedRows(), 1);
+    EXPECT_EQ(rs.affectedRows(), 1);
+    connection->execute("select * from db_test.t");
+    EXPECT_EQ(connection->error().number(), 0);
+}
+
+TEST_F(DbTest, ServerErrorsArePassedOnUnchanged) {
+    struct Case {
+        const char* statement;
+        int number;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"select * from db_test.missing", 1146, "Table 'db_test.missing' doesn't exist"},
+        {"show tables from no_such_db", 1049, "Unknown database 'no_such_db'"},
+        {"selec 1", 1064, "You have an error in your SQL syntax"},
+    };
+    for (const Case& c : cases) {
+        DbRecordset rs;
+        try {
+            rs.open(c.statement, connection.get());
+            ADD_FAILURE() << c.statement << " succeeded";
+        } catch (const DbException& e) {
+            EXPECT_EQ(e.number(), c.number);
+            EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(rs.isOpen());
+        rs.close();
+        EXPECT_EQ(connection->error().number(), c.number);
+        EXPECT_NE(connection->error().description().find(c.text), std::string::npos);
+        EXPECT_THROW(connection->execute(c.statement), DbException);
+        EXPECT_EQ(connection->error().number(), c.number);
+
+        connection->execute("select 1");
+        EXPECT_EQ(connection->error().number(), 0);
+        EXPECT_EQ(connection->error().description(), "");
+    }
+}
+
+TEST_F(DbTest, EveryResultOfAProcedureCallIsRead) {
+    connection->execute("create procedure db_test.two_sets() begin select 1 as a; select 2 as b; end");
+    DbRecordset rs;
+    rs.open("call db_test.two_sets()", connection.get());
+    EXPECT_EQ(rs.field("a").toInt(), 1);
+    connection->execute("call db_test.two_sets()");
+    rs.open("select count(*) as n from db_test.t", connection.get());
+    EXPECT_EQ(rs.field("n").toInt(), 3);
+}
+
+TEST_F(DbTest, TwoConnectionsAtOnce) {
+    auto second = test::connectTestConnection();
+    connection->execute("create temporary table db_test.mine(a int)");
+    DbRecordset first;
+    first.open("select id from db_test.t order by id", connection.get());
+    DbRecordset other;
+    EXPECT_THROW(other.open("select * from db_test.mine", second.get()), DbException);
+    EXPECT_EQ(second->error().number(), 1146);
+    EXPECT_EQ(connection->error().number(), 0);
+    other.open("select connection_id() as id", second.get());
+    DbRecordset own;
+    own.open("select connection_id() as id", connection.get());
+    EXPECT_NE(other.field("id").text(), own.field("id").text());
+    EXPECT_EQ(first.field(0).toInt(), 1);
+}
+
+TEST_F(DbTest, QuotedValuesAndNamesSurviveTheRoundTrip) {
+    const std::string values[] = {"it's", "back\\slash", "line\nbreak", "\"double\"", "nul\0byte", ""};
+    connection->execute("create table db_test.q(v varchar(40))");
+    for (const std::string& v : values) {
+        connection->execute("delete from db_test.q");
+        connection->execute("insert into db_test.q values (" + connection->quote(v) + ")");
+        DbRecordset rs;
+        rs.open("select v from db_test.q", connection.get());
+        EXPECT_EQ(rs.field(0).text(), v);
+    }
+    std::string odd = "we`ird name";
+    connection->execute("create table db_test." + DbConnection::quoteName(odd) + "(a int)");
+    DbRecordset rs;
+    rs.open("show tables from db_test like 'we%'", connection.get());
+    EXPECT_EQ(rs.field(0).text(), odd);
+    EXPECT_EQ(DbConnection::quoteName("a`b"), "`a``b`");
+}
+
+TEST(DbConnectionTest, RefusedLoginKeepsTheServersMessage) {
+    const test::ServerParams& server = test::testServer();
+    DbConnection connection;
+    try {
+        connection.connect(server.host, server.user, server.password + "wrong", "", server.port);
+        FAIL() << "signed in with a wrong password";
+    } catch (const DbException& e) {
+        EXPECT_EQ(e.number(), 1045);
+        EXPECT_NE(std::string(e.what()).find("Access denied"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(connection.isOpen());
+    EXPECT_EQ(connection.error().number(), 1045);
+    EXPECT_THROW(connection.execute("select 1"), DbException);
+    EXPECT_EQ(connection.error().number(), kErrorNotConnected);
+}
+
+TEST(DbFieldTest, ToIntReadsLeadingDigits) {
+    struct Case {
+        std::optional<std::string> value;
+        long long expected;
+    };
+    const Case cases[] = {{"42", 42}, {"-7", -7}, {" 12abc", 12}, {"abc", 0}, {"", 0}, {std::nullopt, 0},
+                          {"3.9", 3}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(DbField("f", c.value).toInt(), c.expected) << c.value.value_or("NULL");
+    }
+}
+
+}  // namespace
+}  // namespace tevra

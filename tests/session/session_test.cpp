@@ -1,0 +1,135 @@
+#include "session/session.h"
+#include "support/test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tevra {
+namespace {
+
+class RecordingView : public SessionView {
+public:
+    struct Message {
+        MessageIcon icon;
+        std::string title;
+        std::string text;
+    };
+    void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
+        messages.push_back({icon, title, text});
+    }
+    void hideLogin() override { ++loginHidden; }
+    void offerSetup() override { ++setupOffered; }
+    void refreshCommands() override { ++commandsRefreshed; }
+    void showLogin() override { ++loginShown; }
+
+    std::vector<Message> messages;
+    int loginHidden = 0, setupOffered = 0, commandsRefreshed = 0, loginShown = 0;
+};
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RecordingView quiet;
+        session().disconnect(quiet);
+        test::dropSystemDatabases();
+    }
+    void TearDown() override {
+        RecordingView quiet;
+        session().disconnect(quiet);
+        test::dropSystemDatabases();
+    }
+    const test::ServerParams& server = test::testServer();
+};
+
+TEST_F(SessionTest, SignInWithoutSystemDatabasesOffersTheSetup) {
+    RecordingView view;
+    session().connect(server.host + ":" + std::to_string(server.port), server.user, server.password, view);
+    ASSERT_TRUE(session().connected());
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(view.loginHidden, 1);
+    EXPECT_EQ(view.setupOffered, 1);
+    EXPECT_EQ(session().host(), server.host + ":" + std::to_string(server.port));
+    EXPECT_EQ(session().user(), server.user);
+    EXPECT_EQ(DbRecordset::sessionConnection(), &session().connection());
+
+    session().recordset().open("select 5 as five");
+    EXPECT_EQ(session().recordset().field("FIVE").toInt(), 5);
+}
+
+TEST_F(SessionTest, SignInWithSystemDatabasesOffersNothing) {
+    test::connectTestConnection()->execute("create database cdrhome");
+    RecordingView view;
+    session().connect(server.host, server.user, server.password, view, server.port);
+    ASSERT_TRUE(session().connected());
+    EXPECT_EQ(view.setupOffered, 0);
+}
+
+TEST_F(SessionTest, SigningInAgainKeepsTheConnection) {
+    test::connectTestSession();
+    DbConnection* before = &session().connection();
+    RecordingView view;
+    session().connect("nowhere.invalid", "x", "y", view);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(view.messages[0].title, "Connected");
+    EXPECT_EQ(view.messages[0].text, "Your Are Already Connected");
+    EXPECT_EQ(view.loginHidden, 1);
+    EXPECT_EQ(&session().connection(), before);
+    session().connection().execute("select 1");
+    EXPECT_EQ(session().connection().error().number(), 0);
+}
+
+TEST_F(SessionTest, FailedSignInReportsTheServersMessage) {
+    RecordingView view;
+    session().connect(server.host, server.user, "not the password", view, server.port);
+    EXPECT_FALSE(session().connected());
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(view.messages[0].title, "Error");
+    EXPECT_NE(view.messages[0].text.find("Access denied"), std::string::npos) << view.messages[0].text;
+    EXPECT_EQ(view.messages[0].text.find("not the password"), std::string::npos);
+    EXPECT_EQ(view.loginHidden, 0);
+}
+
+TEST_F(SessionTest, DisconnectClosesAndShowsTheLoginOnlyWhenConnected) {
+    RecordingView view;
+    session().disconnect(view);
+    EXPECT_EQ(view.loginShown, 0);
+    EXPECT_EQ(view.commandsRefreshed, 0);
+
+    test::connectTestSession();
+    session().disconnect(view);
+    EXPECT_FALSE(session().connected());
+    EXPECT_FALSE(session().connection().isOpen());
+    EXPECT_EQ(view.loginShown, 1);
+    EXPECT_EQ(view.commandsRefreshed, 1);
+}
+
+TEST(MissingDatabaseError, OnlyTheMissingDatabaseNumbersCount) {
+    struct Case {
+        int number;
+        bool missing;
+    };
+    const Case cases[] = {{12, true}, {1049, true}, {0, false}, {1146, false}, {1045, false}, {2006, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(isMissingDatabaseError(c.number), c.missing) << c.number;
+    }
+}
+
+TEST_F(SessionTest, SystemDatabaseTestIsFalseOnlyForAMissingDatabase) {
+    test::connectTestSession();
+    EXPECT_FALSE(session().systemDatabasesPresent());
+    EXPECT_EQ(session().connection().error().number(), 1049);
+
+    session().connection().execute("create database cdrhome");
+    EXPECT_TRUE(session().systemDatabasesPresent());
+
+    // Any other failure counts as finding the databases: here the lost connection.
+    session().connection().close();
+    EXPECT_TRUE(session().systemDatabasesPresent());
+    EXPECT_EQ(session().connection().error().number(), kErrorNotConnected);
+}
+
+}  // namespace
+}  // namespace tevra
