@@ -48,13 +48,17 @@ ToolWindow::ToolWindow(const QString& name, const QString& title, QWidget* paren
 void ToolWindow::onHide() {
     if (!canHide())
         return;
+    hideWindow();
+    emit hidden();
+}
+
+void ToolWindow::hideWindow() {
     QWidget* frame = parentWidget();
     // Inside a QMdiArea the window sits in a sub-window frame: hide that.
     if (frame && frame->inherits("QMdiSubWindow"))
         frame->hide();
     else
         hide();
-    emit hidden();
 }
 
 }  // namespace tevra::ui

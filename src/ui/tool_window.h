@@ -24,9 +24,13 @@ public:
     // "X": hides the window unless canHide() says no (a run in progress).
     virtual bool canHide() const { return true; }
     // Closing actions, run when ShowForm unloads the window. True when the window may
-    // be deleted now; a window with a run in progress may keep itself alive until the
-    // run ends (it then deletes itself).
+    // be deleted now. ShowForm never ends a run: a window whose run is in progress
+    // answers false, and the main window then hides it; the window deletes itself
+    // (deleteLater) once its run has ended, and its frame goes with it.
     virtual bool unloadWindow() { return true; }
+
+    // Hides the window, or the workspace frame it sits in.
+    void hideWindow();
 
 signals:
     void hidden();
