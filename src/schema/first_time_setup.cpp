@@ -1,0 +1,28 @@
+#include "schema/first_time_setup.h"
+
+#include "schema/system_tables.h"
+
+namespace tevra {
+namespace {
+
+constexpr const char* kTitle = "Tevra";
+
+}  // namespace
+
+void runFirstTimeSetup(Session& session, SessionView& view) {
+    if (!session.connected()) {
+        view.showMessage(MessageIcon::Critical, kTitle, "Could not Connect to Database");
+        return;
+    }
+    for (std::string_view statement : schema::firstTimeSetupStatements()) {
+        try {
+            session.connection().execute(statement);
+        } catch (const DbException&) {
+            // Expected when the object exists already; a missing table shows in the
+            // system tables check.
+        }
+    }
+    view.showMessage(MessageIcon::Information, kTitle, "Completed");
+}
+
+}  // namespace tevra
