@@ -1,0 +1,90 @@
+#include "cdrtables/cdr_table_pipeline.h"
+
+#include "cdrtables/cug_marking.h"
+#include "cdrtables/cug_report.h"
+#include "cdrtables/data_dumps.h"
+#include "cdrtables/filter_marking.h"
+#include "cdrtables/raw_cleanup.h"
+#include "cdrtables/table_building.h"
+#include "session/db.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace tevra {
+
+namespace {
+
+CdrRunValues computeRunValues(const CdrTableOptions& options, const DbConnection& connection) {
+    return {options.period.tableName(), options.period.monthKey(), areaCodeList(options.areaCodes, connection),
+            options};
+}
+
+}  // namespace
+
+CdrTableOptions loadCdrTableMaker(DbConnection& connection, const ClockReading& now) {
+    CdrTableOptions options;
+    options.period = defaultPeriod(now);
+    options.areaCodes = loadAreaCodes(connection);
+    return options;
+}
+
+CdrTablePipeline::CdrTablePipeline(DbConnection& connection, RunnerView& view, CdrTableOptions options, Clock clock)
+    : options_(std::move(options)),
+      runner_(connection, view, options_.tasks, logPath(options_.workDir), std::move(clock)) {}
+
+std::string CdrTablePipeline::logPath(const std::string& workDir) {
+    return (std::filesystem::path(workDir) / "tevra.log").string();
+}
+
+RunOutcome CdrTablePipeline::run() {
+    CdrRunValues values;
+    try {
+        values = computeRunValues(options_, runner_.connection());
+    } catch (const std::invalid_argument& bad) {
+        return runner_.failRun(bad.what());
+    }
+    runner_.startRun();
+    try {
+        runSteps(values);
+    } catch (const std::exception& failure) {
+        return runner_.failRun(failure.what());
+    }
+    return runner_.endRun();
+}
+
+// The steps in their order; a stop point ends the run when Stop was pressed.
+void CdrTablePipeline::runSteps(const CdrRunValues& values) {
+    TaskRunner& runner = runner_;
+    auto stopPoint = [&runner] { return runner.stopRequested(); };
+    if (!runner.ticked(cdr_rows::kLevel1)) {
+        runner.writeLogLine("Special Filter Work Skipped");
+    } else {
+        if (stopPoint()) return;
+        applySpecialFilter(runner);
+    }
+    for (int level : {1, 2, 3}) {
+        if (stopPoint()) return;
+        identifyByPrefix(runner, level);
+    }
+    if (stopPoint() || !launchCdrTable(runner, values)) return;
+    if (stopPoint()) return;
+    indexCdrTable(runner, values);
+    if (stopPoint()) return;
+    if (runner.ticked(cdr_rows::kBusinessGroup) || runner.ticked(cdr_rows::kCentrex)) prepareCugMarking(runner, values);
+    markBusinessGroups(runner, values);
+    if (stopPoint()) return;
+    markCentrexGroups(runner, values);
+    if (stopPoint()) return;
+    runCugReportStep(runner, values);
+    if (stopPoint()) return;
+    markFilteredCalls(runner, values);
+    if (stopPoint()) return;
+    dumpCalls(runner, values);
+    if (stopPoint()) return;
+    copyOtherMonths(runner, values);
+    if (stopPoint()) return;
+    if (runner.ticked(cdr_rows::kRawClear)) swapRawTables(runner);
+}
+
+}  // namespace tevra

@@ -1,0 +1,38 @@
+#pragma once
+// The CDR Table Maker's run: exchange identification, the month's CDR table and its
+// index, CUG marking and the CUG report, bill-cycle marking, the dumps and the
+// clean-up of raw.raw, in that order, each after its stop point.
+
+#include "cdrtables/cdr_run_values.h"
+#include "cdrtables/task_runner.h"
+
+#include <string>
+
+namespace tevra {
+
+class CdrTablePipeline {
+public:
+    CdrTablePipeline(DbConnection& connection, RunnerView& view, CdrTableOptions options,
+                     Clock clock = systemClock());
+
+    // The whole run, from the start of a run to its end or its failure path.
+    RunOutcome run();
+    // The Stop button; safe to call from another thread while run() goes on.
+    void requestStop() { runner_.requestStop(); }
+    const TaskList& tasks() const { return runner_.tasks(); }
+
+    static std::string logPath(const std::string& workDir);
+
+private:
+    void runSteps(const CdrRunValues& values);
+
+    CdrTableOptions options_;
+    TaskRunner runner_;
+};
+
+// What the window shows after its load: the month before the current one, the area
+// codes of cdrhome.exg, the rows ticked as at load and the first dump item. Throws
+// DbException when the area-code query fails.
+CdrTableOptions loadCdrTableMaker(DbConnection& connection, const ClockReading& now);
+
+}  // namespace tevra

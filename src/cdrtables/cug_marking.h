@@ -1,0 +1,22 @@
+#pragma once
+// Rows 6 and 7: calls between two members of one closed user group, marked with the
+// group's type and id.
+
+#include "cdrtables/cdr_run_values.h"
+#include "cdrtables/task_runner.h"
+
+#include <string>
+#include <vector>
+
+namespace tevra {
+
+// The reset of the marks (its failure ignored) and the four membership tables.
+void prepareCugMarking(TaskRunner& runner, const CdrRunValues& values);
+// The statements of the four temporary tables, in the order they are sent.
+std::vector<std::string> cugTemporaryTableStatements();
+// "Business Group Marking A" and "B" on row 6.
+void markBusinessGroups(TaskRunner& runner, const CdrRunValues& values);
+// "Centrex Group Marking A" and "B" on row 7.
+void markCentrexGroups(TaskRunner& runner, const CdrRunValues& values);
+
+}  // namespace tevra

@@ -1,0 +1,73 @@
+#include "cdrtables/data_dumps.h"
+
+#include "session/db.h"
+
+namespace tevra {
+
+namespace {
+
+constexpr const char* kSelectHead = "select exg,date_format(date,'%d-%m-%Y'),time, if(left(calling_id,3) in ";
+// Calling numbers of the listed areas keep their last 7 characters, all others 6.
+constexpr const char* kSelectShortened = ",right(calling_id,7),right(calling_id,6)),called_id,duration,units  into outfile ";
+constexpr const char* kFileFormat = " fields terminated by ',' lines terminated by '\\r\\n' from cdr.";
+
+constexpr const char* kStd = "called_id like '0%'";
+constexpr const char* kStdAndNine = "called_id like '0%' or called_id like '9%'";
+
+std::string dumpFolder(const std::string& dumpDir) {
+    std::string folder = dumpDir;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder == "/" ? folder : folder + "/";
+}
+
+// The condition of the unfiltered dump, and of each filtered one after its cycle test.
+std::string callCondition(DumpChoice choice, bool afterCycle) {
+    switch (choice) {
+    case DumpChoice::StdCallsOnly: return afterCycle ? std::string(" and ") + kStd : std::string(" where ") + kStd;
+    case DumpChoice::StdAndNineLevel:
+        return afterCycle ? std::string(" and (") + kStdAndNine + ")" : std::string(" where ") + kStdAndNine;
+    case DumpChoice::AllCalls:
+    case DumpChoice::None: break;
+    }
+    return {};
+}
+
+DumpStatement dumpStatement(const CdrRunValues& values, const QuoteLiteral& quote, const std::string& caption,
+                            const std::string& suffix, const std::string& condition) {
+    std::string file = dumpFolder(values.options.dumpDir) + values.tableName + suffix;
+    std::string statement = kSelectHead + values.areaCodeList + kSelectShortened + quote(file) + kFileFormat +
+                            values.tableName + condition;
+    return {caption, file, statement};
+}
+
+}  // namespace
+
+std::vector<DumpStatement> dumpStatements(const CdrRunValues& values, const QuoteLiteral& quote) {
+    DumpChoice choice = values.options.dump;
+    if (choice == DumpChoice::None) return {};
+    if (!values.options.dumpFilteredOnly) {
+        return {dumpStatement(values, quote, "Dumping Data", ".cdr", callCondition(choice, false))};
+    }
+    return {dumpStatement(values, quote, "Dumping Monthly Data", "_mon.cdr", " where cyc='M'" + callCondition(choice, true)),
+            dumpStatement(values, quote, "Dumping Bimonthly Data", "_bi.cdr", " where cyc='B'" + callCondition(choice, true))};
+}
+
+std::string dumpFileExistsMessage(const std::string& file) {
+    return "The dump file " + file +
+           " already exists and the server does not overwrite it. Move or delete it, then dump the month again.";
+}
+
+void dumpCalls(TaskRunner& runner, const CdrRunValues& values) {
+    DbConnection& connection = runner.connection();
+    auto quote = [&connection](std::string_view text) { return connection.quote(text); };
+    for (const DumpStatement& dump : dumpStatements(values, quote)) {
+        try {
+            runner.runTask(cdr_rows::kDump, dump.statement, dump.caption);
+        } catch (const DbException& failure) {
+            if (failure.number() != kErrorFileExists) throw;
+            throw DbException(failure.number(), dumpFileExistsMessage(dump.file));
+        }
+    }
+}
+
+}  // namespace tevra

@@ -1,0 +1,29 @@
+#pragma once
+// Row 10: the server writes the month's calls, or a chosen part of them, into
+// comma-separated files in its dump folder.
+
+#include "cdrtables/cdr_run_values.h"
+#include "cdrtables/task_runner.h"
+
+#include <string>
+#include <vector>
+
+namespace tevra {
+
+struct DumpStatement {
+    std::string caption;  // "Dumping Data", "Dumping Monthly Data", "Dumping Bimonthly Data"
+    std::string file;     // the dump file as the server names it: DUMP/jan09.cdr
+    std::string statement;
+};
+
+// The one or two dump statements of the run's choice (none without a choice).
+std::vector<DumpStatement> dumpStatements(const CdrRunValues& values, const QuoteLiteral& quote);
+// Each through runTask on row 10. A file that is already there ends the run with a
+// message naming it.
+void dumpCalls(TaskRunner& runner, const CdrRunValues& values);
+
+// The server's "File ... already exists": it never overwrites a dump.
+inline constexpr int kErrorFileExists = 1086;
+std::string dumpFileExistsMessage(const std::string& file);
+
+}  // namespace tevra

@@ -1,0 +1,37 @@
+#pragma once
+// What a pipeline run needs from its face: the window implements it with widgets, the
+// CLI with lines on stdout and stderr, the tests with a recorder. The run calls it
+// from the thread it runs on; a window hands each call over to its own thread.
+
+#include "cdrtables/task_list.h"
+#include "session/session.h"
+
+#include <string>
+
+namespace tevra {
+
+class RunnerView {
+public:
+    virtual ~RunnerView() = default;
+
+    // A row of the task list changed (status, start time, duration or tick): repaint
+    // it at once. `number` is the 1-based row number.
+    virtual void rowChanged(int number, const TaskRow& row) = 0;
+    // The two status panels: panel 1 "Level " + level, panel 2 the activity. Both
+    // empty at the end of a run.
+    virtual void showProgress(const std::string& panel1, const std::string& panel2) = 0;
+    // A message box; the title is "Tevra" unless the message names another.
+    virtual void showMessage(MessageIcon icon, const std::string& title, const std::string& text) = 0;
+    // The hourglass pointer over the window while a run goes on.
+    virtual void setBusy(bool busy) { (void)busy; }
+    // The run button's caption: "Stop" while a run goes on, else "Execute".
+    virtual void setButtonCaption(const std::string& caption) { (void)caption; }
+    // Show a finished file (the CUG report workbook) in the desktop's viewer.
+    virtual void openFile(const std::string& path) { (void)path; }
+    // The points at which the window used to let pending input through (once at the
+    // start of a run, and inside runTask just before each statement). A Stop pressed
+    // at any time is seen by the run at its next stop point; tests press it here.
+    virtual void yieldPoint() {}
+};
+
+}  // namespace tevra

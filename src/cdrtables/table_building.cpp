@@ -1,0 +1,98 @@
+#include "cdrtables/table_building.h"
+
+#include "session/db.h"
+
+namespace tevra {
+
+namespace {
+
+constexpr const char* kSpecialFilterCount = "select * from cdrhome.filter0";
+constexpr const char* kSpecialFilterUpdate =
+    "update raw.raw a,cdrhome.filter0 b set a.exg=b.exg where a.exg is null and a.calling_id=b.dn";
+constexpr const char* kCopiedColumns = "exg,date,time,calling_id,called_id,duration,units";
+
+int specialFilterCount(TaskRunner& runner) {
+    int count = 0;
+    ignoringFailure([&] {
+        DbRecordset filter;
+        filter.open(kSpecialFilterCount, &runner.connection());
+        count = filter.recordCount();
+        filter.close();
+    });
+    return count;
+}
+
+// The existence test: the count fails for a missing table.
+bool cdrTableExists(TaskRunner& runner, const std::string& table) {
+    return ignoringFailure([&] { runner.execute("select count(*) from " + table); });
+}
+
+void createCdrTable(TaskRunner& runner, const CdrRunValues& values, const std::string& table) {
+    runner.showProgress("4", "Writing CDR Table");
+    runner.writeLogLine("Creating Blank CDR Table");
+    ignoringFailure([&] {
+        runner.execute("create table " + table + " select " + kCopiedColumns + " from raw.raw where 0=1");
+    });
+    runner.writeLogLine("Altering CDR Table");
+    ignoringFailure([&] { runner.execute("alter table " + table + " add (cug char(2),cugid varchar(20),cyc char(1))"); });
+    ignoringFailure([&] {
+        runner.runTask(cdr_rows::kLaunch,
+                       "insert into " + table + "(" + kCopiedColumns + ") select " + kCopiedColumns +
+                           " from raw.raw where exg is not null and date like '" + values.monthKey + "%'",
+                       "Inserting Records");
+    });
+    runner.showProgress("4a", "Altering CDR Table");
+    ignoringFailure([&] { runner.execute("alter table " + table + " comment='CDR'"); });
+}
+
+}  // namespace
+
+void applySpecialFilter(TaskRunner& runner) {
+    runner.writeLogLine("Checking Special Filter for Data");
+    if (specialFilterCount(runner) == 0) {
+        runner.writeLogLine("Special Filter has No Records");
+        return;
+    }
+    runner.writeLogLine("Special Filter Work - Started");
+    runner.showProgress("0", "Working with Special Filter From " + runner.currentTimeText());
+    runner.execute(kSpecialFilterUpdate);
+    runner.writeLogLine("Special Filter Work Over");
+}
+
+std::string prefixStatement(int level) {
+    // Level 1 matches 8 digits, level 2 seven, level 3 six.
+    return "update raw.raw a,cdrhome.levels b set a.exg=b.exg where a.exg is null and left(a.calling_id," +
+           std::to_string(9 - level) + ")=b.code";
+}
+
+void identifyByPrefix(TaskRunner& runner, int level) {
+    runner.runTask(level, prefixStatement(level), "Level " + std::to_string(level) + " Analysis");
+}
+
+bool launchCdrTable(TaskRunner& runner, const CdrRunValues& values) {
+    if (!runner.ticked(cdr_rows::kLaunch)) {
+        runner.writeLogLine("Level 4 Skipped");
+        runner.markSkipped(cdr_rows::kLaunch);
+        return true;
+    }
+    std::string table = "cdr." + values.tableName;
+    runner.writeLogLine("Checking For Existance of CDR Table");
+    if (cdrTableExists(runner, table)) {
+        runner.markSkipped(cdr_rows::kLaunch);
+        runner.writeLogLine("CDR Table Already Exists. Exiting.");
+        runner.view().showMessage(MessageIcon::Critical, kProgramTitle,
+                                  "The Table " + values.tableName + " Already Exists. Can't Proceed");
+        return false;
+    }
+    createCdrTable(runner, values, table);
+    return true;
+}
+
+void indexCdrTable(TaskRunner& runner, const CdrRunValues& values) {
+    ignoringFailure([&] {
+        runner.runTask(cdr_rows::kIndex, "create index cdr on cdr." + values.tableName + "(exg,calling_id)",
+                       "Indexing CDR Table");
+    });
+}
+
+}  // namespace tevra

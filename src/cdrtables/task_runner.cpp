@@ -1,0 +1,158 @@
+#include "cdrtables/task_runner.h"
+
+#include "session/db.h"
+
+namespace tevra {
+
+namespace {
+
+constexpr std::size_t kLogField = 14;
+
+void appendField(std::string& line, std::string_view value) {
+    line += value;
+    std::size_t width = value.empty() ? kLogField : (value.size() + kLogField - 1) / kLogField * kLogField;
+    line.append(width - value.size(), ' ');
+}
+
+}  // namespace
+
+bool ignoringFailure(const std::function<void()>& statements) {
+    try {
+        statements();
+        return true;
+    } catch (const DbException&) {
+        return false;
+    }
+}
+
+std::string formatLogLine(std::string_view date, std::string_view time, std::string_view message) {
+    std::string line;
+    appendField(line, date);
+    appendField(line, time);
+    line += message;
+    line += "\r\n";
+    return line;
+}
+
+TaskRunner::TaskRunner(DbConnection& connection, RunnerView& view, TaskList tasks, std::string logPath,
+                       Clock clock)
+    : connection_(connection), view_(view), tasks_(std::move(tasks)), logPath_(std::move(logPath)),
+      clock_(std::move(clock)) {}
+
+TaskRunner::~TaskRunner() { closeLog(); }
+
+void TaskRunner::startRun() {
+    {
+        std::lock_guard lock(logMutex_);
+        if (log_) std::fclose(log_);
+        log_ = std::fopen(logPath_.c_str(), "wb");
+    }
+    stopRequested_ = false;
+    view_.setButtonCaption("Stop");
+    view_.yieldPoint();
+    writeLogLine("Initialising List View Window");
+    tasks_.resetStatus();
+    for (int row = 1; row <= tasks_.size(); ++row) view_.rowChanged(row, tasks_.row(row));
+    view_.setBusy(true);
+}
+
+RunOutcome TaskRunner::endRun() {
+    writeLogLine(kEndOfProcessing);
+    view_.showProgress("", "");
+    view_.setBusy(false);
+    view_.setButtonCaption("Execute");
+    bool cancelled = stopRequested_.load();
+    view_.showMessage(MessageIcon::Information, kProgramTitle, cancelled ? kTaskCancelled : kTasksCompleted);
+    stopRequested_ = false;
+    closeLog();
+    return cancelled ? RunOutcome::Cancelled : RunOutcome::Completed;
+}
+
+RunOutcome TaskRunner::failRun(const std::string& text) {
+    writeLogLine(text);
+    view_.showMessage(MessageIcon::Critical, kProgramTitle, text);
+    view_.setBusy(false);
+    view_.setButtonCaption("Execute");
+    closeLog();
+    return RunOutcome::Failed;
+}
+
+void TaskRunner::requestStop() {
+    writeLogLine(kStoppedByUser);
+    stopRequested_ = true;
+}
+
+void TaskRunner::runTask(int row, std::string_view statement, std::string_view caption) {
+    std::string name = caption.empty() ? std::string("Task ") : std::string(caption);
+    if (!ticked(row)) {
+        markSkipped(row);
+        writeLogLine(name + " - Skipped");
+        return;
+    }
+    writeLogLine(name + " - Started");
+    showProgress(std::to_string(row), name + " - Running");
+    beginTimedTask(row);
+    view_.yieldPoint();
+    connection_.execute(statement);
+    endTimedTask(row);
+    writeLogLine(name + " - Over");
+}
+
+void TaskRunner::markSkipped(int row) {
+    std::string now = currentTimeText();
+    changeRow(row, [&](TaskRow& task) {
+        task.status = kStatusSkipped;
+        task.startTime = now;
+        task.duration = "0";
+    });
+}
+
+void TaskRunner::beginTimedTask(int row) {
+    ClockReading reading = clock_();
+    std::string now = timeText(reading);
+    startReading_ = tevra::secondsSinceMidnight(reading);
+    changeRow(row, [&](TaskRow& task) {
+        task.status = kStatusExecuting;
+        task.startTime = now;
+    });
+}
+
+void TaskRunner::endTimedTask(int row) {
+    std::string duration = formatDuration(elapsedSeconds(startReading_, secondsSinceMidnight()));
+    changeRow(row, [&](TaskRow& task) {
+        task.status = kStatusCompleted;
+        task.duration = duration;
+    });
+}
+
+void TaskRunner::writeLogLine(std::string_view text) {
+    ClockReading now = clock_();
+    std::string line = formatLogLine(shortDateText(now), timeText(now), text);
+    std::lock_guard lock(logMutex_);
+    if (!log_) return;
+    std::fwrite(line.data(), 1, line.size(), log_);
+    std::fflush(log_);
+}
+
+void TaskRunner::showProgress(std::string_view level, std::string_view text) {
+    view_.showProgress("Level " + std::string(level), std::string(text));
+}
+
+void TaskRunner::execute(std::string_view statement) { connection_.execute(statement); }
+
+int TaskRunner::secondsSinceMidnight() const { return tevra::secondsSinceMidnight(clock_()); }
+
+std::string TaskRunner::currentTimeText() const { return timeText(clock_()); }
+
+void TaskRunner::changeRow(int row, const std::function<void(TaskRow&)>& change) {
+    change(tasks_.row(row));
+    view_.rowChanged(row, tasks_.row(row));
+}
+
+void TaskRunner::closeLog() {
+    std::lock_guard lock(logMutex_);
+    if (log_) std::fclose(log_);
+    log_ = nullptr;
+}
+
+}  // namespace tevra

@@ -1,0 +1,104 @@
+#pragma once
+// The task-list runner shared by the pipeline windows: it runs one statement per task
+// row, keeps the rows' status, start time and duration, logs every event to the run
+// log, and carries the stop flag the face sets while the run goes on.
+
+#include "cdrtables/run_clock.h"
+#include "cdrtables/runner_view.h"
+#include "cdrtables/task_list.h"
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace tevra {
+
+class DbConnection;
+
+// How a run ended: through the end of run (Completed, or Cancelled when a Stop was
+// seen), or through the failure path (Failed: the failure text was shown and logged).
+enum class RunOutcome { Completed, Cancelled, Failed };
+
+inline constexpr const char* kProgramTitle = "Tevra";
+inline constexpr const char* kEndOfProcessing = "********** E N D of PROCESSING **********";
+inline constexpr const char* kTasksCompleted = "Requested Tasks Completed";
+inline constexpr const char* kTaskCancelled = "Task cancelled by User";
+inline constexpr const char* kStoppedByUser = "Stopped By User";
+
+// One run-log line: date and time each in a field of 14 characters padded with
+// blanks on the right (a longer value pushes the next field to the next multiple of
+// 14 columns), then the message, then CR LF.
+std::string formatLogLine(std::string_view date, std::string_view time, std::string_view message);
+
+// The ignore policy: a failing statement is passed over. False when one failed.
+bool ignoringFailure(const std::function<void()>& statements);
+
+class TaskRunner {
+public:
+    TaskRunner(DbConnection& connection, RunnerView& view, TaskList tasks, std::string logPath,
+               Clock clock = systemClock());
+    ~TaskRunner();
+    TaskRunner(const TaskRunner&) = delete;
+    TaskRunner& operator=(const TaskRunner&) = delete;
+
+    DbConnection& connection() { return connection_; }
+    RunnerView& view() { return view_; }
+    const TaskList& tasks() const { return tasks_; }
+    bool ticked(int row) const { return tasks_.row(row).ticked; }
+
+    // Start of a run: empties and opens the run log, clears the stop flag, sets the
+    // button to "Stop", lets input through once, logs "Initialising List View
+    // Window", resets every row to "Pending" and shows the hourglass.
+    void startRun();
+    // End of run: the end line, cleared panels, normal pointer, "Execute", the closing
+    // message ("Task cancelled by User" or "Requested Tasks Completed"); closes the log.
+    RunOutcome endRun();
+    // The failure path: the text logged and shown with the critical icon, normal
+    // pointer, "Execute", the log closed. Rows keep their state; no end line.
+    RunOutcome failRun(const std::string& text);
+
+    // The Stop button: may be called from any thread while the run goes on. Logs
+    // "Stopped By User" and sets the flag.
+    void requestStop();
+    bool stopRequested() const { return stopRequested_.load(); }
+
+    // Runs the statement as the work of the row, or marks the row skipped when it is
+    // not ticked. An empty caption becomes "Task ". A failing statement leaves the row
+    // "Executing" and throws DbException to the step, whose policy decides.
+    void runTask(int row, std::string_view statement, std::string_view caption);
+    // Status "Skipped", start time now, duration "0".
+    void markSkipped(int row);
+    // Work timed inline by its step (several statements, a report): beginTimedTask sets
+    // "Executing" and the start time, endTimedTask "Completed" and the duration.
+    void beginTimedTask(int row);
+    void endTimedTask(int row);
+
+    // Appends one line to the open run log; a failure to write is ignored.
+    void writeLogLine(std::string_view text);
+    // Panel 1 "Level " + level, panel 2 the text.
+    void showProgress(std::string_view level, std::string_view text);
+    // Runs a statement outside any row (its failure is the caller's to handle).
+    void execute(std::string_view statement);
+
+    int secondsSinceMidnight() const;
+    std::string currentTimeText() const;
+
+private:
+    void changeRow(int row, const std::function<void(TaskRow&)>& change);
+    void closeLog();
+
+    DbConnection& connection_;
+    RunnerView& view_;
+    TaskList tasks_;
+    std::string logPath_;
+    Clock clock_;
+    std::atomic<bool> stopRequested_{false};
+    std::mutex logMutex_;
+    std::FILE* log_ = nullptr;
+    int startReading_ = 0;
+};
+
+}  // namespace tevra

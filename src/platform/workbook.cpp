@@ -1,0 +1,191 @@
+#include "platform/workbook.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <tuple>
+
+namespace tevra {
+
+namespace {
+
+constexpr const char* kForbiddenNameCharacters = ":\\/?*[]";
+constexpr std::size_t kLongestSheetName = 31;
+
+// The text a cell shows, for the column width.
+std::size_t shownLength(const CellValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return text->size();
+    char shown[32];
+    return static_cast<std::size_t>(std::snprintf(shown, sizeof shown, "%.15g", std::get<double>(value)));
+}
+
+// The libxlsxwriter format made for each look in use.
+class FormatCache {
+public:
+    explicit FormatCache(lxw_workbook* workbook) : workbook_(workbook) {}
+    lxw_format* format(const CellLook& look) {
+        auto found = formats_.find(look);
+        if (found != formats_.end()) return found->second;
+        lxw_format* format = workbook_add_format(workbook_);
+        if (look.bold) format_set_bold(format);
+        if (look.interior >= 0) {
+            format_set_pattern(format, LXW_PATTERN_SOLID);
+            format_set_bg_color(format, static_cast<lxw_color_t>(look.interior));
+        }
+        if (look.fontSize > 0) format_set_font_size(format, look.fontSize);
+        if (look.border) {
+            format_set_border(format, LXW_BORDER_THIN);
+            format_set_border_color(format, LXW_COLOR_BLACK);
+        }
+        formats_.emplace(look, format);
+        return format;
+    }
+
+private:
+    lxw_workbook* workbook_;
+    std::map<CellLook, lxw_format*> formats_;
+};
+
+}  // namespace
+
+CellColour CellColour::fromBgr(long bgr) {
+    return {static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF)};
+}
+
+void Worksheet::setName(const std::string& name) {
+    if (name.empty() || name.size() > kLongestSheetName ||
+        name.find_first_of(kForbiddenNameCharacters) != std::string::npos) {
+        throw WorkbookError("'" + name + "' cannot be a sheet name");
+    }
+    name_ = name;
+}
+
+void Worksheet::setCell(int row, int column, const std::string& text) { cells_[{row, column}] = text; }
+
+void Worksheet::setCell(int row, int column, double number) { cells_[{row, column}] = number; }
+
+const CellValue* Worksheet::cell(int row, int column) const {
+    auto found = cells_.find({row, column});
+    return found == cells_.end() ? nullptr : &found->second;
+}
+
+void Worksheet::setRowBold(int row) { boldRows_.push_back(row); }
+
+void Worksheet::setInterior(int row, int firstColumn, int lastColumn, CellColour colour) {
+    interiors_.push_back({row, firstColumn, lastColumn, colour});
+}
+
+void Worksheet::autoFitColumns() {
+    std::map<int, std::size_t> longest;
+    for (const auto& [position, value] : cells_) {
+        longest[position.second] = std::max(longest[position.second], shownLength(value));
+    }
+    for (const auto& [column, length] : longest) widths_[column] = static_cast<double>(length) * 1.1 + 1.0;
+}
+
+void Worksheet::formatUsedRange(double fontSize, int borderColourIndex) {
+    fontSize_ = fontSize;
+    borderColourIndex_ = borderColourIndex;
+}
+
+int Worksheet::lastRow() const {
+    int last = 0;
+    for (const auto& [position, value] : cells_) last = std::max(last, position.first);
+    for (const Interior& interior : interiors_) last = std::max(last, interior.row);
+    return last;
+}
+
+int Worksheet::lastColumn() const {
+    int last = 0;
+    for (const auto& [position, value] : cells_) last = std::max(last, position.second);
+    for (const Interior& interior : interiors_) last = std::max(last, interior.last);
+    return last;
+}
+
+Workbook::Workbook() {
+    for (const char* name : {"Sheet1", "Sheet2", "Sheet3"}) sheets_.push_back(std::make_unique<Worksheet>(name));
+}
+
+Worksheet& Workbook::addSheet() {
+    auto sheet = std::make_unique<Worksheet>("Sheet" + std::to_string(nextSheetNumber_++));
+    sheets_.insert(sheets_.begin() + static_cast<long>(active_), std::move(sheet));
+    return *sheets_[active_];
+}
+
+Worksheet& Workbook::activeSheet() { return *sheets_[active_]; }
+
+void Workbook::deleteSheet(const std::string& name) {
+    auto found = std::find_if(sheets_.begin(), sheets_.end(), [&](const auto& sheet) { return sheet->name() == name; });
+    if (found == sheets_.end()) throw WorkbookError("The workbook has no sheet '" + name + "'");
+    if (sheets_.size() == 1) throw WorkbookError("The sheet '" + name + "' is the workbook's last sheet");
+    sheets_.erase(found);
+    active_ = std::min(active_, sheets_.size() - 1);
+}
+
+std::vector<std::string> Workbook::sheetNames() const {
+    std::vector<std::string> names;
+    for (const auto& sheet : sheets_) names.push_back(sheet->name());
+    return names;
+}
+
+Worksheet* Workbook::sheet(const std::string& name) {
+    for (const auto& sheet : sheets_) {
+        if (sheet->name() == name) return sheet.get();
+    }
+    return nullptr;
+}
+
+// The look of a cell of the written file: its row's boldness, its interior, and the
+// used range's font size and borders.
+CellLook Worksheet::lookAt(int row, int column) const {
+    CellLook look;
+    look.bold = std::find(boldRows_.begin(), boldRows_.end(), row) != boldRows_.end();
+    for (const Interior& band : interiors_) {
+        if (band.row == row && column >= band.first && column <= band.last) look.interior = band.colour.rgb();
+    }
+    look.fontSize = fontSize_;
+    look.border = borderColourIndex_ > 0;
+    return look;
+}
+
+namespace {
+
+void writeSheet(lxw_workbook* workbook, FormatCache& formats, const Worksheet& sheet) {
+    lxw_worksheet* out = workbook_add_worksheet(workbook, sheet.name().c_str());
+    for (const auto& [column, width] : sheet.columnWidths()) {
+        auto c = static_cast<lxw_col_t>(column - 1);
+        worksheet_set_column(out, c, c, width, nullptr);
+    }
+    int lastRow = sheet.lastRow(), lastColumn = sheet.lastColumn();
+    for (int row = 1; row <= lastRow; ++row) {
+        for (int column = 1; column <= lastColumn; ++column) {
+            lxw_format* format = formats.format(sheet.lookAt(row, column));
+            auto r = static_cast<lxw_row_t>(row - 1);
+            auto c = static_cast<lxw_col_t>(column - 1);
+            const CellValue* value = sheet.cell(row, column);
+            if (!value) {
+                worksheet_write_blank(out, r, c, format);
+            } else if (const auto* text = std::get_if<std::string>(value)) {
+                worksheet_write_string(out, r, c, text->c_str(), format);
+            } else {
+                worksheet_write_number(out, r, c, std::get<double>(*value), format);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void Workbook::save(const std::string& path) const {
+    lxw_workbook* workbook = workbook_new(path.c_str());
+    if (!workbook) throw WorkbookError("The workbook " + path + " cannot be written");
+    FormatCache formats(workbook);
+    for (const auto& sheet : sheets_) writeSheet(workbook, formats, *sheet);
+    lxw_error result = workbook_close(workbook);
+    if (result != LXW_NO_ERROR) {
+        throw WorkbookError("The workbook " + path + " cannot be written: " + lxw_strerror(result));
+    }
+}
+
+}  // namespace tevra
