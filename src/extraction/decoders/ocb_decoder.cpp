@@ -1,10 +1,294 @@
+// OCB files are a sequence of 2048-byte blocks: a 32-byte header marked C6 C4 with a
+// running block number, then 48 records of 42 bytes in packed decimal. Some files
+// carry a 924-byte file header and a 4-byte prefix before every block.
+
+#include "extraction/decode_helpers.h"
 #include "extraction/decoders/decoders.h"
+#include "extraction/mapped_file.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 namespace tevra {
 
+namespace {
+
+constexpr std::size_t kHeaderSize = 32;
+constexpr std::size_t kRecordSize = 42;
+constexpr std::size_t kRecordsPerBlock = 48;
+constexpr long kLastBlockNumber = 999999;
+
+// Where block 0's header starts and how far apart the headers lie.
+struct OcbGeometry {
+    std::size_t base;
+    std::size_t stride;
+};
+
+OcbGeometry geometryOf(OcbLayout layout) {
+    return layout == OcbLayout::Plain ? OcbGeometry{0, 2048} : OcbGeometry{928, 2052};
+}
+
+bool hasMarkerAt(const MappedFile& file, std::size_t pos) {
+    return file.at(pos) == 0xC6 && file.at(pos + 1) == 0xC4;
+}
+
+// The marker at the start gives the plain layout, the one after the file header the
+// prefixed layout; a file with neither keeps the layout of the last marked file, since
+// files of one exchange come in a row and only some of them show the marker.
+OcbLayout chooseLayout(const MappedFile& file, DecoderMemory& memory) {
+    if (hasMarkerAt(file, 1))
+        memory.ocbLayout = OcbLayout::Plain;
+    else if (hasMarkerAt(file, 929))
+        memory.ocbLayout = OcbLayout::Prefixed;
+    return memory.ocbLayout;
+}
+
+// The hexadecimal text of packed digits read as a number: the decimal digits up to the
+// first nibble above 9, so a damaged (non-BCD) field reads as its leading digits only.
+long leadingBcdValue(const unsigned char* bytes, std::size_t count) {
+    long value = 0;
+    for (std::size_t i = 0; i < 2 * count; ++i) {
+        unsigned nibble = i % 2 == 0 ? bytes[i / 2] >> 4 : bytes[i / 2] & 0x0F;
+        if (nibble > 9)
+            break;
+        value = value * 10 + nibble;
+    }
+    return value;
+}
+
+// Hexadecimal digits of the bytes with the F fillers left out.
+void appendDigitsWithoutFillers(std::string& out, const unsigned char* bytes, std::size_t count) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < count; ++i) {
+        unsigned high = bytes[i] >> 4;
+        unsigned low = bytes[i] & 0x0F;
+        if (high != 0x0F)
+            out.push_back(kDigits[high]);
+        if (low != 0x0F)
+            out.push_back(kDigits[low]);
+    }
+}
+
+// Block numbers rise by 1 and follow 999999 with 0; exchanges that restart at 1 are
+// accepted too, so a file whose numbering wraps inside it is counted whole either way.
+bool followsInSequence(long previous, long number) {
+    if (previous == kLastBlockNumber)
+        return number == 0 || number == 1;
+    return number == previous + 1;
+}
+
+class OcbFile {
+public:
+    OcbFile(const MappedFile& file, OcbLayout layout) : file_(file), geometry_(geometryOf(layout)) {}
+
+    // The header of block `block`, or nullptr when the header does not lie wholly in the file.
+    const unsigned char* header(std::size_t block) const {
+        std::size_t offset = geometry_.base + geometry_.stride * block;
+        if (offset > file_.size() || file_.size() - offset < kHeaderSize)
+            return nullptr;
+        return file_.data() + offset;
+    }
+    // A block past the end of the file has no number.
+    std::optional<long> blockNumber(std::size_t block) const {
+        const unsigned char* h = header(block);
+        if (!h)
+            return std::nullopt;
+        return leadingBcdValue(h + 2, 3);
+    }
+    // Record `k` of block `block`, or nullptr when it does not lie wholly in the file (the
+    // last block of a truncated file keeps the records it still has).
+    const unsigned char* record(std::size_t block, std::size_t k) const {
+        std::size_t offset = geometry_.base + geometry_.stride * block + kHeaderSize + kRecordSize * k;
+        if (offset > file_.size() || file_.size() - offset < kRecordSize)
+            return nullptr;
+        return file_.data() + offset;
+    }
+    std::size_t size() const { return file_.size(); }
+
+private:
+    const MappedFile& file_;
+    OcbGeometry geometry_;
+};
+
+struct FileHeader {
+    long firstNumber;
+    int year;          // four digits, 2000 + the two-digit year of the first block
+    long referenceDay;
+};
+
+// Block j carries the number of block 0 plus j (either wrap of the numbering accepted).
+bool numberRunsOn(const OcbFile& file, const FileHeader& head, long j) {
+    std::optional<long> number = file.blockNumber(static_cast<std::size_t>(j));
+    if (!number)
+        return false;
+    long expected = head.firstNumber + j;
+    if (*number == expected % (kLastBlockNumber + 1))
+        return true;
+    return expected > kLastBlockNumber && *number == (expected - 1) % kLastBlockNumber + 1;
+}
+
+// All blocks from `from` on whose numbers follow each other, up to `last` (inclusive);
+// the count ends at the first break or at the first block past the end of the file.
+// Returns nullopt when no break is found.
+std::optional<long> firstBreak(const OcbFile& file, long from, long last) {
+    std::optional<long> previous;
+    for (long j = from; j <= last; ++j) {
+        std::optional<long> number = file.blockNumber(static_cast<std::size_t>(j));
+        if (!number || (previous && !followsInSequence(*previous, *number)))
+            return j;
+        previous = number;
+    }
+    return std::nullopt;
+}
+
+// A file may end with blocks that are not part of the data: a binary search finds the
+// last block whose number runs on from the first, and a window of 10 blocks either side
+// of it finds the exact break.
+long countBlocks(const OcbFile& file, const FileHeader& head) {
+    long n = static_cast<long>(file.size() / 4096);
+    for (long step = n; step >= 1;) {
+        bool runsOn = numberRunsOn(file, head, n);
+        step /= 2;
+        n += runsOn ? step : -step;
+    }
+    if (n >= 10)
+        return firstBreak(file, n - 10, n + 10).value_or(n + 11);
+    // With n below 10 the window would start before block 0: count exactly from block 0
+    // instead; the scan ends at the first break or at the end of the file.
+    return firstBreak(file, 0, static_cast<long>(file.size() / 2048) + 1).value_or(0);
+}
+
+FileHeader readFileHeader(const OcbFile& file) {
+    const unsigned char* h = file.header(0);
+    return FileHeader{leadingBcdValue(h + 2, 3), 2000 + static_cast<int>(leadingBcdValue(h + 5, 1)),
+                      leadingBcdValue(h + 6, 2)};
+}
+
+// A half goes to the even neighbour.
+long roundedQuotient(long numerator, long denominator) {
+    long quotient = numerator / denominator;
+    long twiceRemainder = 2 * (numerator % denominator);
+    if (twiceRemainder > denominator || (twiceRemainder == denominator && quotient % 2 == 1))
+        ++quotient;
+    return quotient;
+}
+
+class OcbRecordWriter {
+public:
+    OcbRecordWriter(ExtractionRun& run, const FileHeader& head) : run_(run), head_(head) {
+        line_.reserve(128);
+    }
+
+    // Writes the record unless its called number is empty; returns whether it wrote it.
+    bool write(const unsigned char* record) {
+        called_.clear();
+        appendDigitsWithoutFillers(called_, record + 18, 9);
+        if (called_.empty() || called_.size() == 18)
+            return false;
+        line_.clear();
+        appendDate(leadingBcdValue(record + 3, 2));
+        line_.push_back(',');
+        appendTime(record);
+        line_.push_back(',');
+        bool lateCallingNumber = record[0] == 0x30 || record[0] == 0x10;
+        appendDigitsWithoutFillers(line_, record + (lateCallingNumber ? 13 : 8), 5);
+        line_.push_back(',');
+        line_.append(called_);
+        line_.push_back(',');
+        appendDecimal(line_, bigEndianValue(record, 31, 2));
+        line_.push_back(',');
+        appendDecimal(line_, bigEndianValue(record, 33, 3));
+        run_.writeRecord(line_);
+        return true;
+    }
+
+private:
+    // Records carry no year: a day later than the file's reference day is from the year
+    // before (so the year before 2000 is written as 1999, not as "20" and -1). A day of
+    // 0 or past the year's end is written as dayOfYearDate gives it (January 0, December
+    // 32 and on), keeping the call with a visibly wrong date.
+    void appendDate(long dayOfYear) {
+        int year = head_.year - (head_.referenceDay < dayOfYear ? 1 : 0);
+        if (year != cachedYear_ || dayOfYear != cachedDay_) {
+            MonthDay date = dayOfYearDate(year, static_cast<int>(dayOfYear));
+            cachedDate_.clear();
+            appendDecimal(cachedDate_, year);
+            cachedDate_.push_back('-');
+            appendTwoDigits(cachedDate_, date.month);
+            cachedDate_.push_back('-');
+            appendTwoDigits(cachedDate_, date.day);
+            cachedYear_ = year;
+            cachedDay_ = dayOfYear;
+        }
+        line_.append(cachedDate_);
+    }
+    // HHMMSS in packed digits, written as HH:MM:SS.
+    void appendTime(const unsigned char* record) {
+        appendHexDigits(line_, record, 6, 1);
+        line_.push_back(':');
+        appendHexDigits(line_, record, 7, 1);
+        line_.push_back(':');
+        appendHexDigits(line_, record, 8, 1);
+    }
+
+    ExtractionRun& run_;
+    const FileHeader& head_;
+    std::string line_;
+    std::string called_;
+    std::string cachedDate_;
+    int cachedYear_ = -1;
+    long cachedDay_ = -1;
+};
+
+struct OcbCounts {
+    int64_t written = 0;
+    int64_t empty = 0;
+};
+
+void decodeBlock(const OcbFile& file, std::size_t block, OcbRecordWriter& writer, OcbCounts& counts) {
+    for (std::size_t k = 0; k < kRecordsPerBlock; ++k) {
+        const unsigned char* record = file.record(block, k);
+        if (!record)
+            return;
+        if (writer.write(record))
+            ++counts.written;
+        else
+            ++counts.empty;
+    }
+}
+
+void logFileEnd(ExtractionRun& run, const std::string& path, const OcbCounts& counts) {
+    if (counts.empty > 0)
+        run.writeOvenLog(std::to_string(counts.empty) + " Null Records Skipped from OCB File " + path);
+    run.writeOvenLog(std::to_string(counts.written) + "Records Written from OCB File " + path);
+}
+
+}  // namespace
+
 void decodeOcbFile(const std::string& path, ExtractionRun& run) {
-    (void)path;
-    (void)run;
+    MappedFile mapped(path);
+    OcbFile file(mapped, chooseLayout(mapped, run.memory()));
+    OcbCounts counts;
+    // A file too short for one block header has no blocks.
+    if (file.header(0)) {
+        FileHeader head = readFileHeader(file);
+        long blockCount = countBlocks(file, head);
+        long maximum = run.progressMaximum();
+        long progressStep = std::max(1L, roundedQuotient(blockCount, maximum));
+        OcbRecordWriter writer(run, head);
+        for (long i = 0; i < blockCount && !run.stopRequested(); ++i) {
+            decodeBlock(file, static_cast<std::size_t>(i), writer, counts);
+            run.pumpEvents();
+            if (run.progressValue() < maximum && i % progressStep == 0)
+                run.setProgressValue(run.progressValue() + 1);
+        }
+    }
+    run.setProgressValue(run.progressMaximum());
+    run.addWritten(static_cast<int32_t>(counts.written));
+    logFileEnd(run, path, counts);
 }
 
 }  // namespace tevra
