@@ -1,10 +1,163 @@
 #include "extraction/decoders/decoders.h"
 
+#include "extraction/decode_helpers.h"
+#include "extraction/decoders/text_columns.h"
+#include "extraction/mapped_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
 namespace tevra {
 
+namespace {
+
+// AXE files are 2048-character blocks of text records, each record beginning with its
+// own length in three digits.
+constexpr std::size_t kBlockSize = 2048;
+constexpr const char* kProgramTitle = "Tevra";
+
+// Where the fields of a record stand; the first record of a file decides the layout.
+struct AxeColumns {
+    std::size_t calling, called;
+    std::size_t year, month, day;
+    std::size_t hour, minute, second;
+    std::size_t duration, units;
+    bool durationIsHhmmss;
+};
+
+constexpr AxeColumns layoutA(std::size_t s) {
+    return {18 + s, 34 + s, 71 + s, 73 + s, 75 + s, 50 + s, 52 + s, 54 + s, 56 + s, 62 + s, false};
+}
+
+constexpr AxeColumns kLayoutB{18, 37, 87, 89, 91, 66, 68, 70, 72, 78, true};
+
+AxeColumns chooseLayout(std::string_view firstRecord) {
+    if (trimSpaces(columnText(firstRecord, 35, 3)).empty())
+        return kLayoutB;
+    if (trimSpaces(columnText(firstRecord, 19, 16)).size() == 16)
+        return layoutA(0);
+    return layoutA(1);
+}
+
+// Exchanges pad the called number with one "F"; only that one is dropped.
+std::string_view withoutTrailingF(std::string_view number) {
+    if (!number.empty() && number.back() == 'F')
+        number.remove_suffix(1);
+    return number;
+}
+
+void buildLine(std::string& line, std::string_view record, const AxeColumns& c) {
+    line.assign("20");
+    line += columnText(record, c.year, 2);
+    line += '-';
+    line += columnText(record, c.month, 2);
+    line += '-';
+    line += columnText(record, c.day, 2);
+    line += ',';
+    line += columnText(record, c.hour, 2);
+    line += ':';
+    line += columnText(record, c.minute, 2);
+    line += ':';
+    line += columnText(record, c.second, 2);
+    line += ',';
+    line += trimSpaces(columnText(record, c.calling, 15));
+    line += ',';
+    line += withoutTrailingF(trimSpaces(columnText(record, c.called, 15)));
+    line += ',';
+    std::string_view duration = columnText(record, c.duration, 6);
+    if (c.durationIsHhmmss)
+        appendDecimal(line, hhmmssSeconds(duration));
+    else
+        appendNumber(line, leadingNumber(duration));
+    line += ',';
+    appendNumber(line, leadingNumber(columnText(record, c.units, 6)));
+}
+
+// The length of the record at block position p; 0 ends the records of the block.
+std::size_t recordLength(std::string_view block, std::size_t p, std::size_t filePosition, const std::string& path) {
+    double length = leadingNumber(columnText(block, p, 3));
+    // A negative length is damage the layout has no answer for, and so is a fraction
+    // ("1.5"): no record can be that long, so the file is given up with its position
+    // named rather than guessing where the next record starts. Characters without digits
+    // ("  -", NULs, blanks) read as 0 and end the block, as an unreadable length does.
+    if (length < 0 || length != std::floor(length)) {
+        std::string value;
+        appendNumber(value, length);
+        throw std::runtime_error("Record length " + value + " at position " + std::to_string(filePosition) +
+                                 " of AXE file " + path + " is not a valid length");
+    }
+    return static_cast<std::size_t>(length);
+}
+
+class AxeFileDecoder {
+public:
+    AxeFileDecoder(const std::string& path, ExtractionRun& run) : path_(path), run_(run) {}
+
+    // Returns the number of lines written.
+    int decode() {
+        MappedFile file(path_);
+        std::size_t size = file.size();
+        std::size_t progressDivisor = std::max<std::size_t>(1, size / 100);
+        run_.setProgressValue(0);
+        std::string_view text(reinterpret_cast<const char*>(file.data()), size);
+        for (std::size_t blockPosition = 1; blockPosition <= size;) {
+            decodeBlock(text.substr(blockPosition - 1, kBlockSize), blockPosition);
+            blockPosition += kBlockSize;
+            if (run_.progressValue() < 100)
+                run_.setProgressValue(static_cast<int>(blockPosition / progressDivisor));
+            run_.pumpEvents();
+        }
+        return written_;
+    }
+
+private:
+    // A short last block is walked as far as it goes; records are cut at its end.
+    void decodeBlock(std::string_view block, std::size_t blockPosition) {
+        for (std::size_t p = 1; p < kBlockSize;) {
+            std::size_t length = recordLength(block, p, blockPosition + p - 1, path_);
+            if (length == 0)
+                return;
+            std::string_view record = columnText(block, p, length);
+            if (!layoutChosen_) {
+                columns_ = chooseLayout(record);
+                layoutChosen_ = true;
+            }
+            buildLine(line_, record, columns_);
+            run_.writeRecord(line_);
+            ++written_;
+            p += length;
+        }
+    }
+
+    const std::string& path_;
+    ExtractionRun& run_;
+    AxeColumns columns_ = layoutA(1);
+    bool layoutChosen_ = false;
+    int written_ = 0;
+    std::string line_;
+};
+
+}  // namespace
+
+// Every record is written; the file is not cut short by a stop, which takes effect
+// after it.
 void decodeAxeFile(const std::string& path, ExtractionRun& run) {
-    (void)path;
-    (void)run;
+    int written = 0;
+    try {
+        written = AxeFileDecoder(path, run).decode();
+    } catch (const std::exception& error) {
+        run.showMessage(ExtractionIcon::Critical, kProgramTitle, error.what());
+        run.setProgressValue(0);
+        return;
+    }
+    run.setProgressValue(100);
+    run.addWritten(written);
+    run.writeOvenLog(std::to_string(written) + " Records Written from AXE File " + path);
+    run.setProgressValue(0);
 }
 
 }  // namespace tevra
