@@ -274,10 +274,12 @@ TEST(OcbDecoder, SurvivesDamagedFiles) {
         three.record(ocbRecord());
     truncated += three.bytes();
     truncated.resize(2048 + 32 + 2 * 42 + 41);
+    Bytes headerOnly = ocbBlock(1).bytes();
+    headerOnly.resize(32);
     const MalformedCase cases[] = {
         {"empty file", {}, 0},
         {"file shorter than a block header", bytes({0xC6, 0xC4, 0x00, 0x00, 0x01, 0x09}), 0},
-        {"header without any record", Bytes(ocbBlock(1).bytes().begin(), ocbBlock(1).bytes().begin() + 32), 0},
+        {"header without any record", headerOnly, 0},
         {"last block cut inside its third record keeps two", truncated, 3},
         {"block number that is not packed decimal ends the run",
          plainFile({ocbBlock(1).record(ocbRecord()), ocbBlock(2).record(ocbRecord()),

@@ -1,11 +1,211 @@
+// C-DOT files are plain runs of fixed-size records (34 or 38 bytes). The records carry
+// no date: it comes from the file name, and a flag moves a call to the day before.
+
+#include "extraction/decode_helpers.h"
 #include "extraction/decoders/decoders.h"
+#include "extraction/mapped_file.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace tevra {
 
+namespace {
+
+constexpr unsigned char kServiceRecord = 2;
+
+struct CdotLayout {
+    std::size_t recordSize;
+    std::size_t previousDayPos;  // 1-based
+    unsigned char previousDayValue;
+};
+
+// The run passes 34 or 38; any other size is read as the 34-byte layout.
+CdotLayout layoutFor(int recordSize) {
+    return recordSize == 38 ? CdotLayout{38, 33, 1} : CdotLayout{34, 30, 2};
+}
+
+// The file name without its folders and without anything from its first ".".
+std::string_view fileNameStem(std::string_view path) {
+    std::size_t slash = path.find_last_of("\\/");
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return name.substr(0, name.find('.'));
+}
+
+// DDMMYY at the end of a 10-character name, DDMM at the end of an 8-character one (the
+// year then comes from the "CDOT Data Year" option); any other name is the date as it stands.
+std::string fileDate(std::string_view path, const std::string& dataYear) {
+    std::string_view stem = fileNameStem(path);
+    std::string date;
+    if (stem.size() == 10) {
+        std::string_view ddmmyy = stem.substr(4);
+        date.append("20").append(ddmmyy.substr(4, 2));
+        date.append("-").append(ddmmyy.substr(2, 2)).append("-").append(ddmmyy.substr(0, 2));
+    } else if (stem.size() == 8) {
+        std::string_view ddmm = stem.substr(4);
+        date.append(dataYear).append("-").append(ddmm.substr(2, 2)).append("-").append(ddmm.substr(0, 2));
+    } else {
+        date.assign(stem);
+    }
+    return date;
+}
+
+bool readNumber(std::string_view text, int& value) {
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return !text.empty();
+}
+
+int daysInMonth(int year, int month) {
+    static constexpr int kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kLengths[month - 1];
+}
+
+// The calendar day before a YYYY-MM-DD date. A file date that is not a calendar date
+// (a name of neither 8 nor 10 characters, 2009-01-00, 2009-78-56) has no day before:
+// flagged records then keep the file date unchanged.
+std::string dayBefore(const std::string& date) {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    std::string_view text(date);
+    bool isDate = text.size() == 10 && text[4] == '-' && text[7] == '-' && readNumber(text.substr(0, 4), year) &&
+                  readNumber(text.substr(5, 2), month) && readNumber(text.substr(8, 2), day) && year >= 1 &&
+                  month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
+    if (!isDate)
+        return date;
+    if (--day == 0) {
+        if (--month == 0) {
+            month = 12;
+            --year;
+        }
+        day = daysInMonth(year, month);
+    }
+    std::string before;
+    appendTwoDigits(before, year / 100);
+    appendTwoDigits(before, year % 100);
+    before.push_back('-');
+    appendTwoDigits(before, month);
+    before.push_back('-');
+    appendTwoDigits(before, day);
+    return before;
+}
+
+// Hexadecimal digits of the bytes with every A read as 0 and the F fillers left out.
+void appendCdotDigits(std::string& out, const unsigned char* bytes, std::size_t count) {
+    static constexpr char kDigits[] = "01234567890BCDE";
+    for (std::size_t i = 0; i < count; ++i) {
+        unsigned high = bytes[i] >> 4;
+        unsigned low = bytes[i] & 0x0F;
+        if (high != 0x0F)
+            out.push_back(kDigits[high]);
+        if (low != 0x0F)
+            out.push_back(kDigits[low]);
+    }
+}
+
+// Milliseconds to whole seconds, a half going to the even neighbour.
+uint32_t roundedSeconds(uint32_t milliseconds) {
+    uint32_t seconds = milliseconds / 1000;
+    uint32_t rest = milliseconds % 1000;
+    if (rest > 500 || (rest == 500 && seconds % 2 == 1))
+        ++seconds;
+    return seconds;
+}
+
+class CdotRecordWriter {
+public:
+    CdotRecordWriter(ExtractionRun& run, const CdotLayout& layout, std::string date, std::string prefix)
+        : run_(run), layout_(layout), date_(std::move(date)), previousDate_(dayBefore(date_)),
+          prefix_(std::move(prefix)) {
+        line_.reserve(128);
+    }
+
+    void write(const unsigned char* record) {
+        std::size_t s = layout_.recordSize;
+        line_.clear();
+        bool previousDay = record[layout_.previousDayPos - 1] == layout_.previousDayValue;
+        line_.append(previousDay ? previousDate_ : date_);
+        line_.push_back(',');
+        appendTwoDigits(line_, record[6]);
+        line_.push_back(':');
+        appendTwoDigits(line_, record[7]);
+        line_.push_back(':');
+        appendTwoDigits(line_, record[8]);
+        line_.push_back(',');
+        line_.append(prefix_);
+        appendCdotDigits(line_, record + 2, 4);
+        line_.push_back(',');
+        appendCdotDigits(line_, record + 10, 10);
+        line_.push_back(',');
+        appendDecimal(line_, roundedSeconds(bigEndianValue(record, s - 13, 4)));
+        line_.push_back(',');
+        appendDecimal(line_, bigEndianValue(record, s - 9, 4));
+        run_.writeRecord(line_);
+    }
+
+private:
+    ExtractionRun& run_;
+    CdotLayout layout_;
+    std::string date_;
+    std::string previousDate_;
+    std::string prefix_;
+    std::string line_;
+};
+
+struct CdotCounts {
+    int64_t written = 0;
+    int64_t service = 0;
+};
+
+void logFileEnd(ExtractionRun& run, const std::string& path, const CdotCounts& counts) {
+    run.writeOvenLog(std::to_string(counts.service) + " Service Records Skipped from CDOT File " + path);
+    run.writeOvenLog(std::to_string(counts.written) + " Records Written from CDOT File " + path);
+}
+
+}  // namespace
+
 void decodeCdotFile(const std::string& path, int recordSize, ExtractionRun& run) {
-    (void)path;
-    (void)recordSize;
-    (void)run;
+    const ExtractionOptions& options = run.options();
+    CdotLayout layout = layoutFor(recordSize);
+    std::string prefix = folderLac(path, options.lacFromFolder);
+    if (prefix.empty())
+        prefix = options.cdotPrefix;
+    MappedFile file(path);
+    int maximum = run.progressMaximum();
+    std::size_t divisor = std::max<std::size_t>(1, file.size() / static_cast<std::size_t>(maximum));
+    CdotRecordWriter writer(run, layout, fileDate(path, options.cdotYear), std::move(prefix));
+    CdotCounts counts;
+    std::size_t s = layout.recordSize;
+    // Only records that lie wholly within the file are decoded.
+    for (std::size_t offset = 0; file.size() - offset >= s; offset += s) {
+        const unsigned char* record = file.data() + offset;
+        if (record[0] == kServiceRecord) {
+            ++counts.service;
+        } else {
+            writer.write(record);
+            ++counts.written;
+        }
+        run.pumpEvents();
+        if (run.progressValue() < maximum) {
+            int value = static_cast<int>((offset + s + 1) / divisor);
+            if (value != run.progressValue())
+                run.setProgressValue(value);
+        }
+        if (run.stopRequested())
+            break;
+    }
+    run.setProgressValue(maximum);
+    run.addWritten(static_cast<int32_t>(counts.written));
+    logFileEnd(run, path, counts);
 }
 
 }  // namespace tevra
