@@ -1,0 +1,429 @@
+#include "extraction/window/morvil_window.h"
+
+#include "extraction/file_type.h"
+#include "extraction/window/file_list_view.h"
+#include "extraction/window/file_type_icons.h"
+#include "platform/work_folder.h"
+#include "ui/message_box.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QThread>
+#include <QUrl>
+
+#include <atomic>
+#include <exception>
+#include <filesystem>
+
+namespace tevra::ui {
+
+namespace {
+
+// The oldest and newest data years the lists offer; the current year is added when it
+// lies outside, so that the window always opens on it.
+constexpr int kFirstDataYear = 2000;
+constexpr int kLastDataYear = 2010;
+
+// The EWSD working fields and the OCB layout live as long as the program, and only
+// one extraction may use them at a time, whichever window started it.
+DecoderMemory& programDecoderMemory() {
+    static DecoderMemory memory;
+    return memory;
+}
+std::atomic<bool> extractionRunning{false};
+
+// Whole kilobytes, a half going to the even neighbour, as the list shows them.
+QString sizeText(qint64 bytes) {
+    qint64 kb = bytes / 1024;
+    const qint64 rest = bytes % 1024;
+    if (rest > 512 || (rest == 512 && kb % 2 == 1))
+        ++kb;
+    return QString::number(kb) + " KB";
+}
+
+std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString workFile(const char* name) {
+    return QString::fromStdString(workPath(name).string());
+}
+
+ui::Icon iconOf(ExtractionIcon icon) {
+    switch (icon) {
+    case ExtractionIcon::Information:
+        return ui::Icon::Information;
+    case ExtractionIcon::Question:
+        return ui::Icon::Question;
+    case ExtractionIcon::Critical:
+        break;
+    }
+    return ui::Icon::Critical;
+}
+
+}  // namespace
+
+// The run's face on the worker thread: everything it shows is carried over to the
+// window's thread, where it may arrive after the run (and this view) are gone, so the
+// carried calls hold only the window's controls. Progress is sent only when its value
+// changes, since decoders set it after every block or record.
+class mdiMorvil::RunView : public ExtractionView {
+public:
+    RunView(mdiMorvil& window, UiThreadBridge& bridge) : window_(window), bridge_(bridge) {}
+
+    void setProgress(int value) override {
+        if (lastProgress_.exchange(value) == value)
+            return;
+        bridge_.post([window = &window_, value] { window->pbr->setValue(value); });
+    }
+    void setStatus(const std::string& text) override {
+        bridge_.post([window = &window_, text = QString::fromStdString(text)] { window->statusPanel2->setText(text); });
+    }
+    void selectRow(int row) override {
+        bridge_.post([list = window_.ListView1, row] {
+            list->clearSelection();
+            if (QTreeWidgetItem* item = list->topLevelItem(row)) {
+                item->setSelected(true);
+                list->scrollToItem(item);
+            }
+        });
+    }
+    void showMessage(ExtractionIcon icon, const std::string& title, const std::string& text) override {
+        bridge_.call([&] {
+            window_.showRunMessage(icon, QString::fromStdString(title), QString::fromStdString(text));
+        });
+    }
+    // The window handles its input on its own thread; the run only waits here while
+    // the window asks whether to stop.
+    void pumpEvents() override { bridge_.waitWhileHeld(); }
+
+private:
+    mdiMorvil& window_;
+    UiThreadBridge& bridge_;
+    std::atomic<int> lastProgress_{-1};
+};
+
+mdiMorvil::mdiMorvil(QWidget* parent) : ToolWindow("mdiMorvil", "Morvil Oven", parent) {
+    buildControls();
+    fillYearLists();
+    setFixedSize(720, 600);
+}
+
+mdiMorvil::~mdiMorvil() {
+    if (!worker_)
+        return;
+    // The program is going away during a run: no one is left to answer the run, so it
+    // is stopped at its next stop point and the window waits for it.
+    bridge_.close();
+    run_->requestStop();
+    worker_->wait();
+    extractionRunning.store(false);
+}
+
+bool mdiMorvil::unloadWindow() {
+    if (!running())
+        return true;
+    deleteWhenDone_ = true;
+    return false;
+}
+
+QString mdiMorvil::statusText() const { return statusPanel2->text(); }
+
+void mdiMorvil::buildControls() {
+    body()->addWidget(buildFileList(), 1);
+    pbr = new QProgressBar(this);
+    pbr->setObjectName("pbr");
+    pbr->setRange(0, 100);
+    pbr->setValue(0);
+    pbr->setTextVisible(false);
+    body()->addWidget(pbr);
+    body()->addWidget(buildOptions());
+    body()->addWidget(buildButtons());
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setSizeGripEnabled(false);
+    statusPanel1 = new QLabel(this);
+    statusPanel1->setObjectName("panel1");
+    statusPanel1->setMinimumWidth(60);
+    statusPanel2 = new QLabel(this);
+    statusPanel2->setObjectName("panel2");
+    StatusBar1->addWidget(statusPanel1);
+    StatusBar1->addWidget(statusPanel2, 1);
+    layout()->addWidget(StatusBar1);
+}
+
+QWidget* mdiMorvil::buildFileList() {
+    ListView1 = new FileListView(this);
+    ListView1->setObjectName("ListView1");
+    ListView1->setIconSize(QSize(16, 16));
+    ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* addAction = new QAction("Add Files...", ListView1);
+    addAction->setObjectName("PopAddFiles");
+    ListView1->addAction(addAction);
+    connect(addAction, &QAction::triggered, this, &mdiMorvil::chooseFiles);
+    connect(ListView1, &FileListView::filesDropped, this, &mdiMorvil::addFiles);
+    connect(ListView1, &FileListView::deleteReleased, this, &mdiMorvil::removeSelected);
+    connect(ListView1, &FileListView::shiftDeleteReleased, this, &mdiMorvil::clearList);
+    return ListView1;
+}
+
+QWidget* mdiMorvil::buildOptions() {
+    auto* row = new QWidget(this);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+
+    Frame1 = new QGroupBox(row);
+    Frame1->setObjectName("Frame1");
+    auto* grid1 = new QGridLayout(Frame1);
+    Label1 = new QLabel("Output File Name", Frame1);
+    Label1->setObjectName("Label1");
+    Text1 = new QLineEdit(workFile("morvil.txt"), Frame1);
+    Text1->setObjectName("Text1");
+    Label2 = new QLabel("Code Prefix for CDOT", Frame1);
+    Label2->setObjectName("Label2");
+    Text2 = new QLineEdit("452", Frame1);
+    Text2->setObjectName("Text2");
+    Text2->setMaxLength(4);
+    Text2->setMaximumWidth(80);
+    chkLAC = new QCheckBox("LAC From Folder Name", Frame1);
+    chkLAC->setObjectName("chkLAC");
+    chkLAC->setChecked(true);
+    grid1->addWidget(Label1, 0, 0);
+    grid1->addWidget(Text1, 0, 1);
+    grid1->addWidget(Label2, 1, 0);
+    grid1->addWidget(Text2, 1, 1, Qt::AlignLeft);
+    grid1->addWidget(chkLAC, 2, 0, 1, 2);
+
+    Frame2 = new QGroupBox(row);
+    Frame2->setObjectName("Frame2");
+    auto* grid2 = new QGridLayout(Frame2);
+    Label3 = new QLabel("E10B Data Year", Frame2);
+    Label3->setObjectName("Label3");
+    Combo1 = new QComboBox(Frame2);
+    Combo1->setObjectName("Combo1");
+    Label4 = new QLabel("CDOT Data Year", Frame2);
+    Label4->setObjectName("Label4");
+    Combo2 = new QComboBox(Frame2);
+    Combo2->setObjectName("Combo2");
+    chkTransitFilter = new QCheckBox("Filter EWSD Transit Records", Frame2);
+    chkTransitFilter->setObjectName("chkTransitFilter");
+    chkTransitFilter->setChecked(true);
+    grid2->addWidget(Label3, 0, 0);
+    grid2->addWidget(Combo1, 0, 1);
+    grid2->addWidget(Label4, 1, 0);
+    grid2->addWidget(Combo2, 1, 1);
+    grid2->addWidget(chkTransitFilter, 2, 0, 1, 2);
+
+    rowLayout->addWidget(Frame1, 3);
+    rowLayout->addWidget(Frame2, 2);
+    return row;
+}
+
+QWidget* mdiMorvil::buildButtons() {
+    auto* row = new QWidget(this);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    cmdAdd = new QPushButton("Add Files...", row);
+    cmdAdd->setObjectName("cmdAdd");
+    Command3 = new QPushButton("View Log File", row);
+    Command3->setObjectName("Command3");
+    Command1 = new QPushButton("Extract Data", row);
+    Command1->setObjectName("Command1");
+    Command1->setDefault(true);
+    Command1->setMinimumWidth(120);
+    rowLayout->addWidget(cmdAdd);
+    rowLayout->addStretch(1);
+    rowLayout->addWidget(Command3);
+    rowLayout->addWidget(Command1);
+    connect(cmdAdd, &QPushButton::clicked, this, &mdiMorvil::chooseFiles);
+    connect(Command1, &QPushButton::clicked, this, &mdiMorvil::onCommand1);
+    connect(Command3, &QPushButton::clicked, this, &mdiMorvil::viewLog);
+    return row;
+}
+
+void mdiMorvil::fillYearLists() {
+    const int current = QDate::currentDate().year();
+    const int first = qMin(kFirstDataYear, current);
+    const int last = qMax(kLastDataYear, current);
+    for (QComboBox* list : {Combo1, Combo2}) {
+        for (int year = first; year <= last; ++year)
+            list->addItem(QString::number(year));
+        list->setCurrentText(QString::number(current));
+    }
+}
+
+void mdiMorvil::addFiles(const QStringList& paths) {
+    if (running())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QStringList duplicates;
+    for (const QString& path : paths) {
+        if (!ListView1->findItems(path, Qt::MatchExactly | Qt::MatchCaseSensitive, 0).isEmpty()) {
+            duplicates << path;
+            continue;
+        }
+        // A folder or a file that cannot be read ends the drop here: the rows added
+        // so far stay and nothing is said.
+        QString type;
+        try {
+            type = QString::fromStdString(detectFileType(localPath(path)));
+        } catch (const std::exception&) {
+            QApplication::restoreOverrideCursor();
+            return;
+        }
+        auto* item = new QTreeWidgetItem(ListView1);
+        item->setText(0, path);
+        item->setIcon(0, fileTypeIcon(type));
+        item->setText(2, type);
+        item->setText(3, sizeText(QFileInfo(path).size()));
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+        renumber();
+    }
+    QApplication::restoreOverrideCursor();
+    if (duplicates.isEmpty())
+        return;
+    QString text = "The Following files Already Exists \r\n";
+    for (const QString& path : duplicates)
+        text += "\r\n" + path;
+    messageBox(this, Icon::Information, QString(), text);
+}
+
+void mdiMorvil::renumber() {
+    for (int row = 0; row < ListView1->topLevelItemCount(); ++row)
+        ListView1->topLevelItem(row)->setText(1, QString::number(row + 1));
+}
+
+void mdiMorvil::removeSelected() {
+    if (running())
+        return;
+    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
+    qDeleteAll(selected);
+    if (!selected.isEmpty())
+        renumber();
+}
+
+void mdiMorvil::clearList() {
+    if (!running())
+        ListView1->clear();
+}
+
+void mdiMorvil::chooseFiles() {
+    if (running())
+        return;
+    const QStringList paths = QFileDialog::getOpenFileNames(this, "Add Files");
+    if (!paths.isEmpty())
+        addFiles(paths);
+}
+
+void mdiMorvil::onCommand1() {
+    const bool transitFilter = chkTransitFilter->isChecked();
+    if (running()) {
+        if (run_->inProgress()) {
+            run_->setTransitFilter(transitFilter);
+            confirmStop();
+        }
+        return;
+    }
+    if (ListView1->topLevelItemCount() == 0)
+        return;
+    startRun(transitFilter);
+}
+
+void mdiMorvil::startRun(bool transitFilter) {
+    if (extractionRunning.exchange(true)) {
+        messageBox(this, Icon::Information, QString(),
+                   "An Extraction Started Earlier Is Still Running. Please Wait for Its Report.");
+        return;
+    }
+    ExtractionOptions options;
+    options.outputPath = workPath(Text1->text().toStdString()).string();
+    options.logPath = workPath("morvil.log").string();
+    options.e10bYear = Combo1->currentText().toStdString();
+    options.cdotYear = Combo2->currentText().toStdString();
+    options.cdotPrefix = Text2->text().toStdString();
+    options.lacFromFolder = chkLAC->isChecked();
+    options.transitFilter = transitFilter;
+    try {
+        ensureWorkFolder();
+    } catch (const std::exception&) {
+        // The run names the file it cannot create.
+    }
+
+    view_ = std::make_unique<RunView>(*this, bridge_);
+    run_ = std::make_unique<ExtractionRun>(options, *view_, programDecoderMemory());
+    worker_ = QThread::create([run = run_.get(), files = listedFiles()] { run->run(files); });
+    connect(worker_, &QThread::finished, this, &mdiMorvil::onRunFinished);
+    setCursor(Qt::BusyCursor);
+    Command1->setText("Stop");
+    worker_->start();
+}
+
+std::vector<ExtractionFile> mdiMorvil::listedFiles() const {
+    std::vector<ExtractionFile> files;
+    for (int row = 0; row < ListView1->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = ListView1->topLevelItem(row);
+        files.push_back({localPath(item->text(0)), item->text(2).toStdString()});
+    }
+    return files;
+}
+
+void mdiMorvil::confirmStop() {
+    if (run_->stopRequested())
+        return;
+    // The run waits at its next stop point until the question is answered.
+    bridge_.hold();
+    const auto answer = messageBox(this, Icon::Question, QString(),
+                                   "Do you Want to Terminate the Extraction ", true);
+    if (answer == QMessageBox::Yes)
+        run_->requestStop();
+    bridge_.release();
+}
+
+void mdiMorvil::showRunMessage(ExtractionIcon icon, const QString& title, const QString& text) {
+    // The closing report comes after the run loop has ended: the window is idle again
+    // by then.
+    if (!run_->inProgress())
+        showIdleState();
+    messageBox(this, iconOf(icon), title, text);
+}
+
+void mdiMorvil::showIdleState() {
+    unsetCursor();
+    Command1->setText("Extract Data");
+    statusPanel2->clear();
+}
+
+void mdiMorvil::onRunFinished() {
+    worker_->deleteLater();
+    worker_ = nullptr;
+    run_.reset();
+    view_.reset();
+    extractionRunning.store(false);
+    showIdleState();
+    emit runFinished();
+    if (deleteWhenDone_)
+        deleteLater();
+}
+
+void mdiMorvil::viewLog() {
+    if (running() || qEnvironmentVariableIsSet("TEVRA_NO_DESKTOP_OPEN"))
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(workFile("morvil.log")));
+}
+
+}  // namespace tevra::ui

@@ -1,0 +1,98 @@
+#pragma once
+// The "Morvil Oven" window: the list of CDR files to extract, the run options, and
+// "Extract Data"/"Stop". The run itself is the extraction run of the `tevra extract`
+// command, carried out on a worker thread so that the window keeps painting and sees
+// "Stop"; the run waits for the window wherever it used to wait on one thread (its
+// message boxes and the Stop question).
+
+#include "extraction/extraction_run.h"
+#include "extraction/window/ui_thread_bridge.h"
+#include "ui/tool_window.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QThread;
+
+namespace tevra::ui {
+
+class FileListView;
+
+class mdiMorvil : public ToolWindow {
+    Q_OBJECT
+public:
+    explicit mdiMorvil(QWidget* parent = nullptr);
+    ~mdiMorvil() override;
+
+    // While a run goes on the window stays alive and deletes itself when the run ends.
+    bool unloadWindow() override;
+
+    // The drop handling, also used by "Add Files...": adds each path not yet listed.
+    void addFiles(const QStringList& paths);
+    // True from "Extract Data" until the run has finished.
+    bool running() const { return worker_ != nullptr; }
+    QString statusText() const;
+
+signals:
+    void runFinished();
+
+private:
+    class RunView;
+
+    void buildControls();
+    QWidget* buildFileList();
+    QWidget* buildOptions();
+    QWidget* buildButtons();
+    void fillYearLists();
+
+    void removeSelected();
+    void clearList();
+    void renumber();
+    void chooseFiles();
+    void onCommand1();
+    void startRun(bool transitFilter);
+    void confirmStop();
+    void viewLog();
+    void onRunFinished();
+    void showIdleState();
+    void showRunMessage(tevra::ExtractionIcon icon, const QString& title, const QString& text);
+    std::vector<tevra::ExtractionFile> listedFiles() const;
+
+    FileListView* ListView1;
+    QProgressBar* pbr;
+    QGroupBox* Frame1;
+    QLabel* Label1;
+    QLineEdit* Text1;
+    QLabel* Label2;
+    QLineEdit* Text2;
+    QCheckBox* chkLAC;
+    QGroupBox* Frame2;
+    QLabel* Label3;
+    QComboBox* Combo1;
+    QLabel* Label4;
+    QComboBox* Combo2;
+    QCheckBox* chkTransitFilter;
+    QPushButton* cmdAdd;
+    QPushButton* Command1;
+    QPushButton* Command3;
+    QStatusBar* StatusBar1;
+    QLabel* statusPanel1;
+    QLabel* statusPanel2;
+
+    UiThreadBridge bridge_{this};
+    std::unique_ptr<RunView> view_;
+    std::unique_ptr<tevra::ExtractionRun> run_;
+    QThread* worker_ = nullptr;
+    bool deleteWhenDone_ = false;
+};
+
+}  // namespace tevra::ui
