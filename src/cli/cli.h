@@ -3,6 +3,8 @@
 // message box go to stdout (information) or stderr (errors), one line each.
 // Exit codes: 0 the job ran to its end, 1 it failed, 2 a usage error.
 
+#include "session/session.h"
+
 #include <CLI/CLI.hpp>
 
 #include <functional>
@@ -19,17 +21,35 @@ struct ServerOptions {
     std::string user;      // default: the stored last user
     std::string workDir;   // default: $TEVRA_HOME, else ~/Tevra
     std::string dumpDir = "/dump";
+    // Print a hint on stderr when the sign-in finds no system databases.
+    bool hintSetup = true;
+};
+
+// The face of the session logic on the command line: information on stdout, errors
+// on stderr, one line each; remembers whether an error was shown.
+class CliSessionView : public SessionView {
+public:
+    void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override;
+    void offerSetup() override;
+    bool failed() const { return failed_; }
+    bool hintSetup = true;
+
+private:
+    bool failed_ = false;
 };
 
 // Adds --host, --port, --user, --work-dir and --dump-dir to a sub-command.
 void addServerOptions(CLI::App& command, ServerOptions& options);
 // Adds only --work-dir (commands that need no server).
 void addWorkDirOption(CLI::App& command, std::string& workDir);
-// Fills the defaults, reads the password from TEVRA_PASSWORD or a prompt without echo,
-// and signs the session in. Prints the server's message on stderr and returns false
-// when the sign-in fails.
+// Fills the defaults, resolves the work folder, reads the password from TEVRA_PASSWORD
+// or a prompt without echo, and signs the session in. A successful sign-in stores host
+// (as "name:port" when the port is not 3306) and user like the login window does.
+// Prints the server's message on stderr and returns false when the sign-in fails.
 bool connectSession(ServerOptions& options);
-// The folder that stands for the drive root, created when missing.
+// The folder that stands for the drive root (the given one, else the setting,
+// $TEVRA_HOME or ~/Tevra), created when missing and used for every workstation path
+// of the run. Prints why on stderr and returns the empty text when it cannot be made.
 std::string resolveWorkDir(const std::string& given);
 
 // Each command file registers its sub-commands; the callback sets the exit code.

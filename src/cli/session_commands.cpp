@@ -1,10 +1,83 @@
+// tevra setup, tevra query.
+
 #include "cli/cli.h"
 
+#include "schema/first_time_setup.h"
+
+#include <iostream>
+#include <memory>
+
 namespace tevra::cli {
+namespace {
+
+// Tabs, line breaks and backslashes inside a value are escaped with a backslash, as
+// the mysql client's batch mode does, so that every row stays one line of the grid.
+std::string gridCell(const DbField& field) {
+    if (field.isNull()) return "NULL";
+    std::string cell;
+    for (char c : field.text()) {
+        switch (c) {
+        case '\t': cell += "\\t"; break;
+        case '\n': cell += "\\n"; break;
+        case '\r': cell += "\\r"; break;
+        case '\\': cell += "\\\\"; break;
+        default: cell += c;
+        }
+    }
+    return cell;
+}
+
+void printGrid(DbRecordset& rs) {
+    const auto& names = rs.fieldNames();
+    for (std::size_t i = 0; i < names.size(); ++i) std::cout << (i ? "\t" : "") << names[i];
+    std::cout << '\n';
+    for (; !rs.eof(); rs.moveNext()) {
+        for (int i = 0; i < rs.fieldCount(); ++i) std::cout << (i ? "\t" : "") << gridCell(rs.field(i));
+        std::cout << '\n';
+    }
+}
+
+int runQuery(ServerOptions& options, const std::string& statement) {
+    if (!connectSession(options)) return ExitFailed;
+    DbRecordset& rs = session().recordset();
+    try {
+        rs.open(statement);
+    } catch (const DbException& e) {
+        std::cerr << e.what() << std::endl;
+        return ExitFailed;
+    }
+    if (rs.fieldCount() > 0) {
+        printGrid(rs);
+    } else {
+        int n = rs.affectedRows();
+        std::cout << n << (n == 1 ? " row affected" : " rows affected") << std::endl;
+    }
+    rs.close();
+    return ExitOk;
+}
+
+int runSetup(ServerOptions& options) {
+    options.hintSetup = false;
+    if (!connectSession(options)) return ExitFailed;
+    CliSessionView view;
+    runFirstTimeSetup(session(), view);
+    return view.failed() ? ExitFailed : ExitOk;
+}
+
+}  // namespace
 
 void registerSessionCommands(CLI::App& app, int& exitCode) {
-    (void)app;
-    (void)exitCode;
+    auto setupOptions = std::make_shared<ServerOptions>();
+    CLI::App* setup = app.add_subcommand("setup", "Create the system databases and their basic tables");
+    addServerOptions(*setup, *setupOptions);
+    setup->callback([setupOptions, &exitCode] { exitCode = runSetup(*setupOptions); });
+
+    auto queryOptions = std::make_shared<ServerOptions>();
+    auto statement = std::make_shared<std::string>();
+    CLI::App* query = app.add_subcommand("query", "Run one statement; rows as a tab-separated grid");
+    addServerOptions(*query, *queryOptions);
+    query->add_option("statement", *statement, "the statement")->required();
+    query->callback([queryOptions, statement, &exitCode] { exitCode = runQuery(*queryOptions, *statement); });
 }
 
 }  // namespace tevra::cli

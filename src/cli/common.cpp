@@ -1,0 +1,121 @@
+// Options and sign-in shared by every command that talks to a server.
+
+#include "cli/cli.h"
+
+#include "platform/settings.h"
+#include "platform/work_folder.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+
+namespace tevra::cli {
+namespace {
+
+// Reads one line from the terminal with echo off. Nothing when there is no terminal.
+std::optional<std::string> promptPassword() {
+    int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) return std::nullopt;
+    const char prompt[] = "Password: ";
+    (void)!::write(tty, prompt, sizeof prompt - 1);
+    termios saved{};
+    bool restore = ::tcgetattr(tty, &saved) == 0;
+    if (restore) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(tty, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    char c;
+    while (::read(tty, &c, 1) == 1 && c != '\n') {
+        if (c != '\r') line += c;
+    }
+    if (restore) ::tcsetattr(tty, TCSAFLUSH, &saved);
+    (void)!::write(tty, "\n", 1);
+    ::close(tty);
+    return line;
+}
+
+std::optional<std::string> readPassword() {
+    if (const char* fromEnvironment = std::getenv("TEVRA_PASSWORD")) return std::string(fromEnvironment);
+    return promptPassword();
+}
+
+bool hasPort(const std::string& host) {
+    std::size_t colon = host.find(':');
+    return colon != std::string::npos && host.find(':', colon + 1) == std::string::npos;
+}
+
+}  // namespace
+
+void CliSessionView::showMessage(MessageIcon icon, const std::string&, const std::string& text) {
+    if (icon == MessageIcon::Critical) {
+        failed_ = true;
+        std::cerr << text << std::endl;
+    } else {
+        std::cout << text << std::endl;
+    }
+}
+
+void CliSessionView::offerSetup() {
+    if (hintSetup) std::cerr << "The system databases are missing: run tevra setup to create them" << std::endl;
+}
+
+void addServerOptions(CLI::App& command, ServerOptions& options) {
+    command.add_option("--host", options.host, "MySQL server, also as name:port (default: the last host, else localhost)");
+    command.add_option("--port", options.port, "MySQL server port")->check(CLI::Range(1, 65535));
+    command.add_option("--user", options.user, "MySQL user (default: the last user)");
+    addWorkDirOption(command, options.workDir);
+    command.add_option("--dump-dir", options.dumpDir, "the server's dump folder");
+}
+
+void addWorkDirOption(CLI::App& command, std::string& workDir) {
+    command.add_option("--work-dir", workDir, "the folder that stands for the drive root (default: $TEVRA_HOME, else ~/Tevra)");
+}
+
+std::string resolveWorkDir(const std::string& given) {
+    std::filesystem::path folder = given.empty() ? workFolder() : std::filesystem::path(given);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::cerr << "Cannot create the work folder " << folder.string() << ": " << error.message() << std::endl;
+        return {};
+    }
+    setWorkFolder(folder);
+    return folder.string();
+}
+
+bool connectSession(ServerOptions& options) {
+    options.workDir = resolveWorkDir(options.workDir);
+    if (options.workDir.empty()) return false;
+    LastSession last = readLastSession();
+    if (options.host.empty()) options.host = last.host.empty() ? "localhost" : last.host;
+    if (options.user.empty()) options.user = last.user;
+    if (options.user.empty()) {
+        std::cerr << "Please Enter User Name (--user)" << std::endl;
+        return false;
+    }
+    std::optional<std::string> password = readPassword();
+    if (!password) {
+        std::cerr << "Please Enter Password: set TEVRA_PASSWORD or run from a terminal" << std::endl;
+        return false;
+    }
+    if (password->empty()) {
+        std::cerr << "Please Enter Password" << std::endl;
+        return false;
+    }
+    std::string host = options.host;
+    if (options.port != 3306 && !hasPort(host)) host += ":" + std::to_string(options.port);
+    CliSessionView view;
+    view.hintSetup = options.hintSetup;
+    session().connect(host, options.user, *password, view);
+    if (!session().connected()) return false;
+    writeLastSession(host, options.user);
+    return true;
+}
+
+}  // namespace tevra::cli

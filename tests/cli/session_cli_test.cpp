@@ -1,0 +1,149 @@
+#include "support/cli_runner.h"
+#include "support/test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tevra {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test runs tevra with a home, settings folder and work folder of its own.
+class SessionCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = fs::temp_directory_path() /
+               ("tevra_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(home);
+        fs::create_directories(home);
+        environment = {{"HOME", home.string()},
+                       {"XDG_CONFIG_HOME", (home / "config").string()},
+                       {"TEVRA_HOME", (home / "work").string()},
+                       {"TEVRA_PASSWORD", server.password}};
+    }
+    void TearDown() override {
+        test::dropSystemDatabases();
+        fs::remove_all(home);
+    }
+
+    std::vector<std::string> withServer(std::vector<std::string> args) const {
+        args.insert(args.begin() + 1, {"--host", server.host, "--port", std::to_string(server.port), "--user", server.user});
+        return args;
+    }
+    std::string settingsText() const {
+        std::ifstream in(home / "config" / "Tevra" / "Tevra.conf");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // Everything the program left under its home: settings and work folder.
+    std::string allWrittenText() const {
+        std::ostringstream all;
+        for (const auto& entry : fs::recursive_directory_iterator(home)) {
+            if (entry.is_regular_file()) all << entry.path().string() << '\n' << std::ifstream(entry.path()).rdbuf();
+        }
+        return all.str();
+    }
+
+    const test::ServerParams& server = test::testServer();
+    fs::path home;
+    std::map<std::string, std::string> environment;
+};
+
+TEST_F(SessionCliTest, QueryPrintsTheGridAndStoresHostAndUserButNoPassword) {
+    auto result = test::runTevra(withServer({"query", "select 1 as one, NULL as n, '' as e, 'a\tb' as t"}), environment);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "one\tn\te\tt\n1\tNULL\t\ta\\tb\n");
+
+    std::string hostText = server.host + ":" + std::to_string(server.port);
+    EXPECT_NE(settingsText().find("[LastSession]"), std::string::npos) << settingsText();
+    EXPECT_NE(settingsText().find("Host=" + hostText), std::string::npos) << settingsText();
+    EXPECT_NE(settingsText().find("User=" + server.user), std::string::npos) << settingsText();
+    EXPECT_TRUE(fs::is_directory(home / "work"));
+    EXPECT_EQ(allWrittenText().find(server.password), std::string::npos);
+
+    // The next run signs in to the stored host as the stored user.
+    auto again = test::runTevra({"query", "select 2 as two"}, environment);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out, "two\n2\n");
+}
+
+TEST_F(SessionCliTest, StatementsWithoutRowsPrintTheirOutcome) {
+    struct Case {
+        const char* statement;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"create database cdr", "1 row affected\n"},
+        {"create table cdr.t(a int)", "0 rows affected\n"},
+        {"insert into cdr.t values (1),(2),(3)", "3 rows affected\n"},
+        {"update cdr.t set a = a + 1 where a > 1", "2 rows affected\n"},
+    };
+    for (const Case& c : cases) {
+        auto result = test::runTevra(withServer({"query", c.statement}), environment);
+        EXPECT_EQ(result.exitCode, 0) << c.statement << ": " << result.err;
+        EXPECT_EQ(result.out, c.out) << c.statement;
+    }
+}
+
+TEST_F(SessionCliTest, FailuresGoToStderrWithExitOne) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> environment;
+        const char* err;
+        bool signedIn;
+    };
+    // The failed sign-ins come first: none of them may store the host and user.
+    const Case cases[] = {
+        {"wrong password", withServer({"query", "select 1"}), {{"TEVRA_PASSWORD", "wrong"}}, "Access denied for user", false},
+        {"no password and no terminal", withServer({"query", "select 1"}), {{"TEVRA_PASSWORD", ""}}, "Please Enter Password", false},
+        {"no user", {"query", "--host", server.host, "select 1"}, {}, "Please Enter User Name", false},
+        {"server error", withServer({"query", "select * from nope.t"}), {}, "Table 'nope.t' doesn't exist", true},
+    };
+    for (const Case& c : cases) {
+        auto env = environment;
+        for (const auto& [name, value] : c.environment) env[name] = value;
+        auto result = test::runTevra(c.args, env);
+        EXPECT_EQ(result.exitCode, 1) << c.name;
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << c.name << ": " << result.err;
+        EXPECT_EQ(result.out, "") << c.name;
+        if (!c.signedIn) {
+            EXPECT_EQ(settingsText(), "") << c.name;
+        }
+    }
+}
+
+TEST_F(SessionCliTest, UsageErrorsExitTwoAndThePasswordIsNoOption) {
+    const std::vector<std::string> cases[] = {
+        {"query"},
+        withServer({"query", "--password", server.password, "select 1"}),
+        withServer({"query", "--port", "0", "select 1"}),
+    };
+    for (const auto& args : cases) {
+        auto result = test::runTevra(args, environment);
+        EXPECT_EQ(result.exitCode, 2) << args.back() << ": " << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST_F(SessionCliTest, SetupCreatesTheSystemDatabases) {
+    test::dropSystemDatabases();
+    auto result = test::runTevra(withServer({"setup"}), environment);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "Completed\n");
+    EXPECT_EQ(result.err, "");
+
+    auto tables = test::runTevra(withServer({"query", "show tables from cdrhome"}), environment);
+    EXPECT_EQ(tables.out, "Tables_in_cdrhome\ncdrlog\ncdrusers\ncug\nexg\nfilter\nfilter0\nlevels\nsettings\n");
+    auto again = test::runTevra(withServer({"setup"}), environment);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out, "Completed\n");
+}
+
+}  // namespace
+}  // namespace tevra
