@@ -46,5 +46,112 @@ TEST(ExtractionRun, OnlyUnknownFilesAreLoggedAsSkipped) {
     EXPECT_EQ(result.view.rows, (std::vector<int>{0, 1, -1}));
 }
 
+
+// A one-block E10B file with one record: the decoder pumps events once per block.
+Bytes e10bFile(int blocks) {
+    Bytes data;
+    for (int n = 0; n < blocks; ++n) {
+        Bytes block(2048, 0);
+        block[1] = static_cast<unsigned char>(n + 1);
+        data += block;
+    }
+    return data;
+}
+
+std::vector<std::string> e10bLines(const std::string& path, int written) {
+    return {std::to_string(78 - written) + " Null Records Skipped from E10B File " + path,
+            std::to_string(written) + " Records Written from E10B File " + path};
+}
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const auto& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+TEST(ExtractionRun, StopDuringFileKEndsItAndSelectsTheNextRowWithoutDecodingIt) {
+    TempFolder folder;
+    std::string a = folder.writeFile("a.dat", e10bFile(1));
+    std::string b = folder.writeFile("b.dat", e10bFile(3));
+    std::string c = folder.writeFile("c.dat", e10bFile(1));
+    DecoderMemory memory;
+    RunResult result = runFiles({{a, "E10B"}, {b, "E10B"}, {c, "E10B"}}, optionsIn(folder), memory, 2);
+    EXPECT_EQ(result.log, withRunLines(joined({e10bLines(a, 1), e10bLines(b, 1), {"Oven Stopped by User"}}), 2));
+    EXPECT_EQ(result.view.statuses,
+              (std::vector<std::string>{"Processing File  " + a, "Processing File  " + b, "Processing File  " + c, ""}));
+    EXPECT_EQ(result.view.rows, (std::vector<int>{0, 1, 2, -1}));
+    EXPECT_EQ(result.messages.back().text, "2 Records Written");
+}
+
+TEST(ExtractionRun, StopDuringTheLastFileIsLoggedOnceAfterItsLines) {
+    TempFolder folder;
+    std::string a = folder.writeFile("a.dat", e10bFile(1));
+    std::string b = folder.writeFile("b.dat", e10bFile(3));
+    DecoderMemory memory;
+    RunResult result = runFiles({{a, "E10B"}, {b, "E10B"}}, optionsIn(folder), memory, 2);
+    EXPECT_EQ(result.log, withRunLines(joined({e10bLines(a, 1), e10bLines(b, 1), {"Oven Stopped by User"}}), 2));
+    EXPECT_EQ(result.view.progress.back(), 0);
+}
+
+TEST(ExtractionRun, TheSamePathListedTwiceIsDecodedTwice) {
+    TempFolder folder;
+    std::string a = folder.writeFile("a.dat", e10bFile(1));
+    DecoderMemory memory;
+    RunResult result = runFiles({{a, "E10B"}, {a, "E10B"}}, optionsIn(folder), memory);
+    EXPECT_EQ(result.lines.size(), 2u);
+    EXPECT_EQ(result.log, withRunLines(joined({e10bLines(a, 1), e10bLines(a, 1)}), 2));
+}
+
+TEST(ExtractionRun, EachRunEmptiesTheOutputAndTheLog) {
+    TempFolder folder;
+    std::string a = folder.writeFile("a.dat", e10bFile(1));
+    DecoderMemory memory;
+    runFiles({{a, "E10B"}, {a, "E10B"}}, optionsIn(folder), memory);
+    RunResult second = runFiles({{a, "E10B"}}, optionsIn(folder), memory);
+    EXPECT_EQ(second.lines.size(), 1u);
+    EXPECT_EQ(second.log, withRunLines(e10bLines(a, 1), 1));
+}
+
+struct UncreatableCase {
+    const char* name;
+    bool outputMissing;
+};
+
+TEST(ExtractionRun, AFileThatCannotBeCreatedStopsTheRunBeforeAnythingStarts) {
+    for (UncreatableCase c : {UncreatableCase{"output", true}, UncreatableCase{"log", false}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::string a = folder.writeFile("a.dat", e10bFile(1));
+        ExtractionOptions options = optionsIn(folder);
+        std::string missing = folder.path("no-such-folder/file.txt");
+        (c.outputMissing ? options.outputPath : options.logPath) = missing;
+        std::string kept = c.outputMissing ? options.logPath : options.outputPath;
+        folder.writeFile(std::filesystem::path(kept).filename().string(), bytes({'o', 'l', 'd'}));
+        RecordingView view;
+        DecoderMemory memory;
+        ExtractionRun run(options, view, memory);
+        EXPECT_FALSE(run.run({{a, "E10B"}}));
+        ASSERT_EQ(view.messages.size(), 1u);
+        EXPECT_EQ(view.messages[0].icon, ExtractionIcon::Critical);
+        EXPECT_NE(view.messages[0].text.find(missing), std::string::npos);
+        EXPECT_TRUE(view.statuses.empty());
+        EXPECT_FALSE(run.inProgress());
+        EXPECT_EQ(readText(kept), "old");
+    }
+}
+
+TEST(ExtractionRun, AFileADecoderCannotOpenIsShownAndTheRunGoesOn) {
+    TempFolder folder;
+    std::string missing = folder.path("gone.dat");
+    std::string a = folder.writeFile("a.dat", e10bFile(1));
+    DecoderMemory memory;
+    RunResult result = runFiles({{missing, "EWSD"}, {a, "E10B"}}, optionsIn(folder), memory);
+    ASSERT_EQ(result.messages.size(), 2u);
+    EXPECT_EQ(result.messages[0].icon, ExtractionIcon::Critical);
+    EXPECT_NE(result.messages[0].text.find(missing), std::string::npos);
+    EXPECT_EQ(result.log, withRunLines(e10bLines(a, 1), 1));
+}
+
 }  // namespace
 }  // namespace tevra::test
