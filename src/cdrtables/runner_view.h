@@ -28,9 +28,9 @@ public:
     virtual void setButtonCaption(const std::string& caption) { (void)caption; }
     // Show a finished file (the CUG report workbook) in the desktop's viewer.
     virtual void openFile(const std::string& path) { (void)path; }
-    // The points at which the window used to let pending input through (once at the
-    // start of a run, and inside runTask just before each statement). A Stop pressed
-    // at any time is seen by the run at its next stop point; tests press it here.
+    // A point at which the run takes in pending input: once at the start of a run, and
+    // inside runTask just before each statement. A Stop pressed at any time is taken
+    // in at the next of these points.
     virtual void yieldPoint() {}
 };
 

@@ -47,9 +47,10 @@ void TaskRunner::startRun() {
         if (log_) std::fclose(log_);
         log_ = std::fopen(logPath_.c_str(), "wb");
     }
+    stopClicked_ = false;
     stopRequested_ = false;
     view_.setButtonCaption("Stop");
-    view_.yieldPoint();
+    letInputThrough();
     writeLogLine("Initialising List View Window");
     tasks_.resetStatus();
     for (int row = 1; row <= tasks_.size(); ++row) view_.rowChanged(row, tasks_.row(row));
@@ -64,6 +65,7 @@ RunOutcome TaskRunner::endRun() {
     bool cancelled = stopRequested_.load();
     view_.showMessage(MessageIcon::Information, kProgramTitle, cancelled ? kTaskCancelled : kTasksCompleted);
     stopRequested_ = false;
+    stopClicked_ = false;
     closeLog();
     return cancelled ? RunOutcome::Cancelled : RunOutcome::Completed;
 }
@@ -73,13 +75,17 @@ RunOutcome TaskRunner::failRun(const std::string& text) {
     view_.showMessage(MessageIcon::Critical, kProgramTitle, text);
     view_.setBusy(false);
     view_.setButtonCaption("Execute");
+    stopClicked_ = false;
     closeLog();
     return RunOutcome::Failed;
 }
 
-void TaskRunner::requestStop() {
-    writeLogLine(kStoppedByUser);
-    stopRequested_ = true;
+void TaskRunner::letInputThrough() {
+    view_.yieldPoint();
+    if (stopClicked_.exchange(false)) {
+        writeLogLine(kStoppedByUser);
+        stopRequested_ = true;
+    }
 }
 
 void TaskRunner::runTask(int row, std::string_view statement, std::string_view caption) {
@@ -92,7 +98,7 @@ void TaskRunner::runTask(int row, std::string_view statement, std::string_view c
     writeLogLine(name + " - Started");
     showProgress(std::to_string(row), name + " - Running");
     beginTimedTask(row);
-    view_.yieldPoint();
+    letInputThrough();
     connection_.execute(statement);
     endTimedTask(row);
     writeLogLine(name + " - Over");

@@ -60,10 +60,14 @@ public:
     // pointer, "Execute", the log closed. Rows keep their state; no end line.
     RunOutcome failRun(const std::string& text);
 
-    // The Stop button: may be called from any thread while the run goes on. Logs
-    // "Stopped By User" and sets the flag.
-    void requestStop();
+    // The Stop button: may be called from any thread while the run goes on. The click
+    // is taken in at the run's next yield point, as a window that handles its input
+    // only there would: it logs "Stopped By User" and sets the flag that the stop
+    // points test. A click after the last yield point of a run is dropped.
+    void requestStop() { stopClicked_ = true; }
     bool stopRequested() const { return stopRequested_.load(); }
+    // A yield point: the face's yieldPoint, then a pending Stop click is taken in.
+    void letInputThrough();
 
     // Runs the statement as the work of the row, or marks the row skipped when it is
     // not ticked. An empty caption becomes "Task ". A failing statement leaves the row
@@ -95,6 +99,7 @@ private:
     TaskList tasks_;
     std::string logPath_;
     Clock clock_;
+    std::atomic<bool> stopClicked_{false};
     std::atomic<bool> stopRequested_{false};
     std::mutex logMutex_;
     std::FILE* log_ = nullptr;

@@ -1,0 +1,124 @@
+#include "cdrtables/cdr_fixture.h"
+#include "cdrtables/task_runner.h"
+
+#include <gtest/gtest.h>
+
+namespace tevra::test {
+namespace {
+
+TEST(FormatDurationTest, HoursMinutesSecondsOfTwoDigits) {
+    struct Case {
+        long long seconds;
+        const char* shown;
+    } cases[] = {{0, "00:00:00"}, {59, "00:00:59"}, {3725, "01:02:05"}, {86399, "23:59:59"}, {360000, "00:00:00"}};
+    for (const Case& c : cases) EXPECT_EQ(formatDuration(c.seconds), c.shown) << c.seconds;
+}
+
+TEST(FormatDurationTest, WorkOverMidnightCountsFromTheStart) {
+    EXPECT_EQ(formatDuration(elapsedSeconds(86390, 10)), "00:00:20");
+    EXPECT_EQ(formatDuration(elapsedSeconds(10, 70)), "00:01:00");
+}
+
+TEST(LogLineTest, DateAndTimeInFieldsOfFourteen) {
+    struct Case {
+        const char* name;
+        const char* date;
+        const char* time;
+        const char* line;
+    } cases[] = {
+        {"message in column 29", "22/12/2026", "04:05:06", "22/12/2026    04:05:06      Level 1 Analysis - Started\r\n"},
+        {"longer date pushes to column 29+14", "Tuesday, 22/12/2026", "04:05:06",
+         "Tuesday, 22/12/2026         04:05:06      Level 1 Analysis - Started\r\n"},
+        {"a full field needs no blank", "12345678901234", "04:05:06",
+         "1234567890123404:05:06      Level 1 Analysis - Started\r\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatLogLine(c.date, c.time, "Level 1 Analysis - Started"), c.line) << c.name;
+}
+
+// A clock the test sets; each reading is the time it holds.
+struct TestClock {
+    ClockReading now{2009, 2, 1, 23, 59, 50};
+    Clock clock() {
+        return [this] { return now; };
+    }
+};
+
+TEST_F(CdrTablesTest, StatementOverMidnightShowsItsOwnDuration) {
+    TestClock clock;
+    TaskRunner runner(*connection, view, cdrTableTasks(), (workDir / "tevra.log").string(), clock.clock());
+    view.onYield = [&](int) { clock.now = {2009, 2, 2, 0, 0, 10}; };
+    runner.runTask(1, "select 1", "Level 1 Analysis");
+    EXPECT_EQ(view.rows[0].status, kStatusCompleted);
+    EXPECT_EQ(view.rows[0].startTime, "23:59:50");
+    EXPECT_EQ(view.rows[0].duration, "00:00:20");
+
+    runner.markSkipped(2);
+    EXPECT_EQ(view.rows[1].status, kStatusSkipped);
+    EXPECT_EQ(view.rows[1].startTime, "00:00:10");
+    EXPECT_EQ(view.rows[1].duration, "0");
+}
+
+TEST_F(CdrTablesTest, UntickedTaskIsSkippedAndAnEmptyCaptionNamed) {
+    TaskList tasks = cdrTableTasks();
+    tasks.row(9).ticked = false;
+    TaskRunner runner(*connection, view, tasks, (workDir / "tevra.log").string());
+    runner.startRun();
+    runner.runTask(9, "this is no statement", "Filtering CDR");
+    runner.runTask(1, "select 1", "");
+    runner.endRun();
+    EXPECT_EQ(view.rows[8].status, kStatusSkipped);
+    std::string log = logText();
+    EXPECT_NE(log.find("Filtering CDR - Skipped\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Task  - Started\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Task  - Over\r\n"), std::string::npos) << log;
+}
+
+TEST_F(CdrTablesTest, StopDuringAStatementEndsTheRunAfterTheNextTask) {
+    insertLevels({{"452123", "E6"}});
+    CdrTableOptions chosen = options({1, 2, 3, 4, 5});
+    // The click comes while Level 1's statement runs: Level 2 still takes its turn.
+    view.onRowChanged = [&](int number, const TaskRow& row) {
+        if (number == 1 && row.status == kStatusCompleted) pipeline->requestStop();
+    };
+    EXPECT_EQ(run(chosen), RunOutcome::Cancelled);
+
+    EXPECT_EQ(view.rows[0].status, kStatusCompleted);
+    EXPECT_EQ(view.rows[1].status, kStatusCompleted);
+    for (int row = 3; row <= 11; ++row) EXPECT_EQ(view.rows[static_cast<std::size_t>(row - 1)].status, kStatusPending) << row;
+    ASSERT_FALSE(view.messages.empty());
+    EXPECT_EQ(view.messages.back().text, kTaskCancelled);
+    EXPECT_EQ(view.messages.back().icon, MessageIcon::Information);
+    std::string log = logText();
+    std::size_t stopped = log.find("Stopped By User");
+    ASSERT_NE(stopped, std::string::npos) << log;
+    EXPECT_LT(stopped, log.find("Level 2 Analysis - Over")) << "taken in inside Level 2's task";
+    EXPECT_EQ(log.find("Level 3 Analysis"), std::string::npos) << log;
+    EXPECT_NE(log.find(kEndOfProcessing), std::string::npos);
+    EXPECT_EQ(view.captions, (std::vector<std::string>{"Stop", "Execute"}));
+}
+
+TEST_F(CdrTablesTest, FailureInLevelOneTakesTheFailurePath) {
+    connection->execute("drop table cdrhome.levels");
+    EXPECT_EQ(run(options({1, 2, 3, 4, 5})), RunOutcome::Failed);
+
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
+    EXPECT_NE(view.messages[0].text.find("levels"), std::string::npos) << view.messages[0].text;
+    std::string log = logText();
+    EXPECT_NE(log.find(view.messages[0].text), std::string::npos) << log;
+    EXPECT_EQ(log.find(kEndOfProcessing), std::string::npos) << log;
+    EXPECT_EQ(view.rows[0].status, kStatusExecuting);
+    EXPECT_EQ(view.rows[1].status, kStatusPending);
+    EXPECT_EQ(view.captions.back(), "Execute");
+}
+
+TEST_F(CdrTablesTest, EveryRunStartsANewLog) {
+    run(options({}));
+    run(options({}));
+    std::string log = logText();
+    EXPECT_EQ(log.find("Initialising List View Window"), log.rfind("Initialising List View Window")) << log;
+    EXPECT_EQ(log.substr(28, 29), "Initialising List View Window");
+}
+
+}  // namespace
+}  // namespace tevra::test
