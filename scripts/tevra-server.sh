@@ -7,10 +7,13 @@
 #   tevra-server.sh start  --data-dir D [--port P|0] [--dump-dir DIR] [--fresh]
 #   tevra-server.sh stop   --data-dir D
 #   tevra-server.sh status --data-dir D
+#   tevra-server.sh setup  --data-dir D [--port P|0] [--dump-dir DIR] [--tevra PROGRAM]
+# setup starts the server when it is not running and creates the system databases in
+# it with `tevra setup` (default program: build/src/tevra, else tevra on the PATH).
 set -euo pipefail
 
 usage() {
-  sed -n '7,9p' "$0" | sed 's/^#   //' >&2
+  sed -n '7,10p' "$0" | sed 's/^#   //' >&2
   exit 2
 }
 
@@ -22,13 +25,14 @@ fail() {
 command="${1:-}"
 [ -n "$command" ] || usage
 shift
-dataDir="" port="0" dumpDir="" fresh=0
+dataDir="" port="0" dumpDir="" fresh=0 tevra=
 while [ $# -gt 0 ]; do
   case "$1" in
     --data-dir) dataDir="${2:?--data-dir needs a folder}"; shift 2 ;;
     --port) port="${2:?--port needs a number}"; shift 2 ;;
     --dump-dir) dumpDir="${2:?--dump-dir needs a folder}"; shift 2 ;;
     --fresh) fresh=1; shift ;;
+    --tevra) tevra="${2:?--tevra needs a program}"; shift 2 ;;
     *) usage ;;
   esac
 done
@@ -208,8 +212,20 @@ status() {
   fi
 }
 
+setup() {
+  start
+  if [ -z "$tevra" ]; then
+    tevra="$(cd "$(dirname "$0")/.." && pwd)/build/src/tevra"
+    [ -x "$tevra" ] || tevra="$(command -v tevra || true)"
+  fi
+  [ -n "$tevra" ] && [ -x "$tevra" ] || fail "tevra not found; build it first or give --tevra PROGRAM"
+  TEVRA_PASSWORD="$(connectionValue password)" "$tevra" setup --host 127.0.0.1 \
+    --port "$(connectionValue port)" --user "$(connectionValue user)" --dump-dir "$(connectionValue dump_dir)"
+}
+
 case "$command" in
   start) start ;;
+  setup) setup ;;
   stop) stop ;;
   status) status ;;
   *) usage ;;
