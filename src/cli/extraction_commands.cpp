@@ -1,10 +1,125 @@
 #include "cli/cli.h"
 
+#include "extraction/extraction_run.h"
+#include "extraction/file_type.h"
+
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+
 namespace tevra::cli {
 
+namespace {
+
+// The run's face on the command line: message boxes become lines, the end message on
+// stdout and everything else a decoder shows on stderr.
+class CommandLineView : public ExtractionView {
+public:
+    void showMessage(ExtractionIcon icon, const std::string& title, const std::string& text) override {
+        bool report = icon == ExtractionIcon::Information && title == "Morvil Report";
+        (report ? std::cout : std::cerr) << text << std::endl;
+    }
+};
+
+struct ExtractArguments {
+    std::vector<std::string> files;
+    std::string output;
+    std::string log;
+    std::string workDir;
+    ExtractionOptions options;
+    bool noLacFromFolder = false;
+    bool noTransitFilter = false;
+};
+
+std::string currentYear() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return std::to_string(local.tm_year + 1900);
+}
+
+std::string checkYear(const std::string& text) {
+    bool digits = text.size() == 4 && text.find_first_not_of("0123456789") == std::string::npos;
+    return digits ? std::string() : "a year is four digits, not '" + text + "'";
+}
+
+std::string checkPrefix(const std::string& text) {
+    return text.size() <= 4 ? std::string() : "the code prefix has at most 4 characters, not '" + text + "'";
+}
+
+// Types every file first; false, with the error on stderr, when one cannot be read.
+bool detectAll(const std::vector<std::string>& paths, std::vector<ExtractionFile>& files) {
+    for (const std::string& path : paths) {
+        try {
+            files.push_back({path, detectFileType(path)});
+        } catch (const std::runtime_error& error) {
+            std::cerr << error.what() << std::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
+int runDetect(const std::vector<std::string>& paths) {
+    int code = ExitOk;
+    for (const std::string& path : paths) {
+        try {
+            std::cout << detectFileType(path) << '\t' << path << '\n';
+        } catch (const std::runtime_error& error) {
+            std::cout.flush();
+            std::cerr << error.what() << std::endl;
+            code = ExitFailed;
+        }
+    }
+    std::cout.flush();
+    return code;
+}
+
+int runExtract(ExtractArguments& args) {
+    std::vector<ExtractionFile> files;
+    if (!detectAll(args.files, files))
+        return ExitFailed;
+    std::string work = resolveWorkDir(args.workDir);
+    if (work.empty())
+        return ExitFailed;
+    ExtractionOptions& options = args.options;
+    options.outputPath = args.output.empty() ? (std::filesystem::path(work) / "morvil.txt").string() : args.output;
+    options.logPath = args.log.empty() ? (std::filesystem::path(work) / "morvil.log").string() : args.log;
+    options.lacFromFolder = !args.noLacFromFolder;
+    options.transitFilter = !args.noTransitFilter;
+    CommandLineView view;
+    DecoderMemory memory;
+    ExtractionRun run(options, view, memory);
+    return run.run(files) ? ExitOk : ExitFailed;
+}
+
+}  // namespace
+
 void registerExtractionCommands(CLI::App& app, int& exitCode) {
-    (void)app;
-    (void)exitCode;
+    auto detectPaths = std::make_shared<std::vector<std::string>>();
+    CLI::App* detect = app.add_subcommand("detect", "print the exchange family of each CDR file: TYPE, a tab, PATH");
+    detect->add_option("files", *detectPaths, "CDR files")->required();
+    detect->callback([detectPaths, &exitCode] { exitCode = runDetect(*detectPaths); });
+
+    auto args = std::make_shared<ExtractArguments>();
+    args->options.e10bYear = currentYear();
+    args->options.cdotYear = currentYear();
+    CLI::App* extract = app.add_subcommand("extract", "decode CDR files, in the order given, into one output file and its log");
+    extract->add_option("files", args->files, "CDR files")->required();
+    extract->add_option("-o,--output", args->output, "output file (default: WORK/morvil.txt)");
+    extract->add_option("--log", args->log, "log file (default: WORK/morvil.log)");
+    extract->add_option("--e10b-year", args->options.e10bYear, "year written into E10B dates (default: this year)")
+        ->check(checkYear);
+    extract->add_option("--cdot-year", args->options.cdotYear, "year of C-DOT dates from file names (default: this year)")
+        ->check(checkYear);
+    extract->add_option("--cdot-prefix", args->options.cdotPrefix, "code prefix put before C-DOT calling numbers")
+        ->check(checkPrefix);
+    extract->add_flag("--no-lac-from-folder", args->noLacFromFolder, "do not take the area code from the folder name");
+    extract->add_flag("--no-transit-filter", args->noTransitFilter, "write EWSD transit records too");
+    addWorkDirOption(*extract, args->workDir);
+    extract->callback([args, &exitCode] { exitCode = runExtract(*args); });
 }
 
 }  // namespace tevra::cli
