@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The month's main job on a private database of its own: installs what is missing,
+# builds, starts a private MariaDB under the work folder, creates the system databases,
+# writes a sample month of CDR files of all six families, extracts them, loads the
+# sample reference data and the extracted month, and builds the month's CDR table with
+# every task ticked.
+#
+#   scripts/demo.sh [--work-dir DIR] [--port P]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${TEVRA_BUILD_DIR:-$root/build}"
+work="${TEVRA_HOME:-$HOME/Tevra}"
+port=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --work-dir) work="${2:?--work-dir needs a folder}"; shift 2 ;;
+    --port) port="${2:?--port needs a number}"; shift 2 ;;
+    *) echo "usage: scripts/demo.sh [--work-dir DIR] [--port P]" >&2; exit 2 ;;
+  esac
+done
+mkdir -p "$work"
+work="$(cd "$work" && pwd)"
+month=JAN year=2009 table=jan09
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "Building"
+"$root/scripts/build.sh"
+tevra="$build/src/tevra"
+sample="$build/tools/tevra-sample"
+
+step "Starting the private MariaDB in $work/server"
+"$root/scripts/tevra-server.sh" start --data-dir "$work/server" --port "$port"
+connection="$work/server/connection"
+value() { sed -n "s/^$1=//p" "$connection" | head -n 1; }
+dbport="$(value port)" dump="$(value dump_dir)"
+TEVRA_PASSWORD="$(value password)"
+export TEVRA_PASSWORD TEVRA_HOME="$work"
+server=(--host 127.0.0.1 --port "$dbport" --user "$(value user)" --work-dir "$work")
+tv() { "$tevra" "$1" "${server[@]}" "${@:2}"; }
+
+step "First-time setup of cdrhome, raw and cdr"
+tv setup
+
+step "Writing a sample month of CDR files ($month $year) into $work/sample"
+rm -rf "$work/sample"
+"$sample" cdr --out "$work/sample" --year "$year" --month 1
+mapfile -t files < <(find "$work/sample" -type f | sort)
+"$tevra" detect "${files[@]}"
+
+step "Extracting into $work/morvil.txt (log $work/morvil.log)"
+"$tevra" extract --work-dir "$work" --e10b-year "$year" --cdot-year "$year" "${files[@]}"
+cat "$work/morvil.log"
+
+step "Loading the sample reference data"
+rm -rf "$work/refdata"
+"$sample" refdata --out "$work/refdata"
+# The demo owns this private server: each run starts the month afresh.
+tv query "drop table if exists cdr.$table" >/dev/null
+tv query "drop table if exists raw.rawnew" >/dev/null
+rm -f "$dump/$table.cdr" "$dump/${table}_mon.cdr" "$dump/${table}_bi.cdr"
+tv query "drop table if exists cdrhome.cug" >/dev/null
+tv query "$(cat "$work/refdata/cug_table.sql")" >/dev/null
+for t in exg levels filter0 filter cug; do
+  [ "$t" = cug ] || tv query "delete from cdrhome.$t" >/dev/null
+  tv import --table "cdrhome.$t" "$work/refdata/$t.csv"
+done
+
+step "Importing the extracted month into raw.raw"
+tv query "delete from raw.raw" >/dev/null
+tv import --table raw.raw --columns date,time,calling_id,called_id,duration,units "$work/morvil.txt"
+
+step "Building cdr.$table with every task ticked (log $work/tevra.log)"
+tv make-cdr --month "$month" --year "$year" --tasks 1-11 --dump-dir "$dump"
+
+step "Done"
+tv query "select exg, count(*) as calls, sum(cug is not null) as cug_calls, sum(cyc is not null) as billed from cdr.$table group by exg"
+ls -l "$dump" "$work"/*.xlsx 2>/dev/null || true
+echo "The private server keeps running: scripts/tevra-server.sh stop --data-dir $work/server"
