@@ -1,0 +1,149 @@
+#include "cdrtables/cdr_fixture.h"
+#include "cdrtables/cug_report.h"
+#include "cdrtables/xlsx_reader.h"
+
+#include <gtest/gtest.h>
+
+namespace tevra::test {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+CugMember full(const char* type, const char* id, const char* member, const char* cat = "O") {
+    return {type, id, "E1", member, cat, 4, "2008-01-01", "2100-01-01", "F"};
+}
+
+CugMember part(const char* type, const char* id, const char* member, std::optional<std::string> added,
+               std::optional<std::string> removed) {
+    return {type, id, "E1", member, "O", 4, added, removed, "P"};
+}
+
+RawRecord call(const char* date, const char* calling, const char* called, const char* exg = "E1") {
+    return {date, "10:00:00", calling, called, 30, 1, exg};
+}
+
+class CugMarkingTest : public CdrTablesTest {
+protected:
+    void SetUp() override {
+        CdrTablesTest::SetUp();
+        insertCug({full("BG", "G1", "4520000001"), full("BG", "G1", "4520000002"),
+                   full("BG", "G1", "4520000003", "X"),
+                   full("CX", "C1", "4520000003", "X"), full("CX", "C1", "4520000004", "X"),
+                   full("BG", "G2", "4520000005"), full("BG", "G2", "4520000006"),
+                   full("CX", "C2", "4520000005"), full("CX", "C2", "4520000006"),
+                   part("BG", "G3", "4520000007", "2009-01-10", "2009-01-20"),
+                   part("BG", "G3", "4520000008", "2008-06-01", "2009-01-01"),
+                   full("BG", "G4", "4520000009"), part("BG", "G4", "4520000010", "2009-01-01", "2009-01-31"),
+                   part("CX", "C5", "4520000011", "2009-01-01", std::nullopt),
+                   part("CX", "C5", "4520000012", "2009-01-01", "2009-01-31")});
+    }
+
+    // The mark each call of the table got, by calling and called number and date.
+    Rows marks() {
+        return rows("select calling_id,called_id,date,cug,cugid from cdr.jan09 order by calling_id,called_id,date");
+    }
+};
+
+TEST_F(CugMarkingTest, CallsBetweenMembersOfOneGroupAreMarked) {
+    insertRaw({call("2009-01-05", "4520000001", "4520000002"),    // the member number
+               call("2009-01-05", "4520000001", "04520000002"),   // "0" in front
+               call("2009-01-05", "4520000001", "954520000002"),  // "95" in front
+               call("2009-01-05", "4520000001", "0002"),          // the last len digits
+               call("2009-01-05", "4520000001", "14520000002"),   // any other prefix
+               call("2009-01-05", "4520000001", "4520000002", "E2"),  // another exchange's number
+               call("2009-01-05", "4520000003", "4520000001"),    // Business Group member of category X
+               call("2009-01-05", "4520000003", "4520000004"),    // Centrex: category does not count
+               call("2009-01-05", "4520000005", "4520000006"),    // both types: Centrex wins
+               call("2009-01-09", "4520000007", "4520000008"),    // a day before the membership
+               call("2009-01-10", "4520000007", "4520000008"),    // its first day
+               call("2009-01-20", "4520000007", "4520000008"),    // its last day
+               call("2009-01-21", "4520000007", "4520000008"),    // a day after
+               call("2009-01-05", "4520000009", "4520000010"),    // full-period to part-period member
+               call("2009-01-05", "4520000010", "4520000009"),    // and back
+               call("2009-01-05", "4520000011", "4520000012")});  // no removal date
+
+    EXPECT_EQ(run(options({4, 5, 6, 7})), RunOutcome::Completed);
+
+    EXPECT_EQ(marks(), (Rows{"4520000001|0002|2009-01-05|BG|G1",
+                             "4520000001|04520000002|2009-01-05|BG|G1",
+                             "4520000001|14520000002|2009-01-05|NULL|NULL",
+                             "4520000001|4520000002|2009-01-05|BG|G1",
+                             "4520000001|4520000002|2009-01-05|NULL|NULL",
+                             "4520000001|954520000002|2009-01-05|BG|G1",
+                             "4520000003|4520000001|2009-01-05|NULL|NULL",
+                             "4520000003|4520000004|2009-01-05|CX|C1",
+                             "4520000005|4520000006|2009-01-05|CX|C2",
+                             "4520000007|4520000008|2009-01-09|NULL|NULL",
+                             "4520000007|4520000008|2009-01-10|BG|G3",
+                             "4520000007|4520000008|2009-01-20|BG|G3",
+                             "4520000007|4520000008|2009-01-21|NULL|NULL",
+                             "4520000009|4520000010|2009-01-05|NULL|NULL",
+                             "4520000010|4520000009|2009-01-05|NULL|NULL",
+                             "4520000011|4520000012|2009-01-05|NULL|NULL"}));
+    EXPECT_EQ(rows("select count(*) from cdrhome.cug_bg_f union all select count(*) from cdrhome.cug_bg_p "
+                   "union all select count(*) from cdrhome.cug_cx_f union all select count(*) from cdrhome.cug_cx_p"),
+              (Rows{"6", "3", "4", "2"}));
+}
+
+TEST_F(CugMarkingTest, UntickedMarkingKeepsEarlierMarks) {
+    insertRaw({call("2009-01-05", "4520000001", "4520000002")});
+    run(options({4, 5}));
+    connection->execute("update cdr.jan09 set cug='XX'");
+    view = RecordingView{};
+    run(options({8}));
+    EXPECT_EQ(value("select cug from cdr.jan09"), "XX");
+    EXPECT_EQ(view.rows[5].status, kStatusSkipped);
+    EXPECT_EQ(view.rows[6].status, kStatusSkipped);
+    EXPECT_EQ(value("select count(*) from information_schema.tables where table_name like 'cug\\_%'"), "0");
+}
+
+TEST_F(CugMarkingTest, ReportHasBusinessGroupThenCentrexSheet) {
+    insertRaw({call("2009-01-05", "4520000001", "4520000002"), call("2009-01-06", "4520000001", "0002"),
+               call("2009-01-10", "4520000007", "4520000008"), call("2009-01-05", "4520000003", "4520000004"),
+               call("2009-01-05", "4520000005", "4520000006")});
+    CdrTableOptions chosen = options({4, 5, 6, 7, 8});
+    chosen.openWorkbook = true;
+    EXPECT_EQ(run(chosen), RunOutcome::Completed);
+
+    std::string path = (workDir / kCugReportFile).string();
+    EXPECT_EQ(view.openedFiles, Rows{path});
+    XlsxContents report = readXlsx(path);
+    ASSERT_EQ(report.sheetNames, (Rows{"BUSINESS GROUP - JAN 2009", "CENTREX - JAN 2009"}));
+    auto rowText = [](XlsxSheet& sheet, int row, const char* columns) {
+        std::string text;
+        for (const char* c = columns; *c; ++c) text += (c == columns ? "" : "|") + sheet.cells[*c + std::to_string(row)];
+        return text;
+    };
+    XlsxSheet& groups = report.sheets[0];
+    EXPECT_EQ(rowText(groups, 1, "ABCDEF"), "Sl.No|EXCHANGE|DIRECTORY NUMBER|RECORDS|DURATION|UNITS");
+    EXPECT_EQ(rowText(groups, 2, "ABCDEF"), "1|E1|4520000001|2|60|2");
+    EXPECT_EQ(rowText(groups, 3, "ABCDEF"), "2|E1|4520000007|1|30|1");
+    EXPECT_EQ(groups.cells.count("A4"), 0u);
+    EXPECT_TRUE(groups.numeric["D2"]);
+    XlsxSheet& centrex = report.sheets[1];
+    EXPECT_EQ(rowText(centrex, 1, "ABCDEFG"), "Sl.No|EXCHANGE|DIRECTORY NUMBER|CUG ID|RECORDS|DURATION|UNITS");
+    EXPECT_EQ(rowText(centrex, 2, "ABCDEFG"), "1|E1|4520000003|C1|1|30|1");
+    EXPECT_EQ(rowText(centrex, 3, "ABCDEFG"), "2|E1|4520000005|C2|1|30|1");
+    EXPECT_EQ(view.rows[7].status, kStatusCompleted);
+    std::string log = logText();
+    EXPECT_NE(log.find("Level 8. CUG Report Writing Over"), std::string::npos) << log;
+}
+
+TEST_F(CugMarkingTest, ReportOfAMissingTableSavesTheFailureFile) {
+    CdrTableOptions chosen = options({8});
+    chosen.openWorkbook = true;
+    EXPECT_EQ(run(chosen), RunOutcome::Completed);
+
+    ASSERT_EQ(view.messages.size(), 2u);
+    EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
+    EXPECT_NE(view.messages[0].text.find("jan09"), std::string::npos) << view.messages[0].text;
+    EXPECT_EQ(view.messages[1].text, kTasksCompleted);
+    EXPECT_TRUE(view.openedFiles.empty());
+    EXPECT_FALSE(std::filesystem::exists(workDir / kCugReportFile));
+    XlsxContents saved = readXlsx((workDir / kCugReportFailedFile).string());
+    EXPECT_EQ(saved.sheetNames, (Rows{"CENTREX - JAN 2009", "Sheet1", "Sheet2", "Sheet3"}));
+    EXPECT_EQ(view.rows[7].status, kStatusCompleted);
+}
+
+}  // namespace
+}  // namespace tevra::test

@@ -1,0 +1,111 @@
+#include "cdrtables/cdr_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace tevra::test {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+RawRecord call(const char* date, const char* calling, const char* exg = nullptr) {
+    RawRecord record{date, "10:00:00", calling, "0123456", 60, 2, std::nullopt};
+    if (exg) record.exg = exg;
+    return record;
+}
+
+TEST_F(CdrTablesTest, IdentificationTakesTheSpecialFilterThenTheLongestPrefix) {
+    insertLevels({{"452123", "E6"}, {"4521234", "E7"}, {"45212345", "E8"}});
+    insertSpecialFilter({{"4521234599", "SPF"}});
+    insertRaw({call("2009-01-02", "4521234599"),          // in the special filter and under the 8-digit code
+               call("2009-01-03", "4521234500"),          // 8 digits
+               call("2009-01-04", "4521234999"),          // 7 digits
+               call("2009-01-05", "4521230000"),          // 6 digits
+               call("2009-01-06", "4419999999"),          // no code: stays without exchange
+               call("2009-01-07", "4521234500", "OLD"),   // already identified
+               call("2009-02-01", "4521234500")});        // another month
+
+    EXPECT_EQ(run(options({1, 2, 3, 4})), RunOutcome::Completed);
+
+    EXPECT_EQ(rows("select calling_id,date,exg from raw.raw order by date"),
+              (Rows{"4521234599|2009-01-02|SPF", "4521234500|2009-01-03|E8", "4521234999|2009-01-04|E7",
+                    "4521230000|2009-01-05|E6", "4419999999|2009-01-06|NULL", "4521234500|2009-01-07|OLD",
+                    "4521234500|2009-02-01|E8"}));
+    EXPECT_EQ(rows("select exg,date,calling_id,called_id,duration,units,cug,cugid,cyc from cdr.jan09 order by date"),
+              (Rows{"SPF|2009-01-02|4521234599|0123456|60|2|NULL|NULL|NULL",
+                    "E8|2009-01-03|4521234500|0123456|60|2|NULL|NULL|NULL",
+                    "E7|2009-01-04|4521234999|0123456|60|2|NULL|NULL|NULL",
+                    "E6|2009-01-05|4521230000|0123456|60|2|NULL|NULL|NULL",
+                    "OLD|2009-01-07|4521234500|0123456|60|2|NULL|NULL|NULL"}));
+    std::string log = logText();
+    EXPECT_NE(log.find("Special Filter Work Over"), std::string::npos) << log;
+}
+
+TEST_F(CdrTablesTest, UntickedFirstLevelLeavesLongCodesToShorterOnes) {
+    insertLevels({{"452123", "E6"}, {"45212345", "E8"}});
+    insertRaw({call("2009-01-03", "4521234500")});
+    run(options({2, 3}));
+    EXPECT_EQ(value("select exg from raw.raw"), "E6");
+    EXPECT_EQ(view.rows[0].status, kStatusSkipped);
+    std::string log = logText();
+    EXPECT_NE(log.find("Special Filter Work Skipped"), std::string::npos) << log;
+}
+
+TEST_F(CdrTablesTest, EmptySpecialFilterChangesNothing) {
+    insertRaw({call("2009-01-03", "4521234500")});
+    run(options({1}));
+    EXPECT_EQ(value("select exg from raw.raw"), "NULL");
+    EXPECT_NE(logText().find("Special Filter has No Records"), std::string::npos);
+}
+
+TEST_F(CdrTablesTest, LaunchMakesTheLabelledAndIndexedTable) {
+    insertLevels({{"452123", "E6"}});
+    insertRaw({call("2009-01-05", "4521230000")});
+    EXPECT_EQ(run(options({1, 2, 3, 4, 5})), RunOutcome::Completed);
+
+    EXPECT_EQ(rows("select column_name from information_schema.columns where table_schema='cdr' and "
+                   "table_name='jan09' order by ordinal_position"),
+              (Rows{"exg", "date", "time", "calling_id", "called_id", "duration", "units", "cug", "cugid", "cyc"}));
+    EXPECT_EQ(rows("select column_name,column_type from information_schema.columns where table_schema='cdr' and "
+                   "table_name='jan09' and column_name in ('cug','cugid','cyc','calling_id') order by ordinal_position"),
+              (Rows{"calling_id|varchar(10)", "cug|char(2)", "cugid|varchar(20)", "cyc|char(1)"}));
+    EXPECT_EQ(rows("select index_name,column_name from information_schema.statistics where table_schema='cdr' "
+                   "and table_name='jan09' order by seq_in_index"),
+              (Rows{"cdr|exg", "cdr|calling_id"}));
+    EXPECT_EQ(value("select table_comment from information_schema.tables where table_schema='cdr' and "
+                    "table_name='jan09'"),
+              "CDR");
+    for (int row = 1; row <= 5; ++row) EXPECT_EQ(view.rows[static_cast<std::size_t>(row - 1)].status, kStatusCompleted) << row;
+}
+
+TEST_F(CdrTablesTest, SecondLaunchOfTheMonthEndsTheRun) {
+    insertLevels({{"452123", "E6"}});
+    insertRaw({call("2009-01-05", "4521230000")});
+    run(options({1, 2, 3, 4, 5}));
+    insertRaw({call("2009-01-06", "4521230001")});
+    view = RecordingView{};
+
+    EXPECT_EQ(run(options({1, 2, 3, 4, 5, 6, 7, 8, 10})), RunOutcome::Completed);
+
+    ASSERT_EQ(view.messages.size(), 2u);
+    EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(view.messages[0].text, "The Table jan09 Already Exists. Can't Proceed");
+    EXPECT_EQ(view.messages[1].text, kTasksCompleted);
+    EXPECT_EQ(value("select count(*) from cdr.jan09"), "1");
+    EXPECT_EQ(value("select count(*) from raw.raw where exg='E6'"), "2") << "identification ran again";
+    EXPECT_EQ(view.rows[3].status, kStatusSkipped);
+    for (int row = 5; row <= 11; ++row) EXPECT_EQ(view.rows[static_cast<std::size_t>(row - 1)].status, kStatusPending) << row;
+    EXPECT_NE(logText().find("CDR Table Already Exists. Exiting."), std::string::npos);
+}
+
+TEST_F(CdrTablesTest, IndexOnAnExistingTableFailsQuietly) {
+    insertRaw({call("2009-01-05", "4521230000", "E6")});
+    run(options({4, 5}));
+    view = RecordingView{};
+    EXPECT_EQ(run(options({5, 6, 7})), RunOutcome::Completed);
+    EXPECT_EQ(view.rows[3].status, kStatusSkipped);
+    EXPECT_EQ(view.rows[4].status, kStatusExecuting) << "the index is there already";
+    EXPECT_EQ(view.rows[5].status, kStatusCompleted) << "the run goes on";
+}
+
+}  // namespace
+}  // namespace tevra::test
