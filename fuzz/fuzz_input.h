@@ -1,0 +1,74 @@
+#pragma once
+// Shared by the harnesses: puts the fuzzer's bytes into a CDR file and runs one decoder
+// on it through a real run, output and log into a scratch folder.
+
+#include "extraction/extraction_run.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace tevra::fuzz {
+
+// Requests a stop at a pumpEvents call chosen by the input, so that stops are fuzzed too.
+class FuzzView : public ExtractionView {
+public:
+    void showMessage(ExtractionIcon, const std::string&, const std::string&) override {}
+    void pumpEvents() override {
+        if (run != nullptr && ++pumps == stopAt)
+            run->requestStop();
+    }
+    ExtractionRun* run = nullptr;
+    int pumps = 0;
+    int stopAt = 0;
+};
+
+// A folder of this process for the input file, its holding folder and the run's files.
+inline const std::filesystem::path& scratchFolder() {
+    static const std::filesystem::path folder = [] {
+        std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        std::filesystem::path f = base / ("tevra-fuzz-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(f / "4221");
+        return f;
+    }();
+    return folder;
+}
+
+inline std::string writeInput(const uint8_t* data, size_t size, const std::string& name) {
+    std::string path = (scratchFolder() / "4221" / name).string();
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, file) != size)
+        std::abort();
+    std::fclose(file);
+    return path;
+}
+
+// File names a decoder may read meaning from (the C-DOT date name among them).
+inline std::string nameFor(size_t size) {
+    static const char* names[] = {"31122009", "CDOT0001.dat", "01012010", "x"};
+    return names[size % 4];
+}
+
+// Runs the decoder of `type` on the input; the decoder state lives across inputs, as it
+// lives across files and runs in the program.
+inline void runDecoderOn(const std::string& type, const uint8_t* data, size_t size) {
+    static DecoderMemory memory;
+    std::string path = writeInput(data, size, nameFor(size));
+    ExtractionOptions options;
+    options.outputPath = (scratchFolder() / "morvil.txt").string();
+    options.logPath = (scratchFolder() / "morvil.log").string();
+    options.transitFilter = size % 2 == 0;
+    options.lacFromFolder = size % 3 != 0;
+    FuzzView view;
+    view.stopAt = size > 0 && data[0] == 0x7F ? 2 : 0;
+    ExtractionRun run(options, view, memory);
+    view.run = &run;
+    run.run({{path, type}});
+}
+
+}  // namespace tevra::fuzz

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses with clang into build-fuzz/ (or $TEVRA_FUZZ_BUILD_DIR)
+# and runs each of them for SECONDS (default 30), all at once, on inputs of up to 12 KB
+# (several E10B/AXE blocks, the whole head the detection reads). Fails on any finding;
+# a crashing input is left as crash-* in the harness's folder under the build folder.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${TEVRA_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+seconds="${1:-30}"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DTEVRA_BUILD_FUZZ=ON -DTEVRA_BUILD_GUI=OFF -DTEVRA_BUILD_TESTS=OFF -DTEVRA_BUILD_BENCH=OFF >/dev/null
+if ! cmake --build "$build" --target fuzz_all -j "${TEVRA_FUZZ_JOBS:-4}" >"$build/fuzz-build.log" 2>&1; then
+  cat "$build/fuzz-build.log" >&2
+  exit 1
+fi
+
+harnesses=()
+for exe in "$build"/fuzz/*_fuzz; do
+  [ -x "$exe" ] && harnesses+=("$exe")
+done
+if [ "${#harnesses[@]}" -eq 0 ]; then
+  echo "fuzz: no harness built in $build/fuzz" >&2
+  exit 1
+fi
+
+pids=()
+for exe in "${harnesses[@]}"; do
+  name="$(basename "$exe")"
+  work="$build/fuzz-runs/$name"
+  mkdir -p "$work/corpus"
+  (cd "$work" && "$exe" corpus -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -max_len=12288 -len_control=0 \
+      -print_final_stats=0 >"$work/output.txt" 2>&1) &
+  pids+=("$!:$name")
+done
+
+failed=0
+for entry in "${pids[@]}"; do
+  pid="${entry%%:*}"
+  name="${entry#*:}"
+  if wait "$pid"; then
+    echo "fuzz: $name clean for ${seconds}s"
+  else
+    echo "fuzz: $name FOUND A FAULT, see $build/fuzz-runs/$name/output.txt" >&2
+    tail -n 30 "$build/fuzz-runs/$name/output.txt" >&2
+    failed=1
+  fi
+done
+exit "$failed"
