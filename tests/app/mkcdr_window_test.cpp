@@ -1,0 +1,218 @@
+// The "CDR Table Maker" window against the suite's server: what it opens on, Check
+// All, a whole run, and Stop and "X" while a statement is held up on the server.
+
+#include "app/message_recorder.h"
+#include "cdrtables/window/mkcdr_window.h"
+#include "platform/work_folder.h"
+#include "schema/system_tables.h"
+#include "session/db.h"
+#include "session/session.h"
+#include "support/test_server.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+using tevra::ClockReading;
+using tevra::ui::Icon;
+using tevra::ui::mdiMKCDR;
+
+constexpr int kRows = 11;
+
+const char* kCreateCug =
+    "create table cdrhome.cug(type char(2),id varchar(15),exg varchar(10),member char(10),cat char(1),"
+    "len int(1),added_date date,removed_date date,frp char(1))";
+
+tevra::Clock fixedClock(int year, int month) {
+    return [year, month] { return ClockReading{year, month, 15, 10, 30, 0}; };
+}
+
+class MkcdrWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(work_.isValid());
+        tevra::setWorkFolder(work_.path().toStdString());
+        tevra::test::connectTestSession();
+        server_ = tevra::test::connectTestConnection();
+        tevra::test::dropSystemDatabases();
+        namespace schema = tevra::schema;
+        for (auto statement : {schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateRaw,
+                               schema::kCreateRawTable, schema::kCreateExg, schema::kCreateLevelsSetup,
+                               schema::kCreateFilter, schema::kCreateFilter0})
+            server_->execute(statement);
+        server_->execute(kCreateCug);
+        server_->execute("insert into cdrhome.exg values('EXA','453'),('EXB','454'),('EXC','4531')");
+        server_->execute("insert into cdrhome.levels values('45312345','EXA')");
+        server_->execute("insert into raw.raw values('2007-03-05','10:00:00','4531234567','0114567890',60,2,NULL),"
+                         "('2007-04-01','11:00:00','4531234567','0114567890',30,1,NULL)");
+    }
+    void TearDown() override {
+        delete window_.data();
+        server_->execute("unlock tables");
+        tevra::test::dropSystemDatabases();
+        tevra::setWorkFolder({});
+    }
+
+    void open(const tevra::Clock& clock = fixedClock(2009, 7)) {
+        window_ = new mdiMKCDR(clock);
+        window_->show();
+    }
+    QTreeWidget* list() const { return window_->findChild<QTreeWidget*>("LV"); }
+    QPushButton* cmdGo() const { return window_->findChild<QPushButton*>("cmdGo"); }
+    QComboBox* combo(const char* name) const { return window_->findChild<QComboBox*>(name); }
+    QString cell(int row, int column) const { return list()->topLevelItem(row - 1)->text(column); }
+    QString status(int row) const { return cell(row, 1); }
+    bool ticked(int row) const { return list()->topLevelItem(row - 1)->checkState(0) == Qt::Checked; }
+    void setTicked(int row, bool on) { list()->topLevelItem(row - 1)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked); }
+    void choosePeriod(const char* month, const char* year) {
+        combo("Combo1")->setCurrentText(month);
+        combo("Combo2")->setCurrentText(year);
+    }
+    QString logText() const {
+        QFile log(QDir(work_.path()).filePath("tevra.log"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
+    }
+
+    QTemporaryDir work_;
+    std::unique_ptr<tevra::DbConnection> server_;
+    tevra::test::MessageRecorder messages_;
+    QPointer<mdiMKCDR> window_;
+};
+
+TEST_F(MkcdrWindowTest, OpensOnTheMonthBeforeTheCurrentOne) {
+    struct Case {
+        const char* name;
+        int year, month;
+        const char* expectedMonth;
+        const char* expectedYear;
+    };
+    const Case cases[] = {
+        {"mid-year", 2009, 7, "JUN", "2009"},
+        {"January goes back a year", 2008, 1, "DEC", "2007"},
+        {"a year after the list's last", 2027, 3, "FEB", "2027"},
+    };
+    for (const Case& c : cases) {
+        open(fixedClock(c.year, c.month));
+        EXPECT_EQ(combo("Combo1")->currentText(), c.expectedMonth) << c.name;
+        EXPECT_EQ(combo("Combo2")->currentText(), c.expectedYear) << c.name;
+        EXPECT_EQ(combo("Combo2")->itemText(0), "2005") << c.name;
+        delete window_.data();
+    }
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(MkcdrWindowTest, LoadsTheTasksTheDumpChoiceAndTheAreaCodes) {
+    open();
+    EXPECT_EQ(window_->windowTitle(), "CDR Table Maker");
+    ASSERT_EQ(list()->topLevelItemCount(), kRows);
+    EXPECT_EQ(cell(1, 0), "Exchange Identification Level(1/3)");
+    EXPECT_EQ(cell(11, 0), "Clearing Raw Table");
+    for (int row = 1; row <= kRows; ++row) {
+        EXPECT_EQ(ticked(row), row != 9 && row != 11) << "row " << row;
+        EXPECT_EQ(status(row), "Pending") << "row " << row;
+    }
+    EXPECT_EQ(combo("comDump")->currentText(), "STD Calls Only");
+    EXPECT_EQ(combo("comDump")->count(), 3);
+    EXPECT_FALSE(window_->findChild<QCheckBox*>("chkFilterDump")->isChecked());
+    EXPECT_TRUE(window_->findChild<QCheckBox*>("Check1")->isChecked());
+    EXPECT_EQ(window_->findChild<QLineEdit*>("Text1")->text(), "453,454");
+    EXPECT_EQ(cmdGo()->text(), "Execute");
+}
+
+TEST_F(MkcdrWindowTest, AreaCodeLoadFailureIsShownAndKeepsTheDefaultCodes) {
+    server_->execute("drop table cdrhome.exg");
+    open();
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_EQ(messages_.messages[0].icon, Icon::Critical);
+    EXPECT_TRUE(messages_.messages[0].text.contains("exg")) << messages_.messages[0].text.toStdString();
+    EXPECT_EQ(window_->findChild<QLineEdit*>("Text1")->text(), "452,451");
+    EXPECT_EQ(combo("comDump")->currentText(), "STD Calls Only");
+}
+
+TEST_F(MkcdrWindowTest, CheckAllUnticksAndTicksEveryRow) {
+    open();
+    auto* checkAll = window_->findChild<QCheckBox*>("Check1");
+    checkAll->click();
+    for (int row = 1; row <= kRows; ++row)
+        EXPECT_FALSE(ticked(row)) << "row " << row;
+    checkAll->click();
+    for (int row = 1; row <= kRows; ++row)
+        EXPECT_TRUE(ticked(row)) << "row " << row;
+}
+
+TEST_F(MkcdrWindowTest, RunBuildsTheMonthAndReportsCompletion) {
+    open();
+    choosePeriod("MAR", "2007");
+    setTicked(10, false);
+    QSignalSpy finished(window_.data(), &mdiMKCDR::runFinished);
+    cmdGo()->click();
+    EXPECT_EQ(cmdGo()->text(), "Stop");
+    ASSERT_TRUE(finished.wait(60000));
+
+    EXPECT_EQ(messages_.texts(), QStringList({"Requested Tasks Completed"}));
+    EXPECT_EQ(messages_.messages[0].icon, Icon::Information);
+    for (int row = 1; row <= 8; ++row) {
+        EXPECT_EQ(status(row), "Completed") << "row " << row;
+        EXPECT_FALSE(cell(row, 2).isEmpty()) << "row " << row;
+        EXPECT_EQ(cell(row, 3).size(), 8) << "row " << row;
+    }
+    for (int row : {9, 10, 11}) {
+        EXPECT_EQ(status(row), "Skipped") << "row " << row;
+        EXPECT_EQ(cell(row, 3), "0") << "row " << row;
+    }
+    tevra::DbRecordset calls;
+    calls.open("select exg from cdr.mar07", server_.get());
+    ASSERT_EQ(calls.recordCount(), 1);
+    EXPECT_EQ(calls.field(0).text(), "EXA");
+    EXPECT_TRUE(window_->levelText().isEmpty());
+    EXPECT_TRUE(window_->activityText().isEmpty());
+    EXPECT_EQ(cmdGo()->text(), "Execute");
+    EXPECT_TRUE(logText().contains("********** E N D of PROCESSING **********"));
+}
+
+// A write lock taken on raw.raw from another connection holds the first statement on
+// the server, the way a long statement would.
+TEST_F(MkcdrWindowTest, StopAndHideWhileAStatementRuns) {
+    open();
+    choosePeriod("MAR", "2007");
+    server_->execute("lock tables raw.raw write");
+    QSignalSpy finished(window_.data(), &mdiMKCDR::runFinished);
+    cmdGo()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status(1) == "Executing"; }, 20000));
+    EXPECT_EQ(window_->levelText(), "Level 1");
+
+    window_->findChild<QPushButton*>("cmdHide")->click();
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_FALSE(window_->unloadWindow());
+    cmdGo()->click();
+    server_->execute("unlock tables");
+    ASSERT_TRUE(finished.wait(60000));
+
+    EXPECT_EQ(messages_.texts(), QStringList({"Task cancelled by User"}));
+    EXPECT_EQ(status(1), "Completed");
+    for (int row = 3; row <= kRows; ++row)
+        EXPECT_EQ(status(row), "Pending") << "row " << row;
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("Stopped By User"));
+    EXPECT_TRUE(log.contains("********** E N D of PROCESSING **********"));
+    // The window was unloaded during the run: it goes once the run is over.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isNull(); }, 5000));
+}
+
+}  // namespace
