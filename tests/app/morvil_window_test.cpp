@@ -312,7 +312,7 @@ TEST_F(MorvilRunningTest, HiddenOrUnloadedWindowFinishesItsRunThenGoes) {
 
     EXPECT_TRUE(unloadRefused);
     EXPECT_EQ(reports(), QStringList({"4 Records Written"}));
-    QTRY_VERIFY(window_.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isNull(); }, 5000));
 }
 
 }  // namespace
