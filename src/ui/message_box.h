@@ -2,9 +2,12 @@
 // Message boxes of every window go through here, so that window tests can answer them
 // instead of a person.
 
+#include "session/session.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <string>
 
 namespace tevra::ui {
 
@@ -14,6 +17,9 @@ enum class Icon { Information, Question, Critical };
 // Returns the button pressed. An empty title means the program's title "Tevra".
 QMessageBox::StandardButton messageBox(QWidget* parent, Icon icon, const QString& title,
                                        const QString& text, bool yesNo = false);
+
+// A message of the session logic (SessionView::showMessage), with an OK button.
+void messageBox(QWidget* parent, MessageIcon icon, const std::string& title, const std::string& text);
 
 // Tests install a hook that records the message and gives the answer.
 using MessageHook = std::function<QMessageBox::StandardButton(Icon icon, const QString& title,

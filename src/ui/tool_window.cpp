@@ -1,6 +1,7 @@
 #include "ui/tool_window.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 
 namespace tevra::ui {
 
@@ -9,16 +10,13 @@ ToolWindow::ToolWindow(const QString& name, const QString& title, QWidget* paren
     setObjectName(name);
     setWindowTitle(title);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(1, 1, 1, 1);
     outer->setSpacing(0);
 
     auto* band = new QWidget(this);
+    band_ = band;
     band->setObjectName("titleBand");
     band->setAutoFillBackground(true);
-    QPalette pal = band->palette();
-    pal.setColor(QPalette::Window, QColor(0, 64, 64));
-    pal.setColor(QPalette::WindowText, palette().color(QPalette::Button));
-    band->setPalette(pal);
     auto* bandLayout = new QHBoxLayout(band);
     bandLayout->setContentsMargins(6, 2, 2, 2);
     lblTitle_ = new QLabel(title, band);
@@ -28,7 +26,6 @@ ToolWindow::ToolWindow(const QString& name, const QString& title, QWidget* paren
     f.setPointSize(14);
     f.setBold(true);
     lblTitle_->setFont(f);
-    lblTitle_->setPalette(pal);
     cmdHide_ = new QPushButton("X", band);
     cmdHide_->setObjectName("cmdHide");
     cmdHide_->setFixedSize(22, 22);
@@ -42,7 +39,25 @@ ToolWindow::ToolWindow(const QString& name, const QString& title, QWidget* paren
     body_->setContentsMargins(8, 8, 8, 8);
     outer->addWidget(content, 1);
 
+    setTitleColour(QColor(0, 64, 64));
     connect(cmdHide_, &QPushButton::clicked, this, &ToolWindow::onHide);
+}
+
+void ToolWindow::setTitleColour(const QColor& colour) {
+    QPalette pal = band_->palette();
+    pal.setColor(QPalette::Window, colour);
+    pal.setColor(QPalette::WindowText, palette().color(QPalette::Button));
+    band_->setPalette(pal);
+    lblTitle_->setPalette(pal);
+    edge_ = colour;
+    update();
+}
+
+void ToolWindow::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(edge_);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void ToolWindow::onHide() {

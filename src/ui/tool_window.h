@@ -3,6 +3,7 @@
 // own, a title band in the title colour with an "X" button (cmdHide) that only hides
 // the window.
 
+#include <QColor>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
@@ -20,6 +21,8 @@ public:
     // The layout below the title band, for the window's own controls.
     QVBoxLayout* body() const { return body_; }
     QLabel* titleLabel() const { return lblTitle_; }
+    // The background of the title band (the session's title colour).
+    void setTitleColour(const QColor& colour);
 
     // "X": hides the window unless canHide() says no (a run in progress).
     virtual bool canHide() const { return true; }
@@ -37,8 +40,12 @@ signals:
 
 protected:
     void onHide();
+    // A thin edge in the title colour: the window has no frame of its own.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    QWidget* band_;
+    QColor edge_;
     QLabel* lblTitle_;
     QPushButton* cmdHide_;
     QVBoxLayout* body_;

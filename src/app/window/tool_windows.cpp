@@ -1,0 +1,65 @@
+#include "app/window/tool_windows.h"
+
+#include "app/window/about_window.h"
+#include "session/window/login_window.h"
+#include "ui/tool_window.h"
+
+#include <QLabel>
+
+namespace tevra::ui {
+namespace {
+
+struct StandIn {
+    const char* name;
+    const char* caption;
+};
+
+// Tools of later versions: their window opens with the tool's caption and a note.
+constexpr StandIn kStandIns[] = {
+    {"mdiExp", "Database Explorer"},
+    {"mdiNewDB", "Create New Database"},
+    {"mdiNewTb", "Create New Table"},
+    {"mdiITF", "Import Text File"},
+    {"mdiET", "Export Data"},
+    {"mdiCDRSEL", "Select CDR"},
+    {"mdiMKCDR", "CDR Table Maker"},
+    {"mdiSPL", "Special Services Reporter"},
+    {"mdiQ", "Query"},
+    {"mdiUpdateCUG", "Update CUG Data"},
+    {"mdiUpFil", "Filter Update"},
+    {"mdiMorvil", "Morvil Oven"},
+    {"mdiChkDB", "System DB Check"},
+};
+
+ToolWindow* createStandIn(const StandIn& tool) {
+    auto* window = new ToolWindow(QString::fromLatin1(tool.name), QString::fromLatin1(tool.caption));
+    auto* note = new QLabel(QStringLiteral("This tool is not part of this version of Tevra."), window);
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    window->body()->addWidget(note);
+    window->resize(520, 340);
+    return window;
+}
+
+}  // namespace
+
+ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
+    if (name == QLatin1String("mdiLogin"))
+        return new LoginWindow(host);
+    if (name == QLatin1String("mdiAbout"))
+        return new AboutWindow();
+    for (const StandIn& tool : kStandIns) {
+        if (name == QLatin1String(tool.name))
+            return createStandIn(tool);
+    }
+    return nullptr;
+}
+
+QStringList toolWindowNames() {
+    QStringList names{QStringLiteral("mdiLogin"), QStringLiteral("mdiAbout")};
+    for (const StandIn& tool : kStandIns)
+        names << QString::fromLatin1(tool.name);
+    return names;
+}
+
+}  // namespace tevra::ui

@@ -1,0 +1,109 @@
+#include "session/window/login_window.h"
+
+#include "app/window/icons.h"
+#include "platform/settings.h"
+#include "schema/window/install_prompt.h"
+#include "ui/message_box.h"
+#include "ui/window_host.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tevra::ui {
+namespace {
+
+QLineEdit* makeBox(const char* name, QWidget* parent) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setMinimumWidth(220);
+    return box;
+}
+
+}  // namespace
+
+LoginWindow::LoginWindow(WindowHost& host, QWidget* parent)
+    : ToolWindow(QStringLiteral("mdiLogin"), QStringLiteral("Login"), parent), host_(host) {
+    auto* row = new QHBoxLayout;
+    auto* image = new QLabel(this);
+    image->setObjectName(QStringLiteral("Image1"));
+    image->setPixmap(loginPicture(72));
+    image->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    row->addWidget(image);
+    row->addSpacing(12);
+
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight);
+    txtHost_ = makeBox("txtHost", this);
+    txtUsr_ = makeBox("txtUsr", this);
+    txtPwd_ = makeBox("txtPwd", this);
+    txtPwd_->setEchoMode(QLineEdit::Password);
+    txtPwd_->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    form->addRow(QStringLiteral("Host"), txtHost_);
+    form->addRow(QStringLiteral("User ID"), txtUsr_);
+    form->addRow(QStringLiteral("Password"), txtPwd_);
+    row->addLayout(form, 1);
+    body()->addLayout(row);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cmdSignIn_ = new QPushButton(QStringLiteral("Sign In"), this);
+    cmdSignIn_->setObjectName(QStringLiteral("cmdSignIn"));
+    cmdSignIn_->setMinimumWidth(96);
+    buttons->addWidget(cmdSignIn_);
+    body()->addLayout(buttons);
+
+    const LastSession last = readLastSession();
+    txtHost_->setText(QString::fromStdString(last.host));
+    txtUsr_->setText(QString::fromStdString(last.user));
+    const Rgb& colour = session().titleColour;
+    setTitleColour(QColor(colour.red, colour.green, colour.blue));
+
+    connect(cmdSignIn_, &QPushButton::clicked, this, &LoginWindow::SignIn);
+    connect(txtPwd_, &QLineEdit::returnPressed, this, &LoginWindow::SignIn);
+    resize(sizeHint().expandedTo(QSize(400, 0)));
+}
+
+QString LoginWindow::missingEntry() const {
+    if (txtHost_->text().isEmpty())
+        return QStringLiteral("Please Enter Host Name");
+    if (txtUsr_->text().isEmpty())
+        return QStringLiteral("Please Enter User Name");
+    if (txtPwd_->text().isEmpty())
+        return QStringLiteral("Please Enter Password");
+    return {};
+}
+
+void LoginWindow::SignIn() {
+    const QString missing = missingEntry();
+    if (!missing.isEmpty()) {
+        messageBox(this, Icon::Critical, QString(), missing);
+        return;
+    }
+    const std::string host = txtHost_->text().toStdString();
+    const std::string user = txtUsr_->text().toStdString();
+    // Signing in again while connected changes nothing, so nothing is stored either.
+    const bool wasConnected = session().connected();
+    session().connect(host, user, txtPwd_->text().toStdString(), *this);
+    if (!session().connected() || wasConnected)
+        return;
+    txtPwd_->clear();
+    writeLastSession(host, user);
+    host_.SetToolBar();
+}
+
+void LoginWindow::showMessage(MessageIcon icon, const std::string& title, const std::string& text) {
+    messageBox(this, icon, title, text);
+}
+
+void LoginWindow::hideLogin() { hideWindow(); }
+
+void LoginWindow::offerSetup() { showInstallPrompt(); }
+
+void LoginWindow::refreshCommands() { host_.SetToolBar(); }
+
+void LoginWindow::showLogin() { host_.ShowForm(objectName()); }
+
+}  // namespace tevra::ui
