@@ -6,8 +6,10 @@
 #include "extraction/mapped_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -99,17 +101,59 @@ std::string dayBefore(const std::string& date) {
     return before;
 }
 
-// Hexadecimal digits of the bytes with every A read as 0 and the F fillers left out.
-void appendCdotDigits(std::string& out, const unsigned char* bytes, std::size_t count) {
-    static constexpr char kDigits[] = "01234567890BCDE";
-    for (std::size_t i = 0; i < count; ++i) {
-        unsigned high = bytes[i] >> 4;
-        unsigned low = bytes[i] & 0x0F;
-        if (high != 0x0F)
-            out.push_back(kDigits[high]);
-        if (low != 0x0F)
-            out.push_back(kDigits[low]);
+// The C-DOT digits of one byte: A reads as 0 and F fillers are left out, so 0, 1 or 2
+// characters.
+struct ByteDigits {
+    char text[2];
+    unsigned char length;
+};
+
+constexpr std::array<ByteDigits, 256> makeByteDigits() {
+    constexpr char kDigits[] = "01234567890BCDE";
+    std::array<ByteDigits, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        ByteDigits& entry = table[byte];
+        for (unsigned nibble : {byte >> 4, byte & 0x0F}) {
+            if (nibble != 0x0F)
+                entry.text[entry.length++] = kDigits[nibble];
+        }
     }
+    return table;
+}
+
+constexpr std::array<ByteDigits, 256> kByteDigits = makeByteDigits();
+
+// C-DOT digit text of the bytes; returns the end of the text.
+char* putCdotDigits(char* out, const unsigned char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const ByteDigits& digits = kByteDigits[bytes[i]];
+        std::memcpy(out, digits.text, 2);
+        out += digits.length;
+    }
+    return out;
+}
+
+// Two digits with a leading zero; a value of 100 or more keeps its last two digits.
+char* putTwoDigits(char* out, unsigned value) {
+    out[0] = static_cast<char>('0' + value / 10 % 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+}
+
+char* putDecimal(char* out, uint32_t value) {
+    char reversed[10];
+    int n = 0;
+    do {
+        reversed[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0)
+        *out++ = reversed[--n];
+    return out;
+}
+
+char* putText(char* out, const std::string& text) {
+    return std::copy(text.begin(), text.end(), out);
 }
 
 // Milliseconds to whole seconds, a half going to the even neighbour.
@@ -121,44 +165,64 @@ uint32_t roundedSeconds(uint32_t milliseconds) {
     return seconds;
 }
 
+// Every line of a file begins with the file date (or the day before), the time and the
+// number prefix, so both beginnings are laid out once and each record fills in its time
+// and the fields after the prefix.
+class CdotLine {
+public:
+    CdotLine(const std::string& date, const std::string& prefix) {
+        // Time 8, calling 8, called 20, duration 7, units 10 and 5 commas besides the texts.
+        text_.resize(date.size() + prefix.size() + 58);
+        timeAt_ = date.size() + 1;
+        char* p = putText(text_.data(), date);
+        *p++ = ',';
+        p += 8;
+        *p++ = ',';
+        afterPrefix_ = static_cast<std::size_t>(putText(p, prefix) - text_.data());
+    }
+
+    char* time() { return text_.data() + timeAt_; }
+    char* afterPrefix() { return text_.data() + afterPrefix_; }
+    std::string_view upTo(const char* end) const {
+        return std::string_view(text_.data(), static_cast<std::size_t>(end - text_.data()));
+    }
+
+private:
+    std::string text_;
+    std::size_t timeAt_;
+    std::size_t afterPrefix_;
+};
+
 class CdotRecordWriter {
 public:
-    CdotRecordWriter(ExtractionRun& run, const CdotLayout& layout, std::string date, std::string prefix)
-        : run_(run), layout_(layout), date_(std::move(date)), previousDate_(dayBefore(date_)),
-          prefix_(std::move(prefix)) {
-        line_.reserve(128);
-    }
+    CdotRecordWriter(ExtractionRun& run, const CdotLayout& layout, const std::string& date,
+                     const std::string& prefix)
+        : run_(run), layout_(layout), sameDay_(date, prefix), dayBefore_(dayBefore(date), prefix) {}
 
     void write(const unsigned char* record) {
         std::size_t s = layout_.recordSize;
-        line_.clear();
-        bool previousDay = record[layout_.previousDayPos - 1] == layout_.previousDayValue;
-        line_.append(previousDay ? previousDate_ : date_);
-        line_.push_back(',');
-        appendTwoDigits(line_, record[6]);
-        line_.push_back(':');
-        appendTwoDigits(line_, record[7]);
-        line_.push_back(':');
-        appendTwoDigits(line_, record[8]);
-        line_.push_back(',');
-        line_.append(prefix_);
-        appendCdotDigits(line_, record + 2, 4);
-        line_.push_back(',');
-        appendCdotDigits(line_, record + 10, 10);
-        line_.push_back(',');
-        appendDecimal(line_, roundedSeconds(bigEndianValue(record, s - 13, 4)));
-        line_.push_back(',');
-        appendDecimal(line_, bigEndianValue(record, s - 9, 4));
-        run_.writeRecord(line_);
+        CdotLine& line = record[layout_.previousDayPos - 1] == layout_.previousDayValue ? dayBefore_ : sameDay_;
+        char* t = line.time();
+        putTwoDigits(t, record[6]);
+        putTwoDigits(t + 3, record[7]);
+        putTwoDigits(t + 6, record[8]);
+        t[2] = ':';
+        t[5] = ':';
+        char* p = putCdotDigits(line.afterPrefix(), record + 2, 4);
+        *p++ = ',';
+        p = putCdotDigits(p, record + 10, 10);
+        *p++ = ',';
+        p = putDecimal(p, roundedSeconds(bigEndianValue(record, s - 13, 4)));
+        *p++ = ',';
+        p = putDecimal(p, bigEndianValue(record, s - 9, 4));
+        run_.writeRecord(line.upTo(p));
     }
 
 private:
     ExtractionRun& run_;
     CdotLayout layout_;
-    std::string date_;
-    std::string previousDate_;
-    std::string prefix_;
-    std::string line_;
+    CdotLine sameDay_;
+    CdotLine dayBefore_;
 };
 
 struct CdotCounts {
@@ -182,7 +246,7 @@ void decodeCdotFile(const std::string& path, int recordSize, ExtractionRun& run)
     MappedFile file(path);
     int maximum = run.progressMaximum();
     std::size_t divisor = std::max<std::size_t>(1, file.size() / static_cast<std::size_t>(maximum));
-    CdotRecordWriter writer(run, layout, fileDate(path, options.cdotYear), std::move(prefix));
+    CdotRecordWriter writer(run, layout, fileDate(path, options.cdotYear), prefix);
     CdotCounts counts;
     std::size_t s = layout.recordSize;
     // Only records that lie wholly within the file are decoded.

@@ -7,10 +7,13 @@
 #include "extraction/mapped_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tevra {
 
@@ -59,17 +62,54 @@ long leadingBcdValue(const unsigned char* bytes, std::size_t count) {
     return value;
 }
 
-// Hexadecimal digits of the bytes with the F fillers left out.
-void appendDigitsWithoutFillers(std::string& out, const unsigned char* bytes, std::size_t count) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    for (std::size_t i = 0; i < count; ++i) {
-        unsigned high = bytes[i] >> 4;
-        unsigned low = bytes[i] & 0x0F;
-        if (high != 0x0F)
-            out.push_back(kDigits[high]);
-        if (low != 0x0F)
-            out.push_back(kDigits[low]);
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// The digits of one byte with its F fillers left out: 0, 1 or 2 characters.
+struct ByteDigits {
+    char text[2];
+    unsigned char length;
+};
+
+constexpr std::array<ByteDigits, 256> makeByteDigits() {
+    std::array<ByteDigits, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        ByteDigits& entry = table[byte];
+        for (unsigned nibble : {byte >> 4, byte & 0x0F}) {
+            if (nibble != 0x0F)
+                entry.text[entry.length++] = kHexDigits[nibble];
+        }
     }
+    return table;
+}
+
+constexpr std::array<ByteDigits, 256> kByteDigits = makeByteDigits();
+
+// Hexadecimal digits of the bytes with the F fillers left out; returns the end of the text.
+char* putDigitsWithoutFillers(char* out, const unsigned char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const ByteDigits& digits = kByteDigits[bytes[i]];
+        std::memcpy(out, digits.text, 2);
+        out += digits.length;
+    }
+    return out;
+}
+
+char* putHexByte(char* out, unsigned char byte) {
+    out[0] = kHexDigits[byte >> 4];
+    out[1] = kHexDigits[byte & 0x0F];
+    return out + 2;
+}
+
+char* putDecimal(char* out, uint32_t value) {
+    char reversed[10];
+    int n = 0;
+    do {
+        reversed[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0)
+        *out++ = reversed[--n];
+    return out;
 }
 
 // Block numbers rise by 1 and follow 999999 with 0; exchanges that restart at 1 are
@@ -178,30 +218,34 @@ long roundedQuotient(long numerator, long denominator) {
 
 class OcbRecordWriter {
 public:
-    OcbRecordWriter(ExtractionRun& run, const FileHeader& head) : run_(run), head_(head) {
-        line_.reserve(128);
-    }
+    OcbRecordWriter(ExtractionRun& run, const FileHeader& head) : run_(run), head_(head) {}
 
     // Writes the record unless its called number is empty; returns whether it wrote it.
     bool write(const unsigned char* record) {
-        called_.clear();
-        appendDigitsWithoutFillers(called_, record + 18, 9);
-        if (called_.empty() || called_.size() == 18)
+        std::array<char, 18> called;
+        std::size_t calledLength =
+            static_cast<std::size_t>(putDigitsWithoutFillers(called.data(), record + 18, 9) - called.data());
+        if (calledLength == 0 || calledLength == 18)
             return false;
-        line_.clear();
-        appendDate(leadingBcdValue(record + 3, 2));
-        line_.push_back(',');
-        appendTime(record);
-        line_.push_back(',');
+        char* p = putDate(line_.data(), leadingBcdValue(record + 3, 2));
+        *p++ = ',';
+        p = putHexByte(p, record[5]);
+        *p++ = ':';
+        p = putHexByte(p, record[6]);
+        *p++ = ':';
+        p = putHexByte(p, record[7]);
+        *p++ = ',';
         bool lateCallingNumber = record[0] == 0x30 || record[0] == 0x10;
-        appendDigitsWithoutFillers(line_, record + (lateCallingNumber ? 13 : 8), 5);
-        line_.push_back(',');
-        line_.append(called_);
-        line_.push_back(',');
-        appendDecimal(line_, bigEndianValue(record, 31, 2));
-        line_.push_back(',');
-        appendDecimal(line_, bigEndianValue(record, 33, 3));
-        run_.writeRecord(line_);
+        p = putDigitsWithoutFillers(p, record + (lateCallingNumber ? 13 : 8), 5);
+        *p++ = ',';
+        // The whole buffer is copied (the line has room for it) and only its digits kept.
+        std::copy(called.begin(), called.end(), p);
+        p += calledLength;
+        *p++ = ',';
+        p = putDecimal(p, bigEndianValue(record, 31, 2));
+        *p++ = ',';
+        p = putDecimal(p, bigEndianValue(record, 33, 3));
+        run_.writeRecord(std::string_view(line_.data(), static_cast<std::size_t>(p - line_.data())));
         return true;
     }
 
@@ -210,37 +254,42 @@ private:
     // before (so the year before 2000 is written as 1999, not as "20" and -1). A day of
     // 0 or past the year's end is written as dayOfYearDate gives it (January 0, December
     // 32 and on), keeping the call with a visibly wrong date.
-    void appendDate(long dayOfYear) {
-        int year = head_.year - (head_.referenceDay < dayOfYear ? 1 : 0);
-        if (year != cachedYear_ || dayOfYear != cachedDay_) {
-            MonthDay date = dayOfYearDate(year, static_cast<int>(dayOfYear));
-            cachedDate_.clear();
-            appendDecimal(cachedDate_, year);
-            cachedDate_.push_back('-');
-            appendTwoDigits(cachedDate_, date.month);
-            cachedDate_.push_back('-');
-            appendTwoDigits(cachedDate_, date.day);
-            cachedYear_ = year;
-            cachedDay_ = dayOfYear;
+    char* putDate(char* out, long dayOfYear) {
+        bool previousYear = head_.referenceDay < dayOfYear;
+        int year = head_.year - (previousYear ? 1 : 0);
+        if (dayOfYear >= static_cast<long>(kKnownDays)) {
+            formatDate(scratchDate_, year, dayOfYear);
+            return std::copy(scratchDate_.begin(), scratchDate_.end(), out);
         }
-        line_.append(cachedDate_);
+        DateText& date = dates_[previousYear ? 1 : 0][static_cast<std::size_t>(dayOfYear)];
+        if (date[0] == 0)
+            formatDate(date, year, dayOfYear);
+        return std::copy(date.begin(), date.end(), out);
     }
-    // HHMMSS in packed digits, written as HH:MM:SS.
-    void appendTime(const unsigned char* record) {
-        appendHexDigits(line_, record, 6, 1);
-        line_.push_back(':');
-        appendHexDigits(line_, record, 7, 1);
-        line_.push_back(':');
-        appendHexDigits(line_, record, 8, 1);
+
+    // Years 1999 to 2099: always YYYY-MM-DD.
+    using DateText = std::array<char, 10>;
+    static void formatDate(DateText& text, int year, long dayOfYear) {
+        MonthDay date = dayOfYearDate(year, static_cast<int>(dayOfYear));
+        std::string formatted;
+        appendDecimal(formatted, year);
+        formatted.push_back('-');
+        appendTwoDigits(formatted, date.month);
+        formatted.push_back('-');
+        appendTwoDigits(formatted, date.day);
+        std::copy(formatted.begin(), formatted.end(), text.begin());
     }
+
+    // Date 10, time 8, calling 10, called 17, duration 5, units 8 and 5 commas.
+    static constexpr std::size_t kLongestLine = 63;
 
     ExtractionRun& run_;
     const FileHeader& head_;
-    std::string line_;
-    std::string called_;
-    std::string cachedDate_;
-    int cachedYear_ = -1;
-    long cachedDay_ = -1;
+    std::array<char, kLongestLine + 1> line_{};
+    // The dates of days 0 to 366 of the file year and of the year before, made when first met.
+    static constexpr std::size_t kKnownDays = 367;
+    std::array<std::array<DateText, kKnownDays>, 2> dates_{};
+    DateText scratchDate_{};
 };
 
 struct OcbCounts {
