@@ -1,0 +1,51 @@
+#include "dbtools/import_text.h"
+
+#include "platform/work_folder.h"
+#include "session/db.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tevra {
+
+namespace {
+
+std::string columnList(const std::vector<std::string>& columns) {
+    std::string list;
+    for (const std::string& column : columns) list += (list.empty() ? "" : ",") + DbConnection::quoteName(column);
+    return list;
+}
+
+}  // namespace
+
+std::string importStatement(const TextImport& import, const DbConnection& connection) {
+    std::string path = workPath(import.path).string();
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return "LOAD DATA LOCAL INFILE " + connection.quote(path) + " INTO TABLE " + DbConnection::quoteName(import.database) +
+           "." + DbConnection::quoteName(import.table) +
+           " FIELDS TERMINATED BY ',' LINES TERMINATED BY '\\r\\n' (" + columnList(import.columns) + ")";
+}
+
+long long importTextFile(DbConnection& connection, const TextImport& import) {
+    if (import.path.empty()) throw std::invalid_argument("Please Select Input Text File");
+    // The server would only reject the empty column list with a syntax error.
+    if (import.columns.empty()) throw std::invalid_argument("Please Select the Fields to Import");
+    DbRecordset result;
+    result.open(importStatement(import, connection), &connection);
+    long long records = result.affectedRows();
+    result.close();
+    return records;
+}
+
+std::string importedMessage(long long records) { return std::to_string(records) + " Records Imported"; }
+
+std::vector<std::string> tableColumns(DbConnection& connection, const std::string& database, const std::string& table) {
+    DbRecordset fields;
+    fields.open("desc " + DbConnection::quoteName(database) + "." + DbConnection::quoteName(table), &connection);
+    std::vector<std::string> columns;
+    for (; !fields.eof(); fields.moveNext()) columns.push_back(fields.field(0).text());
+    fields.close();
+    return columns;
+}
+
+}  // namespace tevra

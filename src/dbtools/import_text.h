@@ -1,0 +1,35 @@
+#pragma once
+// The data side of "Import Text File": one LOAD DATA LOCAL INFILE statement that has
+// the server load a comma-separated text file of the workstation into a table.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tevra {
+
+class DbConnection;
+
+struct TextImport {
+    std::string path;  // a workstation path; "c:\..." leads into the work folder
+    std::string database;
+    std::string table;
+    std::vector<std::string> columns;  // the file's fields go into these, in order
+};
+
+// LOAD DATA LOCAL INFILE '<path>' INTO TABLE `db`.`table` FIELDS TERMINATED BY ','
+// LINES TERMINATED BY '\r\n' (`c1`,`c2`): the path with "/" for every "\" as a string
+// literal, the names as quoted identifiers.
+std::string importStatement(const TextImport& import, const DbConnection& connection);
+// Runs the import and returns the number of records the server inserted. Throws
+// std::invalid_argument for an empty path or no column, DbException when the server
+// or the file refuses.
+long long importTextFile(DbConnection& connection, const TextImport& import);
+// "N Records Imported".
+std::string importedMessage(long long records);
+
+// The columns of a table in the server's order (from "desc"). Throws DbException.
+std::vector<std::string> tableColumns(DbConnection& connection, const std::string& database,
+                                      const std::string& table);
+
+}  // namespace tevra
