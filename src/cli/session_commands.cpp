@@ -1,7 +1,8 @@
-// tevra setup, tevra query.
+// tevra setup, tevra check-tables, tevra query.
 
 #include "cli/cli.h"
 
+#include "refdata/system_tables_check.h"
 #include "schema/first_time_setup.h"
 
 #include <iostream>
@@ -64,6 +65,29 @@ int runSetup(ServerOptions& options) {
     return view.failed() ? ExitFailed : ExitOk;
 }
 
+// One line per check: number, database, table, field and message, tab-separated.
+class CliCheckView : public SystemCheckView {
+public:
+    void clearRows() override {}
+    void addRow(const CheckRow& row) override {
+        std::cout << row.number << '\t' << row.database << '\t' << row.table << '\t' << row.field << '\t'
+                  << row.message << '\n';
+    }
+    void setRepairEnabled(bool) override {}
+    void showMessage(std::optional<MessageIcon> icon, const std::string& text) override {
+        (icon == MessageIcon::Critical ? std::cerr : std::cout) << text << std::endl;
+    }
+};
+
+int runCheckTables(ServerOptions& options, bool repair) {
+    if (!connectSession(options)) return ExitFailed;
+    CliCheckView view;
+    SystemTablesCheck check(session(), view);
+    bool allOk = check.check();
+    if (repair && !allOk) check.repair();
+    return ExitOk;
+}
+
 }  // namespace
 
 void registerSessionCommands(CLI::App& app, int& exitCode) {
@@ -71,6 +95,15 @@ void registerSessionCommands(CLI::App& app, int& exitCode) {
     CLI::App* setup = app.add_subcommand("setup", "Create the system databases and their basic tables");
     addServerOptions(*setup, *setupOptions);
     setup->callback([setupOptions, &exitCode] { exitCode = runSetup(*setupOptions); });
+
+    auto checkOptions = std::make_shared<ServerOptions>();
+    auto repair = std::make_shared<bool>(false);
+    CLI::App* checkTables = app.add_subcommand("check-tables", "Check the system tables; --repair mends what is missing");
+    addServerOptions(*checkTables, *checkOptions);
+    checkTables->add_flag("--repair", *repair, "create what is missing and rebuild tables that lack columns");
+    checkTables->callback([checkOptions, repair, &exitCode] {
+        exitCode = runCheckTables(*checkOptions, *repair);
+    });
 
     auto queryOptions = std::make_shared<ServerOptions>();
     auto statement = std::make_shared<std::string>();

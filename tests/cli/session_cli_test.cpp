@@ -147,3 +147,26 @@ TEST_F(SessionCliTest, SetupCreatesTheSystemDatabases) {
 
 }  // namespace
 }  // namespace tevra
+
+namespace tevra {
+namespace {
+
+TEST_F(SessionCliTest, CheckTablesListsTheChecksAndRepairMendsThem) {
+    test::dropSystemDatabases();
+    auto check = test::runTevra(withServer({"check-tables"}), environment);
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.out,
+              "1\tcdr\t\t\tDatabase Missing\n2\traw\t\t\tDatabase Missing\n3\tcdrhome\t\t\tDatabase Missing\n"
+              "4\tcdrhome\tsettings\tname\tField Missing \n5\tcdrhome\tsettings\tvalue\tField Missing \n");
+
+    auto repair = test::runTevra(withServer({"check-tables", "--repair"}), environment);
+    EXPECT_EQ(repair.exitCode, 0) << repair.err;
+    EXPECT_NE(repair.out.find("\nSystem Databases Repair Success\n"), std::string::npos);
+
+    auto after = test::runTevra(withServer({"check-tables"}), environment);
+    EXPECT_EQ(after.out.find("Missing"), std::string::npos) << after.out;
+    EXPECT_NE(after.out.find("\tcdrhome\tff\topt2\tOK\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tevra

@@ -1,0 +1,251 @@
+#include "refdata/system_tables_check.h"
+
+#include "schema/system_tables.h"
+
+#include <sstream>
+
+namespace tevra {
+namespace {
+
+struct CheckedTable {
+    const char* database;
+    const char* table;
+    const char* fields;
+};
+
+// Only the named columns are tested, so a table with extra columns passes: the full
+// layout of cug, and levels with its columns in either order.
+constexpr CheckedTable kCheckedTables[] = {
+    {"raw", "raw", "date,time,calling_id,called_id,duration,units,exg"},
+    {"cdrhome", "cdrusers", "user,pwd,host,session,cat,lac"},
+    {"cdrhome", "exg", "exg,lac"},
+    {"cdrhome", "levels", "exg,code,cdrc"},
+    {"cdrhome", "cug", "type,exg,id,member,cat,len"},
+    {"cdrhome", "filter", "exg,dn,cyc"},
+    {"cdrhome", "filter0", "exg,dn"},
+    {"cdrhome", "service", "exg,dn"},
+    {"cdrhome", "uniqueid", "id,exg,dn"},
+    {"cdrhome", "wlloi", "exg,dn"},
+    {"cdrhome", "ff", "exg,dn,opt1,opt2"},
+    {"cdrhome", "cdrlog", "host,user,date,time,exg,number,months,records"},
+    {"cdrhome", "settings", "name,value"},
+};
+
+constexpr std::size_t kMostFieldsChecked = 25;
+
+std::vector<std::string> splitFields(const std::string& fields) {
+    std::vector<std::string> names;
+    std::istringstream in(fields);
+    std::string name;
+    while (names.size() < kMostFieldsChecked && std::getline(in, name, ',')) names.push_back(name);
+    return names;
+}
+
+// The statements that create a table afresh for its rebuild.
+std::vector<std::string> rebuildStatements(const std::string& table) {
+    using namespace schema;
+    if (table == "raw.raw") return {std::string(kCreateRawTable), std::string(kRawMaxRows)};
+    if (table == "cdrhome.settings") {
+        return {std::string(kCreateSettings), std::string(kInsertStatusSetting), std::string(kInsertMessageSetting)};
+    }
+    if (table == "cdrhome.cdrlog") return {std::string(kCreateCdrlog)};
+    if (table == "cdrhome.cdrusers") return {std::string(kCreateCdrusersRebuild)};
+    if (table == "cdrhome.exg") return {std::string(kCreateExg)};
+    if (table == "cdrhome.levels") return {std::string(kCreateLevelsRepair)};
+    if (table == "cdrhome.cug") return {std::string(kCreateCugBasic), std::string(kCreateCugIndex)};
+    const std::pair<const char*, std::string_view> keyedOnDn[] = {
+        {"filter", kCreateFilter},   {"filter0", kCreateFilter0}, {"service", kCreateService},
+        {"uniqueid", kCreateUniqueid}, {"wlloi", kCreateWlloi},   {"ff", kCreateFf},
+    };
+    for (const auto& [name, create] : keyedOnDn) {
+        if (table == std::string("cdrhome.") + name) return {std::string(create), addPrimaryKeyOnDn(name)};
+    }
+    return {};
+}
+
+std::vector<std::string> repairAllStatements() {
+    using namespace schema;
+    std::vector<std::string> statements;
+    for (std::string_view s : {kCreateCdrhome, kCreateCdr, kCreateRaw, kCreateSettings, kCreateCdrlog,
+                               kCreateCdrusers, kCreateExg, kCreateLevelsRepair, kCreateCugBasic, kCreateFilter,
+                               kCreateFilter0, kCreateService, kCreateUniqueid, kCreateWlloi, kCreateFf}) {
+        statements.emplace_back(s);
+    }
+    for (std::string_view table : kTablesKeyedOnDn) statements.push_back(addPrimaryKeyOnDn(table));
+    for (std::string_view s : {kCreateRawTable, kRawMaxRows, kCreateCugIndex}) statements.emplace_back(s);
+    return statements;
+}
+
+}  // namespace
+
+std::string expectedFields(const std::string& database, const std::string& table) {
+    for (const CheckedTable& t : kCheckedTables) {
+        if (database == t.database && table == t.table) return t.fields;
+    }
+    return {};
+}
+
+bool SystemTablesCheck::exists(const std::string& statement) {
+    DbRecordset& rs = session_.recordset();
+    bool found = true;
+    try {
+        rs.open(statement, &session_.connection());
+    } catch (const DbException&) {
+        found = false;
+        allOk_ = false;
+    }
+    rs.close();
+    return found;
+}
+
+bool SystemTablesCheck::checkRow(const std::string& statement, CheckRow row, const char* failure) {
+    bool found = exists(statement);
+    row.number = static_cast<int>(rows_.size()) + 1;
+    row.failed = !found;
+    row.message = found ? kCheckOk : failure;
+    rows_.push_back(row);
+    view_.addRow(row);
+    return found;
+}
+
+bool SystemTablesCheck::checkDatabase(const std::string& database) {
+    return checkRow("show tables from " + database, {0, database, "", "", "", false}, kDatabaseMissing);
+}
+
+bool SystemTablesCheck::checkTable(const std::string& database, const std::string& table) {
+    return checkRow("desc " + database + "." + table, {0, database, table, "", "", false}, kTableMissing);
+}
+
+bool SystemTablesCheck::checkFields(const std::string& database, const std::string& table,
+                                    const std::string& fields) {
+    bool all = true;
+    for (const std::string& field : splitFields(fields)) {
+        all &= checkRow("select " + field + " from " + database + "." + table + " limit 0,1",
+                        {0, database, table, field, "", false}, kFieldMissing);
+    }
+    return all;
+}
+
+bool SystemTablesCheck::check() {
+    rows_.clear();
+    view_.clearRows();
+    view_.setRepairEnabled(false);
+    allOk_ = true;
+    for (const char* database : {"cdr", "raw", "cdrhome"}) checkDatabase(database);
+    bool rawPresent = exists("show tables from raw");
+    if (rawPresent) checkTable("raw", "raw");
+    bool homePresent = exists("show tables from cdrhome");
+    const auto homeTables = std::vector<CheckedTable>(std::begin(kCheckedTables) + 1, std::end(kCheckedTables));
+    if (homePresent) {
+        for (const CheckedTable& t : homeTables) checkTable(t.database, t.table);
+    }
+    if (exists("show tables from raw") && exists("desc raw.raw")) checkFields("raw", "raw", kCheckedTables[0].fields);
+    if (exists("show tables from cdrhome")) {
+        for (const CheckedTable& t : homeTables) {
+            if (exists(std::string("desc cdrhome.") + t.table)) checkFields(t.database, t.table, t.fields);
+        }
+    }
+    bool settingsFields = checkFields("cdrhome", "settings", "name,value");
+    fillSettings(settingsFields && exists("show tables from cdrhome") && exists("desc cdrhome.settings"));
+    view_.setRepairEnabled(!allOk_);
+    return allOk_;
+}
+
+// A settings table without its two rows gets them.
+void SystemTablesCheck::fillSettings(bool settingsUsable) {
+    if (!settingsUsable) return;
+    DbRecordset& rs = session_.recordset();
+    try {
+        rs.open("select * from cdrhome.settings", &session_.connection());
+        if (rs.recordCount() < 2) {
+            execute("truncate table cdrhome.settings");
+            execute(schema::kInsertStatusSetting);
+            execute(schema::kInsertMessageSetting);
+        }
+    } catch (const DbException&) {
+        allOk_ = false;
+    }
+    rs.close();
+}
+
+void SystemTablesCheck::execute(std::string_view statement) {
+    try {
+        session_.connection().execute(statement);
+    } catch (const DbException&) {
+        // Repair steps fail harmlessly when their object is there already; what is
+        // still missing shows in the check that follows.
+    }
+}
+
+void SystemTablesCheck::repair() {
+    for (const std::string& statement : repairAllStatements()) execute(statement);
+    std::string lastRebuilt;
+    for (const CheckRow& row : std::vector<CheckRow>(rows_)) {
+        std::string name = row.database + "." + row.table;
+        if (row.field.empty() || !row.failed || name == lastRebuilt) continue;
+        rebuild(row.database, row.table);
+        lastRebuilt = name;
+    }
+    check();
+    view_.showMessage(std::nullopt, kRepairSuccess);
+}
+
+// A copy left by an earlier rebuild whose rows could not be copied back still holds
+// the only copy of those rows: it is kept, and the table is not rebuilt over it.
+bool SystemTablesCheck::keepsEarlierCopy(const std::string& oldName) {
+    DbRecordset& rs = session_.recordset();
+    bool holdsRows = false;
+    try {
+        rs.open("select count(*) from " + oldName, &session_.connection());
+        holdsRows = rs.field(0).toInt() > 0;
+    } catch (const DbException&) {
+    }
+    rs.close();
+    if (holdsRows) {
+        view_.showMessage(MessageIcon::Critical, "The table " + oldName + " from an earlier repair still holds rows; " +
+                                                     "it is kept and " + oldName.substr(0, oldName.size() - 4) +
+                                                     " is not rebuilt. Move its rows and drop it, then repair again.");
+    }
+    return holdsRows;
+}
+
+std::string SystemTablesCheck::columnList(const std::string& oldName) {
+    DbRecordset& rs = session_.recordset();
+    std::string columns;
+    try {
+        rs.open("desc " + oldName, &session_.connection());
+        for (; !rs.eof(); rs.moveNext()) {
+            columns += (columns.empty() ? "" : ",") + DbConnection::quoteName(rs.field("Field").text());
+        }
+    } catch (const DbException&) {
+    }
+    rs.close();
+    return columns;
+}
+
+// Renames the table aside, creates it afresh and copies its rows back under their
+// column names; columns the old table lacks get their defaults.
+void SystemTablesCheck::rebuild(const std::string& database, const std::string& table) {
+    const std::string name = database + "." + table;
+    const std::string oldName = name + "_old";
+    if (keepsEarlierCopy(oldName)) return;
+    execute("drop table " + oldName);
+    try {
+        session_.connection().execute("rename table " + name + " to " + oldName);
+    } catch (const DbException&) {
+        return;  // nothing was moved aside; the check that follows shows the table
+    }
+    for (const std::string& statement : rebuildStatements(name)) execute(statement);
+    std::string columns = columnList(oldName);
+    try {
+        session_.connection().execute("insert into " + name + "(" + columns + ") select * From " + oldName);
+    } catch (const DbException& e) {
+        // The old rows are the only copy: the old table stays, and the user is told.
+        view_.showMessage(MessageIcon::Critical, "The rows of " + name + " could not be copied into its new layout (" +
+                                                     e.what() + "); they are kept in " + oldName + ".");
+        return;
+    }
+    execute("drop table " + oldName);
+}
+
+}  // namespace tevra

@@ -1,0 +1,76 @@
+#pragma once
+// The check of the system databases, their tables and the expected columns of each
+// table, and the repair that creates what is missing and rebuilds a table that lacks
+// columns, keeping its rows. Drives the "System DB Check" window and
+// `tevra check-tables`.
+
+#include "session/session.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tevra {
+
+inline constexpr const char* kDatabaseMissing = "Database Missing";
+inline constexpr const char* kTableMissing = "Table Missing";
+inline constexpr const char* kFieldMissing = "Field Missing ";
+inline constexpr const char* kCheckOk = "OK";
+inline constexpr const char* kRepairSuccess = "System Databases Repair Success";
+
+// One line of the check list. A database check has no table, a table check no field.
+struct CheckRow {
+    int number = 0;
+    std::string database;
+    std::string table;
+    std::string field;
+    std::string message;
+    bool failed = false;
+};
+
+class SystemCheckView {
+public:
+    virtual ~SystemCheckView() = default;
+    virtual void clearRows() = 0;
+    virtual void addRow(const CheckRow& row) = 0;
+    virtual void setRepairEnabled(bool enabled) = 0;
+    // A message box with the program's title; no icon when none is given.
+    virtual void showMessage(std::optional<MessageIcon> icon, const std::string& text) = 0;
+};
+
+class SystemTablesCheck {
+public:
+    SystemTablesCheck(Session& session, SystemCheckView& view) : session_(session), view_(view) {}
+
+    // "Check": lists every check and gives a settings table without its two rows
+    // those rows. Returns true when everything was found.
+    bool check();
+    // "Repair": creates the missing databases and tables, rebuilds the tables listed
+    // with a missing field, checks again and reports success.
+    void repair();
+
+    const std::vector<CheckRow>& rows() const { return rows_; }
+
+private:
+    bool exists(const std::string& statement);
+    bool checkRow(const std::string& statement, CheckRow row, const char* failure);
+    bool checkDatabase(const std::string& database);
+    bool checkTable(const std::string& database, const std::string& table);
+    bool checkFields(const std::string& database, const std::string& table, const std::string& fields);
+    void fillSettings(bool settingsUsable);
+    void execute(std::string_view statement);
+    void rebuild(const std::string& database, const std::string& table);
+    bool keepsEarlierCopy(const std::string& oldName);
+    std::string columnList(const std::string& oldName);
+
+    Session& session_;
+    SystemCheckView& view_;
+    std::vector<CheckRow> rows_;
+    bool allOk_ = true;
+};
+
+// The expected fields of a system table, comma-separated in the order checked; the
+// empty text for a table that is not checked.
+std::string expectedFields(const std::string& database, const std::string& table);
+
+}  // namespace tevra

@@ -1,0 +1,162 @@
+#include "refdata/system_tables_check.h"
+#include "schema/first_time_setup.h"
+#include "support/test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tevra {
+namespace {
+
+class RecordingCheckView : public SystemCheckView {
+public:
+    struct Message {
+        std::optional<MessageIcon> icon;
+        std::string text;
+    };
+    void clearRows() override { rows.clear(); }
+    void addRow(const CheckRow& row) override { rows.push_back(row); }
+    void setRepairEnabled(bool enabled) override { repairEnabled = enabled; }
+    void showMessage(std::optional<MessageIcon> icon, const std::string& text) override {
+        messages.push_back({icon, text});
+    }
+    std::vector<std::string> failedRows() const {
+        std::vector<std::string> failed;
+        for (const CheckRow& r : rows) {
+            if (r.failed) failed.push_back(r.database + "." + r.table + "." + r.field + ":" + r.message);
+        }
+        return failed;
+    }
+    std::vector<CheckRow> rows;
+    std::vector<Message> messages;
+    bool repairEnabled = false;
+};
+
+class SilentView : public SessionView {
+public:
+    void showMessage(MessageIcon, const std::string&, const std::string&) override {}
+};
+
+class SystemTablesCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::dropSystemDatabases();
+        test::connectTestSession();
+        observer = test::connectTestConnection();
+    }
+    void TearDown() override {
+        SilentView quiet;
+        session().disconnect(quiet);
+        test::dropSystemDatabases();
+    }
+    void runSetup() {
+        SilentView quiet;
+        runFirstTimeSetup(session(), quiet);
+    }
+    // Every system table in its full layout, and a view that has seen nothing yet.
+    void createAllTables() {
+        runSetup();
+        checker.check();
+        checker.repair();
+        view.messages.clear();
+    }
+    long long count(const std::string& statement) {
+        DbRecordset rs;
+        rs.open(statement, observer.get());
+        return rs.field(0).toInt();
+    }
+    std::unique_ptr<DbConnection> observer;
+    RecordingCheckView view;
+    SystemTablesCheck checker{session(), view};
+};
+
+TEST_F(SystemTablesCheckTest, EmptyServerListsTheMissingDatabasesAndRepairCreatesEverything) {
+    EXPECT_FALSE(checker.check());
+    const std::vector<std::string> expected = {
+        "cdr..:Database Missing",        "raw..:Database Missing",         "cdrhome..:Database Missing",
+        "cdrhome.settings.name:Field Missing ", "cdrhome.settings.value:Field Missing ",
+    };
+    EXPECT_EQ(view.failedRows(), expected);
+    EXPECT_EQ(view.rows.size(), 5u);
+    EXPECT_EQ(view.rows.back().number, 5);
+    EXPECT_TRUE(view.repairEnabled);
+
+    checker.repair();
+    EXPECT_TRUE(view.failedRows().empty()) << view.failedRows().front();
+    EXPECT_FALSE(view.repairEnabled);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_FALSE(view.messages[0].icon.has_value());
+    EXPECT_EQ(view.messages[0].text, "System Databases Repair Success");
+    EXPECT_EQ(count("select count(*) from cdrhome.settings"), 2);
+    EXPECT_EQ(count("select count(*) from information_schema.tables where table_schema='cdrhome'"), 12);
+    EXPECT_EQ(count("select count(*) from information_schema.tables where table_schema='raw'"), 1);
+}
+
+TEST_F(SystemTablesCheckTest, AfterSetupRepairAddsTheMissingTablesAndKeepsTheLevels) {
+    runSetup();
+    observer->execute("insert into cdrhome.levels values ('45211','EXG1'), ('4522','EXG2')");
+    EXPECT_FALSE(checker.check());
+    const std::vector<std::string> expected = {
+        "cdrhome.service.:Table Missing", "cdrhome.uniqueid.:Table Missing", "cdrhome.wlloi.:Table Missing",
+        "cdrhome.ff.:Table Missing",      "cdrhome.levels.cdrc:Field Missing ",
+    };
+    EXPECT_EQ(view.failedRows(), expected);
+    // The check gives the new settings table its two rows.
+    EXPECT_EQ(count("select count(*) from cdrhome.settings where name in ('status','message')"), 2);
+
+    checker.repair();
+    EXPECT_TRUE(view.failedRows().empty());
+    DbRecordset rs;
+    rs.open("select code, exg, cdrc from cdrhome.levels order by code", observer.get());
+    ASSERT_EQ(rs.recordCount(), 2);
+    EXPECT_EQ(rs.field("exg").text(), "EXG1");
+    EXPECT_TRUE(rs.field("cdrc").isNull());
+    EXPECT_EQ(count("select count(*) from information_schema.tables where table_name like '%\\_old'"), 0);
+}
+
+TEST_F(SystemTablesCheckTest, ATableMissingSeveralFieldsIsRebuiltOnceWithItsRows) {
+    createAllTables();
+    observer->execute("drop table cdrhome.ff");
+    observer->execute("create table cdrhome.ff(dn varchar(10) primary key, opt2 varchar(10))");
+    observer->execute("insert into cdrhome.ff values ('4521001','x'), ('4521002',NULL)");
+    EXPECT_FALSE(checker.check());
+    EXPECT_EQ(view.failedRows(), (std::vector<std::string>{"cdrhome.ff.exg:Field Missing ",
+                                                           "cdrhome.ff.opt1:Field Missing "}));
+    checker.repair();
+    EXPECT_TRUE(view.failedRows().empty());
+    EXPECT_EQ(count("select count(*) from cdrhome.ff where opt2='x' and exg is null"), 1);
+    EXPECT_EQ(count("select count(*) from cdrhome.ff"), 2);
+    EXPECT_EQ(count("select count(*) from information_schema.tables where table_name='ff_old'"), 0);
+    EXPECT_EQ(view.messages.size(), 1u);
+}
+
+TEST_F(SystemTablesCheckTest, RowsThatDoNotFitTheNewLayoutStayInTheOldTable) {
+    createAllTables();
+    observer->execute("drop table cdrhome.filter0");
+    observer->execute("create table cdrhome.filter0(dn varchar(10), note varchar(10))");
+    observer->execute("insert into cdrhome.filter0 values ('4521001','kept')");
+    checker.check();
+    checker.repair();
+    ASSERT_EQ(view.messages.size(), 2u);
+    EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
+    EXPECT_NE(view.messages[0].text.find("cdrhome.filter0_old"), std::string::npos) << view.messages[0].text;
+    EXPECT_EQ(count("select count(*) from cdrhome.filter0_old where note='kept'"), 1);
+    EXPECT_EQ(count("select count(*) from cdrhome.filter0"), 0);
+}
+
+TEST_F(SystemTablesCheckTest, AnEarlierCopyWithRowsIsNeverDroppedUnseen) {
+    createAllTables();
+    observer->execute("create table cdrhome.wlloi_old(exg varchar(10), dn varchar(10))");
+    observer->execute("insert into cdrhome.wlloi_old values ('EXG1','4521001')");
+    observer->execute("alter table cdrhome.wlloi drop column exg");
+    checker.check();
+    checker.repair();
+    ASSERT_EQ(view.messages.size(), 2u);
+    EXPECT_NE(view.messages[0].text.find("cdrhome.wlloi_old"), std::string::npos) << view.messages[0].text;
+    EXPECT_EQ(count("select count(*) from cdrhome.wlloi_old"), 1);
+    EXPECT_EQ(view.failedRows(), std::vector<std::string>{"cdrhome.wlloi.exg:Field Missing "});
+}
+
+}  // namespace
+}  // namespace tevra
