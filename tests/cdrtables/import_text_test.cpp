@@ -1,0 +1,67 @@
+#include "cdrtables/cdr_fixture.h"
+#include "dbtools/import_text.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace tevra::test {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+class ImportTextTest : public CdrTablesTest {
+protected:
+    // An extraction output: six fields a line, CR LF.
+    std::string writeFile(const std::string& folder, const std::vector<std::string>& lines) {
+        std::filesystem::create_directories(workDir / folder);
+        std::filesystem::path path = workDir / folder / "morvil.txt";
+        std::ofstream out(path, std::ios::binary);
+        for (const std::string& line : lines) out << line << "\r\n";
+        return path.string();
+    }
+};
+
+TEST_F(ImportTextTest, ExtractionOutputFillsTheFirstSixColumnsOfRaw) {
+    std::string path = writeFile("it's here", {"2009-01-05,10:00:00,4521111111,0123456,60,2",
+                                               "2009-01-06,23:59:59,4521111112,912345,5,1"});
+    std::string backslashed = path;
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    TextImport import{backslashed, "raw", "raw", tableColumns(*connection, "raw", "raw")};
+    EXPECT_EQ(import.columns, (Rows{"date", "time", "calling_id", "called_id", "duration", "units", "exg"}));
+
+    EXPECT_EQ(importTextFile(*connection, import), 2);
+
+    EXPECT_EQ(rows("select * from raw.raw order by date"),
+              (Rows{"2009-01-05|10:00:00|4521111111|0123456|60|2|NULL",
+                    "2009-01-06|23:59:59|4521111112|912345|5|1|NULL"}));
+    EXPECT_EQ(importedMessage(2), "2 Records Imported");
+}
+
+TEST_F(ImportTextTest, StatementCarriesThePathAndNamesSafely) {
+    TextImport import{"/data/it's\\morvil.txt", "raw", "ra`w", {"date", "time"}};
+    EXPECT_EQ(importStatement(import, *connection),
+              "LOAD DATA LOCAL INFILE '/data/it\\'s/morvil.txt' INTO TABLE `raw`.`ra``w` FIELDS TERMINATED BY ',' "
+              "LINES TERMINATED BY '\\r\\n' (`date`,`time`)");
+}
+
+TEST_F(ImportTextTest, ChosenColumnsInTheFileOrder) {
+    std::string path = writeFile("plain", {"4521111111,2009-01-05"});
+    EXPECT_EQ(importTextFile(*connection, {path, "raw", "raw", {"calling_id", "date"}}), 1);
+    EXPECT_EQ(value("select date,calling_id,duration from raw.raw"), "2009-01-05|4521111111|0");
+}
+
+TEST_F(ImportTextTest, RefusalsNameTheProblem) {
+    EXPECT_THROW(importTextFile(*connection, {"", "raw", "raw", {"date"}}), std::invalid_argument);
+    EXPECT_THROW(importTextFile(*connection, {"/x.txt", "raw", "raw", {}}), std::invalid_argument);
+    try {
+        importTextFile(*connection, {(workDir / "missing.txt").string(), "raw", "raw", {"date"}});
+        FAIL() << "a missing file was imported";
+    } catch (const DbException& refusal) {
+        EXPECT_GE(refusal.number(), 1);
+    }
+    EXPECT_THROW(tableColumns(*connection, "raw", "nothing"), DbException);
+}
+
+}  // namespace
+}  // namespace tevra::test
