@@ -236,8 +236,13 @@ void DbRecordset::open(std::string_view statement, DbConnection* connection) {
     DbConnection* target = connection ? connection : g_sessionConnection;
     if (!target) throw DbException(kErrorNotConnected, "Not connected to a MySQL server");
     connection_ = target;
-    target->sendQuery(statement);
-    readResults(*target, &names_, &rows_);
+    try {
+        target->sendQuery(statement);
+        readResults(*target, &names_, &rows_);
+    } catch (const DbException&) {
+        close();
+        throw;
+    }
     open_ = true;
 }
 
