@@ -32,19 +32,19 @@ struct LocalInfileGuard {
         transfer->connection = static_cast<DbConnection*>(userData);
         DbConnection& connection = *transfer->connection;
         if (!connection.allowedLocalFile_ || *connection.allowedLocalFile_ != fileName) {
-            return refuse(*transfer, kErrorLocalFileRefused,
+            return failTransfer(*transfer, kErrorLocalFileRefused,
                           std::string("The server asked for the workstation file '") + fileName +
                               "', which the statement does not name; the request was refused");
         }
         transfer->file = std::fopen(fileName, "rb");
         if (!transfer->file) {
-            return refuse(*transfer, kErrorFileNotFound,
+            return failTransfer(*transfer, kErrorFileNotFound,
                           std::string("Cannot open the file '") + fileName + "': " + std::strerror(errno));
         }
         return 0;
     }
 
-    static int refuse(Transfer& transfer, int number, std::string message) {
+    static int failTransfer(Transfer& transfer, int number, std::string message) {
         transfer.errorNumber = number;
         transfer.message = message;
         transfer.connection->localFileErrorNumber_ = number;
@@ -56,7 +56,7 @@ struct LocalInfileGuard {
         auto* transfer = static_cast<Transfer*>(state);
         std::size_t n = std::fread(buffer, 1, length, transfer->file);
         if (n == 0 && std::ferror(transfer->file)) {
-            refuse(*transfer, kErrorFileRead, std::string("Error reading the file: ") + std::strerror(errno));
+            failTransfer(*transfer, kErrorFileRead, std::string("Error reading the file: ") + std::strerror(errno));
             return -1;
         }
         return static_cast<int>(n);
