@@ -211,11 +211,22 @@ QToolBar* MainWindow::buildToolbar() {
     return toolbar_;
 }
 
+// The window that was open is unloaded before the new one is made, so that what it
+// saves on closing (the query history) is there for its successor.
 ToolWindow* MainWindow::ShowForm(const QString& name) {
-    unloadCurrent();
-    ToolWindow* window = createToolWindow(name, *this);
-    if (window == nullptr)
+    if (!toolWindowNames().contains(name))
         return nullptr;
+    unloadCurrent();
+    return showWindow(createToolWindow(name, *this));
+}
+
+ToolWindow* MainWindow::ShowForm(ToolWindow* window) {
+    unloadCurrent();
+    return showWindow(window);
+}
+
+ToolWindow* MainWindow::showWindow(ToolWindow* window) {
+    const QString name = window->objectName();
     const QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
     QMdiSubWindow* frame = workspace_->addSubWindow(window, Qt::FramelessWindowHint);
     frame->setObjectName(name + QStringLiteral("Frame"));

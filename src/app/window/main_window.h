@@ -33,6 +33,9 @@ public:
     // maximises "mdiQ" and "mdiExp" and centres every other window. A window whose run
     // is still going stays alive, hidden, until the run ends; ShowForm never ends a run.
     ToolWindow* ShowForm(const QString& name) override;
+    // The same for a window already made (the window named by its objectName); the
+    // workspace takes it over.
+    ToolWindow* ShowForm(ToolWindow* window);
     void SetToolBar() override;
     // Places the tool window by the centre rule; a maximised window stays as it is.
     void Centre(ToolWindow* window);
@@ -71,6 +74,7 @@ private:
     QAction* addEntry(QMenu* menu, const char* name, const char* caption, void (MainWindow::*handler)());
     void addSeparator(QMenu* menu, const char* name);
     void unloadCurrent();
+    ToolWindow* showWindow(ToolWindow* window);
     void onToolbarClick(QAction* button);
     void runEmptyOrDrop(int code);
 
