@@ -1,0 +1,255 @@
+// The CDR Table Maker over a generated month: the time of every step through our
+// client layer and pipeline, next to the time of the very same statements sent with
+// the `mariadb` command-line client, in one run against one server.
+//
+// Usage: bench_cdrtables --server-dir DIR [--records N] [--work-dir DIR]
+// DIR is the data folder of a server started with scripts/tevra-server.sh; its
+// system databases are dropped and rebuilt.
+
+#include "month_generator.h"
+
+#include "cdrtables/cdr_table_pipeline.h"
+#include "dbtools/import_text.h"
+#include "schema/system_tables.h"
+#include "session/db.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Seconds = std::chrono::duration<double>;
+using WallClock = std::chrono::system_clock;
+
+struct Server {
+    std::map<std::string, std::string> values;
+    std::string get(const std::string& key) const {
+        auto found = values.find(key);
+        return found == values.end() ? std::string() : found->second;
+    }
+};
+
+Server readServer(const std::string& folder) {
+    Server server;
+    std::ifstream in(folder + "/connection");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::size_t eq = line.find('=');
+        if (eq != std::string::npos) server.values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    if (server.get("port").empty()) throw std::runtime_error("no server connection file in " + folder);
+    return server;
+}
+
+class SilentView : public tevra::RunnerView {
+public:
+    void rowChanged(int, const tevra::TaskRow&) override {}
+    void showProgress(const std::string&, const std::string&) override {}
+    void showMessage(tevra::MessageIcon icon, const std::string&, const std::string& text) override {
+        if (icon == tevra::MessageIcon::Critical) std::cerr << "message: " << text << '\n';
+    }
+};
+
+// The step of the CDR Table Maker that a statement belongs to; the existence count of
+// the month's table opens the launch before the marking and the CUG report after it.
+std::string stepOf(const std::string& statement, bool markingSeen) {
+    if (statement.rfind("select count(*) from cdr.", 0) == 0) return markingSeen ? "CUG report" : "launch";
+    const std::pair<const char*, const char*> markers[] = {
+        {"LOAD DATA", "import"},
+        {"cdrhome.filter0", "special filter"},
+        {"left(a.calling_id,8)", "level 1"},
+        {"left(a.calling_id,7)", "level 2"},
+        {"left(a.calling_id,6)", "level 3"},
+        {"create table cdr.", "launch"},
+        {"alter table cdr.", "launch"},
+        {"insert into cdr.", "launch"},
+        {"create index cdr ", "index"},
+        {"cug_bg_f b", "business group marking"},
+        {"cug_bg_p b", "business group marking"},
+        {"cug_cx_f b", "centrex marking"},
+        {"cug_cx_p b", "centrex marking"},
+        {"cug ='", "CUG report"},
+        {"set cug=null", "CUG preparation"},
+        {"use cdrhome", "CUG preparation"},
+        {"cug", "CUG preparation"},
+        {"set cyc=null", "filter marking"},
+        {"cdrhome.filter b", "filter marking"},
+        {"into outfile", "dumps"},
+        {"raw.rawnew select", "raw copy"},
+        {"rename table", "raw swap"},
+        {"raw.rawold", "raw swap"},
+    };
+    for (const auto& [marker, step] : markers) {
+        if (statement.find(marker) != std::string::npos) return step;
+    }
+    return "other";
+}
+
+struct Step {
+    std::string name;
+    std::vector<std::string> statements;
+    double ours = 0;    // seconds from the step's first statement to the next step's
+    double client = 0;  // seconds of one mariadb process sending the step's statements
+};
+
+class Bench {
+public:
+    Bench(Server server, std::string workDir) : server_(std::move(server)), workDir_(std::move(workDir)) {}
+
+    void run(long long records) {
+        fs::create_directories(workDir_);
+        std::cout << "generating " << records << " raw records ..." << std::flush;
+        month_ = tevra::bench::generateMonth(workDir_, records);
+        std::cout << " " << fs::file_size(month_.rawFile) / 1000000 << " MB\n";
+        connection_.connect(server_.get("host"), server_.get("user"), server_.get("password"), "",
+                            static_cast<unsigned>(std::stoul(server_.get("port"))));
+        runOurs();
+        runClient();
+        report();
+    }
+
+private:
+    void freshDatabases() {
+        for (const char* name : {"cdrhome", "raw", "cdr"}) connection_.execute(std::string("drop database if exists ") + name);
+        for (auto statement : {tevra::schema::kCreateCdrhome, tevra::schema::kCreateCdr, tevra::schema::kCreateRaw,
+                               tevra::schema::kCreateRawTable, tevra::schema::kRawMaxRows, tevra::schema::kCreateExg,
+                               tevra::schema::kCreateLevelsSetup, tevra::schema::kCreateFilter,
+                               tevra::schema::kCreateFilter0}) {
+            connection_.execute(statement);
+        }
+        connection_.execute("create table cdrhome.cug(type char(2),id varchar(15),exg varchar(10),member char(10),"
+                            "cat char(1),len int(1),added_date date,removed_date date,frp char(1))");
+        for (const std::string& insert : month_.referenceInserts) connection_.execute(insert);
+        for (const char* file : {"jan09.cdr", "jan09_mon.cdr", "jan09_bi.cdr"}) fs::remove(fs::path(server_.get("dump_dir")) / file);
+    }
+
+    tevra::CdrTableOptions options() const {
+        tevra::CdrTableOptions options;
+        options.period = {"JAN", "2009"};
+        options.tasks.setAllTicked(true);
+        options.dump = tevra::DumpChoice::AllCalls;
+        options.workDir = workDir_;
+        options.dumpDir = server_.get("dump_dir");
+        options.openWorkbook = false;
+        return options;
+    }
+
+    // Our run, with the server's general log recording what it was sent and when.
+    void runOurs() {
+        freshDatabases();
+        tevra::DbRecordset id;
+        id.open("select connection_id()", &connection_);
+        std::string thread = id.field(0).text();
+        id.close();
+        connection_.execute("truncate table mysql.general_log");
+        connection_.execute("set global log_output='TABLE', general_log=1");
+        tevra::TextImport import{month_.rawFile, "raw", "raw", {"date", "time", "calling_id", "called_id", "duration", "units"}};
+        long long imported = tevra::importTextFile(connection_, import);
+        SilentView view;
+        tevra::CdrTablePipeline pipeline(connection_, view, options());
+        tevra::RunOutcome outcome = pipeline.run();
+        auto end = WallClock::now();
+        connection_.execute("set global general_log=0");
+        std::cout << imported << " records imported; run " << (outcome == tevra::RunOutcome::Completed ? "completed" : "failed")
+                  << "\n";
+        collectSteps(thread, end);
+    }
+
+    void collectSteps(const std::string& thread, WallClock::time_point end) {
+        tevra::DbRecordset log;
+        log.open("select unix_timestamp(event_time),argument from mysql.general_log where thread_id=" + thread +
+                     " and command_type='Query' and argument not like 'set global%' order by event_time",
+                 &connection_);
+        std::vector<std::pair<double, std::string>> sent;
+        for (; !log.eof(); log.moveNext()) sent.emplace_back(std::stod(log.field(0).text()), log.field(1).text());
+        log.close();
+        double endTime = std::chrono::duration<double>(end.time_since_epoch()).count();
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            bool markingSeen = !steps_.empty() && (steps_.back().name.find("marking") != std::string::npos ||
+                                                   steps_.back().name == "CUG preparation");
+            std::string name = stepOf(sent[i].second, markingSeen || reportReached_);
+            reportReached_ = reportReached_ || markingSeen;
+            if (steps_.empty() || steps_.back().name != name) steps_.push_back({name, {}, 0, 0});
+            steps_.back().statements.push_back(sent[i].second);
+            steps_.back().ours += (i + 1 < sent.size() ? sent[i + 1].first : endTime) - sent[i].first;
+        }
+    }
+
+    // The same statements, step by step, each step through one mariadb process.
+    void runClient() {
+        freshDatabases();
+        std::string options = workDir_ + "/client.cnf";
+        {
+            std::ofstream cnf(options);
+            cnf << "[client]\nhost=" << server_.get("host") << "\nport=" << server_.get("port")
+                << "\nuser=" << server_.get("user") << "\npassword=" << server_.get("password") << "\n";
+        }
+        fs::permissions(options, fs::perms::owner_read | fs::perms::owner_write);
+        for (Step& step : steps_) {
+            std::string script = workDir_ + "/step.sql";
+            {
+                std::ofstream sql(script);
+                for (const std::string& statement : step.statements) sql << statement << ";\n";
+            }
+            std::string command = "mariadb --defaults-extra-file='" + options + "' --local-infile=1 --batch --force < '" +
+                                  script + "' > /dev/null 2>&1";
+            auto start = std::chrono::steady_clock::now();
+            int status = std::system(command.c_str());
+            step.client = Seconds(std::chrono::steady_clock::now() - start).count();
+            // Failures are expected where the pipeline ignores them (the existence counts).
+            (void)status;
+        }
+        fs::remove(options);
+    }
+
+    void report() const {
+        std::printf("\n%-24s %10s %10s %10s %7s\n", "step", "statements", "tevra s", "mariadb s", "ratio");
+        double ours = 0, client = 0;
+        for (const Step& step : steps_) {
+            std::printf("%-24s %10zu %10.3f %10.3f %7.2f\n", step.name.c_str(), step.statements.size(), step.ours,
+                        step.client, step.client > 0 ? step.ours / step.client : 0.0);
+            ours += step.ours;
+            client += step.client;
+        }
+        std::printf("%-24s %10s %10.3f %10.3f %7.2f\n", "total", "", ours, client, ours / client);
+    }
+
+    Server server_;
+    std::string workDir_;
+    tevra::bench::GeneratedMonth month_;
+    tevra::DbConnection connection_;
+    std::vector<Step> steps_;
+    bool reportReached_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string serverDir, workDir = (fs::temp_directory_path() / "tevra-bench-cdr").string();
+    long long records = 2000000;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string name = argv[i];
+        if (name == "--server-dir") serverDir = argv[i + 1];
+        else if (name == "--records") records = std::stoll(argv[i + 1]);
+        else if (name == "--work-dir") workDir = argv[i + 1];
+    }
+    if (serverDir.empty()) {
+        std::cerr << "usage: bench_cdrtables --server-dir DIR [--records N] [--work-dir DIR]\n";
+        return 2;
+    }
+    try {
+        Bench(readServer(serverDir), workDir).run(records);
+    } catch (const std::exception& failure) {
+        std::cerr << failure.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
