@@ -1,0 +1,142 @@
+#include "support/cli_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+namespace tevra {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One line of the generator's listing: TYPE, a tab, the records its decoder writes, a
+// tab, PATH.
+struct SampleFile {
+    std::string type;
+    long long records = 0;
+    std::string path;
+};
+
+std::vector<std::string> splitLines(const std::string& text, const std::string& end) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(end, start)) != std::string::npos; start = at + end.size())
+        lines.push_back(text.substr(start, at - start));
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The family name in a decoder's end-of-file log line.
+std::string logFamily(const std::string& type) {
+    return type == "CDOT38" ? "CDOT" : type;
+}
+
+// A generated month of all six families, shared by the tests of this file.
+class SampleCorpusTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string pattern = (fs::temp_directory_path() / "tevra-sample-corpus-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << pattern;
+        root = pattern;
+        auto result = test::runProgram(TEVRA_SAMPLE, {"cdr", "--out", (root / "month").string(), "--records", "120"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        std::vector<std::string> lines = splitLines(result.out, "\n");
+        ASSERT_FALSE(lines.empty());
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            std::vector<std::string> fields = splitLines(lines[i], "\t");
+            ASSERT_EQ(fields.size(), 3u) << lines[i];
+            files.push_back({fields[0], std::atoll(fields[1].c_str()), fields[2]});
+            total += files.back().records;
+        }
+        EXPECT_EQ(lines.back(), std::to_string(total) + " Records in " + std::to_string(files.size()) + " Files");
+    }
+    static void TearDownTestSuite() { fs::remove_all(root); }
+
+    static std::vector<std::string> paths() {
+        std::vector<std::string> all;
+        for (const SampleFile& f : files)
+            all.push_back(f.path);
+        return all;
+    }
+
+    static inline fs::path root;
+    static inline std::vector<SampleFile> files;
+    static inline long long total = 0;
+};
+
+TEST_F(SampleCorpusTest, DetectTypesEveryFileAsItsOwnFamily) {
+    std::set<std::string> families;
+    for (const SampleFile& f : files)
+        families.insert(f.type);
+    EXPECT_EQ(families, (std::set<std::string>{"5ESS", "AXE", "CDOT", "CDOT38", "E10B", "EWSD", "OCB"}));
+
+    std::vector<std::string> args = paths();
+    args.insert(args.begin(), "detect");
+    auto result = test::runTevra(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::vector<std::string> expected;
+    for (const SampleFile& f : files)
+        expected.push_back(f.type + "\t" + f.path);
+    EXPECT_EQ(splitLines(result.out, "\n"), expected);
+}
+
+TEST_F(SampleCorpusTest, ExtractWritesEveryRecordAndOneEndLinePerFile) {
+    fs::path output = root / "morvil.txt";
+    fs::path log = root / "morvil.log";
+    std::vector<std::string> args = {"extract", "--e10b-year", "2009", "-o", output.string(), "--log", log.string(),
+                                     "--work-dir", (root / "work").string()};
+    for (const std::string& path : paths())
+        args.push_back(path);
+    auto result = test::runTevra(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    std::vector<std::string> printed = splitLines(result.out, "\n");
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed.back(), std::to_string(total) + " Records Written");
+
+    std::string text = readText(output);
+    ASSERT_TRUE(text.size() >= 2 && text.substr(text.size() - 2) == "\r\n");
+    std::vector<std::string> lines = splitLines(text, "\r\n");
+    EXPECT_EQ(static_cast<long long>(lines.size()), total);
+    long long inMonth = 0;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 5) << line;
+        inMonth += line.rfind("2009-01-", 0) == 0 || line.rfind("2009/01/", 0) == 0;
+    }
+    EXPECT_GT(inMonth, total * 9 / 10);
+    EXPECT_LT(inMonth, total);
+
+    // One end-of-file line per file, carrying the file's count first.
+    std::vector<std::string> messages;
+    for (const std::string& line : splitLines(readText(log), "\r\n"))
+        messages.push_back(line.size() > 28 ? line.substr(28) : line);
+    for (const SampleFile& f : files) {
+        std::string ending = "Records Written from " + logFamily(f.type) + " File " + f.path;
+        auto ends = [&](const std::string& m) {
+            return m.size() >= ending.size() && m.compare(m.size() - ending.size(), ending.size(), ending) == 0;
+        };
+        ASSERT_EQ(std::count_if(messages.begin(), messages.end(), ends), 1) << f.path;
+        std::string message = *std::find_if(messages.begin(), messages.end(), ends);
+        std::string count = std::to_string(f.records);
+        EXPECT_EQ(message.substr(0, count.size()), count) << message;
+        EXPECT_TRUE(message.size() == count.size() + ending.size() ||
+                    std::string(" \t").find(message[count.size()]) != std::string::npos)
+            << message;
+    }
+    EXPECT_EQ(messages.back(), "Oven Stopped");
+}
+
+}  // namespace
+}  // namespace tevra
