@@ -2,12 +2,35 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace tevra {
 
 namespace {
 
 constexpr char kHexLetters[] = "0123456789ABCDEF";
+
+// Lookup tables for writing numbers: the two hexadecimal digits of every byte and the
+// two decimal digits of 0 to 99.
+struct DigitPairs {
+    char hex[256][2];
+    char decimal[100][2];
+};
+
+constexpr DigitPairs makeDigitPairs() {
+    DigitPairs t{};
+    for (int b = 0; b < 256; ++b) {
+        t.hex[b][0] = kHexLetters[b >> 4];
+        t.hex[b][1] = kHexLetters[b & 15];
+    }
+    for (int v = 0; v < 100; ++v) {
+        t.decimal[v][0] = static_cast<char>('0' + v / 10);
+        t.decimal[v][1] = static_cast<char>('0' + v % 10);
+    }
+    return t;
+}
+
+constexpr DigitPairs kPairs = makeDigitPairs();
 
 bool isIgnoredBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n';
@@ -35,14 +58,28 @@ std::string hexDigits(const unsigned char* buffer, std::size_t first, std::size_
 }
 
 void appendHexDigits(std::string& out, const unsigned char* buffer, std::size_t first, std::size_t count) {
-    const unsigned char* bytes = buffer + first - 1;
     std::size_t start = out.size();
     out.resize(start + 2 * count);
-    char* digits = out.data() + start;
-    for (std::size_t i = 0; i < count; ++i) {
-        digits[2 * i] = kHexLetters[bytes[i] >> 4];
-        digits[2 * i + 1] = kHexLetters[bytes[i] & 0x0F];
+    putHexDigits(out.data() + start, buffer, first, count);
+}
+
+char* putHexDigits(char* out, const unsigned char* buffer, std::size_t first, std::size_t count) {
+    const unsigned char* bytes = buffer + first - 1;
+    for (std::size_t i = 0; i < count; ++i, out += 2)
+        std::memcpy(out, kPairs.hex[bytes[i]], 2);
+    return out;
+}
+
+uint32_t packedDecimalValue(const unsigned char* buffer, std::size_t first, std::size_t count) {
+    uint32_t value = 0;
+    for (std::size_t i = 0; i < 2 * count; ++i) {
+        unsigned char byte = buffer[first - 1 + i / 2];
+        unsigned nibble = i % 2 == 0 ? byte >> 4 : byte & 0x0F;
+        if (nibble > 9)
+            break;
+        value = value * 10 + nibble;
     }
+    return value;
 }
 
 uint32_t bigEndianValue(const unsigned char* buffer, std::size_t first, std::size_t count) {
@@ -116,24 +153,41 @@ std::string folderLac(std::string_view path, bool lacFromFolder) {
     return std::string(folder);
 }
 
+char* putDecimal(char* out, uint64_t value) {
+    if (value < 10) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
+    }
+    char digits[20];
+    char* p = digits + sizeof digits;
+    for (; value >= 100; value /= 100) {
+        p -= 2;
+        std::memcpy(p, kPairs.decimal[value % 100], 2);
+    }
+    if (value >= 10) {
+        p -= 2;
+        std::memcpy(p, kPairs.decimal[value], 2);
+    } else {
+        *--p = static_cast<char>('0' + value);
+    }
+    std::size_t length = static_cast<std::size_t>(digits + sizeof digits - p);
+    std::memcpy(out, p, length);
+    return out + length;
+}
+
 void appendDecimal(std::string& out, int64_t value) {
-    char digits[24];
-    char* end = digits + sizeof digits;
-    char* p = end;
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    do {
-        *--p = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    char digits[21];
+    char* p = digits;
     if (value < 0)
-        *--p = '-';
-    out.append(p, end);
+        *p++ = '-';
+    p = putDecimal(p, value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
+    out.append(digits, p);
 }
 
 void appendTwoDigits(std::string& out, int value) {
-    unsigned v = static_cast<unsigned>(value < 0 ? -value : value) % 100;
-    out.push_back(static_cast<char>('0' + v / 10));
-    out.push_back(static_cast<char>('0' + v % 10));
+    char digits[2];
+    putTwoDigits(digits, static_cast<unsigned>(value < 0 ? -value : value));
+    out.append(digits, 2);
 }
 
 }  // namespace tevra

@@ -13,6 +13,9 @@ namespace tevra {
 std::string hexDigits(const unsigned char* buffer, std::size_t first, std::size_t count);
 // Appends the same digits to `out` (no allocation when `out` has room).
 void appendHexDigits(std::string& out, const unsigned char* buffer, std::size_t first, std::size_t count);
+// The value leadingNumber gives for the hexDigits of the bytes (packed decimal): the
+// digits up to the first nibble above 9.
+uint32_t packedDecimalValue(const unsigned char* buffer, std::size_t first, std::size_t count);
 uint32_t bigEndianValue(const unsigned char* buffer, std::size_t first, std::size_t count);
 uint32_t littleEndianValue(const unsigned char* buffer, std::size_t first, std::size_t count);
 // The decimal value at the start of the text: blanks, tabs and line feeds are
@@ -34,5 +37,16 @@ std::string folderLac(std::string_view path, bool lacFromFolder);
 void appendDecimal(std::string& out, int64_t value);
 // Two digits with a leading zero below 10; a value of 100 or more keeps its last two digits.
 void appendTwoDigits(std::string& out, int value);
+
+// The same texts written at `out`, for lines built in place (ExtractionRun::beginRecord);
+// each returns the position after what it wrote.
+char* putHexDigits(char* out, const unsigned char* buffer, std::size_t first, std::size_t count);
+char* putDecimal(char* out, uint64_t value);  // at most 20 characters
+inline char* putTwoDigits(char* out, unsigned value) {
+    value %= 100;
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+}
 
 }  // namespace tevra

@@ -12,12 +12,17 @@
 
 namespace tevra {
 
+namespace {
+
+// Output and log go to the file in pieces of this size.
+constexpr std::size_t kBufferSize = 1 << 20;
+
+}  // namespace
+
 // A text file written through a large buffer; the first failed write is kept so that
 // the run can report it instead of claiming a complete file.
 class ExtractionRun::Writer {
 public:
-    static constexpr std::size_t kBufferSize = 1 << 20;
-
     explicit Writer(std::string path) : path_(std::move(path)) { buffer_.reserve(kBufferSize); }
     ~Writer() { close(); }
 
@@ -54,7 +59,6 @@ public:
     const std::string& path() const { return path_; }
     const std::string& error() const { return error_; }
 
-private:
     void writeOut(const char* data, std::size_t size) {
         while (size > 0 && fd_ >= 0 && error_.empty()) {
             ssize_t n = ::write(fd_, data, size);
@@ -69,6 +73,7 @@ private:
         }
     }
 
+private:
     std::string path_;
     std::string buffer_;
     std::string error_;
@@ -110,7 +115,23 @@ ExtractionRun::ExtractionRun(ExtractionOptions options, ExtractionView& view, De
 ExtractionRun::~ExtractionRun() = default;
 
 void ExtractionRun::writeRecord(std::string_view line) {
-    output_->appendLine(line);
+    char* p = beginRecord(line.size());
+    std::memcpy(p, line.data(), line.size());
+    endRecord(p + line.size());
+}
+
+void ExtractionRun::flushOutput() {
+    output_->writeOut(outputBuffer_.data(), static_cast<std::size_t>(outputNext_ - outputBuffer_.data()));
+    outputNext_ = outputBuffer_.data();
+}
+
+void ExtractionRun::makeRoom(std::size_t size) {
+    flushOutput();
+    if (size > outputBuffer_.size()) {
+        outputBuffer_.resize(size);
+        outputNext_ = outputBuffer_.data();
+        outputEnd_ = outputNext_ + outputBuffer_.size();
+    }
 }
 
 void ExtractionRun::writeOvenLog(std::string_view message) {
@@ -140,10 +161,14 @@ bool ExtractionRun::openFiles() {
     }
     output_->empty();
     log_->empty();
+    outputBuffer_.assign(kBufferSize, '\0');
+    outputNext_ = outputBuffer_.data();
+    outputEnd_ = outputNext_ + outputBuffer_.size();
     return true;
 }
 
 void ExtractionRun::closeFiles() {
+    flushOutput();
     for (Writer* writer : {output_.get(), log_.get()}) {
         writer->close();
         if (!writer->error().empty())
@@ -153,6 +178,8 @@ void ExtractionRun::closeFiles() {
     }
     output_.reset();
     log_.reset();
+    outputBuffer_ = {};
+    outputNext_ = outputEnd_ = nullptr;
 }
 
 void ExtractionRun::decodeFile(const ExtractionFile& file) {

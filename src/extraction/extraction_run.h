@@ -66,6 +66,18 @@ public:
     // --- what decoders use ---
     // One ExtractedRecord line: the six fields already joined; CR LF is added.
     void writeRecord(std::string_view line);
+    // The same without a copy: room for a line of at most `maxLength` characters in the
+    // output buffer, written in place; endRecord(end of the line) adds CR LF.
+    char* beginRecord(std::size_t maxLength) {
+        if (static_cast<std::size_t>(outputEnd_ - outputNext_) < maxLength + 2)
+            makeRoom(maxLength + 2);
+        return outputNext_;
+    }
+    void endRecord(char* end) {
+        end[0] = '\r';
+        end[1] = '\n';
+        outputNext_ = end + 2;
+    }
     void writeOvenLog(std::string_view message);
     // Wraps like the 32-bit counter it is instead of overflowing.
     void addWritten(int32_t n) {
@@ -99,12 +111,17 @@ private:
     class Writer;
     bool openFiles();
     void closeFiles();
+    void flushOutput();
+    void makeRoom(std::size_t size);
     void decodeFile(const ExtractionFile& file);
     ExtractionOptions options_;
     ExtractionView& view_;
     DecoderMemory& memory_;
     std::unique_ptr<Writer> output_;
     std::unique_ptr<Writer> log_;
+    std::vector<char> outputBuffer_;
+    char* outputNext_ = nullptr;
+    char* outputEnd_ = nullptr;
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> inProgress_{false};
     std::atomic<bool> transitFilter_{true};

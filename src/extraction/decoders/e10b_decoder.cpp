@@ -4,7 +4,9 @@
 #include "extraction/mapped_file.h"
 
 #include <cmath>
+#include <cstring>
 #include <exception>
+#include <vector>
 
 namespace tevra {
 
@@ -14,26 +16,35 @@ constexpr std::size_t kBlockSize = 2048;
 constexpr std::size_t kRecordSize = 26;
 constexpr std::size_t kRecordsPerBlock = 78;
 
-// Two hexadecimal digits per byte, and the same digits as an E10B called number shows
-// them: 0 nibbles are filler and dropped, A stands for 0, B for * and C for #.
+// The digits of a called-number byte: 0 nibbles are filler and dropped, A stands for 0,
+// B for * and C for #.
+struct CalledByte {
+    char text[2];
+    std::size_t length;
+};
+
+// Per byte: its two hexadecimal digits, the same with A read as 0 (calling numbers), and
+// its called-number digits.
 struct NibbleTables {
     char hex[256][2];
-    char called[16];
+    char calling[256][2];
+    CalledByte called[256];
 };
 
 constexpr NibbleTables makeNibbleTables() {
     NibbleTables t{};
     const char* digits = "0123456789ABCDEF";
+    const char* calledDigits = "01234567890*#DEF";
     for (int b = 0; b < 256; ++b) {
-        t.hex[b][0] = digits[b >> 4];
-        t.hex[b][1] = digits[b & 15];
+        int nibbles[2] = {b >> 4, b & 15};
+        t.called[b].length = 0;
+        for (int i = 0; i < 2; ++i) {
+            t.hex[b][i] = digits[nibbles[i]];
+            t.calling[b][i] = nibbles[i] == 0xA ? '0' : digits[nibbles[i]];
+            if (nibbles[i] != 0)
+                t.called[b].text[t.called[b].length++] = calledDigits[nibbles[i]];
+        }
     }
-    for (int n = 0; n < 16; ++n)
-        t.called[n] = digits[n];
-    t.called[0] = '\0';
-    t.called[0xA] = '0';
-    t.called[0xB] = '*';
-    t.called[0xC] = '#';
     return t;
 }
 
@@ -45,6 +56,9 @@ public:
         : path_(path), run_(run), file_(path), lac_(folderLac(path, run.options().lacFromFolder)),
           yearText_(run.options().e10bYear), year_(static_cast<int>(leadingNumber(yearText_))) {
         blocks_ = file_.size() / kBlockSize;
+        for (uint32_t day = 0; day <= 366; ++day)
+            dates_.push_back(dateText(day));
+        maxLineLength_ = yearText_.size() + lac_.size() + 70;
         double step = std::nearbyint(static_cast<double>(file_.size()) / kBlockSize / run.progressMaximum());
         progressStep_ = step < 1 ? 1 : static_cast<std::size_t>(step);
     }
@@ -95,59 +109,61 @@ private:
     }
 
     void writeLine(const unsigned char* record) {
-        line_.clear();
-        appendDate(record);
-        line_.push_back(',');
-        appendTime(record);
-        line_.push_back(',');
-        line_.append(lac_);
-        appendCalling(record);
-        line_.push_back(',');
-        appendCalled(record);
-        line_.push_back(',');
-        appendDecimal(line_, bigEndianValue(record, 21, 3));
-        line_.push_back(',');
-        appendDecimal(line_, bigEndianValue(record, 24, 3));
-        run_.writeRecord(line_);
+        char* const line = run_.beginRecord(maxLineLength_);
+        char* p = putDate(line, record);
+        *p++ = ',';
+        p = copy(p, kNibbles.hex[record[10]], 2);
+        *p++ = ':';
+        p = copy(p, kNibbles.hex[record[11]], 2);
+        p = copy(p, ":00,", 4);
+        p = copy(p, lac_.data(), lac_.size());
+        for (std::size_t i = 2; i < 7; ++i)
+            p = copy(p, kNibbles.calling[record[i]], 2);
+        *p++ = ',';
+        p = putCalled(p, record);
+        *p++ = ',';
+        p = putDecimal(p, bigEndianValue(record, 21, 3));
+        *p++ = ',';
+        p = putDecimal(p, bigEndianValue(record, 24, 3));
+        run_.endRecord(p);
+    }
+
+    static char* copy(char* out, const char* text, std::size_t size) {
+        std::memcpy(out, text, size);
+        return out + size;
     }
 
     // The day of the year is packed decimal; a corrupt letter nibble ends the number there.
     // Days of 0 or past the year's end are written as dayOfYearDate gives them (January 0,
     // December 32 and on), so the call is kept and its date shows the damage.
-    void appendDate(const unsigned char* record) {
-        const char digits[4] = {kNibbles.hex[record[8]][0], kNibbles.hex[record[8]][1], kNibbles.hex[record[9]][0],
-                                kNibbles.hex[record[9]][1]};
-        MonthDay date = dayOfYearDate(year_, static_cast<int>(leadingNumber({digits, 4})));
-        line_.append(yearText_);
-        line_.push_back('-');
-        appendTwoDigits(line_, date.month);
-        line_.push_back('-');
+    char* putDate(char* out, const unsigned char* record) {
+        uint32_t day = packedDecimalValue(record, 9, 2);
+        if (day < dates_.size())
+            return copy(out, dates_[day].data(), dates_[day].size());
+        std::string date = dateText(day);
+        return copy(out, date.data(), date.size());
+    }
+
+    std::string dateText(uint32_t dayOfYear) const {
+        MonthDay date = dayOfYearDate(year_, static_cast<int>(dayOfYear));
+        std::string text = yearText_;
+        text.push_back('-');
+        appendTwoDigits(text, date.month);
+        text.push_back('-');
         if (date.day >= 100)
-            appendDecimal(line_, date.day);
+            appendDecimal(text, date.day);
         else
-            appendTwoDigits(line_, date.day);
+            appendTwoDigits(text, date.day);
+        return text;
     }
 
-    void appendTime(const unsigned char* record) {
-        line_.append(kNibbles.hex[record[10]], 2);
-        line_.push_back(':');
-        line_.append(kNibbles.hex[record[11]], 2);
-        line_.append(":00");
-    }
-
-    void appendCalling(const unsigned char* record) {
-        for (std::size_t i = 2; i < 7; ++i)
-            for (char c : kNibbles.hex[record[i]])
-                line_.push_back(c == 'A' ? '0' : c);
-    }
-
-    void appendCalled(const unsigned char* record) {
+    static char* putCalled(char* out, const unsigned char* record) {
         for (std::size_t i = 12; i < 20; ++i) {
-            if (char high = kNibbles.called[record[i] >> 4])
-                line_.push_back(high);
-            if (char low = kNibbles.called[record[i] & 15])
-                line_.push_back(low);
+            const CalledByte& digits = kNibbles.called[record[i]];
+            std::memcpy(out, digits.text, 2);
+            out += digits.length;
         }
+        return out;
     }
 
     const std::string& path_;
@@ -158,7 +174,8 @@ private:
     int year_;
     std::size_t blocks_ = 0;
     std::size_t progressStep_ = 1;
-    std::string line_;
+    std::vector<std::string> dates_;  // the date text of each day of the year 0 to 366
+    std::size_t maxLineLength_ = 0;
     uint32_t previousSequence_ = 0;
     int32_t written_ = 0;
     int32_t emptyRecords_ = 0;

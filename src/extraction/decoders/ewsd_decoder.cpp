@@ -3,6 +3,8 @@
 #include "extraction/decode_helpers.h"
 #include "extraction/mapped_file.h"
 
+#include <cstring>
+
 namespace tevra {
 
 namespace {
@@ -48,24 +50,45 @@ constexpr std::array<PackageRule, 256> makePackageRules() {
 
 constexpr std::array<PackageRule, 256> kPackageRules = makePackageRules();
 
-std::string_view trimmed(const std::string& text) {
-    std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return std::string_view(text).substr(first, text.find_last_not_of(' ') - first + 1);
-}
+// One working field held in place while a file is decoded: the longest text is the
+// calling number of a package 142 or 170 of 255 bytes, 500 hexadecimal digits.
+struct FieldText {
+    char text[512];
+    std::size_t length = 0;
+
+    bool empty() const { return length == 0; }
+    void clear() { length = 0; }
+    std::string_view view() const { return {text, length}; }
+    void assign(std::string_view from) {
+        length = from.size() < sizeof text ? from.size() : sizeof text;
+        std::memcpy(text, from.data(), length);
+    }
+    // Leading and trailing spaces removed, as the line is written.
+    std::string_view trimmed() const {
+        std::size_t first = 0, last = length;
+        while (first < last && text[first] == ' ')
+            ++first;
+        while (last > first && text[last - 1] == ' ')
+            --last;
+        return {text + first, last - first};
+    }
+};
 
 class EwsdDecoder {
 public:
     EwsdDecoder(const std::string& path, ExtractionRun& run)
-        : path_(path), run_(run), fields_(run.memory().ewsdFields),
+        : path_(path), run_(run), memory_(run.memory().ewsdFields),
           transit_(run.memory().ewsdTransitIndicator), file_(path) {
+        for (int field = Date; field <= Units; ++field)
+            fields_[field].assign(memory_[field]);
         std::size_t divisor = file_.size() / static_cast<std::size_t>(run.progressMaximum());
         progressDivisor_ = divisor < 1 ? 1 : divisor;
     }
 
     void decode() {
         WalkEnd end = walkFile();
+        for (int field = Date; field <= Units; ++field)
+            memory_[field].assign(fields_[field].view());
         if (end == WalkEnd::Stopped || end == WalkEnd::CutByFileEnd)
             run_.setProgressValue(run_.progressMaximum());
         run_.addWritten(written_);
@@ -148,14 +171,13 @@ private:
 
     // Reads an EWSD number at record position pos into `out`; returns the position after
     // it, or 0 when its digits reach past the end of the record.
-    std::size_t readNumber(std::size_t pos, std::string& out) {
+    std::size_t readNumber(std::size_t pos, FieldText& out) {
         std::size_t digits = at(pos) & 0x1F;
         std::size_t bytes = (digits + 1) / 2;
         if (!inside(pos + bytes))
             return 0;
-        out.clear();
-        appendHexDigits(out, record_, pos + 1, bytes);
-        out.resize(digits);
+        putHexDigits(out.text, record_, pos + 1, bytes);
+        out.length = digits;
         return pos + 1 + bytes;
     }
 
@@ -166,7 +188,7 @@ private:
             walk = readNumber(8, scratch_);
             if (walk == 0)
                 return true;
-            fields_[Calling] = scratch_;
+            fields_[Calling].assign(scratch_.view());
         }
         while (walk < length_) {
             unsigned number = at(walk);
@@ -214,28 +236,33 @@ private:
     }
 
     std::size_t package100(std::size_t walk) {
-        std::string& date = fields_[Date];
-        date.assign("20");
-        appendTwoDigits(date, at(walk + 1));
-        date.push_back('/');
-        appendTwoDigits(date, at(walk + 2));
-        date.push_back('/');
-        appendTwoDigits(date, at(walk + 3));
-        std::string& time = fields_[Time];
-        time.clear();
-        appendTwoDigits(time, at(walk + 4));
-        time.push_back(':');
-        appendTwoDigits(time, at(walk + 5));
-        time.push_back(':');
-        appendTwoDigits(time, at(walk + 6));
-        fields_[Duration].clear();
-        appendDecimal(fields_[Duration], littleEndianValue(record_, walk + 8, 3));
+        FieldText& date = fields_[Date];
+        char* p = date.text;
+        *p++ = '2';
+        *p++ = '0';
+        p = putTwoDigits(p, at(walk + 1));
+        *p++ = '/';
+        p = putTwoDigits(p, at(walk + 2));
+        *p++ = '/';
+        p = putTwoDigits(p, at(walk + 3));
+        date.length = static_cast<std::size_t>(p - date.text);
+        FieldText& time = fields_[Time];
+        p = putTwoDigits(time.text, at(walk + 4));
+        *p++ = ':';
+        p = putTwoDigits(p, at(walk + 5));
+        *p++ = ':';
+        p = putTwoDigits(p, at(walk + 6));
+        time.length = static_cast<std::size_t>(p - time.text);
+        putValue(fields_[Duration], littleEndianValue(record_, walk + 8, 3));
         return walk + 11;
     }
 
+    static void putValue(FieldText& field, uint32_t value) {
+        field.length = static_cast<std::size_t>(putDecimal(field.text, value) - field.text);
+    }
+
     std::size_t package103(std::size_t walk) {
-        fields_[Units].clear();
-        appendDecimal(fields_[Units], littleEndianValue(record_, walk + 1, 3));
+        putValue(fields_[Units], littleEndianValue(record_, walk + 1, 3));
         return walk + 4;
     }
 
@@ -247,10 +274,9 @@ private:
         if (e == 0 || !inside(walk + 4) || !inside(walk + e - 1))
             return 0;
         transit_ = at(walk + 4);
-        std::string& calling = fields_[Calling];
-        calling.clear();
-        if (e >= 6)
-            appendHexDigits(calling, record_, walk + 5, e - 5);
+        FieldText& calling = fields_[Calling];
+        calling.length = e >= 6 ? 2 * (e - 5) : 0;
+        putHexDigits(calling.text, record_, walk + 5, e >= 6 ? e - 5 : 0);
         return walk + e;
     }
 
@@ -259,7 +285,7 @@ private:
             return 0;
         std::size_t next = readNumber(walk + 4, scratch_);
         if (next != 0 && fields_[Called].empty())
-            fields_[Called] = scratch_;
+            fields_[Called].assign(scratch_.view());
         return next;
     }
 
@@ -270,8 +296,8 @@ private:
         if (next == 0)
             return 0;
         transit_ = at(walk + 4);
-        if (scratch_.size() == 10)
-            fields_[Calling] = scratch_;
+        if (scratch_.length == 10)
+            fields_[Calling].assign(scratch_.view());
         return next;
     }
 
@@ -286,20 +312,35 @@ private:
         }
         for (int field = Time; field <= Units; ++field)
             fields_[field].clear();
+        updateProgress();
+    }
+
+    // The bar shows the next record's position over the divisor; the division is only
+    // made when the position has reached the next step, as positions only grow.
+    void updateProgress() {
+        if (lastProgress_ != kNoProgress && nextRecord_ < progressThreshold_)
+            return;
         std::size_t value = nextRecord_ / progressDivisor_;
         if (value != lastProgress_ && value < static_cast<std::size_t>(run_.progressMaximum()))
             run_.setProgressValue(static_cast<int>(value));
         lastProgress_ = value;
+        progressThreshold_ = (value + 1) * progressDivisor_;
     }
 
     void writeLine() {
-        line_.clear();
+        std::size_t length = 5;
+        for (int field = Date; field <= Units; ++field)
+            length += fields_[field].length;
+        char* const line = run_.beginRecord(length);
+        char* p = line;
         for (int field = Date; field <= Units; ++field) {
             if (field != Date)
-                line_.push_back(',');
-            line_.append(trimmed(fields_[field]));
+                *p++ = ',';
+            std::string_view text = fields_[field].trimmed();
+            std::memcpy(p, text.data(), text.size());
+            p += text.size();
         }
-        run_.writeRecord(line_);
+        run_.endRecord(p);
     }
 
     void reportUnsupported(unsigned number) {
@@ -312,16 +353,18 @@ private:
 
     const std::string& path_;
     ExtractionRun& run_;
-    std::array<std::string, 7>& fields_;
+    std::array<std::string, 7>& memory_;
+    std::array<FieldText, 7> fields_;
     int& transit_;
     MappedFile file_;
     std::size_t progressDivisor_ = 1;
-    std::size_t lastProgress_ = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kNoProgress = static_cast<std::size_t>(-1);
+    std::size_t lastProgress_ = kNoProgress;
+    std::size_t progressThreshold_ = 0;
     std::size_t nextRecord_ = 1;
     const unsigned char* record_ = nullptr;
     std::size_t length_ = 0;
-    std::string scratch_;
-    std::string line_;
+    FieldText scratch_;
     int32_t written_ = 0;
     int32_t transitSkipped_ = 0;
 };

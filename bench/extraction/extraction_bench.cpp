@@ -1,0 +1,121 @@
+// Extraction throughput per family next to `cat` over the same bytes, in one run on one
+// machine. Usage: bench_extraction [--scale S] [--dir DIR] [FAMILY...]
+// At scale 1 every binary family gets about 1 GB of input and every text family 200 MB.
+
+#include "binary_samples.h"
+
+#include "extraction/extraction_run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Generator = std::function<int64_t(const std::string& path, uint64_t size)>;
+
+struct Family {
+    std::string type;
+    uint64_t size;  // bytes at scale 1
+    Generator generate;
+};
+
+class SilentView : public tevra::ExtractionView {
+public:
+    void showMessage(tevra::ExtractionIcon, const std::string& title, const std::string& text) override {
+        if (title != "Morvil Report")
+            std::cerr << title << ": " << text << '\n';
+    }
+};
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double secondsOf(const std::function<void()>& work) {
+    auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void shell(const std::string& command) {
+    if (std::system(command.c_str()) != 0)
+        std::cerr << "failed: " << command << '\n';
+}
+
+std::vector<Family> families() {
+    constexpr uint64_t kBinary = 1000ull * 1000 * 1000;
+    return {
+        {"EWSD", kBinary, tevra::bench::writeEwsdBenchFile},
+        {"E10B", kBinary, tevra::bench::writeE10bBenchFile},
+    };
+}
+
+void benchFamily(const Family& family, double scale, const std::filesystem::path& dir) {
+    std::string input = (dir / ("bench_" + family.type + ".dat")).string();
+    tevra::ExtractionOptions options;
+    options.outputPath = (dir / "morvil.txt").string();
+    options.logPath = (dir / "morvil.log").string();
+    options.e10bYear = "2009";
+    options.transitFilter = false;
+    int64_t expected = family.generate(input, static_cast<uint64_t>(static_cast<double>(family.size) * scale));
+    double inputMb = static_cast<double>(std::filesystem::file_size(input)) / 1e6;
+    shell("cat '" + input + "' > /dev/null");  // the same page-cache state for both
+
+    SilentView view;
+    tevra::DecoderMemory memory;
+    tevra::ExtractionRun run(options, view, memory);
+    double cpuBefore = cpuSeconds();
+    double seconds = secondsOf([&] { run.run({{input, family.type}}); });
+    double cpu = cpuSeconds() - cpuBefore;
+    double outputMb = static_cast<double>(std::filesystem::file_size(options.outputPath)) / 1e6;
+
+    std::string copy = (dir / "cat_copy.txt").string();
+    double catSeconds = secondsOf([&] {
+        shell("cat '" + input + "' > /dev/null");
+        shell("cat '" + options.outputPath + "' > '" + copy + "'");
+    });
+    std::printf("%-7s %8.0f MB in %6.0f MB out %11lld records %6.2f s %7.0f MB/s %6.0f MB/s/core %6.2f M rec/s | cat %5.2f s, ratio %4.1f%s\n",
+                family.type.c_str(), inputMb, outputMb, static_cast<long long>(run.recordsWritten()), seconds,
+                inputMb / seconds, inputMb / cpu, static_cast<double>(run.recordsWritten()) / seconds / 1e6, catSeconds,
+                seconds / catSeconds, run.recordsWritten() == expected ? "" : "  (record count differs from the generator)");
+    std::filesystem::remove(input);
+    std::filesystem::remove(copy);
+    std::filesystem::remove(options.outputPath);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double scale = 1.0;
+    // Memory-backed by default, so that the figures are the program's and not the disk's.
+    std::filesystem::path dir = std::filesystem::path(std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp") / "tevra-bench";
+    std::vector<std::string> chosen;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--scale" && i + 1 < argc)
+            scale = std::atof(argv[++i]);
+        else if (arg == "--dir" && i + 1 < argc)
+            dir = argv[++i];
+        else if (arg == "--help" || (!arg.empty() && arg[0] == '-')) {
+            std::cerr << "usage: bench_extraction [--scale S] [--dir DIR] [FAMILY...]\n";
+            return arg == "--help" ? 0 : 2;
+        } else
+            chosen.push_back(arg);
+    }
+    std::filesystem::create_directories(dir);
+    for (const Family& family : families())
+        if (chosen.empty() || std::find(chosen.begin(), chosen.end(), family.type) != chosen.end())
+            benchFamily(family, scale, dir);
+    return 0;
+}
