@@ -66,6 +66,12 @@ LoginWindow::LoginWindow(WindowHost& host, QWidget* parent)
     resize(sizeHint().expandedTo(QSize(400, 0)));
 }
 
+void LoginWindow::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    QLineEdit* first = txtHost_->text().isEmpty() ? txtHost_ : txtUsr_->text().isEmpty() ? txtUsr_ : txtPwd_;
+    first->setFocus();
+}
+
 QString LoginWindow::missingEntry() const {
     if (txtHost_->text().isEmpty())
         return QStringLiteral("Please Enter Host Name");

@@ -28,6 +28,10 @@ public:
     void refreshCommands() override;
     void showLogin() override;
 
+protected:
+    // The cursor goes to the first box still to be filled.
+    void showEvent(QShowEvent* event) override;
+
 private:
     // The first empty box's message, or an empty text when all three are filled.
     QString missingEntry() const;
