@@ -100,7 +100,7 @@ std::vector<std::string> writeReferenceData(const std::string& folder, int year,
     for (std::string_view table : {"exg", "levels", "filter0", "filter"})
         write(std::string(table) + ".csv", tablesCsv(table));
     write("cug.csv", cugCsv(year, month));
-    write("refdata.sql", "drop table if exists cdrhome.cug;\n" + std::string(kCreateFullCugTable) + ";\n");
+    write("cug_table.sql", std::string(kCreateFullCugTable) + "\n");
     return paths;
 }
 

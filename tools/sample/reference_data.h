@@ -1,8 +1,8 @@
 #pragma once
 // The reference data that matches the sample month: CSV files for the `cdrhome` tables
 // exg, levels, filter0, filter and cug (comma separated, CR LF, no heading, columns in
-// the tables' order), and refdata.sql with the statement that creates `cdrhome.cug` in
-// its full layout.
+// the tables' order), and cug_table.sql with the one statement that creates `cdrhome.cug`
+// in its full layout.
 
 #include <string>
 #include <vector>
