@@ -1,0 +1,50 @@
+#include "app/window/about_window.h"
+#include "app/window/screenshot.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <mysql.h>
+
+namespace tevra::ui {
+namespace {
+
+TEST(AboutWindow, NamesVersionLicenceAndLibraries) {
+    AboutWindow about;
+    struct Case {
+        const char* label;
+        QString text;
+    };
+    const Case cases[] = {
+        {"lblVersion", QStringLiteral("2.8.0")},
+        {"lblQt", QString::fromLatin1(qVersion())},
+        {"lblConnector", QString::fromLatin1(mysql_get_client_info())},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(about.findChild<QLabel*>(QString::fromLatin1(c.label))->text(), c.text) << c.label;
+    EXPECT_TRUE(about.findChild<QLabel*>(QStringLiteral("lblLicence"))->text().startsWith(QStringLiteral("Proprietary")));
+    EXPECT_EQ(programCaption(), QStringLiteral("Tevra 2.8"));
+}
+
+TEST(Screenshot, DrawsEveryKindOfWindowAndRefusesUnknownNames) {
+    QTemporaryDir folder;
+    for (const char* window : {"mainwindow", "login", "install", "mdiAbout", "mdiQ"}) {
+        const QString file = folder.filePath(QString::fromLatin1(window) + QStringLiteral(".png"));
+        QString error;
+        ASSERT_TRUE(writeScreenshot(QString::fromLatin1(window), file, error)) << window << ": " << error.toStdString();
+        const QImage picture(file);
+        EXPECT_GT(picture.width(), 200) << window;
+        EXPECT_GT(picture.height(), 80) << window;
+    }
+    QString error;
+    EXPECT_FALSE(writeScreenshot(QStringLiteral("mdiNothing"), folder.filePath(QStringLiteral("x.png")), error));
+    EXPECT_TRUE(error.contains(QStringLiteral("mdiNothing")));
+    EXPECT_FALSE(writeScreenshot(QStringLiteral("login"), folder.filePath(QStringLiteral("no/such/folder.png")), error));
+    EXPECT_TRUE(error.contains(QStringLiteral("folder.png")));
+}
+
+}  // namespace
+}  // namespace tevra::ui
