@@ -1,5 +1,6 @@
 #include "refdata/system_tables_check.h"
 #include "schema/first_time_setup.h"
+#include "support/recording_session_view.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +34,7 @@ public:
     bool repairEnabled = false;
 };
 
-class SilentView : public SessionView {
-public:
-    void showMessage(MessageIcon, const std::string&, const std::string&) override {}
-};
+using SilentView = test::RecordingSessionView;
 
 class SystemTablesCheckTest : public ::testing::Test {
 protected:

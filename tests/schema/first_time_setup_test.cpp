@@ -1,5 +1,6 @@
 #include "schema/first_time_setup.h"
 #include "schema/system_tables.h"
+#include "support/recording_session_view.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -10,18 +11,7 @@
 namespace tevra {
 namespace {
 
-class RecordingView : public SessionView {
-public:
-    void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
-        messages.push_back({icon, title, text});
-    }
-    struct Message {
-        MessageIcon icon;
-        std::string title;
-        std::string text;
-    };
-    std::vector<Message> messages;
-};
+using RecordingView = test::RecordingSessionView;
 
 // Column name and type of every column of the system databases, per table, in order.
 std::map<std::string, std::string> systemColumns(DbConnection& connection) {

@@ -1,4 +1,5 @@
 #include "session/session.h"
+#include "support/recording_session_view.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -8,24 +9,7 @@
 namespace tevra {
 namespace {
 
-class RecordingView : public SessionView {
-public:
-    struct Message {
-        MessageIcon icon;
-        std::string title;
-        std::string text;
-    };
-    void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
-        messages.push_back({icon, title, text});
-    }
-    void hideLogin() override { ++loginHidden; }
-    void offerSetup() override { ++setupOffered; }
-    void refreshCommands() override { ++commandsRefreshed; }
-    void showLogin() override { ++loginShown; }
-
-    std::vector<Message> messages;
-    int loginHidden = 0, setupOffered = 0, commandsRefreshed = 0, loginShown = 0;
-};
+using RecordingView = test::RecordingSessionView;
 
 class SessionTest : public ::testing::Test {
 protected:

@@ -1,6 +1,6 @@
 #include "support/test_server.h"
 
-#include "session/session.h"
+#include "support/recording_session_view.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,6 @@
 
 namespace tevra::test {
 namespace {
-
-// Collects what the sign-in reports, for the failure message.
-class QuietView : public SessionView {
-public:
-    void showMessage(MessageIcon, const std::string& title, const std::string& text) override {
-        messages += title + ": " + text + "\n";
-    }
-    std::string messages;
-};
 
 std::map<std::string, std::string> readConnectionFile(const std::string& path) {
     std::map<std::string, std::string> values;
@@ -64,10 +55,10 @@ const ServerParams& testServer() {
 
 void connectTestSession() {
     const ServerParams& server = testServer();
-    QuietView view;
+    RecordingSessionView view;
     session().disconnect(view);
     session().connect(server.host, server.user, server.password, view, server.port);
-    ASSERT_TRUE(session().connected()) << view.messages;
+    ASSERT_TRUE(session().connected()) << view.allMessages();
 }
 
 std::unique_ptr<DbConnection> connectTestConnection() {
