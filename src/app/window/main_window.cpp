@@ -35,27 +35,30 @@ struct ToolbarEntry {
     Picture picture;
 };
 
+// A gap has no tooltip; its picture is never drawn.
+constexpr ToolbarEntry kGap{nullptr, Picture::Connect};
+
 constexpr ToolbarEntry kToolbar[] = {
     {"Connect to MySQL Server", Picture::Connect},
     {"Disconnect", Picture::Disconnect},
-    {nullptr, Picture::Connect},
+    kGap,
     {"Explore Database", Picture::ExploreDatabase},
     {"Create New Database", Picture::NewDatabase},
     {"Create New Table", Picture::NewTable},
-    {nullptr, Picture::Connect},
+    kGap,
     {"Empty Table", Picture::EmptyTable},
     {"Drop Database", Picture::DropDatabase},
     {"Drop Table", Picture::DropTable},
-    {nullptr, Picture::Connect},
+    kGap,
     {"Import Text File", Picture::ImportText},
     {"Export Data", Picture::ExportData},
-    {nullptr, Picture::Connect},
+    kGap,
     {"Select CDR", Picture::SelectCdr},
     {"Make CDR Table", Picture::MakeCdrTable},
     {"Query Window", Picture::Query},
-    {nullptr, Picture::Connect},
+    kGap,
     {"Launch Morvil Oven", Picture::MorvilOven},
-    {nullptr, Picture::Connect},
+    kGap,
     {"About Tevra", Picture::About},
 };
 
