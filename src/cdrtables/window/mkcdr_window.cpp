@@ -88,7 +88,7 @@ mdiMKCDR::mdiMKCDR(QWidget* parent) : mdiMKCDR(systemClock(), parent) {}
 
 mdiMKCDR::mdiMKCDR(const Clock& clock, QWidget* parent) : ToolWindow("mdiMKCDR", "CDR Table Maker", parent) {
     buildControls();
-    setFixedSize(760, 520);
+    setFixedSize(760, 410);
     Load(clock);
 }
 
@@ -212,6 +212,9 @@ void mdiMKCDR::Load(const Clock& clock) {
     fillList(comDump, dumpChoiceItems());
     comDump->setCurrentIndex(0);
     Text1->setText(kDefaultAreaCodes);
+    // Nothing reaches the server before sign-in; the window keeps its default codes.
+    if (!session().connected())
+        return;
     try {
         Text1->setText(qText(loadAreaCodes(session().connection())));
     } catch (const std::exception& failure) {
