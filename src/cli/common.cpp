@@ -45,11 +45,6 @@ std::optional<std::string> readPassword() {
     return promptPassword();
 }
 
-bool hasPort(const std::string& host) {
-    std::size_t colon = host.find(':');
-    return colon != std::string::npos && host.find(':', colon + 1) == std::string::npos;
-}
-
 }  // namespace
 
 void CliSessionView::showMessage(MessageIcon icon, const std::string&, const std::string& text) {
@@ -109,7 +104,7 @@ bool connectSession(ServerOptions& options) {
         return false;
     }
     std::string host = options.host;
-    if (options.port != 3306 && !hasPort(host)) host += ":" + std::to_string(options.port);
+    if (options.port != 3306 && splitHost(host, 0).port == 0) host += ":" + std::to_string(options.port);
     CliSessionView view;
     view.hintSetup = options.hintSetup;
     session().connect(host, options.user, *password, view);

@@ -3,15 +3,7 @@
 #include <charconv>
 
 namespace tevra {
-namespace {
 
-struct HostAndPort {
-    std::string name;
-    unsigned port;
-};
-
-// "name:port" connects to that port; a text with no colon, or with more than one (an
-// IPv6 address), is the host name alone.
 HostAndPort splitHost(const std::string& host, unsigned defaultPort) {
     std::size_t colon = host.find(':');
     if (colon == std::string::npos || colon == 0 || host.find(':', colon + 1) != std::string::npos) {
@@ -26,8 +18,6 @@ HostAndPort splitHost(const std::string& host, unsigned defaultPort) {
     }
     return {host.substr(0, colon), port};
 }
-
-}  // namespace
 
 Session::Session() { DbRecordset::setSessionConnection(connection_.get()); }
 

@@ -62,6 +62,15 @@ private:
     std::string user_;
 };
 
+struct HostAndPort {
+    std::string name;
+    unsigned port = 0;
+};
+
+// A host text "name:port" names that port; a text with no colon, or with more than one
+// (an IPv6 address), is the host name alone, on defaultPort.
+HostAndPort splitHost(const std::string& host, unsigned defaultPort);
+
 // The error numbers by which a server says a database does not exist: 12 from older
 // servers, 1049 ("Unknown database") from MariaDB and current MySQL.
 bool isMissingDatabaseError(int number);

@@ -145,11 +145,6 @@ TEST_F(SessionCliTest, SetupCreatesTheSystemDatabases) {
     EXPECT_EQ(again.out, "Completed\n");
 }
 
-}  // namespace
-}  // namespace tevra
-
-namespace tevra {
-namespace {
 
 TEST_F(SessionCliTest, CheckTablesListsTheChecksAndRepairMendsThem) {
     test::dropSystemDatabases();

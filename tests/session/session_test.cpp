@@ -115,5 +115,25 @@ TEST_F(SessionTest, SystemDatabaseTestIsFalseOnlyForAMissingDatabase) {
     EXPECT_EQ(session().connection().error().number(), kErrorNotConnected);
 }
 
+
+TEST(SplitHost, NamePortFormNamesThePort) {
+    struct Case {
+        const char* host;
+        const char* name;
+        unsigned port;
+    };
+    const Case cases[] = {
+        {"db.example", "db.example", 3306}, {"db.example:3307", "db.example", 3307},
+        {"127.0.0.1:0", "127.0.0.1:0", 3306}, {"host:99999", "host:99999", 3306},
+        {"host:12ab", "host:12ab", 3306},   {"::1", "::1", 3306},
+        {":3307", ":3307", 3306},           {"host:", "host:", 3306},
+    };
+    for (const Case& c : cases) {
+        HostAndPort split = splitHost(c.host, 3306);
+        EXPECT_EQ(split.name, c.name) << c.host;
+        EXPECT_EQ(split.port, c.port) << c.host;
+    }
+}
+
 }  // namespace
 }  // namespace tevra
