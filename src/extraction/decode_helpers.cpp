@@ -2,35 +2,10 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 
 namespace tevra {
 
 namespace {
-
-constexpr char kHexLetters[] = "0123456789ABCDEF";
-
-// Lookup tables for writing numbers: the two hexadecimal digits of every byte and the
-// two decimal digits of 0 to 99.
-struct DigitPairs {
-    char hex[256][2];
-    char decimal[100][2];
-};
-
-constexpr DigitPairs makeDigitPairs() {
-    DigitPairs t{};
-    for (int b = 0; b < 256; ++b) {
-        t.hex[b][0] = kHexLetters[b >> 4];
-        t.hex[b][1] = kHexLetters[b & 15];
-    }
-    for (int v = 0; v < 100; ++v) {
-        t.decimal[v][0] = static_cast<char>('0' + v / 10);
-        t.decimal[v][1] = static_cast<char>('0' + v % 10);
-    }
-    return t;
-}
-
-constexpr DigitPairs kPairs = makeDigitPairs();
 
 bool isIgnoredBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n';
@@ -61,39 +36,6 @@ void appendHexDigits(std::string& out, const unsigned char* buffer, std::size_t 
     std::size_t start = out.size();
     out.resize(start + 2 * count);
     putHexDigits(out.data() + start, buffer, first, count);
-}
-
-char* putHexDigits(char* out, const unsigned char* buffer, std::size_t first, std::size_t count) {
-    const unsigned char* bytes = buffer + first - 1;
-    for (std::size_t i = 0; i < count; ++i, out += 2)
-        std::memcpy(out, kPairs.hex[bytes[i]], 2);
-    return out;
-}
-
-uint32_t packedDecimalValue(const unsigned char* buffer, std::size_t first, std::size_t count) {
-    uint32_t value = 0;
-    for (std::size_t i = 0; i < 2 * count; ++i) {
-        unsigned char byte = buffer[first - 1 + i / 2];
-        unsigned nibble = i % 2 == 0 ? byte >> 4 : byte & 0x0F;
-        if (nibble > 9)
-            break;
-        value = value * 10 + nibble;
-    }
-    return value;
-}
-
-uint32_t bigEndianValue(const unsigned char* buffer, std::size_t first, std::size_t count) {
-    uint32_t value = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        value = (value << 8) | buffer[first - 1 + i];
-    return value;
-}
-
-uint32_t littleEndianValue(const unsigned char* buffer, std::size_t first, std::size_t count) {
-    uint32_t value = 0;
-    for (std::size_t i = count; i > 0; --i)
-        value = (value << 8) | buffer[first - 2 + i];
-    return value;
 }
 
 double leadingNumber(std::string_view text) {
@@ -151,28 +93,6 @@ std::string folderLac(std::string_view path, bool lacFromFolder) {
     if (folder.empty() || folder.front() != '4')
         return {};
     return std::string(folder);
-}
-
-char* putDecimal(char* out, uint64_t value) {
-    if (value < 10) {
-        *out = static_cast<char>('0' + value);
-        return out + 1;
-    }
-    char digits[20];
-    char* p = digits + sizeof digits;
-    for (; value >= 100; value /= 100) {
-        p -= 2;
-        std::memcpy(p, kPairs.decimal[value % 100], 2);
-    }
-    if (value >= 10) {
-        p -= 2;
-        std::memcpy(p, kPairs.decimal[value], 2);
-    } else {
-        *--p = static_cast<char>('0' + value);
-    }
-    std::size_t length = static_cast<std::size_t>(digits + sizeof digits - p);
-    std::memcpy(out, p, length);
-    return out + length;
 }
 
 void appendDecimal(std::string& out, int64_t value) {

@@ -4,10 +4,38 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace tevra {
+
+namespace detail {
+
+// The two hexadecimal digits of every byte and the two decimal digits of 0 to 99, for
+// the in-place writers below.
+struct DigitPairs {
+    char hex[256][2];
+    char decimal[100][2];
+};
+
+constexpr DigitPairs makeDigitPairs() {
+    const char* letters = "0123456789ABCDEF";
+    DigitPairs t{};
+    for (int b = 0; b < 256; ++b) {
+        t.hex[b][0] = letters[b >> 4];
+        t.hex[b][1] = letters[b & 15];
+    }
+    for (int v = 0; v < 100; ++v) {
+        t.decimal[v][0] = static_cast<char>('0' + v / 10);
+        t.decimal[v][1] = static_cast<char>('0' + v % 10);
+    }
+    return t;
+}
+
+inline constexpr DigitPairs kDigitPairs = makeDigitPairs();
+
+}  // namespace detail
 
 // Two upper-case hexadecimal digits per byte, high nibble first.
 std::string hexDigits(const unsigned char* buffer, std::size_t first, std::size_t count);
@@ -15,9 +43,29 @@ std::string hexDigits(const unsigned char* buffer, std::size_t first, std::size_
 void appendHexDigits(std::string& out, const unsigned char* buffer, std::size_t first, std::size_t count);
 // The value leadingNumber gives for the hexDigits of the bytes (packed decimal): the
 // digits up to the first nibble above 9.
-uint32_t packedDecimalValue(const unsigned char* buffer, std::size_t first, std::size_t count);
-uint32_t bigEndianValue(const unsigned char* buffer, std::size_t first, std::size_t count);
-uint32_t littleEndianValue(const unsigned char* buffer, std::size_t first, std::size_t count);
+inline uint32_t packedDecimalValue(const unsigned char* buffer, std::size_t first, std::size_t count) {
+    uint32_t value = 0;
+    for (std::size_t i = 0; i < 2 * count; ++i) {
+        unsigned char byte = buffer[first - 1 + i / 2];
+        unsigned nibble = i % 2 == 0 ? byte >> 4 : byte & 0x0F;
+        if (nibble > 9)
+            break;
+        value = value * 10 + nibble;
+    }
+    return value;
+}
+inline uint32_t bigEndianValue(const unsigned char* buffer, std::size_t first, std::size_t count) {
+    uint32_t value = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        value = (value << 8) | buffer[first - 1 + i];
+    return value;
+}
+inline uint32_t littleEndianValue(const unsigned char* buffer, std::size_t first, std::size_t count) {
+    uint32_t value = 0;
+    for (std::size_t i = count; i > 0; --i)
+        value = (value << 8) | buffer[first - 2 + i];
+    return value;
+}
 // The decimal value at the start of the text: blanks, tabs and line feeds are
 // skipped wherever they stand, then a sign, digits and a fraction are read.
 double leadingNumber(std::string_view text);
@@ -40,8 +88,34 @@ void appendTwoDigits(std::string& out, int value);
 
 // The same texts written at `out`, for lines built in place (ExtractionRun::beginRecord);
 // each returns the position after what it wrote.
-char* putHexDigits(char* out, const unsigned char* buffer, std::size_t first, std::size_t count);
-char* putDecimal(char* out, uint64_t value);  // at most 20 characters
+inline char* putHexDigits(char* out, const unsigned char* buffer, std::size_t first, std::size_t count) {
+    const unsigned char* bytes = buffer + first - 1;
+    for (std::size_t i = 0; i < count; ++i, out += 2)
+        std::memcpy(out, detail::kDigitPairs.hex[bytes[i]], 2);
+    return out;
+}
+// At most 20 characters.
+inline char* putDecimal(char* out, uint64_t value) {
+    if (value < 10) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
+    }
+    char digits[20];
+    char* p = digits + sizeof digits;
+    for (; value >= 100; value /= 100) {
+        p -= 2;
+        std::memcpy(p, detail::kDigitPairs.decimal[value % 100], 2);
+    }
+    if (value >= 10) {
+        p -= 2;
+        std::memcpy(p, detail::kDigitPairs.decimal[value], 2);
+    } else {
+        *--p = static_cast<char>('0' + value);
+    }
+    std::size_t length = static_cast<std::size_t>(digits + sizeof digits - p);
+    std::memcpy(out, p, length);
+    return out + length;
+}
 inline char* putTwoDigits(char* out, unsigned value) {
     value %= 100;
     out[0] = static_cast<char>('0' + value / 10);

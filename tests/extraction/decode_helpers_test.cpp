@@ -101,6 +101,27 @@ TEST(DecodeHelpers, FolderLacIsTheHoldingFolderWhenItBeginsWith4) {
         EXPECT_EQ(folderLac(c.path, c.flag), c.expected) << c.name;
 }
 
+TEST(DecodeHelpers, PackedDecimalValueIsLeadingNumberOfTheHexDigits) {
+    const unsigned char buffer[] = {0x00, 0x31, 0x0A, 0x31, 0x99, 0x99, 0x12, 0xF4, 0xA1, 0x00};
+    for (std::size_t first = 1; first <= 9; ++first)
+        for (std::size_t count = 1; first + count <= 11; ++count)
+            EXPECT_EQ(packedDecimalValue(buffer, first, count), leadingNumber(hexDigits(buffer, first, count)))
+                << first << "," << count;
+}
+
+TEST(DecodeHelpers, InPlaceWritersMatchTheAppendingOnes) {
+    char buffer[24];
+    for (int64_t v : {0ll, 7ll, 10ll, 99ll, 100ll, 65536ll, 16777215ll, INT64_MAX}) {
+        std::string appended;
+        appendDecimal(appended, v);
+        EXPECT_EQ(std::string(buffer, putDecimal(buffer, static_cast<uint64_t>(v))), appended);
+    }
+    EXPECT_EQ(std::string(buffer, putDecimal(buffer, UINT64_MAX)), "18446744073709551615");
+    const unsigned char bytes[] = {0x04, 0x5A, 0xFF};
+    EXPECT_EQ(std::string(buffer, putHexDigits(buffer, bytes, 1, 3)), "045AFF");
+    EXPECT_EQ(std::string(buffer, putTwoDigits(buffer, 109)), "09");
+}
+
 TEST(DecodeHelpers, DecimalAndTwoDigitText) {
     std::string out;
     appendDecimal(out, 0);

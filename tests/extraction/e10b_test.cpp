@@ -136,6 +136,8 @@ TEST(E10bDecoder, AreaCodeFromTheFolderName) {
         {"folder beginning with 4", "4221", true, "42214521234567"},
         {"folder beginning with 5", "5221", true, "4521234567"},
         {"box unticked", "4221", false, "4521234567"},
+        {"long folder name", "4221-exchange-north-building-two-tape-17", true,
+         "4221-exchange-north-building-two-tape-174521234567"},
     };
     for (const LacCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -23,10 +24,9 @@ struct CalledByte {
     std::size_t length;
 };
 
-// Per byte: its two hexadecimal digits, the same with A read as 0 (calling numbers), and
-// its called-number digits.
+// Per byte: its two hexadecimal digits with A read as 0 (calling numbers), and its
+// called-number digits.
 struct NibbleTables {
-    char hex[256][2];
     char calling[256][2];
     CalledByte called[256];
 };
@@ -39,7 +39,6 @@ constexpr NibbleTables makeNibbleTables() {
         int nibbles[2] = {b >> 4, b & 15};
         t.called[b].length = 0;
         for (int i = 0; i < 2; ++i) {
-            t.hex[b][i] = digits[nibbles[i]];
             t.calling[b][i] = nibbles[i] == 0xA ? '0' : digits[nibbles[i]];
             if (nibbles[i] != 0)
                 t.called[b].text[t.called[b].length++] = calledDigits[nibbles[i]];
@@ -50,6 +49,18 @@ constexpr NibbleTables makeNibbleTables() {
 
 constexpr NibbleTables kNibbles = makeNibbleTables();
 
+// A text with its first 32 characters in a fixed piece: texts that fit are copied as the
+// whole piece (the line has room for it), which is quicker than a copy of exact length.
+struct ShortText {
+    explicit ShortText(std::string s) : text(std::move(s)) {
+        length = text.size();
+        std::memcpy(piece, text.data(), std::min(length, sizeof piece));
+    }
+    std::string text;
+    char piece[32] = {};
+    std::size_t length;
+};
+
 class E10bDecoder {
 public:
     E10bDecoder(const std::string& path, ExtractionRun& run)
@@ -57,8 +68,8 @@ public:
           yearText_(run.options().e10bYear), year_(static_cast<int>(leadingNumber(yearText_))) {
         blocks_ = file_.size() / kBlockSize;
         for (uint32_t day = 0; day <= 366; ++day)
-            dates_.push_back(dateText(day));
-        maxLineLength_ = yearText_.size() + lac_.size() + 70;
+            dates_.push_back(ShortText(dateText(day)));
+        maxLineLength_ = yearText_.size() + lac_.length + 70 + 2 * sizeof(ShortText::piece);
         double step = std::nearbyint(static_cast<double>(file_.size()) / kBlockSize / run.progressMaximum());
         progressStep_ = step < 1 ? 1 : static_cast<std::size_t>(step);
     }
@@ -112,11 +123,11 @@ private:
         char* const line = run_.beginRecord(maxLineLength_);
         char* p = putDate(line, record);
         *p++ = ',';
-        p = copy(p, kNibbles.hex[record[10]], 2);
+        p = putHexDigits(p, record, 11, 1);
         *p++ = ':';
-        p = copy(p, kNibbles.hex[record[11]], 2);
+        p = putHexDigits(p, record, 12, 1);
         p = copy(p, ":00,", 4);
-        p = copy(p, lac_.data(), lac_.size());
+        p = copyShort(p, lac_);
         for (std::size_t i = 2; i < 7; ++i)
             p = copy(p, kNibbles.calling[record[i]], 2);
         *p++ = ',';
@@ -133,13 +144,20 @@ private:
         return out + size;
     }
 
+    static char* copyShort(char* out, const ShortText& text) {
+        if (text.length > sizeof text.piece)
+            return copy(out, text.text.data(), text.length);
+        std::memcpy(out, text.piece, sizeof text.piece);
+        return out + text.length;
+    }
+
     // The day of the year is packed decimal; a corrupt letter nibble ends the number there.
     // Days of 0 or past the year's end are written as dayOfYearDate gives them (January 0,
     // December 32 and on), so the call is kept and its date shows the damage.
     char* putDate(char* out, const unsigned char* record) {
         uint32_t day = packedDecimalValue(record, 9, 2);
         if (day < dates_.size())
-            return copy(out, dates_[day].data(), dates_[day].size());
+            return copyShort(out, dates_[day]);
         std::string date = dateText(day);
         return copy(out, date.data(), date.size());
     }
@@ -169,12 +187,12 @@ private:
     const std::string& path_;
     ExtractionRun& run_;
     MappedFile file_;
-    std::string lac_;
+    ShortText lac_;
     std::string yearText_;
     int year_;
     std::size_t blocks_ = 0;
     std::size_t progressStep_ = 1;
-    std::vector<std::string> dates_;  // the date text of each day of the year 0 to 366
+    std::vector<ShortText> dates_;  // the date text of each day of the year 0 to 366
     std::size_t maxLineLength_ = 0;
     uint32_t previousSequence_ = 0;
     int32_t written_ = 0;

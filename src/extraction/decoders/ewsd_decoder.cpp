@@ -63,15 +63,23 @@ struct FieldText {
         length = from.size() < sizeof text ? from.size() : sizeof text;
         std::memcpy(text, from.data(), length);
     }
-    // Leading and trailing spaces removed, as the line is written.
-    std::string_view trimmed() const {
-        std::size_t first = 0, last = length;
-        while (first < last && text[first] == ' ')
-            ++first;
-        while (last > first && text[last - 1] == ' ')
-            --last;
-        return {text + first, last - first};
+    void assign(const FieldText& from) {
+        length = from.length;
+        copyText(text, from.text, length);
     }
+    // Writes the text at `out`; a short one as a whole piece of kPiece characters, which
+    // is quicker than a copy of exact length (the line has room for it).
+    char* put(char* out) const {
+        copyText(out, text, length);
+        return out + length;
+    }
+    static void copyText(char* out, const char* from, std::size_t length) {
+        if (length <= kPiece)
+            std::memcpy(out, from, kPiece);
+        else
+            std::memcpy(out, from, length);
+    }
+    static constexpr std::size_t kPiece = 32;
 };
 
 class EwsdDecoder {
@@ -188,7 +196,7 @@ private:
             walk = readNumber(8, scratch_);
             if (walk == 0)
                 return true;
-            fields_[Calling].assign(scratch_.view());
+            fields_[Calling].assign(scratch_);
         }
         while (walk < length_) {
             unsigned number = at(walk);
@@ -285,7 +293,7 @@ private:
             return 0;
         std::size_t next = readNumber(walk + 4, scratch_);
         if (next != 0 && fields_[Called].empty())
-            fields_[Called].assign(scratch_.view());
+            fields_[Called].assign(scratch_);
         return next;
     }
 
@@ -297,7 +305,7 @@ private:
             return 0;
         transit_ = at(walk + 4);
         if (scratch_.length == 10)
-            fields_[Calling].assign(scratch_.view());
+            fields_[Calling].assign(scratch_);
         return next;
     }
 
@@ -327,18 +335,16 @@ private:
         progressThreshold_ = (value + 1) * progressDivisor_;
     }
 
+    // The fields hold only digits, hexadecimal letters and the date and time separators,
+    // so the trimming of the line's fields never has a space to remove.
     void writeLine() {
-        std::size_t length = 5;
+        std::size_t length = 5 + 6 * FieldText::kPiece;
         for (int field = Date; field <= Units; ++field)
             length += fields_[field].length;
-        char* const line = run_.beginRecord(length);
-        char* p = line;
-        for (int field = Date; field <= Units; ++field) {
-            if (field != Date)
-                *p++ = ',';
-            std::string_view text = fields_[field].trimmed();
-            std::memcpy(p, text.data(), text.size());
-            p += text.size();
+        char* p = fields_[Date].put(run_.beginRecord(length));
+        for (int field = Time; field <= Units; ++field) {
+            *p++ = ',';
+            p = fields_[field].put(p);
         }
         run_.endRecord(p);
     }
