@@ -111,7 +111,8 @@ TEST(DecodeHelpers, PackedDecimalValueIsLeadingNumberOfTheHexDigits) {
 
 TEST(DecodeHelpers, InPlaceWritersMatchTheAppendingOnes) {
     char buffer[24];
-    for (int64_t v : {0ll, 7ll, 10ll, 99ll, 100ll, 65536ll, 16777215ll, INT64_MAX}) {
+    const int64_t values[] = {0, 7, 10, 99, 100, 65536, 16777215, INT64_MAX};
+    for (int64_t v : values) {
         std::string appended;
         appendDecimal(appended, v);
         EXPECT_EQ(std::string(buffer, putDecimal(buffer, static_cast<uint64_t>(v))), appended);
