@@ -118,6 +118,34 @@ TEST_F(SampleCorpusTest, ExtractWritesEveryRecordAndOneEndLinePerFile) {
     EXPECT_GT(inMonth, total * 9 / 10);
     EXPECT_LT(inMonth, total);
 
+    // The features the generator puts into each family show in the lines.
+    struct Feature {
+        const char* name;
+        std::string begins;
+        std::string contains;
+    };
+    const Feature features[] = {
+        {"E10B calling numbers after the folder's area code", "2009-01-", ":00,42210000550"},
+        {"C-DOT calls of the day before the first", "2008-12-31,", ",4221550"},
+        {"C-DOT 38 calls on the file's date", "2009-01-20,", ",4221550"},
+        {"OCB calls of the year before", "2008-12-20,", ",4516000"},
+        {"EWSD CUG call dialled with 95", "2009/01/07,", ",4521239001,954521239002,"},
+        {"EWSD CUG call dialled with 0", "2009/01/07,", ",4521239001,04521239002,"},
+        {"EWSD CUG call dialled by the last seven digits", "2009/01/07,", ",4521239001,1239002,"},
+        {"AXE calls of another month", "2009-02-", ",452555"},
+    };
+    for (const Feature& feature : features) {
+        auto shows = [&](const std::string& line) {
+            return line.rfind(feature.begins, 0) == 0 && line.find(feature.contains) != std::string::npos;
+        };
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), shows)) << feature.name;
+    }
+    auto calledEndsInF = [](const std::string& line) {
+        std::vector<std::string> fields = splitLines(line, ",");
+        return fields.size() == 6 && !fields[3].empty() && fields[3].back() == 'F';
+    };
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), calledEndsInF)) << "AXE fillers F are dropped";
+
     // One end-of-file line per file, carrying the file's count first.
     std::vector<std::string> messages;
     for (const std::string& line : splitLines(readText(log), "\r\n"))

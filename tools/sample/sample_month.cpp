@@ -27,9 +27,7 @@ std::vector<SampleCall> cugCalls(CallMaker& maker) {
             const std::string forms[] = {number, "0" + number, "95" + number,
                                          number.substr(number.size() - kCugDialledDigits)};
             bool wholeMonth = a.period == Membership::WholeMonth;
-            for (int day : {wholeMonth ? 7 : 5, wholeMonth ? 0 : 25}) {
-                if (day == 0)
-                    continue;
+            for (int day : wholeMonth ? std::vector<int>{7} : std::vector<int>{5, 25}) {
                 for (const std::string& form : forms) {
                     SampleCall c = maker.next(familySubscribers("EWSD"));
                     c.day = day;
@@ -86,8 +84,9 @@ void writeEwsd(SampleFiles& files, CallMaker& maker, int records) {
             writer.call(maker.next(subscribers), ewsdShape(i));
             ewsdFillers(writer, i);
         }
-        for (const SampleCall& c : file == 0 ? extra : std::vector<SampleCall>{})
-            writer.call(c);
+        if (file == 0)
+            for (const SampleCall& c : extra)
+                writer.call(c);
         files.write("EWSD", "ewsd/EWSD000" + std::to_string(file + 1) + ".dat", writer);
     }
 }
