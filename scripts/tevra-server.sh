@@ -81,8 +81,31 @@ freePort() {
   fail "no free port found on 127.0.0.1"
 }
 
+rootFile="$dataDir/root.cnf"
+
+# The server's root answers only on the socket, with a password of its own kept in
+# DATA_DIR/root.cnf (mode 600); a new data folder has a root without one until
+# lockRoot has run.
 rootSql() {
-  mariadb --no-defaults --protocol=socket --socket="$socket" -uroot "$@"
+  if [ -f "$rootFile" ]; then
+    mariadb --defaults-file="$rootFile" --protocol=socket --socket="$socket" "$@"
+  else
+    mariadb --no-defaults --protocol=socket --socket="$socket" -uroot "$@"
+  fi
+}
+
+lockRoot() {
+  [ -f "$rootFile" ] && return 0
+  local password tmp="$rootFile.new"
+  password="$(head -c 48 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24)"
+  rootSql <<SQL || fail "could not set the root password; see $logFile"
+DELETE FROM mysql.global_priv WHERE User = 'root' AND Host <> 'localhost';
+FLUSH PRIVILEGES;
+ALTER USER 'root'@'localhost' IDENTIFIED BY '$password';
+SQL
+  (umask 077; printf '[client]\nuser=root\npassword=%s\n' "$password" >"$tmp")
+  chmod 600 "$tmp"
+  mv -f "$tmp" "$rootFile"
 }
 
 installData() {
@@ -91,6 +114,7 @@ installData() {
   fi
   [ -d "$dataDir/data/mysql" ] && return 0
   rm -rf "$dataDir/data"
+  rm -f "$rootFile"
   local userArgs=()
   [ "$(id -u)" = 0 ] && userArgs=(--user=root)
   mariadb-install-db --no-defaults --datadir="$dataDir/data" --auth-root-authentication-method=normal \
@@ -171,6 +195,7 @@ start() {
   for attempt in 1 2 3 4 5; do
     if [ "$port" = 0 ]; then serverPort="$(freePort)"; else serverPort="$port"; fi
     if launch "$serverPort"; then
+      lockRoot
       createUser "$serverPort"
       echo "running (pid $(runningPid), port $serverPort)"
       return 0
