@@ -1,11 +1,13 @@
 // Extraction throughput per family next to `cat` over the same bytes, in one run on one
-// machine. Usage: bench_extraction [--scale S] [--dir DIR] [FAMILY...]
+// machine. Usage: bench_extraction [--scale S] [--repeat N] [--dir DIR] [FAMILY...]
 // At scale 1 every binary family gets about 1 GB of input and every text family 200 MB.
-
-#include "binary_samples.h"
+// Each measurement is the best of N runs (default 3), as other work on the machine only
+// ever makes a run slower.
 
 #include "extraction/extraction_run.h"
+#include "sample/sample_writers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +21,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Generator = std::function<int64_t(const std::string& path, uint64_t size)>;
-
 struct Family {
     std::string type;
     uint64_t size;  // bytes at scale 1
-    Generator generate;
 };
 
 class SilentView : public tevra::ExtractionView {
@@ -55,40 +54,66 @@ void shell(const std::string& command) {
 
 std::vector<Family> families() {
     constexpr uint64_t kBinary = 1000ull * 1000 * 1000;
-    return {
-        {"EWSD", kBinary, tevra::bench::writeEwsdBenchFile},
-        {"E10B", kBinary, tevra::bench::writeE10bBenchFile},
-    };
+    constexpr uint64_t kText = 200ull * 1000 * 1000;
+    return {{"EWSD", kBinary}, {"E10B", kBinary}, {"OCB", kBinary}, {"CDOT", kBinary},
+            {"CDOT38", kBinary}, {"AXE", kText}, {"5ESS", kText}};
 }
 
-void benchFamily(const Family& family, double scale, const std::filesystem::path& dir) {
+struct Timing {
+    double seconds = 1e300;
+    double cpu = 1e300;
+};
+
+// The best wall and CPU time of `repeat` runs of the family's decoder over `input`.
+Timing timeExtraction(const Family& family, const std::string& input, const tevra::ExtractionOptions& options,
+                      int repeat, int32_t& records) {
+    Timing best;
+    for (int i = 0; i < repeat; ++i) {
+        SilentView view;
+        tevra::DecoderMemory memory;
+        tevra::ExtractionRun run(options, view, memory);
+        double cpuBefore = cpuSeconds();
+        best.seconds = std::min(best.seconds, secondsOf([&] { run.run({{input, family.type}}); }));
+        best.cpu = std::min(best.cpu, cpuSeconds() - cpuBefore);
+        records = run.recordsWritten();
+    }
+    return best;
+}
+
+// `cat` reading the same input and writing the same number of output bytes.
+double timeCat(const std::string& input, const std::string& output, const std::string& copy, int repeat) {
+    double best = 1e300;
+    for (int i = 0; i < repeat; ++i)
+        best = std::min(best, secondsOf([&] {
+                            shell("cat '" + input + "' > /dev/null");
+                            shell("cat '" + output + "' > '" + copy + "'");
+                        }));
+    return best;
+}
+
+void benchFamily(const Family& family, double scale, int repeat, const std::filesystem::path& dir) {
     std::string input = (dir / ("bench_" + family.type + ".dat")).string();
     tevra::ExtractionOptions options;
     options.outputPath = (dir / "morvil.txt").string();
     options.logPath = (dir / "morvil.log").string();
     options.e10bYear = "2009";
-    options.transitFilter = false;
-    int64_t expected = family.generate(input, static_cast<uint64_t>(static_cast<double>(family.size) * scale));
+    options.cdotYear = "2009";
+    int64_t expected = tevra::sample::writeBenchFile(
+        family.type, input, static_cast<uint64_t>(static_cast<double>(family.size) * scale), 2009);
     double inputMb = static_cast<double>(std::filesystem::file_size(input)) / 1e6;
     shell("cat '" + input + "' > /dev/null");  // the same page-cache state for both
 
-    SilentView view;
-    tevra::DecoderMemory memory;
-    tevra::ExtractionRun run(options, view, memory);
-    double cpuBefore = cpuSeconds();
-    double seconds = secondsOf([&] { run.run({{input, family.type}}); });
-    double cpu = cpuSeconds() - cpuBefore;
+    int32_t records = 0;
+    Timing run = timeExtraction(family, input, options, repeat, records);
     double outputMb = static_cast<double>(std::filesystem::file_size(options.outputPath)) / 1e6;
-
     std::string copy = (dir / "cat_copy.txt").string();
-    double catSeconds = secondsOf([&] {
-        shell("cat '" + input + "' > /dev/null");
-        shell("cat '" + options.outputPath + "' > '" + copy + "'");
-    });
-    std::printf("%-7s %8.0f MB in %6.0f MB out %11lld records %6.2f s %7.0f MB/s %6.0f MB/s/core %6.2f M rec/s | cat %5.2f s, ratio %4.1f%s\n",
-                family.type.c_str(), inputMb, outputMb, static_cast<long long>(run.recordsWritten()), seconds,
-                inputMb / seconds, inputMb / cpu, static_cast<double>(run.recordsWritten()) / seconds / 1e6, catSeconds,
-                seconds / catSeconds, run.recordsWritten() == expected ? "" : "  (record count differs from the generator)");
+    double catSeconds = timeCat(input, options.outputPath, copy, repeat);
+    std::printf("%-7s %6.0f MB in %6.0f MB out %10lld records %6.2f s %5.0f MB/s %5.0f MB/s/core %6.2f M rec/s"
+                " | cat %5.2f s  ratio %4.1f%s\n",
+                family.type.c_str(), inputMb, outputMb, static_cast<long long>(records), run.seconds,
+                inputMb / run.seconds, inputMb / run.cpu, static_cast<double>(records) / run.seconds / 1e6, catSeconds,
+                run.seconds / catSeconds, records == expected ? "" : "  (record count differs from the generator's)");
+    std::fflush(stdout);
     std::filesystem::remove(input);
     std::filesystem::remove(copy);
     std::filesystem::remove(options.outputPath);
@@ -98,6 +123,7 @@ void benchFamily(const Family& family, double scale, const std::filesystem::path
 
 int main(int argc, char** argv) {
     double scale = 1.0;
+    int repeat = 3;
     // Memory-backed by default, so that the figures are the program's and not the disk's.
     std::filesystem::path dir = std::filesystem::path(std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp") / "tevra-bench";
     std::vector<std::string> chosen;
@@ -105,10 +131,12 @@ int main(int argc, char** argv) {
         std::string arg = argv[i];
         if (arg == "--scale" && i + 1 < argc)
             scale = std::atof(argv[++i]);
+        else if (arg == "--repeat" && i + 1 < argc)
+            repeat = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--dir" && i + 1 < argc)
             dir = argv[++i];
         else if (arg == "--help" || (!arg.empty() && arg[0] == '-')) {
-            std::cerr << "usage: bench_extraction [--scale S] [--dir DIR] [FAMILY...]\n";
+            std::cerr << "usage: bench_extraction [--scale S] [--repeat N] [--dir DIR] [FAMILY...]\n";
             return arg == "--help" ? 0 : 2;
         } else
             chosen.push_back(arg);
@@ -116,6 +144,6 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     for (const Family& family : families())
         if (chosen.empty() || std::find(chosen.begin(), chosen.end(), family.type) != chosen.end())
-            benchFamily(family, scale, dir);
+            benchFamily(family, scale, repeat, dir);
     return 0;
 }
