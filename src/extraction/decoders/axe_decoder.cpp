@@ -23,17 +23,16 @@ constexpr const char* kProgramTitle = "Tevra";
 // Where the fields of a record stand; the first record of a file decides the layout.
 struct AxeColumns {
     std::size_t calling, called;
-    std::size_t year, month, day;
-    std::size_t hour, minute, second;
+    DateTimeColumns when;
     std::size_t duration, units;
     bool durationIsHhmmss;
 };
 
 constexpr AxeColumns layoutA(std::size_t s) {
-    return {18 + s, 34 + s, 71 + s, 73 + s, 75 + s, 50 + s, 52 + s, 54 + s, 56 + s, 62 + s, false};
+    return {18 + s, 34 + s, {71 + s, 73 + s, 75 + s, 50 + s, 52 + s, 54 + s}, 56 + s, 62 + s, false};
 }
 
-constexpr AxeColumns kLayoutB{18, 37, 87, 89, 91, 66, 68, 70, 72, 78, true};
+constexpr AxeColumns kLayoutB{18, 37, {87, 89, 91, 66, 68, 70}, 72, 78, true};
 
 AxeColumns chooseLayout(std::string_view firstRecord) {
     if (trimSpaces(columnText(firstRecord, 35, 3)).empty())
@@ -51,18 +50,8 @@ std::string_view withoutTrailingF(std::string_view number) {
 }
 
 void buildLine(std::string& line, std::string_view record, const AxeColumns& c) {
-    line.assign("20");
-    line += columnText(record, c.year, 2);
-    line += '-';
-    line += columnText(record, c.month, 2);
-    line += '-';
-    line += columnText(record, c.day, 2);
-    line += ',';
-    line += columnText(record, c.hour, 2);
-    line += ':';
-    line += columnText(record, c.minute, 2);
-    line += ':';
-    line += columnText(record, c.second, 2);
+    line.clear();
+    appendDateTime(line, record, c.when);
     line += ',';
     line += trimSpaces(columnText(record, c.calling, 15));
     line += ',';

@@ -20,20 +20,12 @@ constexpr std::size_t kBlockSize = 2000;
 constexpr std::size_t kRecordSize = 127;
 constexpr std::size_t kRecordsPerBlock = 15;
 constexpr const char* kProgramTitle = "Tevra";
+// Year, month and day in columns 44 to 49, the time of day in 50 to 55.
+constexpr DateTimeColumns kWhen{44, 46, 48, 50, 52, 54};
 
 void buildLine(std::string& line, std::string_view record) {
-    line.assign("20");
-    line += columnText(record, 44, 2);
-    line += '-';
-    line += columnText(record, 46, 2);
-    line += '-';
-    line += columnText(record, 48, 2);
-    line += ',';
-    line += columnText(record, 50, 2);
-    line += ':';
-    line += columnText(record, 52, 2);
-    line += ':';
-    line += columnText(record, 54, 2);
+    line.clear();
+    appendDateTime(line, record, kWhen);
     line += ',';
     line += trimSpaces(columnText(record, 10, 10));
     line += ',';

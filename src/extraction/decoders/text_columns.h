@@ -28,6 +28,27 @@ inline std::string_view trimSpaces(std::string_view text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+struct DateTimeColumns {
+    std::size_t year, month, day, hour, minute, second;
+};
+
+// "20" + year + "-" + month + "-" + day + "," + hour + ":" + minute + ":" + second, each
+// two characters copied from the record as they stand.
+inline void appendDateTime(std::string& line, std::string_view record, const DateTimeColumns& at) {
+    line += "20";
+    line += columnText(record, at.year, 2);
+    line += '-';
+    line += columnText(record, at.month, 2);
+    line += '-';
+    line += columnText(record, at.day, 2);
+    line += ',';
+    line += columnText(record, at.hour, 2);
+    line += ':';
+    line += columnText(record, at.minute, 2);
+    line += ':';
+    line += columnText(record, at.second, 2);
+}
+
 // A number read from record characters, as decimal text: whole values without a point,
 // others with at most 15 significant digits and no trailing zeros (0.5, -12.25).
 inline void appendNumber(std::string& out, double value) {
