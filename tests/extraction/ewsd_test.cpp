@@ -163,6 +163,8 @@ std::vector<Case> cases() {
          {}, 0, 0, "Pack Message 104 Received. This Feature is not Enabled at Present. Cann't Proceed."},
         {"filler block of length 0 gives the file up", file({call(), bytes({0x81, 0, 0}), call()}), false, {line}, 1, 0,
          "EWSD filler block of length 0 at byte 37 of PATH. The rest of the file is not decoded."},
+        {"filler block cut before its length ends the file quietly", file({call(), bytes({0x81, 5})}), false, {line},
+         1, 0, {}},
         {"record shorter than its header gives the file up", file({call(), bytes({0x84, 0, 0x84, 0x84})}), false,
          {line}, 1, 0, "EWSD record at byte 37 of PATH has the length 0. The rest of the file is not decoded."},
         {"package 142 of length 0 ends the walk of its record",

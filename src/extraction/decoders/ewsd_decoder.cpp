@@ -144,6 +144,9 @@ private:
             if (t == 0x80) {
                 p += 1;
             } else if (t == 0x81) {
+                // A filler block cut by the end of the file before its length ends the scan.
+                if (p + 2 > size)
+                    return 0;
                 std::size_t length = file_.at(p + 1) + 256u * file_.at(p + 2);
                 // A filler block of length 0 would hold the scan on the spot: the file has
                 // lost its item boundaries, so the rest of it is given up.
