@@ -1,5 +1,6 @@
 #include "extraction_fixture.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -179,7 +180,8 @@ TEST(AxeDecoder, DamagedLengthGivesUpTheFile) {
         EXPECT_EQ(result.messages[0].title, "Tevra");
         EXPECT_EQ(result.messages[0].text, "Record length " + c.shown + " at position 2149 of AXE file " + path +
                                                " is not a valid length");
-        EXPECT_EQ(result.view.progress.back(), 0);
+        EXPECT_EQ(std::count(result.view.progress.begin(), result.view.progress.end(), 100), 0)
+            << "the file's end is never reached";
     }
 }
 
