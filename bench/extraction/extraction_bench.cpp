@@ -108,11 +108,12 @@ void benchFamily(const Family& family, double scale, int repeat, const std::file
     double outputMb = static_cast<double>(std::filesystem::file_size(options.outputPath)) / 1e6;
     std::string copy = (dir / "cat_copy.txt").string();
     double catSeconds = timeCat(input, options.outputPath, copy, repeat);
+    std::string note = records == expected ? "" : "  (the generator expects " + std::to_string(expected) + ")";
     std::printf("%-7s %6.0f MB in %6.0f MB out %10lld records %6.2f s %5.0f MB/s %5.0f MB/s/core %6.2f M rec/s"
                 " | cat %5.2f s  ratio %4.1f%s\n",
                 family.type.c_str(), inputMb, outputMb, static_cast<long long>(records), run.seconds,
                 inputMb / run.seconds, inputMb / run.cpu, static_cast<double>(records) / run.seconds / 1e6, catSeconds,
-                run.seconds / catSeconds, records == expected ? "" : "  (record count differs from the generator's)");
+                run.seconds / catSeconds, note.c_str());
     std::fflush(stdout);
     std::filesystem::remove(input);
     std::filesystem::remove(copy);
