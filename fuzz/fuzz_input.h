@@ -50,7 +50,7 @@ inline std::string writeInput(const uint8_t* data, size_t size, const std::strin
 
 // File names a decoder may read meaning from (the C-DOT date name among them).
 inline std::string nameFor(size_t size) {
-    static const char* names[] = {"31122009", "CDOT0001.dat", "01012010", "x"};
+    static const char* names[] = {"ABCD010109.dat", "31122009", "CDOT0001.dat", "x"};
     return names[size % 4];
 }
 

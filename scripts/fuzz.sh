@@ -24,6 +24,26 @@ if [ "${#harnesses[@]}" -eq 0 ]; then
   exit 1
 fi
 
+# Seeds: the head of a small generated month, when the regular build has tevra-sample.
+harness_of() {
+  case "$1" in
+    EWSD) echo ewsd_fuzz ;; E10B) echo e10b_fuzz ;; OCB) echo ocb_fuzz ;; CDOT) echo cdot34_fuzz ;;
+    CDOT38) echo cdot38_fuzz ;; AXE) echo axe_fuzz ;; 5ESS) echo five_ess_fuzz ;;
+  esac
+}
+sample="${TEVRA_BUILD_DIR:-$root/build}/tools/tevra-sample"
+if [ -x "$sample" ]; then
+  seeds="$build/fuzz-seeds"
+  rm -rf "$seeds"
+  "$sample" cdr --out "$seeds" --records 40 | while IFS=$'\t' read -r type _ path; do
+    [ -f "$path" ] || continue
+    for name in "$(harness_of "$type")" detect_fuzz; do
+      mkdir -p "$build/fuzz-runs/$name/corpus"
+      head -c 12288 "$path" >"$build/fuzz-runs/$name/corpus/seed-$(basename "$path")"
+    done
+  done
+fi
+
 pids=()
 for exe in "${harnesses[@]}"; do
   name="$(basename "$exe")"
