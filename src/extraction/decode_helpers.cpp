@@ -61,7 +61,7 @@ double leadingNumber(std::string_view text) {
             scale /= 10;
         }
     }
-    return negative ? -value : value;
+    return negative && value != 0 ? -value : value;
 }
 
 MonthDay dayOfYearDate(int year, int dayOfYear) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tevra {
 namespace {
 
@@ -37,9 +39,12 @@ TEST(DecodeHelpers, LeadingNumberReadsTheDecimalValueAtTheStart) {
         {"blanks anywhere", " 1 2\t3\n", 123}, {"sign", "-42", -42},
         {"plus sign", "+7x", 7},             {"fraction", "3.25", 3.25},
         {"stops at a comma", "12,5", 12},    {"carriage return is not a blank", "1\r2", 1},
+        {"sign alone", "-", 0},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(leadingNumber(c.text), c.expected) << c.name;
+        EXPECT_EQ(std::signbit(leadingNumber(c.text)), std::signbit(c.expected)) << c.name;
+    }
 }
 
 struct DateCase {

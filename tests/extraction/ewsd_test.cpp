@@ -167,6 +167,8 @@ std::vector<Case> cases() {
          1, 0, {}},
         {"record shorter than its header gives the file up", file({call(), bytes({0x84, 0, 0x84, 0x84})}), false,
          {line}, 1, 0, "EWSD record at byte 37 of PATH has the length 0. The rest of the file is not decoded."},
+        {"record length 8 gives the file up", file({call(), bytes({0x84, 8, 0, 0, 0, 0, 0, 0})}), false, {line}, 1, 0,
+         "EWSD record at byte 37 of PATH has the length 8. The rest of the file is not decoded."},
         {"package 142 of length 0 ends the walk of its record",
          file({ewsdRecord().ownNumber("1").package100(9, 1, 1, 1, 1, 1, 1).raw(bytes({142, 0, 0, 0, 0, 0})).package103(5)}),
          false, {"2009/01/01,01:01:01,1,,1,"}, 1, 0, {}},
