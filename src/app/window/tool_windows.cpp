@@ -1,6 +1,8 @@
 #include "app/window/tool_windows.h"
 
 #include "app/window/about_window.h"
+#include "cdrtables/window/mkcdr_window.h"
+#include "extraction/window/morvil_window.h"
 #include "session/window/login_window.h"
 #include "ui/tool_window.h"
 
@@ -22,12 +24,10 @@ constexpr StandIn kStandIns[] = {
     {"mdiITF", "Import Text File"},
     {"mdiET", "Export Data"},
     {"mdiCDRSEL", "Select CDR"},
-    {"mdiMKCDR", "CDR Table Maker"},
     {"mdiSPL", "Special Services Reporter"},
     {"mdiQ", "Query"},
     {"mdiUpdateCUG", "Update CUG Data"},
     {"mdiUpFil", "Filter Update"},
-    {"mdiMorvil", "Morvil Oven"},
     {"mdiChkDB", "System DB Check"},
 };
 
@@ -48,6 +48,10 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
         return new LoginWindow(host);
     if (name == QLatin1String("mdiAbout"))
         return new AboutWindow();
+    if (name == QLatin1String("mdiMorvil"))
+        return new mdiMorvil();
+    if (name == QLatin1String("mdiMKCDR"))
+        return new mdiMKCDR();
     for (const StandIn& tool : kStandIns) {
         if (name == QLatin1String(tool.name))
             return createStandIn(tool);
@@ -56,7 +60,8 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
 }
 
 QStringList toolWindowNames() {
-    QStringList names{QStringLiteral("mdiLogin"), QStringLiteral("mdiAbout")};
+    QStringList names{QStringLiteral("mdiLogin"), QStringLiteral("mdiAbout"), QStringLiteral("mdiMorvil"),
+                      QStringLiteral("mdiMKCDR")};
     for (const StandIn& tool : kStandIns)
         names << QString::fromLatin1(tool.name);
     return names;

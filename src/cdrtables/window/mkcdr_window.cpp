@@ -213,7 +213,7 @@ void mdiMKCDR::Load(const Clock& clock) {
     comDump->setCurrentIndex(0);
     Text1->setText(kDefaultAreaCodes);
     // Nothing reaches the server before sign-in; the window keeps its default codes.
-    if (!session().connected())
+    if (!session().connected() || !session().connection().isOpen())
         return;
     try {
         Text1->setText(qText(loadAreaCodes(session().connection())));
