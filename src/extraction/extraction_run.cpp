@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -146,7 +147,27 @@ void ExtractionRun::setProgressValue(int value) {
     view_.setProgress(value < 0 ? 0 : value > progressMaximum() ? progressMaximum() : value);
 }
 
-bool ExtractionRun::openFiles() {
+// The output and the log are emptied at the start of a run, so neither may be the other
+// or one of the CDR files of the run: those would be lost before they are read.
+std::string ExtractionRun::clashingFile(const std::vector<ExtractionFile>& files) const {
+    auto same = [](const std::string& a, const std::string& b) {
+        std::error_code ignored;
+        return a == b || std::filesystem::equivalent(a, b, ignored);
+    };
+    if (same(options_.outputPath, options_.logPath))
+        return "The output file and the log file are the same file " + options_.outputPath + ".";
+    for (const std::string* written : {&options_.outputPath, &options_.logPath})
+        for (const ExtractionFile& file : files)
+            if (same(*written, file.path))
+                return "The file " + *written + " is listed for extraction and cannot be written by it.";
+    return {};
+}
+
+bool ExtractionRun::openFiles(const std::vector<ExtractionFile>& files) {
+    if (std::string clash = clashingFile(files); !clash.empty()) {
+        view_.showMessage(ExtractionIcon::Critical, kProgramTitle, clash + " The extraction was not started.");
+        return false;
+    }
     output_ = std::make_unique<Writer>(options_.outputPath);
     log_ = std::make_unique<Writer>(options_.logPath);
     for (Writer* writer : {output_.get(), log_.get()}) {
@@ -213,7 +234,7 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
     if (files.empty())
         return true;
     recordsWritten_ = 0;
-    if (!openFiles())
+    if (!openFiles(files))
         return false;
     inProgress_.store(true);
     writeOvenLog("Starting Oven");

@@ -103,13 +103,15 @@ public:
     int32_t recordsWritten() const { return recordsWritten_; }
 
     // Runs the whole list in order (the run loop). Returns false, with a message shown,
-    // when the output or log file cannot be created; nothing is started then. An empty
+    // when the output or log file cannot be created, or is the other one or a listed
+    // file; nothing is started then. An empty
     // list does nothing at all and returns true.
     bool run(const std::vector<ExtractionFile>& files);
 
 private:
     class Writer;
-    bool openFiles();
+    std::string clashingFile(const std::vector<ExtractionFile>& files) const;
+    bool openFiles(const std::vector<ExtractionFile>& files);
     void closeFiles();
     void flushOutput();
     void makeRoom(std::size_t size);

@@ -153,5 +153,33 @@ TEST(ExtractionRun, AFileADecoderCannotOpenIsShownAndTheRunGoesOn) {
     EXPECT_EQ(result.log, withRunLines(e10bLines(a, 1), 1));
 }
 
+TEST(ExtractionRun, OutputOrLogThatIsAListedFileOrTheOtherOneIsRefused) {
+    TempFolder folder;
+    std::string a = folder.writeFile("a.dat", e10bFile(1));
+    struct Clash {
+        const char* name;
+        std::string output;
+        std::string log;
+    };
+    const Clash clashes[] = {
+        {"output is a listed file", a, folder.path("morvil.log")},
+        {"log is a listed file under another spelling", folder.path("morvil.txt"), folder.path("./a.dat")},
+        {"output and log are one file", folder.path("same.txt"), folder.path("same.txt")},
+    };
+    for (const Clash& c : clashes) {
+        SCOPED_TRACE(c.name);
+        ExtractionOptions options;
+        options.outputPath = c.output;
+        options.logPath = c.log;
+        RecordingView view;
+        DecoderMemory memory;
+        ExtractionRun run(options, view, memory);
+        EXPECT_FALSE(run.run({{a, "E10B"}}));
+        ASSERT_EQ(view.messages.size(), 1u);
+        EXPECT_EQ(view.messages[0].icon, ExtractionIcon::Critical);
+        EXPECT_EQ(readText(a).size(), 2048u);
+    }
+}
+
 }  // namespace
 }  // namespace tevra::test
