@@ -3,9 +3,9 @@
 #include "extraction/decode_helpers.h"
 #include "extraction/mapped_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <algorithm>
 #include <exception>
 #include <vector>
 
