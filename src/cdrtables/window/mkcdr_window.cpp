@@ -121,9 +121,11 @@ void mdiMKCDR::buildControls() {
     sbRpt->setSizeGripEnabled(false);
     sbPanel1 = new QLabel(this);
     sbPanel1->setObjectName("panel1");
+    sbPanel1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     sbPanel1->setMinimumWidth(90);
     sbPanel2 = new QLabel(this);
     sbPanel2->setObjectName("panel2");
+    sbPanel2->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     sbRpt->addWidget(sbPanel1);
     sbRpt->addWidget(sbPanel2, 1);
     layout()->addWidget(sbRpt);

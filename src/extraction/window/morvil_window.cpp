@@ -158,9 +158,11 @@ void mdiMorvil::buildControls() {
     StatusBar1->setSizeGripEnabled(false);
     statusPanel1 = new QLabel(this);
     statusPanel1->setObjectName("panel1");
+    statusPanel1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     statusPanel1->setMinimumWidth(60);
     statusPanel2 = new QLabel(this);
     statusPanel2->setObjectName("panel2");
+    statusPanel2->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     StatusBar1->addWidget(statusPanel1);
     StatusBar1->addWidget(statusPanel2, 1);
     layout()->addWidget(StatusBar1);
