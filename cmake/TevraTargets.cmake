@@ -26,11 +26,13 @@ function(tevra_test name dir)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} tevra_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  # Settings and the work folder of the tests stay inside the build folder.
-  set(props ENVIRONMENT "TEVRA_TEST_SERVER_DIR=${TEVRA_TEST_SERVER_DIR};QT_QPA_PLATFORM=offscreen;TEVRA_NO_DESKTOP_OPEN=1;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;TEVRA_HOME=${CMAKE_BINARY_DIR}/test-home")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} tevra_test_support GTest::gtest GTest::gmock)
+  # The surroundings of a test (no display, settings and work folder in the build
+  # folder, the suite's server) are set by the suite's own main (support/test_main.cpp).
   if(ARG_DATABASE)
-    list(APPEND props FIXTURES_REQUIRED mariadb RESOURCE_LOCK mariadb_session)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES FIXTURES_REQUIRED mariadb RESOURCE_LOCK mariadb_session)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

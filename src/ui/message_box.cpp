@@ -1,5 +1,8 @@
 #include "ui/message_box.h"
 
+#include <QGuiApplication>
+#include <cstdio>
+
 namespace tevra::ui {
 
 namespace {
@@ -16,6 +19,12 @@ QMessageBox::StandardButton messageBox(QWidget* parent, Icon icon, const QString
     const QString caption = title.isEmpty() ? QStringLiteral("Tevra") : title;
     if (hook())
         return hook()(icon, caption, text, yesNo);
+    // Without a screen nobody can answer a modal box: say it on stderr and take the
+    // cautious answer instead of waiting for ever.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+        return yesNo ? QMessageBox::No : QMessageBox::Ok;
+    }
     QMessageBox box(parent);
     box.setWindowTitle(caption);
     box.setText(text);
