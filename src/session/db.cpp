@@ -143,6 +143,7 @@ void DbConnection::connect(const std::string& host, const std::string& user, con
 }
 
 void DbConnection::close() {
+    std::lock_guard<std::mutex> lock(statementLock_);
     if (mysql_) mysql_close(mysql_);
     mysql_ = nullptr;
 }
@@ -206,6 +207,7 @@ static void readResults(DbConnection& connection, std::vector<std::string>* name
 }
 
 void DbConnection::execute(std::string_view statement, long long* affectedRows) {
+    std::lock_guard<std::mutex> lock(statementLock_);
     sendQuery(statement);
     readResults(*this, nullptr, nullptr);
     if (affectedRows) *affectedRows = affectedRows_;
@@ -236,6 +238,7 @@ void DbRecordset::open(std::string_view statement, DbConnection* connection) {
     DbConnection* target = connection ? connection : g_sessionConnection;
     if (!target) throw DbException(kErrorNotConnected, "Not connected to a MySQL server");
     connection_ = target;
+    std::lock_guard<std::mutex> lock(target->statementLock());
     try {
         target->sendQuery(statement);
         readResults(*target, &names_, &rows_);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -107,8 +108,13 @@ public:
     void sendQuery(std::string_view statement);
     void setAffectedRows(long long n) { affectedRows_ = n; }
     [[noreturn]] void fail();
+    // Held while one statement is sent and its results read: a pipeline on a worker
+    // thread and a window on the UI thread share the session connection, and the
+    // connector serves one statement at a time.
+    std::mutex& statementLock() { return statementLock_; }
 
 private:
+    std::mutex statementLock_;
     MYSQL* mysql_ = nullptr;
     DbError error_;
     long long affectedRows_ = 0;

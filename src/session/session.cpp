@@ -29,6 +29,10 @@ void Session::connect(const std::string& host, const std::string& user, const st
         return;
     }
     try {
+        // The objects of the last sign-in are kept, closed: a run that still holds
+        // them then meets "not connected" instead of freed memory.
+        retired_.push_back(std::move(connection_));
+        retiredRecordsets_.push_back(std::move(recordset_));
         connection_ = std::make_unique<DbConnection>();
         recordset_ = std::make_unique<DbRecordset>();
         DbRecordset::setSessionConnection(connection_.get());

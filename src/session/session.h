@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tevra {
 
@@ -57,6 +58,8 @@ public:
 private:
     std::unique_ptr<DbConnection> connection_ = std::make_unique<DbConnection>();
     std::unique_ptr<DbRecordset> recordset_ = std::make_unique<DbRecordset>();
+    std::vector<std::unique_ptr<DbConnection>> retired_;
+    std::vector<std::unique_ptr<DbRecordset>> retiredRecordsets_;
     bool connected_ = false;
     std::string host_;
     std::string user_;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace tevra {
 namespace {
 
@@ -151,6 +153,24 @@ TEST_F(DbTest, TwoConnectionsAtOnce) {
     own.open("select connection_id() as id", connection.get());
     EXPECT_NE(other.field("id").text(), own.field("id").text());
     EXPECT_EQ(first.field(0).toInt(), 1);
+}
+
+// A pipeline on a worker thread and a window on the UI thread send statements on the
+// one session connection; each statement must get its own rows back.
+TEST_F(DbTest, TwoThreadsShareOneConnectionStatementByStatement) {
+    auto reader = [this](int id, int* wrong) {
+        for (int i = 0; i < 200; ++i) {
+            DbRecordset rs;
+            rs.open("select id from db_test.t where id = " + std::to_string(id), connection.get());
+            if (rs.recordCount() != 1 || rs.field(0).toInt() != id) ++*wrong;
+        }
+    };
+    int wrongA = 0, wrongB = 0;
+    std::thread worker(reader, 1, &wrongA);
+    reader(3, &wrongB);
+    worker.join();
+    EXPECT_EQ(wrongA, 0);
+    EXPECT_EQ(wrongB, 0);
 }
 
 TEST_F(DbTest, QuotedValuesAndNamesSurviveTheRoundTrip) {
