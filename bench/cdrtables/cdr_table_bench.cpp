@@ -83,7 +83,7 @@ std::string stepOf(const std::string& statement, bool markingSeen) {
         {"set cyc=null", "filter marking"},
         {"cdrhome.filter b", "filter marking"},
         {"into outfile", "dumps"},
-        {"raw.rawnew select", "raw copy"},
+        {"raw.rawnew ", "raw copy"},
         {"rename table", "raw swap"},
         {"raw.rawold", "raw swap"},
     };

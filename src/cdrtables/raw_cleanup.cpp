@@ -10,9 +10,10 @@ constexpr const char* kDropOld = "drop table raw.rawold";
 }  // namespace
 
 void copyOtherMonths(TaskRunner& runner, const CdrRunValues& values) {
-    // A NULL date is no month's record: it stays for the operator to deal with.
+    // A NULL date is no month's record: it stays for the operator to deal with. The
+    // new staging table keeps the MyISAM engine of the one it replaces.
     runner.runTask(cdr_rows::kRawClear,
-                   "create table raw.rawnew select * from raw.raw where date is null or date not like '" +
+                   "create table raw.rawnew engine=MyISAM select * from raw.raw where date is null or date not like '" +
                        values.monthKey + "%'",
                    "Clearing RAW Table");
 }

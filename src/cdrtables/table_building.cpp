@@ -9,6 +9,11 @@ namespace {
 constexpr const char* kSpecialFilterCount = "select * from cdrhome.filter0";
 constexpr const char* kSpecialFilterUpdate =
     "update raw.raw a,cdrhome.filter0 b set a.exg=b.exg where a.exg is null and a.calling_id=b.dn";
+// A table made by selecting takes the server's default engine, InnoDB today. The
+// month's table stays MyISAM like the system's own tables: InnoDB reads the CUG
+// report's grouping through the (exg,calling_id) index one random row at a time,
+// which on a month of two million calls takes minutes instead of a second.
+constexpr const char* kCdrTableEngine = " engine=MyISAM";
 constexpr const char* kCopiedColumns = "exg,date,time,calling_id,called_id,duration,units";
 
 int specialFilterCount(TaskRunner& runner) {
@@ -31,7 +36,7 @@ void createCdrTable(TaskRunner& runner, const CdrRunValues& values, const std::s
     runner.showProgress("4", "Writing CDR Table");
     runner.writeLogLine("Creating Blank CDR Table");
     ignoringFailure([&] {
-        runner.execute("create table " + table + " select " + kCopiedColumns + " from raw.raw where 0=1");
+        runner.execute("create table " + table + kCdrTableEngine + " select " + kCopiedColumns + " from raw.raw where 0=1");
     });
     runner.writeLogLine("Altering CDR Table");
     ignoringFailure([&] { runner.execute("alter table " + table + " add (cug char(2),cugid varchar(20),cyc char(1))"); });

@@ -27,6 +27,7 @@ TEST_F(RawCleanupTest, OtherMonthsAndUndatedRecordsStay) {
     EXPECT_EQ(rows("select date,calling_id from raw.raw order by date"),
               (Rows{"NULL|4523333333", "2008-01-15|4521111111", "2009-02-01|4521111111"}));
     EXPECT_EQ(rawTables(), Rows{"raw"});
+    EXPECT_EQ(value("select engine from information_schema.tables where table_schema='raw'"), "MyISAM");
     std::string log = logText();
     EXPECT_NE(log.find("Level 11. Raw New Renamed to Raw"), std::string::npos) << log;
     EXPECT_NE(log.find("Level 11. Raw Dropped"), std::string::npos) << log;

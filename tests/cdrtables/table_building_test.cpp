@@ -71,9 +71,9 @@ TEST_F(CdrTablesTest, LaunchMakesTheLabelledAndIndexedTable) {
     EXPECT_EQ(rows("select index_name,column_name from information_schema.statistics where table_schema='cdr' "
                    "and table_name='jan09' order by seq_in_index"),
               (Rows{"cdr|exg", "cdr|calling_id"}));
-    EXPECT_EQ(value("select table_comment from information_schema.tables where table_schema='cdr' and "
+    EXPECT_EQ(value("select table_comment,engine from information_schema.tables where table_schema='cdr' and "
                     "table_name='jan09'"),
-              "CDR");
+              "CDR|MyISAM");
     for (int row = 1; row <= 5; ++row) EXPECT_EQ(view.rows[static_cast<std::size_t>(row - 1)].status, kStatusCompleted) << row;
 }
 
