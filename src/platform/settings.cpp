@@ -34,4 +34,15 @@ void setWorkFolderSetting(const std::string& folder) {
     settings.sync();
 }
 
+std::string dumpFolderSetting() {
+    std::string folder = readText("Paths", "DumpFolder");
+    return folder.empty() ? "/dump" : folder;
+}
+
+void setDumpFolderSetting(const std::string& folder) {
+    QSettings settings(QStringLiteral("Tevra"), QStringLiteral("Tevra"));
+    settings.setValue(QStringLiteral("Paths/DumpFolder"), QString::fromStdString(folder));
+    settings.sync();
+}
+
 }  // namespace tevra

@@ -22,4 +22,9 @@ void writeLastSession(const std::string& host, const std::string& user);
 std::string workFolderSetting();
 void setWorkFolderSetting(const std::string& folder);
 
+// Group "Paths", key "DumpFolder": the database server's own folder for the month's
+// dump files, as the server names it; "/dump" when not set.
+std::string dumpFolderSetting();
+void setDumpFolderSetting(const std::string& folder);
+
 }  // namespace tevra

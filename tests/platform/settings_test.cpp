@@ -62,5 +62,13 @@ TEST_F(SettingsTest, WorkFolderSettingRoundTrips) {
     EXPECT_EQ(workFolderSetting(), "");
 }
 
+TEST_F(SettingsTest, DumpFolderIsTheServersDumpUntilSet) {
+    EXPECT_EQ(dumpFolderSetting(), "/dump");
+    setDumpFolderSetting("/var/lib/tevra/dump");
+    EXPECT_EQ(dumpFolderSetting(), "/var/lib/tevra/dump");
+    setDumpFolderSetting("");
+    EXPECT_EQ(dumpFolderSetting(), "/dump");
+}
+
 }  // namespace
 }  // namespace tevra

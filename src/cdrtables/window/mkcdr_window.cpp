@@ -1,5 +1,6 @@
 #include "cdrtables/window/mkcdr_window.h"
 
+#include "platform/settings.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
 #include "session/session.h"
@@ -267,6 +268,7 @@ CdrTableOptions mdiMKCDR::runOptions() const {
     options.dump = dumpChoiceFromText(comDump->currentText().toStdString()).value_or(DumpChoice::None);
     options.dumpFilteredOnly = chkFilterDump->isChecked();
     options.workDir = workFolder().string();
+    options.dumpDir = dumpFolderSetting();
     options.openWorkbook = !qEnvironmentVariableIsSet("TEVRA_NO_DESKTOP_OPEN");
     return options;
 }
