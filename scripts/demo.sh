@@ -54,7 +54,7 @@ cat "$work/morvil.log"
 
 step "Loading the sample reference data"
 rm -rf "$work/refdata"
-"$sample" refdata --out "$work/refdata"
+"$sample" refdata --out "$work/refdata" >/dev/null
 # The demo owns this private server: each run starts the month afresh.
 tv query "drop table if exists cdr.$table" >/dev/null
 tv query "drop table if exists raw.rawnew" >/dev/null
@@ -63,6 +63,7 @@ tv query "drop table if exists cdrhome.cug" >/dev/null
 tv query "$(cat "$work/refdata/cug_table.sql")" >/dev/null
 for t in exg levels filter0 filter cug; do
   [ "$t" = cug ] || tv query "delete from cdrhome.$t" >/dev/null
+  printf 'cdrhome.%-8s ' "$t"
   tv import --table "cdrhome.$t" "$work/refdata/$t.csv"
 done
 
