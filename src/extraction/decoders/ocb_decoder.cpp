@@ -13,7 +13,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace tevra {
 
@@ -49,28 +48,16 @@ OcbLayout chooseLayout(const MappedFile& file, DecoderMemory& memory) {
     return memory.ocbLayout;
 }
 
-// The hexadecimal text of packed digits read as a number: the decimal digits up to the
-// first nibble above 9, so a damaged (non-BCD) field reads as its leading digits only.
-long leadingBcdValue(const unsigned char* bytes, std::size_t count) {
-    long value = 0;
-    for (std::size_t i = 0; i < 2 * count; ++i) {
-        unsigned nibble = i % 2 == 0 ? bytes[i / 2] >> 4 : bytes[i / 2] & 0x0F;
-        if (nibble > 9)
-            break;
-        value = value * 10 + nibble;
-    }
-    return value;
-}
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-// The digits of one byte with its F fillers left out: 0, 1 or 2 characters.
+// The digits of one byte with its F fillers left out: 0, 1 or 2 characters. Kept here
+// because the shared hexadecimal writers always give two digits per byte, and the
+// numbers of a record end in F fillers that must be dropped.
 struct ByteDigits {
     char text[2];
     unsigned char length;
 };
 
 constexpr std::array<ByteDigits, 256> makeByteDigits() {
+    constexpr char kHexDigits[] = "0123456789ABCDEF";
     std::array<ByteDigits, 256> table{};
     for (unsigned byte = 0; byte < 256; ++byte) {
         ByteDigits& entry = table[byte];
@@ -91,24 +78,6 @@ char* putDigitsWithoutFillers(char* out, const unsigned char* bytes, std::size_t
         std::memcpy(out, digits.text, 2);
         out += digits.length;
     }
-    return out;
-}
-
-char* putHexByte(char* out, unsigned char byte) {
-    out[0] = kHexDigits[byte >> 4];
-    out[1] = kHexDigits[byte & 0x0F];
-    return out + 2;
-}
-
-char* putDecimal(char* out, uint32_t value) {
-    char reversed[10];
-    int n = 0;
-    do {
-        reversed[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (n > 0)
-        *out++ = reversed[--n];
     return out;
 }
 
@@ -136,7 +105,7 @@ public:
         const unsigned char* h = header(block);
         if (!h)
             return std::nullopt;
-        return leadingBcdValue(h + 2, 3);
+        return packedDecimalValue(h, 3, 3);
     }
     // Record `k` of block `block`, or nullptr when it does not lie wholly in the file (the
     // last block of a truncated file keeps the records it still has).
@@ -146,7 +115,6 @@ public:
             return nullptr;
         return file_.data() + offset;
     }
-    std::size_t size() const { return file_.size(); }
 
 private:
     const MappedFile& file_;
@@ -154,57 +122,31 @@ private:
 };
 
 struct FileHeader {
-    long firstNumber;
     int year;          // four digits, 2000 + the two-digit year of the first block
     long referenceDay;
 };
 
-// Block j carries the number of block 0 plus j (either wrap of the numbering accepted).
-bool numberRunsOn(const OcbFile& file, const FileHeader& head, long j) {
-    std::optional<long> number = file.blockNumber(static_cast<std::size_t>(j));
-    if (!number)
-        return false;
-    long expected = head.firstNumber + j;
-    if (*number == expected % (kLastBlockNumber + 1))
-        return true;
-    return expected > kLastBlockNumber && *number == (expected - 1) % kLastBlockNumber + 1;
-}
-
-// All blocks from `from` on whose numbers follow each other, up to `last` (inclusive);
-// the count ends at the first break or at the first block past the end of the file.
-// Returns nullopt when no break is found.
-std::optional<long> firstBreak(const OcbFile& file, long from, long last) {
-    std::optional<long> previous;
-    for (long j = from; j <= last; ++j) {
-        std::optional<long> number = file.blockNumber(static_cast<std::size_t>(j));
-        if (!number || (previous && !followsInSequence(*previous, *number)))
-            return j;
+// A file may end with blocks that are not part of the data, and a damaged block may lie
+// among them. The count is exact: every block from block 0 whose number follows the one
+// before, up to the first break or the first block whose header is not wholly in the
+// file. One 3-byte number per block is read, little next to decoding its 48 records.
+long countBlocks(const OcbFile& file) {
+    std::optional<long> previous = file.blockNumber(0);
+    long count = 0;
+    while (previous) {
+        ++count;
+        std::optional<long> number = file.blockNumber(static_cast<std::size_t>(count));
+        if (!number || !followsInSequence(*previous, *number))
+            break;
         previous = number;
     }
-    return std::nullopt;
-}
-
-// A file may end with blocks that are not part of the data: a binary search finds the
-// last block whose number runs on from the first, and a window of 10 blocks either side
-// of it finds the exact break.
-long countBlocks(const OcbFile& file, const FileHeader& head) {
-    long n = static_cast<long>(file.size() / 4096);
-    for (long step = n; step >= 1;) {
-        bool runsOn = numberRunsOn(file, head, n);
-        step /= 2;
-        n += runsOn ? step : -step;
-    }
-    if (n >= 10)
-        return firstBreak(file, n - 10, n + 10).value_or(n + 11);
-    // With n below 10 the window would start before block 0: count exactly from block 0
-    // instead; the scan ends at the first break or at the end of the file.
-    return firstBreak(file, 0, static_cast<long>(file.size() / 2048) + 1).value_or(0);
+    return count;
 }
 
 FileHeader readFileHeader(const OcbFile& file) {
     const unsigned char* h = file.header(0);
-    return FileHeader{leadingBcdValue(h + 2, 3), 2000 + static_cast<int>(leadingBcdValue(h + 5, 1)),
-                      leadingBcdValue(h + 6, 2)};
+    return FileHeader{2000 + static_cast<int>(packedDecimalValue(h, 6, 1)),
+                      static_cast<long>(packedDecimalValue(h, 7, 2))};
 }
 
 // A half goes to the even neighbour.
@@ -227,25 +169,26 @@ public:
             static_cast<std::size_t>(putDigitsWithoutFillers(called.data(), record + 18, 9) - called.data());
         if (calledLength == 0 || calledLength == 18)
             return false;
-        char* p = putDate(line_.data(), leadingBcdValue(record + 3, 2));
+        char* line = run_.beginRecord(kLongestLine);
+        char* p = putDate(line, packedDecimalValue(record, 4, 2));
         *p++ = ',';
-        p = putHexByte(p, record[5]);
+        p = putHexDigits(p, record, 6, 1);
         *p++ = ':';
-        p = putHexByte(p, record[6]);
+        p = putHexDigits(p, record, 7, 1);
         *p++ = ':';
-        p = putHexByte(p, record[7]);
+        p = putHexDigits(p, record, 8, 1);
         *p++ = ',';
         bool lateCallingNumber = record[0] == 0x30 || record[0] == 0x10;
         p = putDigitsWithoutFillers(p, record + (lateCallingNumber ? 13 : 8), 5);
         *p++ = ',';
-        // The whole buffer is copied (the line has room for it) and only its digits kept.
+        // The whole buffer is copied (the room asked for holds it) and only its digits kept.
         std::copy(called.begin(), called.end(), p);
         p += calledLength;
         *p++ = ',';
         p = putDecimal(p, bigEndianValue(record, 31, 2));
         *p++ = ',';
         p = putDecimal(p, bigEndianValue(record, 33, 3));
-        run_.writeRecord(std::string_view(line_.data(), static_cast<std::size_t>(p - line_.data())));
+        run_.endRecord(p);
         return true;
     }
 
@@ -271,13 +214,11 @@ private:
     using DateText = std::array<char, 10>;
     static void formatDate(DateText& text, int year, long dayOfYear) {
         MonthDay date = dayOfYearDate(year, static_cast<int>(dayOfYear));
-        std::string formatted;
-        appendDecimal(formatted, year);
-        formatted.push_back('-');
-        appendTwoDigits(formatted, date.month);
-        formatted.push_back('-');
-        appendTwoDigits(formatted, date.day);
-        std::copy(formatted.begin(), formatted.end(), text.begin());
+        char* p = putDecimal(text.data(), static_cast<uint64_t>(year));
+        *p++ = '-';
+        p = putTwoDigits(p, static_cast<unsigned>(date.month));
+        *p++ = '-';
+        putTwoDigits(p, static_cast<unsigned>(date.day));
     }
 
     // Date 10, time 8, calling 10, called 17, duration 5, units 8 and 5 commas.
@@ -285,7 +226,6 @@ private:
 
     ExtractionRun& run_;
     const FileHeader& head_;
-    std::array<char, kLongestLine + 1> line_{};
     // The dates of days 0 to 366 of the file year and of the year before, made when first met.
     static constexpr std::size_t kKnownDays = 367;
     std::array<std::array<DateText, kKnownDays>, 2> dates_{};
@@ -324,7 +264,7 @@ void decodeOcbFile(const std::string& path, ExtractionRun& run) {
     // A file too short for one block header has no blocks.
     if (file.header(0)) {
         FileHeader head = readFileHeader(file);
-        long blockCount = countBlocks(file, head);
+        long blockCount = countBlocks(file);
         long maximum = run.progressMaximum();
         long progressStep = std::max(1L, roundedQuotient(blockCount, maximum));
         OcbRecordWriter writer(run, head);
