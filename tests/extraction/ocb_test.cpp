@@ -144,9 +144,23 @@ std::vector<long> numbersFrom(long first, int count) {
     return numbers;
 }
 
+// Trailing blocks that are not part of the data, numbered like the sample generator
+// numbers them: far from the number that would follow `next`.
+std::vector<long> junkAfter(long next, int count) {
+    std::vector<long> numbers;
+    for (int i = 0; i < count; ++i)
+        numbers.push_back((next + 5000 + 4409L * i) % 1000000);
+    return numbers;
+}
+
 std::vector<long> operator+(std::vector<long> a, const std::vector<long>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+// `count` blocks numbered from 1 and `junk` trailing blocks.
+std::vector<long> blocksAndJunk(int count, int junk) {
+    return numbersFrom(1, count) + junkAfter(1 + count, junk);
 }
 
 std::string line(const std::string& date, const std::string& calling = "2345678") {
@@ -249,6 +263,21 @@ TEST(OcbDecoder, DecodesOnlyTheBlocksWhoseNumbersRunOn) {
         {"large file wrapping to 1", numbersFrom(999990, 10) + numbersFrom(1, 15), false, 25},
         // The block after a 0 is checked like any other, so junk after a wrap is not decoded.
         {"junk block right after a wrap to 0", numbersFrom(999976, 25) + std::vector<long>{777}, false, 25},
+        // Later blocks that run on again after a damaged one are not part of the run.
+        {"damaged block in the middle ends the count", numbersFrom(0, 100) + std::vector<long>{777} +
+                                                           numbersFrom(101, 899), false, 100},
+        {"prefixed, damaged block in the middle", numbersFrom(0, 600) + numbersFrom(40, 1) + numbersFrom(601, 400),
+         true, 600},
+        // Sizes where a halving search from half the file ends more than 11 blocks short.
+        {"4095 blocks filling the file", blocksAndJunk(4095, 0), false, 4095},
+        {"4095 blocks and 2 junk blocks", blocksAndJunk(4095, 2), false, 4095},
+        {"prefixed, 4095 blocks and 3 junk blocks", blocksAndJunk(4095, 3), true, 4095},
+        {"8191 blocks filling the file", blocksAndJunk(8191, 0), false, 8191},
+        {"8190 blocks and 1 junk block", blocksAndJunk(8190, 1), false, 8190},
+        {"prefixed, 8191 blocks and 2 junk blocks", blocksAndJunk(8191, 2), true, 8191},
+        {"12223 blocks filling the file", blocksAndJunk(12223, 0), false, 12223},
+        {"12223 blocks and 3 junk blocks", blocksAndJunk(12223, 3), false, 12223},
+        {"prefixed, 12223 blocks and 1 junk block", blocksAndJunk(12223, 1), true, 12223},
     };
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,8 +285,35 @@ TEST(OcbDecoder, DecodesOnlyTheBlocksWhoseNumbersRunOn) {
         std::vector<OcbBlock> blocks = numberedBlocks(c.numbers);
         std::string path = folder.writeFile("a.ocb", c.prefixed ? prefixedFile(blocks) : plainFile(blocks));
         RunResult result = runDecoder("OCB", path, folder);
-        ASSERT_EQ(result.lines.size(), static_cast<std::size_t>(c.expectedBlocks));
-        EXPECT_EQ(result.lines.back(), line("2009-01-10", std::to_string(1000 + c.expectedBlocks - 1)));
+        EXPECT_EQ(result.lines.size(), static_cast<std::size_t>(c.expectedBlocks));
+        if (!result.lines.empty())
+            EXPECT_EQ(result.lines.back(), line("2009-01-10", std::to_string(1000 + c.expectedBlocks - 1)));
+    }
+}
+
+// Every small file of 1 to 300 blocks followed by 0 to 3 junk blocks, in both layouts,
+// one run per layout and junk count: each file's log line gives its count.
+TEST(OcbDecoder, CountsEverySmallFileExactly) {
+    for (bool prefixed : {false, true}) {
+        for (int junk = 0; junk <= 3; ++junk) {
+            SCOPED_TRACE(std::string(prefixed ? "prefixed" : "plain") + ", junk blocks: " + std::to_string(junk));
+            TempFolder folder;
+            std::vector<ExtractionFile> files;
+            std::vector<std::string> expected;
+            for (int count = 1; count <= 300; ++count) {
+                std::vector<OcbBlock> blocks = numberedBlocks(blocksAndJunk(count, junk));
+                std::string path = folder.writeFile("f" + std::to_string(count) + ".ocb",
+                                                    prefixed ? prefixedFile(blocks) : plainFile(blocks));
+                files.push_back({path, "OCB"});
+                expected.push_back(std::to_string(count) + "Records Written from OCB File " + path);
+            }
+            DecoderMemory memory;
+            RunResult result = runFiles(files, optionsIn(folder), memory);
+            std::vector<std::string> written;
+            std::copy_if(result.decoderLog.begin(), result.decoderLog.end(), std::back_inserter(written),
+                         [](const std::string& text) { return text.find("Records Written from") != std::string::npos; });
+            EXPECT_EQ(written, expected);
+        }
     }
 }
 
