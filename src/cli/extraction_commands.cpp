@@ -99,14 +99,14 @@ int runExtract(ExtractArguments& args) {
 
 void registerExtractionCommands(CLI::App& app, int& exitCode) {
     auto detectPaths = std::make_shared<std::vector<std::string>>();
-    CLI::App* detect = app.add_subcommand("detect", "print the exchange family of each CDR file: TYPE, a tab, PATH");
+    CLI::App* detect = app.add_subcommand("detect", "Print the exchange family of each CDR file: TYPE, a tab, PATH");
     detect->add_option("files", *detectPaths, "CDR files")->required();
     detect->callback([detectPaths, &exitCode] { exitCode = runDetect(*detectPaths); });
 
     auto args = std::make_shared<ExtractArguments>();
     args->options.e10bYear = currentYear();
     args->options.cdotYear = currentYear();
-    CLI::App* extract = app.add_subcommand("extract", "decode CDR files, in the order given, into one output file and its log");
+    CLI::App* extract = app.add_subcommand("extract", "Decode CDR files, in the order given, into one output file and its log");
     extract->add_option("files", args->files, "CDR files")->required();
     extract->add_option("-o,--output", args->output, "output file (default: WORK/morvil.txt)");
     extract->add_option("--log", args->log, "log file (default: WORK/morvil.log)");
