@@ -3,10 +3,10 @@
 
 #include "extraction/decode_helpers.h"
 #include "extraction/decoders/decoders.h"
+#include "extraction/decoders/filler_digits.h"
 #include "extraction/mapped_file.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -101,59 +101,11 @@ std::string dayBefore(const std::string& date) {
     return before;
 }
 
-// The C-DOT digits of one byte: A reads as 0 and F fillers are left out, so 0, 1 or 2
-// characters.
-struct ByteDigits {
-    char text[2];
-    unsigned char length;
-};
+// The C-DOT digits: A reads as 0 and F fillers are left out.
+constexpr FillerFreeTable kCdotDigits = makeFillerFreeTable("01234567890BCDE");
 
-constexpr std::array<ByteDigits, 256> makeByteDigits() {
-    constexpr char kDigits[] = "01234567890BCDE";
-    std::array<ByteDigits, 256> table{};
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        ByteDigits& entry = table[byte];
-        for (unsigned nibble : {byte >> 4, byte & 0x0F}) {
-            if (nibble != 0x0F)
-                entry.text[entry.length++] = kDigits[nibble];
-        }
-    }
-    return table;
-}
-
-constexpr std::array<ByteDigits, 256> kByteDigits = makeByteDigits();
-
-// C-DOT digit text of the bytes; returns the end of the text.
 char* putCdotDigits(char* out, const unsigned char* bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const ByteDigits& digits = kByteDigits[bytes[i]];
-        std::memcpy(out, digits.text, 2);
-        out += digits.length;
-    }
-    return out;
-}
-
-// Two digits with a leading zero; a value of 100 or more keeps its last two digits.
-char* putTwoDigits(char* out, unsigned value) {
-    out[0] = static_cast<char>('0' + value / 10 % 10);
-    out[1] = static_cast<char>('0' + value % 10);
-    return out + 2;
-}
-
-char* putDecimal(char* out, uint32_t value) {
-    char reversed[10];
-    int n = 0;
-    do {
-        reversed[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (n > 0)
-        *out++ = reversed[--n];
-    return out;
-}
-
-char* putText(char* out, const std::string& text) {
-    return std::copy(text.begin(), text.end(), out);
+    return putFillerFreeDigits(out, kCdotDigits, bytes, count);
 }
 
 // Milliseconds to whole seconds, a half going to the even neighbour.
@@ -166,63 +118,62 @@ uint32_t roundedSeconds(uint32_t milliseconds) {
 }
 
 // Every line of a file begins with the file date (or the day before), the time and the
-// number prefix, so both beginnings are laid out once and each record fills in its time
-// and the fields after the prefix.
+// number prefix, so both beginnings are laid out once; each record copies one and fills
+// in its time.
 class CdotLine {
 public:
-    CdotLine(const std::string& date, const std::string& prefix) {
-        // Time 8, calling 8, called 20, duration 7, units 10 and 5 commas besides the texts.
-        text_.resize(date.size() + prefix.size() + 58);
-        timeAt_ = date.size() + 1;
-        char* p = putText(text_.data(), date);
-        *p++ = ',';
-        p += 8;
-        *p++ = ',';
-        afterPrefix_ = static_cast<std::size_t>(putText(p, prefix) - text_.data());
-    }
+    CdotLine(const std::string& date, const std::string& prefix)
+        : start_(date + ",00:00:00," + prefix), timeAt_(date.size() + 1) {}
 
-    char* time() { return text_.data() + timeAt_; }
-    char* afterPrefix() { return text_.data() + afterPrefix_; }
-    std::string_view upTo(const char* end) const {
-        return std::string_view(text_.data(), static_cast<std::size_t>(end - text_.data()));
+    // Writes the beginning with the record's time at `out`; returns the position after the prefix.
+    char* put(char* out, const unsigned char* record) const {
+        std::memcpy(out, start_.data(), start_.size());
+        char* time = out + timeAt_;
+        putTwoDigits(time, record[6]);
+        putTwoDigits(time + 3, record[7]);
+        putTwoDigits(time + 6, record[8]);
+        return out + start_.size();
     }
+    std::size_t size() const { return start_.size(); }
 
 private:
-    std::string text_;
+    std::string start_;
     std::size_t timeAt_;
-    std::size_t afterPrefix_;
 };
 
 class CdotRecordWriter {
 public:
     CdotRecordWriter(ExtractionRun& run, const CdotLayout& layout, const std::string& date,
                      const std::string& prefix)
-        : run_(run), layout_(layout), sameDay_(date, prefix), dayBefore_(dayBefore(date), prefix) {}
+        : run_(run),
+          layout_(layout),
+          sameDay_(date, prefix),
+          dayBefore_(dayBefore(date), prefix),
+          longestLine_(std::max(sameDay_.size(), dayBefore_.size()) + kLongestFields) {}
 
     void write(const unsigned char* record) {
         std::size_t s = layout_.recordSize;
-        CdotLine& line = record[layout_.previousDayPos - 1] == layout_.previousDayValue ? dayBefore_ : sameDay_;
-        char* t = line.time();
-        putTwoDigits(t, record[6]);
-        putTwoDigits(t + 3, record[7]);
-        putTwoDigits(t + 6, record[8]);
-        t[2] = ':';
-        t[5] = ':';
-        char* p = putCdotDigits(line.afterPrefix(), record + 2, 4);
+        const CdotLine& line = record[layout_.previousDayPos - 1] == layout_.previousDayValue ? dayBefore_ : sameDay_;
+        char* p = line.put(run_.beginRecord(longestLine_), record);
+        p = putCdotDigits(p, record + 2, 4);
         *p++ = ',';
         p = putCdotDigits(p, record + 10, 10);
         *p++ = ',';
         p = putDecimal(p, roundedSeconds(bigEndianValue(record, s - 13, 4)));
         *p++ = ',';
         p = putDecimal(p, bigEndianValue(record, s - 9, 4));
-        run_.writeRecord(line.upTo(p));
+        run_.endRecord(p);
     }
 
 private:
+    // Calling 8, called 20, duration and units 10 each and 3 commas after the prefix.
+    static constexpr std::size_t kLongestFields = 51;
+
     ExtractionRun& run_;
     CdotLayout layout_;
     CdotLine sameDay_;
     CdotLine dayBefore_;
+    std::size_t longestLine_;
 };
 
 struct CdotCounts {

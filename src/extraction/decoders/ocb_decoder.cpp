@@ -4,13 +4,13 @@
 
 #include "extraction/decode_helpers.h"
 #include "extraction/decoders/decoders.h"
+#include "extraction/decoders/filler_digits.h"
 #include "extraction/mapped_file.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -48,37 +48,11 @@ OcbLayout chooseLayout(const MappedFile& file, DecoderMemory& memory) {
     return memory.ocbLayout;
 }
 
-// The digits of one byte with its F fillers left out: 0, 1 or 2 characters. Kept here
-// because the shared hexadecimal writers always give two digits per byte, and the
-// numbers of a record end in F fillers that must be dropped.
-struct ByteDigits {
-    char text[2];
-    unsigned char length;
-};
+// Hexadecimal digits with the F fillers left out.
+constexpr FillerFreeTable kHexWithoutFillers = makeFillerFreeTable("0123456789ABCDE");
 
-constexpr std::array<ByteDigits, 256> makeByteDigits() {
-    constexpr char kHexDigits[] = "0123456789ABCDEF";
-    std::array<ByteDigits, 256> table{};
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        ByteDigits& entry = table[byte];
-        for (unsigned nibble : {byte >> 4, byte & 0x0F}) {
-            if (nibble != 0x0F)
-                entry.text[entry.length++] = kHexDigits[nibble];
-        }
-    }
-    return table;
-}
-
-constexpr std::array<ByteDigits, 256> kByteDigits = makeByteDigits();
-
-// Hexadecimal digits of the bytes with the F fillers left out; returns the end of the text.
 char* putDigitsWithoutFillers(char* out, const unsigned char* bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const ByteDigits& digits = kByteDigits[bytes[i]];
-        std::memcpy(out, digits.text, 2);
-        out += digits.length;
-    }
-    return out;
+    return putFillerFreeDigits(out, kHexWithoutFillers, bytes, count);
 }
 
 // Block numbers rise by 1 and follow 999999 with 0; exchanges that restart at 1 are
