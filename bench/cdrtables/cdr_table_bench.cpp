@@ -83,8 +83,8 @@ std::string stepOf(const std::string& statement, bool markingSeen) {
         {"set cyc=null", "filter marking"},
         {"cdrhome.filter b", "filter marking"},
         {"into outfile", "dumps"},
-        {"raw.rawnew ", "raw copy"},
         {"rename table", "raw swap"},
+        {"raw.rawnew ", "raw copy"},
         {"raw.rawold", "raw swap"},
     };
     for (const auto& [marker, step] : markers) {
