@@ -145,5 +145,18 @@ TEST_F(CugMarkingTest, ReportOfAMissingTableSavesTheFailureFile) {
     EXPECT_EQ(view.rows[7].status, kStatusCompleted);
 }
 
+TEST_F(CugMarkingTest, ReportThatCannotBeSavedSaysSo) {
+    insertRaw({call("2009-01-05", "4520000001", "4520000002")});
+    std::filesystem::create_directories(workDir / kCugReportFile);  // a folder in the report's place
+    EXPECT_EQ(run(options({4, 5, 6, 7, 8})), RunOutcome::Completed);
+
+    ASSERT_EQ(view.messages.size(), 2u);
+    EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
+    EXPECT_NE(view.messages[0].text.find(kCugReportFile), std::string::npos) << view.messages[0].text;
+    XlsxContents saved = readXlsx((workDir / kCugReportFailedFile).string());
+    EXPECT_EQ(saved.sheetNames, (Rows{"BUSINESS GROUP - JAN 2009", "CENTREX - JAN 2009"}));
+    EXPECT_EQ(view.rows[7].status, kStatusCompleted);
+}
+
 }  // namespace
 }  // namespace tevra::test
