@@ -1,0 +1,109 @@
+#include "support/cli_runner.h"
+#include "support/test_server.h"
+
+#include "session/db.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tevra {
+namespace {
+
+namespace fs = std::filesystem;
+
+// tevra import and tevra make-cdr on the test server, each test with a home and work
+// folder of its own and fresh system databases holding the tables a run reads.
+class CdrTableCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = fs::temp_directory_path() /
+               ("tevra_cdr_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(home);
+        fs::create_directories(home / "work");
+        environment = {{"HOME", home.string()},
+                       {"XDG_CONFIG_HOME", (home / "config").string()},
+                       {"TEVRA_HOME", (home / "work").string()},
+                       {"TEVRA_PASSWORD", server.password}};
+        test::dropSystemDatabases();
+        auto connection = test::connectTestConnection();
+        for (const char* statement :
+             {"create database cdrhome", "create database raw", "create database cdr",
+              "create table raw.raw(`date` date,`time` time,`calling_id` varchar(10),`called_id` varchar(15),"
+              "`duration` int(6) default '0',`units` int(6) default '0',`exg` varchar(8))",
+              "create table cdrhome.exg(`exg` char(8) not null default '',`lac` char(5),primary key(`exg`))",
+              "create table cdrhome.levels(`code` char(8) not null default '',`exg` char(8),primary key(`code`))",
+              "create table cdrhome.filter0(`exg` varchar(10),`dn` varchar(10) primary key)",
+              "insert into cdrhome.levels values('452123','E6')", "insert into cdrhome.exg values('E6','452')"}) {
+            connection->execute(statement);
+        }
+    }
+    void TearDown() override {
+        test::dropSystemDatabases();
+        fs::remove_all(home);
+    }
+
+    std::vector<std::string> withServer(std::vector<std::string> args) const {
+        args.insert(args.begin() + 1, {"--host", server.host, "--port", std::to_string(server.port), "--user",
+                                       server.user, "--dump-dir", server.dumpDir});
+        return args;
+    }
+    std::string writeMonth() const {
+        fs::path path = home / "morvil.txt";
+        std::ofstream out(path, std::ios::binary);
+        out << "2009-01-05,10:00:00,4521230001,0123456,60,2\r\n2009-01-06,11:00:00,4521230002,212345,5,1\r\n";
+        return path.string();
+    }
+
+    const test::ServerParams& server = test::testServer();
+    fs::path home;
+    std::map<std::string, std::string> environment;
+};
+
+TEST_F(CdrTableCliTest, ImportThenMakeTheMonthsTable) {
+    auto imported = test::runTevra(
+        withServer({"import", "--table", "raw.raw", "--columns", "date,time,calling_id,called_id,duration,units",
+                    writeMonth()}),
+        environment);
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(imported.out, "2 Records Imported\n");
+
+    auto made = test::runTevra(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-5"}), environment);
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_NE(made.out.find("Row\tTask\tStatus\tStart Time\tDuration\n"), std::string::npos) << made.out;
+    EXPECT_NE(made.out.find("\n4\tLaunching CDR Table\tCompleted\t"), std::string::npos) << made.out;
+    EXPECT_NE(made.out.find("\n9\tApply Filter\tSkipped\t"), std::string::npos) << made.out;
+    EXPECT_EQ(made.out.substr(made.out.rfind('\n', made.out.size() - 2) + 1), "Requested Tasks Completed\n");
+    EXPECT_TRUE(fs::exists(home / "work" / "tevra.log"));
+
+    auto again = test::runTevra(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-5"}), environment);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.err, "The Table jan09 Already Exists. Can't Proceed\n");
+}
+
+TEST_F(CdrTableCliTest, FailedStatementEndsWithExitOne) {
+    test::connectTestConnection()->execute("drop table cdrhome.levels");
+    auto made = test::runTevra(withServer({"make-cdr", "--month", "JAN", "--year", "2009"}), environment);
+    EXPECT_EQ(made.exitCode, 1);
+    EXPECT_NE(made.err.find("levels"), std::string::npos) << made.err;
+    EXPECT_NE(made.out.find("\n1\tExchange Identification Level(1/3)\tExecuting\t"), std::string::npos) << made.out;
+    EXPECT_EQ(made.out.find("Requested Tasks Completed"), std::string::npos) << made.out;
+}
+
+TEST_F(CdrTableCliTest, BadChoicesAreUsageErrors) {
+    const std::vector<std::string> bad[] = {
+        {"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-12"},
+        {"make-cdr", "--month", "JANUARY", "--year", "2009"},
+        {"make-cdr", "--month", "JAN", "--year", "2009", "--dump", "Some Calls"},
+        {"import", "--table", "rawraw", "x.txt"},
+    };
+    for (const auto& args : bad) {
+        auto result = test::runTevra(withServer(args), environment);
+        EXPECT_EQ(result.exitCode, 2) << args[args.size() - 1] << ": " << result.err;
+        EXPECT_FALSE(result.err.empty());
+    }
+}
+
+}  // namespace
+}  // namespace tevra
