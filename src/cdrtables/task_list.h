@@ -28,7 +28,6 @@ public:
     // Rows by their 1-based number; throws std::out_of_range for any other number.
     TaskRow& row(int number) { return rows_.at(static_cast<std::size_t>(number - 1)); }
     const TaskRow& row(int number) const { return rows_.at(static_cast<std::size_t>(number - 1)); }
-    const std::vector<TaskRow>& rows() const { return rows_; }
 
     // "Check All": every row ticked or unticked.
     void setAllTicked(bool ticked);

@@ -119,7 +119,10 @@ void Workbook::deleteSheet(const std::string& name) {
     auto found = std::find_if(sheets_.begin(), sheets_.end(), [&](const auto& sheet) { return sheet->name() == name; });
     if (found == sheets_.end()) throw WorkbookError("The workbook has no sheet '" + name + "'");
     if (sheets_.size() == 1) throw WorkbookError("The sheet '" + name + "' is the workbook's last sheet");
+    // The active sheet stays active; when it is the one deleted, its neighbour is.
+    std::size_t index = static_cast<std::size_t>(found - sheets_.begin());
     sheets_.erase(found);
+    if (index < active_) --active_;
     active_ = std::min(active_, sheets_.size() - 1);
 }
 
@@ -127,13 +130,6 @@ std::vector<std::string> Workbook::sheetNames() const {
     std::vector<std::string> names;
     for (const auto& sheet : sheets_) names.push_back(sheet->name());
     return names;
-}
-
-Worksheet* Workbook::sheet(const std::string& name) {
-    for (const auto& sheet : sheets_) {
-        if (sheet->name() == name) return sheet.get();
-    }
-    return nullptr;
 }
 
 // The look of a cell of the written file: its row's boldness, its interior, and the
@@ -153,6 +149,7 @@ namespace {
 
 void writeSheet(lxw_workbook* workbook, FormatCache& formats, const Worksheet& sheet) {
     lxw_worksheet* out = workbook_add_worksheet(workbook, sheet.name().c_str());
+    if (!out) throw WorkbookError("Two sheets of the workbook are named '" + sheet.name() + "'");
     for (const auto& [column, width] : sheet.columnWidths()) {
         auto c = static_cast<lxw_col_t>(column - 1);
         worksheet_set_column(out, c, c, width, nullptr);
@@ -181,7 +178,12 @@ void Workbook::save(const std::string& path) const {
     lxw_workbook* workbook = workbook_new(path.c_str());
     if (!workbook) throw WorkbookError("The workbook " + path + " cannot be written");
     FormatCache formats(workbook);
-    for (const auto& sheet : sheets_) writeSheet(workbook, formats, *sheet);
+    try {
+        for (const auto& sheet : sheets_) writeSheet(workbook, formats, *sheet);
+    } catch (const WorkbookError&) {
+        lxw_workbook_free(workbook);
+        throw;
+    }
     lxw_error result = workbook_close(workbook);
     if (result != LXW_NO_ERROR) {
         throw WorkbookError("The workbook " + path + " cannot be written: " + lxw_strerror(result));

@@ -90,7 +90,6 @@ public:
     // workbook keeps at least one).
     void deleteSheet(const std::string& name);
     std::vector<std::string> sheetNames() const;
-    Worksheet* sheet(const std::string& name);
 
     // Writes the file, replacing one that is there. Throws WorkbookError naming the
     // file when it cannot be written.

@@ -56,12 +56,25 @@ TEST_F(WorkbookTest, RefusalsAreReported) {
     for (const char* bad : {"", "a:b", "a/b", "[x]", "a name far longer than thirty-one characters"}) {
         EXPECT_THROW(workbook.activeSheet().setName(bad), WorkbookError) << bad;
     }
+    Workbook twins;
+    twins.activeSheet().setName("Sheet2");
+    EXPECT_THROW(twins.save(path("twins.xlsx")), WorkbookError) << "two sheets of one name";
     try {
         workbook.save(path("no such folder/report.xlsx"));
         FAIL() << "saved into a missing folder";
     } catch (const WorkbookError& refusal) {
         EXPECT_NE(std::string(refusal.what()).find("report.xlsx"), std::string::npos) << refusal.what();
     }
+}
+
+TEST_F(WorkbookTest, DeletingKeepsTheActiveSheet) {
+    Workbook workbook;
+    workbook.deleteSheet("Sheet3");
+    Worksheet& added = workbook.addSheet();  // before Sheet1, active
+    workbook.deleteSheet("Sheet1");
+    EXPECT_EQ(&workbook.activeSheet(), &added);
+    Worksheet& next = workbook.addSheet();
+    EXPECT_EQ(workbook.sheetNames(), (std::vector<std::string>{next.name(), added.name(), "Sheet2"}));
 }
 
 TEST_F(WorkbookTest, SavingReplacesAnEarlierFile) {
