@@ -48,11 +48,13 @@ private:
     std::vector<std::string> information_;
 };
 
-// Ctrl-C asks the running pipeline to stop, as the window's Stop button does.
+// Ctrl-C asks the running pipeline to stop, as the window's Stop button does; a
+// second Ctrl-C ends the program at once.
 std::atomic<CdrTablePipeline*> runningPipeline{nullptr};
 
 extern "C" void stopOnInterrupt(int) {
     if (CdrTablePipeline* pipeline = runningPipeline.load()) pipeline->requestStop();
+    std::signal(SIGINT, SIG_DFL);
 }
 
 // "1-8,10" gives rows 1 to 8 and 10. Throws std::invalid_argument naming a bad piece.
