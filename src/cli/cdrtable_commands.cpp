@@ -163,7 +163,9 @@ int runImport(ImportArguments& arguments) {
     try {
         import.columns = arguments.columns.empty() ? tableColumns(session().connection(), import.database, import.table)
                                                    : splitColumns(arguments.columns);
-        std::cout << importedMessage(importTextFile(session().connection(), import)) << std::endl;
+        std::string warnings;
+        std::cout << importedMessage(importTextFile(session().connection(), import, &warnings)) << std::endl;
+        if (!warnings.empty()) std::cerr << warnings << std::endl;
     } catch (const std::exception& failure) {
         std::cerr << failure.what() << std::endl;
         return ExitFailed;

@@ -16,6 +16,20 @@ std::string columnList(const std::vector<std::string>& columns) {
     return list;
 }
 
+// The server loads what it can and only warns about values it had to change; those
+// are named so that no cut number goes unnoticed.
+std::string warningSummary(DbConnection& connection, unsigned count) {
+    std::string summary = std::to_string(count) + (count == 1 ? " Warning" : " Warnings") + " from the Server";
+    try {
+        DbRecordset first;
+        first.open("show warnings limit 1", &connection);
+        if (!first.eof()) summary += ", the first: " + first.field("Message").text();
+    } catch (const DbException&) {
+        // The count alone still tells the user to look at the file.
+    }
+    return summary;
+}
+
 }  // namespace
 
 std::string importStatement(const TextImport& import, const DbConnection& connection) {
@@ -26,14 +40,16 @@ std::string importStatement(const TextImport& import, const DbConnection& connec
            " FIELDS TERMINATED BY ',' LINES TERMINATED BY '\\r\\n' (" + columnList(import.columns) + ")";
 }
 
-long long importTextFile(DbConnection& connection, const TextImport& import) {
+long long importTextFile(DbConnection& connection, const TextImport& import, std::string* warnings) {
     if (import.path.empty()) throw std::invalid_argument("Please Select Input Text File");
     // The server would only reject the empty column list with a syntax error.
     if (import.columns.empty()) throw std::invalid_argument("Please Select the Fields to Import");
     DbRecordset result;
     result.open(importStatement(import, connection), &connection);
     long long records = result.affectedRows();
+    unsigned count = connection.warningCount();
     result.close();
+    if (warnings) *warnings = count > 0 ? warningSummary(connection, count) : std::string();
     return records;
 }
 

@@ -186,6 +186,7 @@ static void readResults(DbConnection& connection, std::vector<std::string>* name
         if (first) {
             my_ulonglong affected = mysql_affected_rows(mysql);
             connection.setAffectedRows(affected == static_cast<my_ulonglong>(-1) ? -1 : static_cast<long long>(affected));
+            connection.setWarningCount(mysql_warning_count(mysql));
         }
         if (result && first && names && rows) {
             unsigned count = mysql_num_fields(result);

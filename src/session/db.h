@@ -95,6 +95,9 @@ public:
     // The server's count of affected rows of the most recent statement on this
     // connection, sent through execute or through a recordset.
     long long affectedRows() const { return affectedRows_; }
+    // The server's count of warnings of the most recent statement (values cut to fit,
+    // fields missing from a line of a LOAD DATA ...).
+    unsigned warningCount() const { return warningCount_; }
 
     // A statement value written as an SQL string literal: in single quotes, with
     // quotes, backslashes and control characters escaped.
@@ -107,6 +110,7 @@ public:
     // Used by DbRecordset.
     void sendQuery(std::string_view statement);
     void setAffectedRows(long long n) { affectedRows_ = n; }
+    void setWarningCount(unsigned n) { warningCount_ = n; }
     [[noreturn]] void fail();
     // Held while one statement is sent and its results read: a pipeline on a worker
     // thread and a window on the UI thread share the session connection, and the
@@ -118,6 +122,7 @@ private:
     MYSQL* mysql_ = nullptr;
     DbError error_;
     long long affectedRows_ = 0;
+    unsigned warningCount_ = 0;
     std::optional<std::string> allowedLocalFile_;
     // The local-infile handler's failure during the running statement, if any.
     int localFileErrorNumber_ = 0;

@@ -51,6 +51,21 @@ TEST_F(ImportTextTest, ChosenColumnsInTheFileOrder) {
     EXPECT_EQ(value("select date,calling_id,duration from raw.raw"), "2009-01-05|4521111111|0");
 }
 
+// An E10B calling number with its folder's area code is longer than calling_id: the
+// server keeps the row but cuts the number, and the import must say so.
+TEST_F(ImportTextTest, ValuesTheServerCutAreReported) {
+    std::string path = writeFile("long", {"2009-01-05,10:00:00,42210004221034,0123456,60,2",
+                                          "2009-01-06,10:00:00,4521111112,912345,5,1"});
+    const std::vector<std::string> six{"date", "time", "calling_id", "called_id", "duration", "units"};
+    std::string warnings;
+    EXPECT_EQ(importTextFile(*connection, {path, "raw", "raw", six}, &warnings), 2);
+    EXPECT_EQ(warnings, "1 Warning from the Server, the first: Data truncated for column 'calling_id' at row 1");
+
+    std::string clean = writeFile("clean", {"2009-01-06,10:00:00,4521111112,912345,5,1"});
+    EXPECT_EQ(importTextFile(*connection, {clean, "raw", "raw", six}, &warnings), 1);
+    EXPECT_EQ(warnings, "");
+}
+
 TEST_F(ImportTextTest, RefusalsNameTheProblem) {
     EXPECT_THROW(importTextFile(*connection, {"", "raw", "raw", {"date"}}), std::invalid_argument);
     EXPECT_THROW(importTextFile(*connection, {"/x.txt", "raw", "raw", {}}), std::invalid_argument);
