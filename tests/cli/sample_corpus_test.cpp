@@ -125,7 +125,7 @@ TEST_F(SampleCorpusTest, ExtractWritesEveryRecordAndOneEndLinePerFile) {
         std::string contains;
     };
     const Feature features[] = {
-        {"E10B calling numbers after the folder's area code", "2009-01-", ":00,42210000550"},
+        {"E10B calling numbers as the record holds them", "2009-01-", ":00,4221550"},
         {"C-DOT calls of the day before the first", "2008-12-31,", ",4221550"},
         {"C-DOT 38 calls on the file's date", "2009-01-20,", ",4221550"},
         {"OCB calls of the year before", "2008-12-20,", ",4516000"},

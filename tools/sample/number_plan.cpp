@@ -18,15 +18,13 @@ constexpr std::array<Exchange, 6> kExchanges{{
     {"KTLA", "4221"},
 }};
 
-constexpr std::array<LevelCode, 7> kLevelCodes{{
+constexpr std::array<LevelCode, 6> kLevelCodes{{
     {"452123", "CTLA"},
     {"4521234", "CTLB"},
     {"45212345", "CTLC"},
     {"452555", "NGPE"},
     {"451600", "WRDA"},
     {"422155", "KTLA"},
-    // E10B calling numbers keep the record's filler zeros after the folder's area code.
-    {"42210000", "KTLA"},
 }};
 
 // 4521234999 would be CTLB by its prefix; the special filter gives it to NGPE.
@@ -84,7 +82,7 @@ std::map<std::string, std::vector<std::string>, std::less<>> buildSubscribers() 
     addNumbers(fiveEss, "4521234", 200, 15, 3);
     addNumbers(plan["CDOT"], "550", 100, 30, 3);
     plan["CDOT38"] = plan["CDOT"];
-    addNumbers(plan["E10B"], "0000550", 100, 30, 3);
+    addNumbers(plan["E10B"], "4221550", 200, 30, 3);
     return plan;
 }
 

@@ -53,12 +53,13 @@ std::span<const CugMember> cugMembers();
 // The trailing digits members dial to reach each other: 10 minus the length of the
 // area code 452 of the groups' exchanges.
 constexpr int kCugDialledDigits = 7;
-// The area code of the folder holding the E10B and C-DOT files.
+// The area code of the folder holding the C-DOT files.
 constexpr std::string_view kLacFolder = "4221";
 
 // Calling numbers of the subscribers of a family's exchange, as its files record them:
-// ten digits, except C-DOT (six local digits after the folder's area code) and E10B
-// (ten characters whose leading zeros are filler, after the folder's area code).
+// ten digits, except C-DOT (six local digits after the folder's area code). The E10B
+// file lies in a folder that is no area code: its ten digits are the whole number, since
+// an area code before the record's ten characters would not fit `raw.raw.calling_id`.
 std::span<const std::string> familySubscribers(std::string_view family);
 
 }  // namespace tevra::sample

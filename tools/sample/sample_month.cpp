@@ -102,7 +102,7 @@ void writeE10b(SampleFiles& files, CallMaker& maker, int records) {
             writer.emptyRecord();
         writer.call(i % 40 == 39 ? maker.nextInOtherMonth(subscribers) : maker.next(subscribers));
     }
-    files.write("E10B", "e10b/" + std::string(kLacFolder) + "/E10B0001.dat", writer);
+    files.write("E10B", "e10b/E10B0001.dat", writer);
 }
 
 // A call late in the year before, which the reference day of the header dates back.

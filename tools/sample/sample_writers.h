@@ -12,7 +12,7 @@
 namespace tevra::sample {
 
 // One call as the sample month plans it. Numbers are digit text; `calling` is the
-// number as the exchange records it (C-DOT and E10B files carry the local part only).
+// number as the exchange records it (C-DOT files carry the local part only).
 struct SampleCall {
     int year = 2009;
     int month = 1;
