@@ -1,7 +1,6 @@
 #include "extraction/decode_helpers.h"
 
 #include <array>
-#include <cmath>
 
 namespace tevra {
 
@@ -75,10 +74,9 @@ MonthDay dayOfYearDate(int year, int dayOfYear) {
     return date;
 }
 
-long long hhmmssSeconds(std::string_view text) {
+double hhmmssSeconds(std::string_view text) {
     auto pair = [&](std::size_t at) { return at < text.size() ? leadingNumber(text.substr(at, 2)) : 0.0; };
-    double seconds = pair(0) * 3600 + pair(2) * 60 + pair(4);
-    return static_cast<long long>(std::nearbyint(seconds));
+    return pair(0) * 3600 + pair(2) * 60 + pair(4);
 }
 
 std::string folderLac(std::string_view path, bool lacFromFolder) {

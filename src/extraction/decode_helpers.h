@@ -76,8 +76,9 @@ struct MonthDay {
 };
 // Month and day of a day of the year; February has 29 days when the year is divisible by 4.
 MonthDay dayOfYearDate(int year, int dayOfYear);
-// HHMMSS as seconds, each pair read with leadingNumber.
-long long hhmmssSeconds(std::string_view text);
+// HHMMSS as seconds, each pair read with leadingNumber; a pair with a fraction (".5")
+// keeps it, like every number read from record text.
+double hhmmssSeconds(std::string_view text);
 // The area code taken from the name of the file's folder, or empty.
 std::string folderLac(std::string_view path, bool lacFromFolder);
 

@@ -119,6 +119,8 @@ std::vector<Case> decodingCases() {
         {"blank columns 35 to 37 of the first record choose layout B for the file",
          axeBlock({axeRecord(Layout::B).duration("010203"), axeRecord(Layout::B).called("95123").put(35, "99")}),
          {"2009-01-31,23:59:07,4521234567,0712234567,3723,3", "2009-01-31,23:59:07,4521234567,95123,45,3"}},
+        {"layout B keeps a fraction of a second", axeBlock({axeRecord(Layout::B).duration("0000.5")}),
+         {"2009-01-31,23:59:07,4521234567,0712234567,0.5,3"}},
         {"16 characters in columns 19 to 34 choose shift 0",
          axeBlock({axeRecord(Layout::A0).calling("4521234567"), axeRecord(Layout::A0).calling("4529999999")}),
          {kDefaultLine, "2009-01-31,23:59:07,4529999999,0712234567,45,3"}},

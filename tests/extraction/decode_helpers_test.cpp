@@ -81,6 +81,7 @@ TEST(DecodeHelpers, HhmmssSecondsReadsEachPair) {
     EXPECT_EQ(hhmmssSeconds(" 1 0 5"), 3600 + 0 + 5);
     EXPECT_EQ(hhmmssSeconds("0A0B01"), 1);
     EXPECT_EQ(hhmmssSeconds("0001"), 60);
+    EXPECT_EQ(hhmmssSeconds("0001.5"), 60.5);
 }
 
 struct LacCase {

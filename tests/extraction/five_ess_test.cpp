@@ -73,6 +73,8 @@ TEST(FiveEssDecoder, DecodesTheFieldsOfARecord) {
          "2009-01-31,23:59:07,4521234567,07122345678,3600,12"},
         {"blank duration gives 0", fiveEssRecord().duration("      "),
          "2009-01-31,23:59:07,4521234567,07122345678,0,12"},
+        {"a fraction of a second is kept", fiveEssRecord().duration("0001.5"),
+         "2009-01-31,23:59:07,4521234567,07122345678,60.5,12"},
         {"units without digits give 0", fiveEssRecord().units("ABCDEF"),
          "2009-01-31,23:59:07,4521234567,07122345678,90,0"},
         {"calling number trimmed at both ends", fiveEssRecord().calling("    521234"),

@@ -59,7 +59,7 @@ void buildLine(std::string& line, std::string_view record, const AxeColumns& c) 
     line += ',';
     std::string_view duration = columnText(record, c.duration, 6);
     if (c.durationIsHhmmss)
-        appendDecimal(line, hhmmssSeconds(duration));
+        appendNumber(line, hhmmssSeconds(duration));
     else
         appendNumber(line, leadingNumber(duration));
     line += ',';

@@ -31,7 +31,7 @@ void buildLine(std::string& line, std::string_view record) {
     line += ',';
     line += trimSpaces(columnText(record, 20, 24));
     line += ',';
-    appendDecimal(line, hhmmssSeconds(columnText(record, 56, 6)));
+    appendNumber(line, hhmmssSeconds(columnText(record, 56, 6)));
     line += ',';
     appendNumber(line, leadingNumber(columnText(record, 63, 6)));
 }
