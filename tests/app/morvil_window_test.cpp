@@ -147,6 +147,9 @@ protected:
 
 TEST_F(MorvilWindowTest, OpensWithTheDefaults) {
     EXPECT_EQ(window_->windowTitle(), "Morvil Oven");
+    const QFont titleFont = window_->titleLabel()->font();
+    EXPECT_EQ(titleFont.family(), "MS Sans Serif");
+    EXPECT_EQ(titleFont.pointSize(), 18);
     EXPECT_EQ(window_->findChild<QLineEdit*>("Text1")->text(), dir_.filePath("morvil.txt"));
     EXPECT_EQ(window_->findChild<QLineEdit*>("Text2")->text(), "452");
     EXPECT_EQ(window_->findChild<QLineEdit*>("Text2")->maxLength(), 4);

@@ -117,6 +117,10 @@ private:
 };
 
 mdiMorvil::mdiMorvil(QWidget* parent) : ToolWindow("mdiMorvil", "Morvil Oven", parent) {
+    QFont titleFont = titleLabel()->font();
+    titleFont.setFamily("MS Sans Serif");
+    titleFont.setPointSize(18);
+    titleLabel()->setFont(titleFont);
     buildControls();
     fillYearLists();
     setFixedSize(720, 600);
