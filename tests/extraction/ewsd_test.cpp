@@ -177,6 +177,11 @@ std::vector<Case> cases() {
         {"number reaching past the record ends its walk",
          file({ewsdRecord().ownNumber("1").package100(9, 1, 1, 1, 1, 1, 1).raw(bytes({101, 20, 0x12}))}), false,
          {"2009/01/01,01:01:01,1,,1,"}, 1, 0, {}},
+        {"record cut before its length byte ends the file quietly", file({call(), bytes({0x84})}), false, {line}, 1, 0,
+         {}},
+        // The cut record's header lies past the end of a file of whole memory pages.
+        {"record cut before its header ends the file quietly",
+         file({call(), Bytes(4096 - 36 - 3, 0x80), bytes({0x84, 40, 0})}), false, {line}, 1, 0, {}},
         {"record cut by the end of the file is walked over the bytes it has",
          file({call(), firstBytes(ewsdRecord().ownNumber("1").package100(9, 1, 1, 1, 1, 1, 1).length(200), 20)}), false,
          {line, "2009/01/01,01:01:01,1,,1,"}, 2, 0, {}},

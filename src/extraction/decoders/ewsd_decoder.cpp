@@ -119,12 +119,14 @@ private:
             if (p == 0)
                 return WalkEnd::ScanPassedEnd;
             std::size_t length = file_.at(p + 1);
-            if (length < kMinimumRecordLength) {
+            // A record whose length byte lies past the end of the file is cut there.
+            bool lengthMissing = p == file_.size();
+            if (!lengthMissing && length < kMinimumRecordLength) {
                 giveUp("EWSD record at byte " + std::to_string(p) + " of " + path_ + " has the length " +
                        std::to_string(length) + ". The rest of the file is not decoded.");
                 return WalkEnd::GivenUp;
             }
-            bool cut = loadRecord(p, length);
+            bool cut = loadRecord(p, length) || lengthMissing;
             nextRecord_ = p + length;
             if (!walkRecord())
                 return WalkEnd::GivenUp;
@@ -194,6 +196,10 @@ private:
 
     // Walks the packages of the record; false when the file is given up.
     bool walkRecord() {
+        // A record cut by the end of the file before position 8 holds neither its own
+        // number nor a package.
+        if (!inside(8))
+            return true;
         std::size_t walk = 9;
         if ((at(4) & 0x80) == 0) {
             walk = readNumber(8, scratch_);
