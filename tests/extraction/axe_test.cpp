@@ -199,6 +199,16 @@ TEST(AxeDecoder, StopTakesEffectAfterTheFile) {
     EXPECT_EQ(result.recordsWritten, 2);
 }
 
+// The divisor is the file length over 100 rounded down (4096 gives 40, not 41); the bar
+// is set to 100 and then back to 0 when the file ends.
+TEST(AxeDecoder, ProgressFollowsTheBlockPosition) {
+    TempFolder folder;
+    std::string record = axeRecord().text();
+    std::string path = folder.writeFile("axe.dat", textBytes(axeBlock({record}) + axeBlock({record})));
+    RunResult result = runDecoder("AXE", path, folder);
+    EXPECT_EQ(result.view.progress, (std::vector<int>{0, 0, 2049 / 40, 100, 100, 0, 0}));
+}
+
 TEST(AxeDecoder, MissingFileIsReportedAndSkipped) {
     TempFolder folder;
     RunResult result = runDecoder("AXE", folder.path("missing.dat"), folder);

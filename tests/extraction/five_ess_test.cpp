@@ -137,6 +137,30 @@ TEST(FiveEssDecoder, StopEndsTheFileAfterTheCurrentBlock) {
     EXPECT_EQ(result.recordsWritten, 15);
 }
 
+// The divisor is the file length over 100 with a half going to the even neighbour:
+// 4250 gives 42 and 4350 gives 44.
+TEST(FiveEssDecoder, ProgressDivisorRoundsHalfToEven) {
+    struct ProgressCase {
+        std::size_t size;
+        std::size_t lines;
+        std::vector<int> progress;
+    };
+    const ProgressCase cases[] = {
+        {4250, 31, {0, 2001 / 42, 4001 / 42, 100, 100, 0}},
+        {4350, 32, {0, 2001 / 44, 4001 / 44, 100, 100, 0}},
+    };
+    for (const ProgressCase& c : cases) {
+        SCOPED_TRACE(c.size);
+        TempFolder folder;
+        std::string file = fiveEssFile(fiveEssRecord(), 31);
+        file.resize(c.size, ' ');
+        std::string path = folder.writeFile("5ess.dat", textBytes(file));
+        RunResult result = runDecoder("5ESS", path, folder);
+        EXPECT_EQ(result.lines.size(), c.lines);
+        EXPECT_EQ(result.view.progress, c.progress);
+    }
+}
+
 TEST(FiveEssDecoder, MissingFileIsReportedAndSkipped) {
     TempFolder folder;
     RunResult result = runDecoder("5ESS", folder.path("missing.dat"), folder);
