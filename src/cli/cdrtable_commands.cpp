@@ -57,6 +57,14 @@ extern "C" void stopOnInterrupt(int) {
     std::signal(SIGINT, SIG_DFL);
 }
 
+// A row number of digits only: "8x" or " 8" is no row. Throws on anything else.
+int rowNumber(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        throw std::invalid_argument(text);
+    }
+    return std::stoi(text);
+}
+
 // "1-8,10" gives rows 1 to 8 and 10. Throws std::invalid_argument naming a bad piece.
 std::set<int> parseRows(const std::string& text, int rowCount) {
     std::set<int> rows;
@@ -66,8 +74,8 @@ std::set<int> parseRows(const std::string& text, int rowCount) {
         std::size_t dash = piece.find('-');
         int first = 0, last = 0;
         try {
-            first = std::stoi(piece.substr(0, dash));
-            last = dash == std::string::npos ? first : std::stoi(piece.substr(dash + 1));
+            first = rowNumber(piece.substr(0, dash));
+            last = dash == std::string::npos ? first : rowNumber(piece.substr(dash + 1));
         } catch (const std::exception&) {
             throw std::invalid_argument("--tasks: '" + piece + "' is not a row number or a range such as 1-8");
         }

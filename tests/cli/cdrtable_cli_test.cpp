@@ -94,6 +94,8 @@ TEST_F(CdrTableCliTest, FailedStatementEndsWithExitOne) {
 TEST_F(CdrTableCliTest, BadChoicesAreUsageErrors) {
     const std::vector<std::string> bad[] = {
         {"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-12"},
+        {"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-8x"},
+        {"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1.5"},
         {"make-cdr", "--month", "JANUARY", "--year", "2009"},
         {"make-cdr", "--month", "JAN", "--year", "2009", "--dump", "Some Calls"},
         {"import", "--table", "rawraw", "x.txt"},
