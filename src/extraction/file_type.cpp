@@ -120,12 +120,16 @@ std::string detectFileType(const unsigned char* data, std::size_t size) {
 }
 
 std::string detectFileType(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        fd = -1;
-        errno = EISDIR;
+    // Not blocking, so that a named pipe is refused instead of waiting for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        struct stat st {};
+        int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? 0 : EINVAL;
+        if (error != 0) {
+            ::close(fd);
+            fd = -1;
+            errno = error;
+        }
     }
     if (fd < 0)
         throw std::runtime_error("Cannot read file " + path + ": " + std::strerror(errno));

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace tevra::test {
 namespace {
 
@@ -143,14 +145,18 @@ TEST(ExtractionRun, AFileThatCannotBeCreatedStopsTheRunBeforeAnythingStarts) {
 
 TEST(ExtractionRun, AFileADecoderCannotOpenIsShownAndTheRunGoesOn) {
     TempFolder folder;
-    std::string missing = folder.path("gone.dat");
-    std::string a = folder.writeFile("a.dat", e10bFile(1));
-    DecoderMemory memory;
-    RunResult result = runFiles({{missing, "EWSD"}, {a, "E10B"}}, optionsIn(folder), memory);
-    ASSERT_EQ(result.messages.size(), 2u);
-    EXPECT_EQ(result.messages[0].icon, ExtractionIcon::Critical);
-    EXPECT_NE(result.messages[0].text.find(missing), std::string::npos);
-    EXPECT_EQ(result.log, withRunLines(e10bLines(a, 1), 1));
+    std::string pipe = folder.path("pipe.dat");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& unreadable : {folder.path("gone.dat"), pipe}) {
+        SCOPED_TRACE(unreadable);
+        std::string a = folder.writeFile("a.dat", e10bFile(1));
+        DecoderMemory memory;
+        RunResult result = runFiles({{unreadable, "EWSD"}, {a, "E10B"}}, optionsIn(folder), memory);
+        ASSERT_EQ(result.messages.size(), 2u);
+        EXPECT_EQ(result.messages[0].icon, ExtractionIcon::Critical);
+        EXPECT_NE(result.messages[0].text.find(unreadable), std::string::npos);
+        EXPECT_EQ(result.log, withRunLines(e10bLines(a, 1), 1));
+    }
 }
 
 TEST(ExtractionRun, OutputOrLogThatIsAListedFileOrTheOtherOneIsRefused) {

@@ -2,6 +2,8 @@
 
 #include "extraction_fixture.h"
 
+#include <sys/stat.h>
+
 namespace tevra::test {
 namespace {
 
@@ -100,7 +102,9 @@ TEST(DetectFileType, Cases) {
 
 TEST(DetectFileType, UnreadablePathThrowsNamingIt) {
     TempFolder folder;
-    for (const std::string& path : {folder.path("missing.bin"), folder.root().string()}) {
+    std::string pipe = folder.path("pipe.bin");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {folder.path("missing.bin"), folder.root().string(), pipe}) {
         try {
             detectFileType(path);
             ADD_FAILURE() << "no error for " << path;
