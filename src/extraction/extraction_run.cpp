@@ -111,6 +111,7 @@ std::string logTimeStamp() {
 ExtractionRun::ExtractionRun(ExtractionOptions options, ExtractionView& view, DecoderMemory& memory)
     : options_(std::move(options)), view_(view), memory_(memory) {
     transitFilter_.store(options_.transitFilter);
+    lacFromFolder_.store(options_.lacFromFolder);
 }
 
 ExtractionRun::~ExtractionRun() = default;

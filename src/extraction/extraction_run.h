@@ -93,12 +93,16 @@ public:
     }
     const ExtractionOptions& options() const { return options_; }
     bool transitFilter() const { return transitFilter_.load(std::memory_order_relaxed); }
+    // Read by the E10B and C-DOT decoders at the start of each file.
+    bool lacFromFolder() const { return lacFromFolder_.load(std::memory_order_relaxed); }
     DecoderMemory& memory() { return memory_; }
 
     // --- what the face uses, from any thread ---
     void requestStop() { stopRequested_.store(true); }
     // Read again from the check box whenever "Extract Data"/"Stop" is pressed.
     void setTransitFilter(bool on) { transitFilter_.store(on); }
+    // Follows the "LAC From Folder Name" box during the run.
+    void setLacFromFolder(bool on) { lacFromFolder_.store(on); }
     bool inProgress() const { return inProgress_.load(); }
     int32_t recordsWritten() const { return recordsWritten_; }
 
@@ -127,6 +131,7 @@ private:
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> inProgress_{false};
     std::atomic<bool> transitFilter_{true};
+    std::atomic<bool> lacFromFolder_{true};
     int32_t recordsWritten_ = 0;
     int progressValue_ = 0;
 };

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
@@ -67,6 +68,21 @@ QByteArray fiveEssRecord(const char* calling, const char* called) {
                         QByteArray(called).leftJustified(24, ' ') + "090131" + "101500" + "000130" + " " +
                         "000003";
     return record.leftJustified(127, ' ');
+}
+
+// A 34-byte C-DOT call record: calling digits 4521A3 (A reads as 0), time 09:05:07,
+// called number 9876543210, 1500 ms, 7 units.
+QByteArray cdotRecord() {
+    QByteArray record(34, '\0');
+    const unsigned char fields[][2] = {{1, 1},     {3, 0x45},  {4, 0x21},  {5, 0xA3},  {6, 0xFF},
+                                       {7, 9},     {8, 5},     {9, 7},     {11, 0x98}, {12, 0x76},
+                                       {13, 0x54}, {14, 0x32}, {15, 0x10}, {23, 0x05}, {24, 0xDC},
+                                       {28, 7}};
+    for (const auto& field : fields)
+        record[field[0] - 1] = static_cast<char>(field[1]);
+    for (int position = 16; position <= 20; ++position)
+        record[position - 1] = static_cast<char>(0xFF);
+    return record;
 }
 
 class MorvilWindowTest : public ::testing::Test {
@@ -300,6 +316,26 @@ TEST_F(MorvilRunningTest, StopAnsweredYesEndsTheRunBeforeTheNextFile) {
     EXPECT_EQ(log.count("Oven Stopped by User"), 1);
     EXPECT_FALSE(log.contains("Records Written from 5ESS File " + present_));
     EXPECT_LT(log.indexOf("Oven Stopped by User"), log.indexOf("Completing Extraction with 0 Records"));
+}
+
+// The LAC box is read again at the start of each file: unticked during the run, the
+// files after that take the code prefix instead of their folder's name.
+TEST_F(MorvilRunningTest, TheLacBoxIsReadAtTheStartOfEachFile) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("4521"));
+    const QString before = writeFile("4521/ABCD050109.cdr", cdotRecord());
+    const QString gone = fiveEssFile("gone.dat", 2);
+    const QString after = writeFile("4521/ABCE050109.cdr", cdotRecord());
+    drop({before, gone, after});
+    ASSERT_EQ(column(2), QStringList({"CDOT", "5ESS", "CDOT"}));
+    QFile::remove(gone);
+    desk_.onCritical = [&] { window_->findChild<QCheckBox*>("chkLAC")->setChecked(false); };
+    extract();
+
+    EXPECT_EQ(reports(), QStringList({"2 Records Written"}));
+    QFile output(dir_.filePath("morvil.txt"));
+    ASSERT_TRUE(output.open(QIODevice::ReadOnly));
+    EXPECT_EQ(output.readAll().toStdString(), "2009-01-05,09:05:07,4521452103,9876543210,2,7\r\n"
+                                             "2009-01-05,09:05:07,452452103,9876543210,2,7\r\n");
 }
 
 TEST_F(MorvilRunningTest, HiddenOrUnloadedWindowFinishesItsRunThenGoes) {

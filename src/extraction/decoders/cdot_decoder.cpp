@@ -191,7 +191,7 @@ void logFileEnd(ExtractionRun& run, const std::string& path, const CdotCounts& c
 void decodeCdotFile(const std::string& path, int recordSize, ExtractionRun& run) {
     const ExtractionOptions& options = run.options();
     CdotLayout layout = layoutFor(recordSize);
-    std::string prefix = folderLac(path, options.lacFromFolder);
+    std::string prefix = folderLac(path, run.lacFromFolder());
     if (prefix.empty())
         prefix = options.cdotPrefix;
     MappedFile file(path);

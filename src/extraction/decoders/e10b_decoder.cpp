@@ -64,7 +64,7 @@ struct ShortText {
 class E10bDecoder {
 public:
     E10bDecoder(const std::string& path, ExtractionRun& run)
-        : path_(path), run_(run), file_(path), lac_(folderLac(path, run.options().lacFromFolder)),
+        : path_(path), run_(run), file_(path), lac_(folderLac(path, run.lacFromFolder())),
           yearText_(run.options().e10bYear), year_(static_cast<int>(leadingNumber(yearText_))) {
         blocks_ = file_.size() / kBlockSize;
         for (uint32_t day = 0; day <= 366; ++day)

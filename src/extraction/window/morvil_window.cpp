@@ -208,6 +208,11 @@ QWidget* mdiMorvil::buildOptions() {
     chkLAC = new QCheckBox("LAC From Folder Name", Frame1);
     chkLAC->setObjectName("chkLAC");
     chkLAC->setChecked(true);
+    // The decoders read the box at the start of each file, also during a run.
+    connect(chkLAC, &QCheckBox::toggled, this, [this](bool on) {
+        if (run_)
+            run_->setLacFromFolder(on);
+    });
     grid1->addWidget(Label1, 0, 0);
     grid1->addWidget(Text1, 0, 1);
     grid1->addWidget(Label2, 1, 0);
