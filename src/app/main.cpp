@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
     parser.addOptions({screenshot, writeIcon, workDir});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The picture file of --screenshot."),
                                  QStringLiteral("[FILE]"));
+    parser.addPositionalArgument(QStringLiteral("CDR"),
+                                 QStringLiteral("With --screenshot mdiMorvil: CDR files listed in the window."),
+                                 QStringLiteral("[CDR...]"));
     parser.process(app);
 
     if (parser.isSet(workDir))
@@ -66,11 +69,14 @@ int main(int argc, char** argv) {
         return tevra::ui::programPicture(256).save(file, "PNG") ? 0 : fail(QStringLiteral("Could not write ") + file);
     }
     if (parser.isSet(screenshot)) {
-        if (parser.positionalArguments().size() != 1)
+        QStringList arguments = parser.positionalArguments();
+        if (arguments.isEmpty())
             return fail(QStringLiteral("--screenshot WINDOW needs the picture file: --screenshot WINDOW FILE"));
+        const QString file = arguments.takeFirst();
+        if (!arguments.isEmpty() && parser.value(screenshot) != QLatin1String("mdiMorvil"))
+            return fail(QStringLiteral("Only --screenshot mdiMorvil takes CDR files after the picture file"));
         QString error;
-        const bool written =
-            tevra::ui::writeScreenshot(parser.value(screenshot), parser.positionalArguments().front(), error);
+        const bool written = tevra::ui::writeScreenshot(parser.value(screenshot), file, error, arguments);
         return written ? 0 : fail(error);
     }
 

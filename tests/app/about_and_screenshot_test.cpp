@@ -1,6 +1,7 @@
 #include "app/window/about_window.h"
 #include "app/window/screenshot.h"
 
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -44,6 +45,21 @@ TEST(Screenshot, DrawsEveryKindOfWindowAndRefusesUnknownNames) {
     EXPECT_TRUE(error.contains(QStringLiteral("mdiNothing")));
     EXPECT_FALSE(writeScreenshot(QStringLiteral("login"), folder.filePath(QStringLiteral("no/such/folder.png")), error));
     EXPECT_TRUE(error.contains(QStringLiteral("folder.png")));
+}
+
+TEST(Screenshot, TheOvenShowsTheCdrFilesItIsGiven) {
+    QTemporaryDir folder;
+    const QString cdr = folder.filePath(QStringLiteral("EWSD0001.dat"));
+    QFile file(cdr);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\x84\x00", 2));
+    file.close();
+    QString error;
+    const QString empty = folder.filePath(QStringLiteral("empty.png"));
+    const QString listed = folder.filePath(QStringLiteral("listed.png"));
+    ASSERT_TRUE(writeScreenshot(QStringLiteral("mdiMorvil"), empty, error)) << error.toStdString();
+    ASSERT_TRUE(writeScreenshot(QStringLiteral("mdiMorvil"), listed, error, {cdr})) << error.toStdString();
+    EXPECT_NE(QImage(empty), QImage(listed));
 }
 
 }  // namespace

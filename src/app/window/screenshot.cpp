@@ -2,6 +2,7 @@
 
 #include "app/window/main_window.h"
 #include "app/window/tool_windows.h"
+#include "extraction/window/morvil_window.h"
 #include "schema/window/install_prompt.h"
 #include "ui/tool_window.h"
 
@@ -37,11 +38,13 @@ QPixmap grabMainWindow() {
     return main.grab();
 }
 
-QPixmap grabToolWindow(const QString& name) {
+QPixmap grabToolWindow(const QString& name, const QStringList& cdrFiles) {
     MainWindow main;
     main.resize(kMainWindowSize);
     main.show();
     ToolWindow* window = main.ShowForm(name);
+    if (auto* oven = qobject_cast<mdiMorvil*>(window); oven && !cdrFiles.isEmpty())
+        oven->addFiles(cdrFiles);
     settle();
     return window != nullptr ? window->grab() : QPixmap();
 }
@@ -61,7 +64,7 @@ QStringList screenshotNames() {
            toolWindowNames();
 }
 
-bool writeScreenshot(const QString& window, const QString& file, QString& error) {
+bool writeScreenshot(const QString& window, const QString& file, QString& error, const QStringList& cdrFiles) {
     if (!screenshotNames().contains(window)) {
         error = QStringLiteral("Unknown window \"%1\"; known windows: %2")
                     .arg(window, screenshotNames().join(QStringLiteral(", ")));
@@ -69,7 +72,7 @@ bool writeScreenshot(const QString& window, const QString& file, QString& error)
     }
     QPixmap picture = window == QLatin1String("mainwindow") ? grabMainWindow()
                       : window == QLatin1String("install")  ? grabInstallPrompt()
-                                                            : grabToolWindow(toolWindowName(window));
+                                                            : grabToolWindow(toolWindowName(window), cdrFiles);
     if (picture.isNull() || !picture.save(file, "PNG")) {
         error = QStringLiteral("Could not write the picture \"%1\"").arg(file);
         return false;

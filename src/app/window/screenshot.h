@@ -10,8 +10,10 @@ namespace tevra::ui {
 // "mainwindow", "login", "install", "about", or any tool window name ("mdiMorvil").
 QStringList screenshotNames();
 
-// Renders the window into a PNG file. False with `error` set for an unknown window or
-// a file that cannot be written.
-bool writeScreenshot(const QString& window, const QString& file, QString& error);
+// Renders the window into a PNG file; CDR files given for "mdiMorvil" are listed in
+// it first. False with `error` set for an unknown window or a file that cannot be
+// written.
+bool writeScreenshot(const QString& window, const QString& file, QString& error,
+                     const QStringList& cdrFiles = {});
 
 }  // namespace tevra::ui
