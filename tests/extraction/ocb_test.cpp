@@ -286,8 +286,9 @@ TEST(OcbDecoder, DecodesOnlyTheBlocksWhoseNumbersRunOn) {
         std::string path = folder.writeFile("a.ocb", c.prefixed ? prefixedFile(blocks) : plainFile(blocks));
         RunResult result = runDecoder("OCB", path, folder);
         EXPECT_EQ(result.lines.size(), static_cast<std::size_t>(c.expectedBlocks));
-        if (!result.lines.empty())
+        if (!result.lines.empty()) {
             EXPECT_EQ(result.lines.back(), line("2009-01-10", std::to_string(1000 + c.expectedBlocks - 1)));
+        }
     }
 }
 
