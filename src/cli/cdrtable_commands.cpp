@@ -25,6 +25,7 @@ public:
     void showProgress(const std::string&, const std::string&) override {}
     void showMessage(MessageIcon icon, const std::string&, const std::string& text) override {
         if (icon == MessageIcon::Critical) {
+            showedCritical_ = true;
             std::cerr << text << std::endl;
         } else {
             information_.push_back(text);
@@ -44,8 +45,13 @@ public:
         std::cout.flush();
     }
 
+    // A critical message means the month is not what was asked for, even when the run
+    // then ends normally (the month's table already there, a CUG report not written).
+    bool showedCritical() const { return showedCritical_; }
+
 private:
     std::vector<std::string> information_;
+    bool showedCritical_ = false;
 };
 
 // Ctrl-C asks the running pipeline to stop, as the window's Stop button does; a
@@ -139,7 +145,7 @@ int runMakeCdr(MakeCdrArguments& arguments) {
     std::signal(SIGINT, previous);
     runningPipeline = nullptr;
     view.printOutcome(pipeline.tasks());
-    return outcome == RunOutcome::Failed ? ExitFailed : ExitOk;
+    return outcome == RunOutcome::Failed || view.showedCritical() ? ExitFailed : ExitOk;
 }
 
 struct ImportArguments {
