@@ -4,6 +4,7 @@
 #include "app/window/centre_rule.h"
 #include "app/window/icons.h"
 #include "app/window/tool_windows.h"
+#include "dbtools/window/empty_drop.h"
 #include "ui/message_box.h"
 #include "ui/tool_window.h"
 
@@ -98,6 +99,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     column->addWidget(workspace_, 1);
     setCentralWidget(centre);
 
+    setEmptyOrDrop([this](int code) { EmptyOrDrop(code, *this, this); });
     ShowForm(QStringLiteral("mdiLogin"));
     SetToolBar();
     setWindowTitle(programCaption());
