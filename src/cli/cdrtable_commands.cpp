@@ -24,12 +24,7 @@ struct MakeCdrArguments {
 
 // The window's choices from the arguments; false (after a message) for bad ones.
 bool chooseOptions(const MakeCdrArguments& arguments, CdrTableOptions& options) {
-    options.period = {arguments.month, arguments.year};
-    try {
-        options.period.monthKey();
-        if (arguments.tasks) tickRows(options.tasks, *arguments.tasks);
-    } catch (const std::invalid_argument& bad) {
-        std::cerr << bad.what() << std::endl;
+    if (!choosePeriodAndTasks(arguments.month, arguments.year, arguments.tasks, options.period, options.tasks)) {
         return false;
     }
     std::optional<DumpChoice> dump = dumpChoiceFromText(arguments.dump);
@@ -60,7 +55,7 @@ int runMakeCdr(MakeCdrArguments& arguments) {
     CdrTablePipeline pipeline(connection, view, options);
     RunOutcome outcome = runStoppable(pipeline);
     view.printOutcome(pipeline.tasks());
-    return outcome == RunOutcome::Failed ? ExitFailed : ExitOk;
+    return outcome == RunOutcome::Failed || view.showedCritical() ? ExitFailed : ExitOk;
 }
 
 struct ImportArguments {
@@ -68,24 +63,10 @@ struct ImportArguments {
     std::string table, columns, file;
 };
 
-std::vector<std::string> splitColumns(const std::string& text) {
-    std::vector<std::string> columns;
-    std::stringstream pieces(text);
-    std::string column;
-    while (std::getline(pieces, column, ',')) columns.push_back(column);
-    return columns;
-}
-
 int runImport(ImportArguments& arguments) {
-    std::size_t dot = arguments.table.find('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == arguments.table.size()) {
-        std::cerr << "--table: '" << arguments.table << "' is not DATABASE.TABLE" << std::endl;
-        return ExitUsage;
-    }
-    if (!connectSession(arguments.server)) return ExitFailed;
     TextImport import;
-    import.database = arguments.table.substr(0, dot);
-    import.table = arguments.table.substr(dot + 1);
+    if (!splitTableName(arguments.table, import.database, import.table)) return ExitUsage;
+    if (!connectSession(arguments.server)) return ExitFailed;
     // A path of this machine is taken as it stands; only "c:\..." leads into the work folder.
     bool onDrive = arguments.file.size() >= 2 && arguments.file[1] == ':';
     import.path = onDrive ? arguments.file : std::filesystem::absolute(arguments.file).string();

@@ -25,12 +25,7 @@ struct SpecialServicesArguments {
 
 int runSpecialServices(SpecialServicesArguments& arguments) {
     SpecialServicesOptions options;
-    options.period = {arguments.month, arguments.year};
-    try {
-        options.period.monthKey();
-        if (arguments.tasks) tickRows(options.tasks, *arguments.tasks);
-    } catch (const std::invalid_argument& bad) {
-        std::cerr << bad.what() << std::endl;
+    if (!choosePeriodAndTasks(arguments.month, arguments.year, arguments.tasks, options.period, options.tasks)) {
         return ExitUsage;
     }
     if (!connectSession(arguments.server)) return ExitFailed;

@@ -61,9 +61,19 @@ std::set<int> parseRows(const std::string& text, int rowCount) {
     return rows;
 }
 
-void tickRows(TaskList& tasks, const std::string& text) {
-    std::set<int> ticked = parseRows(text, tasks.size());
-    for (int row = 1; row <= tasks.size(); ++row) tasks.row(row).ticked = ticked.count(row) > 0;
+bool choosePeriodAndTasks(const std::string& month, const std::string& year, const std::optional<std::string>& tasks,
+                          PeriodSelection& period, TaskList& rows) {
+    period = {month, year};
+    try {
+        period.monthKey();
+        if (!tasks) return true;
+        std::set<int> ticked = parseRows(*tasks, rows.size());
+        for (int row = 1; row <= rows.size(); ++row) rows.row(row).ticked = ticked.count(row) > 0;
+    } catch (const std::invalid_argument& bad) {
+        std::cerr << bad.what() << std::endl;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tevra::cli

@@ -3,10 +3,12 @@
 // on stderr at once, the task table and then the information messages (the closing
 // message last) on stdout; Ctrl-C as the Stop button.
 
+#include "cdrtables/period_selection.h"
 #include "cdrtables/task_runner.h"
 
 #include <atomic>
 #include <csignal>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,7 +25,8 @@ public:
 
     void printOutcome(const TaskList& tasks) const;
     // A critical message means the month is not what was asked for, even when the run
-    // then ends normally (the month's table missing or already there).
+    // then ends normally (the month's table missing or already there, a CUG report
+    // not written).
     bool showedCritical() const { return showedCritical_; }
 
 private:
@@ -33,8 +36,10 @@ private:
 
 // "1-8,10" gives rows 1 to 8 and 10. Throws std::invalid_argument naming a bad piece.
 std::set<int> parseRows(const std::string& text, int rowCount);
-// The ticks of `tasks` from a --tasks text. Throws std::invalid_argument.
-void tickRows(TaskList& tasks, const std::string& text);
+// --month, --year and --tasks of a run: the period checked and the rows ticked as the
+// --tasks text says (unchanged without one). False after a message on stderr.
+bool choosePeriodAndTasks(const std::string& month, const std::string& year, const std::optional<std::string>& tasks,
+                          PeriodSelection& period, TaskList& rows);
 
 // Runs the pipeline with Ctrl-C asking it to stop, as the window's Stop button does; a
 // second Ctrl-C ends the program at once.
