@@ -1,5 +1,6 @@
 #include "dbtools/explorer_data.h"
-#include "dbtools_fixture.h"
+#include "dbtools/dbtools_fixture.h"
+#include "dbtools/recording_statement_view.h"
 
 #include <algorithm>
 
@@ -13,7 +14,7 @@ bool contains(const std::vector<std::string>& list, const std::string& name) {
 }
 
 TEST_F(ExplorerDataTest, DatabaseListLeavesOutTheServersOwnAndKeepsEveryOtherName) {
-    for (const std::string& name : kHostileNames) createDatabase(name);
+    for (const std::string& name : kHostileNames) makeDatabase(name);
     const std::vector<std::string> names = readDatabases(*connection);
     EXPECT_FALSE(contains(names, "mysql"));
     EXPECT_FALSE(contains(names, "information_schema"));
@@ -21,10 +22,11 @@ TEST_F(ExplorerDataTest, DatabaseListLeavesOutTheServersOwnAndKeepsEveryOtherNam
 }
 
 TEST_F(ExplorerDataTest, TableListGivesRecordsKindAndDates) {
-    const std::string db = createDatabase("tevra_explorer_tables");
-    createNumberedTable(db, "jan09", 7);
+    const std::string db = "tevra_explorer_tables";
+    makeDatabase(db);
+    createNumberedTable(*connection, db, "jan09", 7);
     connection->execute("alter table tevra_explorer_tables.jan09 comment='CDR'");
-    createNumberedTable(db, "notes", 0);
+    createNumberedTable(*connection, db, "notes", 0);
     connection->execute("alter table tevra_explorer_tables.notes comment='CDR report'");
 
     const std::vector<TableInfo> tables = readTables(*connection, db);
@@ -44,8 +46,9 @@ TEST_F(ExplorerDataTest, TableListGivesRecordsKindAndDates) {
 TEST_F(ExplorerDataTest, HostileNamesWorkInEveryStatementOfTheExplorer) {
     for (const std::string& name : kHostileNames) {
         SCOPED_TRACE(name);
-        const std::string db = createDatabase(name);
-        createNumberedTable(db, name, 3);
+        const std::string db = name;
+        makeDatabase(db);
+        createNumberedTable(*connection, db, name, 3);
         connection->execute("alter table " + DbConnection::quoteName(db) + "." + DbConnection::quoteName(name) +
                             " add key " + DbConnection::quoteName(name) + " (label)");
 
@@ -68,10 +71,11 @@ TEST_F(ExplorerDataTest, HostileNamesWorkInEveryStatementOfTheExplorer) {
 }
 
 TEST_F(ExplorerDataTest, RowWindowAndTheThousandRowLimit) {
-    const std::string db = createDatabase("tevra_explorer_rows");
-    createNumberedTable(db, "t1000", 1000);
-    createNumberedTable(db, "t1001", 1001);
-    createNumberedTable(db, "t1500", 1500);
+    const std::string db = "tevra_explorer_rows";
+    makeDatabase(db);
+    createNumberedTable(*connection, db, "t1000", 1000);
+    createNumberedTable(*connection, db, "t1001", 1001);
+    createNumberedTable(*connection, db, "t1500", 1500);
 
     RecordingStatementView window;
     StatementOutcome outcome = runStatement(*connection, selectRowsStatement(db, "t1500", readRowWindow("200", "50")),

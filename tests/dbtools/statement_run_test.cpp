@@ -1,5 +1,6 @@
 #include "dbtools/statement_run.h"
-#include "dbtools_fixture.h"
+#include "dbtools/dbtools_fixture.h"
+#include "dbtools/recording_statement_view.h"
 
 #include <mysql.h>
 
@@ -16,7 +17,8 @@ class StatementRunTest : public DbToolsTest {
 protected:
     void SetUp() override {
         DbToolsTest::SetUp();
-        db = createDatabase("tevra_query");
+        db = "tevra_query";
+        makeDatabase(db);
         connection->execute("create table tevra_query.t (id int, calling_id varchar(20), units int)");
         connection->execute("insert into tevra_query.t values (1,'0452123',2),(2,'4521234567',NULL),(3,'x',5)");
     }
