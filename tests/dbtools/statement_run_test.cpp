@@ -1,6 +1,7 @@
 #include "dbtools/statement_run.h"
 #include "dbtools/dbtools_fixture.h"
 #include "dbtools/recording_statement_view.h"
+#include "support/test_server.h"
 
 #include <mysql.h>
 
