@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tevra::cli {
 
@@ -55,12 +56,19 @@ std::optional<std::string> readSecret(const char* variable, const std::string& p
 // $TEVRA_HOME or ~/Tevra), created when missing and used for every workstation path
 // of the run. Prints why on stderr and returns the empty text when it cannot be made.
 std::string resolveWorkDir(const std::string& given);
+// "a,b,c" as its pieces, the names of --columns.
+std::vector<std::string> splitColumns(const std::string& text);
+// --table DATABASE.TABLE, split at the first dot. Prints why on stderr and returns
+// false when one of the two is missing.
+bool splitTableName(const std::string& text, std::string& database, std::string& table);
 
 // Each command file registers its sub-commands; the callback sets the exit code.
 using Register = std::function<void(CLI::App& app, int& exitCode)>;
 void registerSessionCommands(CLI::App& app, int& exitCode);     // setup, check-tables, query
 void registerExtractionCommands(CLI::App& app, int& exitCode);  // detect, extract
 void registerCdrTableCommands(CLI::App& app, int& exitCode);    // import, make-cdr
+void registerReportCommands(CLI::App& app, int& exitCode);      // special-services, select-cdr
+void registerDbToolsCommands(CLI::App& app, int& exitCode);     // export
 void registerRefdataCommands(CLI::App& app, int& exitCode);     // update-cug, update-filter
 
 }  // namespace tevra::cli
