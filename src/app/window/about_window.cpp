@@ -1,6 +1,6 @@
 #include "app/window/about_window.h"
 
-#include "app/window/icons.h"
+#include "ui/icons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
