@@ -6,9 +6,11 @@
 #include "cdrtables/filter_marking.h"
 #include "cdrtables/raw_cleanup.h"
 #include "cdrtables/table_building.h"
+#include "schema/raw_lock.h"
 #include "session/db.h"
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 namespace tevra {
@@ -57,6 +59,15 @@ RunOutcome CdrTablePipeline::run() {
 void CdrTablePipeline::runSteps(const CdrRunValues& values) {
     TaskRunner& runner = runner_;
     auto stopPoint = [&runner] { return runner.stopRequested(); };
+    // raw.raw is held from the first step that writes it to the last that reads or
+    // writes it: records imported between the month's copy and the clean-up would be
+    // cleared without ever reaching the month's table.
+    std::optional<RawTableLock> rawLock;
+    bool clearsRaw = runner.ticked(cdr_rows::kRawClear);
+    if (clearsRaw || runner.ticked(cdr_rows::kLevel1) || runner.ticked(cdr_rows::kLevel2) ||
+        runner.ticked(cdr_rows::kLevel3)) {
+        rawLock.emplace(runner.connection());
+    }
     if (!runner.ticked(cdr_rows::kLevel1)) {
         runner.writeLogLine("Special Filter Work Skipped");
     } else {
@@ -68,6 +79,7 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values) {
         identifyByPrefix(runner, level);
     }
     if (stopPoint() || !launchCdrTable(runner, values)) return;
+    if (!clearsRaw) rawLock.reset();
     if (stopPoint()) return;
     indexCdrTable(runner, values);
     if (stopPoint()) return;

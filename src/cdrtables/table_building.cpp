@@ -32,22 +32,32 @@ bool cdrTableExists(TaskRunner& runner, const std::string& table) {
     return ignoringFailure([&] { runner.execute("select count(*) from " + table); });
 }
 
+// The month is built under a staging name and takes its own name only once it is
+// complete, so a table named after a month is always a finished one. A staging table
+// left by a run that died is dropped first. Every statement here takes the abort
+// path: a month table half written must never pass for a built one.
 void createCdrTable(TaskRunner& runner, const CdrRunValues& values, const std::string& table) {
+    std::string staging = "cdr." + stagingTableName(values.tableName);
     runner.showProgress("4", "Writing CDR Table");
+    runner.execute("drop table if exists " + staging);
     runner.writeLogLine("Creating Blank CDR Table");
-    ignoringFailure([&] {
-        runner.execute("create table " + table + kCdrTableEngine + " select " + kCopiedColumns + " from raw.raw where 0=1");
-    });
+    runner.execute("create table " + staging + kCdrTableEngine + " select " + kCopiedColumns + " from raw.raw where 0=1");
     runner.writeLogLine("Altering CDR Table");
-    ignoringFailure([&] { runner.execute("alter table " + table + " add (cug char(2),cugid varchar(20),cyc char(1))"); });
-    ignoringFailure([&] {
+    runner.execute("alter table " + staging + " add (cug char(2),cugid varchar(20),cyc char(1))");
+    try {
         runner.runTask(cdr_rows::kLaunch,
-                       "insert into " + table + "(" + kCopiedColumns + ") select " + kCopiedColumns +
+                       "insert into " + staging + "(" + kCopiedColumns + ") select " + kCopiedColumns +
                            " from raw.raw where exg is not null and date like '" + values.monthKey + "%'",
                        "Inserting Records");
-    });
-    runner.showProgress("4a", "Altering CDR Table");
-    ignoringFailure([&] { runner.execute("alter table " + table + " comment='CDR'"); });
+        runner.showProgress("4a", "Altering CDR Table");
+        runner.execute("alter table " + staging + " comment='CDR'");
+        runner.execute("rename table " + staging + " to " + table);
+    } catch (const DbException&) {
+        // Give the space back while the server still answers; the next launch drops it
+        // otherwise.
+        ignoringFailure([&] { runner.execute("drop table if exists " + staging); });
+        throw;
+    }
 }
 
 }  // namespace
@@ -63,6 +73,8 @@ void applySpecialFilter(TaskRunner& runner) {
     runner.execute(kSpecialFilterUpdate);
     runner.writeLogLine("Special Filter Work Over");
 }
+
+std::string stagingTableName(const std::string& tableName) { return tableName + "_staging"; }
 
 std::string prefixStatement(int level) {
     // Level 1 matches 8 digits, level 2 seven, level 3 six.

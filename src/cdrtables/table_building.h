@@ -13,6 +13,9 @@ void applySpecialFilter(TaskRunner& runner);
 // Level 1, 2 or 3: the exchange of the 8-, 7- or 6-digit prefix.
 void identifyByPrefix(TaskRunner& runner, int level);
 std::string prefixStatement(int level);
+// The name the month's table is built under: never five characters, so no listing
+// takes it for a month.
+std::string stagingTableName(const std::string& tableName);
 // Row 4. False when the month's table already exists: the run then ends.
 bool launchCdrTable(TaskRunner& runner, const CdrRunValues& values);
 // Row 5, its failure ignored.

@@ -25,6 +25,7 @@ public:
     void showProgress(const std::string&, const std::string&) override {}
     void showMessage(MessageIcon icon, const std::string&, const std::string& text) override {
         if (icon == MessageIcon::Critical) {
+            showedCritical_ = true;
             std::cerr << text << std::endl;
         } else {
             information_.push_back(text);
@@ -44,8 +45,13 @@ public:
         std::cout.flush();
     }
 
+    // A critical message means the month is not what was asked for, even when the run
+    // then ends normally (the month's table already there, a CUG report not written).
+    bool showedCritical() const { return showedCritical_; }
+
 private:
     std::vector<std::string> information_;
+    bool showedCritical_ = false;
 };
 
 // Ctrl-C asks the running pipeline to stop, as the window's Stop button does; a
@@ -147,7 +153,7 @@ int runMakeCdr(MakeCdrArguments& arguments) {
     std::signal(SIGINT, previous);
     runningPipeline = nullptr;
     view.printOutcome(pipeline.tasks());
-    return outcome == RunOutcome::Failed ? ExitFailed : ExitOk;
+    return outcome == RunOutcome::Failed || view.showedCritical() ? ExitFailed : ExitOk;
 }
 
 struct ImportArguments {
@@ -155,24 +161,10 @@ struct ImportArguments {
     std::string table, columns, file;
 };
 
-std::vector<std::string> splitColumns(const std::string& text) {
-    std::vector<std::string> columns;
-    std::stringstream pieces(text);
-    std::string column;
-    while (std::getline(pieces, column, ',')) columns.push_back(column);
-    return columns;
-}
-
 int runImport(ImportArguments& arguments) {
-    std::size_t dot = arguments.table.find('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == arguments.table.size()) {
-        std::cerr << "--table: '" << arguments.table << "' is not DATABASE.TABLE" << std::endl;
-        return ExitUsage;
-    }
-    if (!connectSession(arguments.server)) return ExitFailed;
     TextImport import;
-    import.database = arguments.table.substr(0, dot);
-    import.table = arguments.table.substr(dot + 1);
+    if (!splitTableName(arguments.table, import.database, import.table)) return ExitUsage;
+    if (!connectSession(arguments.server)) return ExitFailed;
     // A path of this machine is taken as it stands; only "c:\..." leads into the work folder.
     bool onDrive = arguments.file.size() >= 2 && arguments.file[1] == ':';
     import.path = onDrive ? arguments.file : std::filesystem::absolute(arguments.file).string();

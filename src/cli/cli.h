@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tevra::cli {
 
@@ -51,11 +52,17 @@ bool connectSession(ServerOptions& options);
 // $TEVRA_HOME or ~/Tevra), created when missing and used for every workstation path
 // of the run. Prints why on stderr and returns the empty text when it cannot be made.
 std::string resolveWorkDir(const std::string& given);
+// "a,b,c" as its pieces, the names of --columns.
+std::vector<std::string> splitColumns(const std::string& text);
+// --table DATABASE.TABLE, split at the first dot. Prints why on stderr and returns
+// false when one of the two is missing.
+bool splitTableName(const std::string& text, std::string& database, std::string& table);
 
 // Each command file registers its sub-commands; the callback sets the exit code.
 using Register = std::function<void(CLI::App& app, int& exitCode)>;
 void registerSessionCommands(CLI::App& app, int& exitCode);     // setup, check-tables, query
 void registerExtractionCommands(CLI::App& app, int& exitCode);  // detect, extract
 void registerCdrTableCommands(CLI::App& app, int& exitCode);    // import, make-cdr
+void registerDbToolsCommands(CLI::App& app, int& exitCode);     // export
 
 }  // namespace tevra::cli

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <sstream>
 
 namespace tevra::cli {
 namespace {
@@ -82,6 +83,25 @@ std::string resolveWorkDir(const std::string& given) {
     }
     setWorkFolder(folder);
     return folder.string();
+}
+
+std::vector<std::string> splitColumns(const std::string& text) {
+    std::vector<std::string> columns;
+    std::stringstream pieces(text);
+    std::string column;
+    while (std::getline(pieces, column, ',')) columns.push_back(column);
+    return columns;
+}
+
+bool splitTableName(const std::string& text, std::string& database, std::string& table) {
+    std::size_t dot = text.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == text.size()) {
+        std::cerr << "--table: '" << text << "' is not DATABASE.TABLE" << std::endl;
+        return false;
+    }
+    database = text.substr(0, dot);
+    table = text.substr(dot + 1);
+    return true;
 }
 
 bool connectSession(ServerOptions& options) {

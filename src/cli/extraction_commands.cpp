@@ -3,24 +3,32 @@
 #include "extraction/extraction_run.h"
 #include "extraction/file_type.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tevra::cli {
 
 namespace {
 
 // The run's face on the command line: message boxes become lines, the end message on
-// stdout and everything else a decoder shows on stderr.
+// stdout (on stderr when the records go to stdout) and everything else on stderr.
 class CommandLineView : public ExtractionView {
 public:
+    explicit CommandLineView(bool recordsOnStdout) : recordsOnStdout_(recordsOnStdout) {}
     void showMessage(ExtractionIcon icon, const std::string& title, const std::string& text) override {
-        bool report = icon == ExtractionIcon::Information && title == "Morvil Report";
+        bool report = icon == ExtractionIcon::Information && title == "Morvil Report" && !recordsOnStdout_;
         (report ? std::cout : std::cerr) << text << std::endl;
     }
+
+private:
+    bool recordsOnStdout_;
 };
 
 struct ExtractArguments {
@@ -49,9 +57,17 @@ std::string checkPrefix(const std::string& text) {
     return text.size() <= 4 ? std::string() : "the code prefix has at most 4 characters, not '" + text + "'";
 }
 
-// Types every file first; false, with the error on stderr, when one cannot be read.
+// Types every file first; false, with the error on stderr, when one cannot be read. A
+// path given again under the same text is skipped and named, as a drop onto the
+// window's list does, so that no file's calls are billed twice.
 bool detectAll(const std::vector<std::string>& paths, std::vector<ExtractionFile>& files) {
+    std::vector<std::string> duplicates;
     for (const std::string& path : paths) {
+        auto listed = [&path](const ExtractionFile& file) { return file.path == path; };
+        if (std::any_of(files.begin(), files.end(), listed)) {
+            duplicates.push_back(path);
+            continue;
+        }
         try {
             files.push_back({path, detectFileType(path)});
         } catch (const std::runtime_error& error) {
@@ -59,7 +75,20 @@ bool detectAll(const std::vector<std::string>& paths, std::vector<ExtractionFile
             return false;
         }
     }
+    if (!duplicates.empty()) {
+        std::cerr << "The Following files Already Exists \n";
+        for (const std::string& path : duplicates)
+            std::cerr << '\n' << path;
+        std::cerr << std::endl;
+    }
     return true;
+}
+
+// "-", or a path that names the file standard output goes to (/dev/stdout).
+bool isStandardOutput(const std::string& path) {
+    struct stat named {}, out {};
+    return path == "-" || (::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+                           named.st_dev == out.st_dev && named.st_ino == out.st_ino);
 }
 
 int runDetect(const std::vector<std::string>& paths) {
@@ -89,7 +118,7 @@ int runExtract(ExtractArguments& args) {
     options.logPath = args.log.empty() ? (std::filesystem::path(work) / "morvil.log").string() : args.log;
     options.lacFromFolder = !args.noLacFromFolder;
     options.transitFilter = !args.noTransitFilter;
-    CommandLineView view;
+    CommandLineView view(isStandardOutput(options.outputPath));
     DecoderMemory memory;
     ExtractionRun run(options, view, memory);
     return run.run(files) ? ExitOk : ExitFailed;
@@ -108,8 +137,8 @@ void registerExtractionCommands(CLI::App& app, int& exitCode) {
     args->options.cdotYear = currentYear();
     CLI::App* extract = app.add_subcommand("extract", "Decode CDR files, in the order given, into one output file and its log");
     extract->add_option("files", args->files, "CDR files")->required();
-    extract->add_option("-o,--output", args->output, "output file (default: WORK/morvil.txt)");
-    extract->add_option("--log", args->log, "log file (default: WORK/morvil.log)");
+    extract->add_option("-o,--output", args->output, "output file, - for stdout (default: WORK/morvil.txt)");
+    extract->add_option("--log", args->log, "log file, - for stdout (default: WORK/morvil.log)");
     extract->add_option("--e10b-year", args->options.e10bYear, "year written into E10B dates (default: this year)")
         ->check(checkYear);
     extract->add_option("--cdot-year", args->options.cdotYear, "year of C-DOT dates from file names (default: this year)")

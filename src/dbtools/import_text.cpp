@@ -1,9 +1,11 @@
 #include "dbtools/import_text.h"
 
 #include "platform/work_folder.h"
+#include "schema/raw_lock.h"
 #include "session/db.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace tevra {
@@ -44,6 +46,10 @@ long long importTextFile(DbConnection& connection, const TextImport& import, std
     if (import.path.empty()) throw std::invalid_argument("Please Select Input Text File");
     // The server would only reject the empty column list with a syntax error.
     if (import.columns.empty()) throw std::invalid_argument("Please Select the Fields to Import");
+    // Loaded while a run copies raw.raw for its clean-up, the records would land in the
+    // table about to be dropped.
+    std::optional<RawTableLock> rawLock;
+    if (isRawTable(import.database, import.table)) rawLock.emplace(connection);
     DbRecordset result;
     result.open(importStatement(import, connection), &connection);
     long long records = result.affectedRows();

@@ -23,7 +23,8 @@ struct TextImport {
 std::string importStatement(const TextImport& import, const DbConnection& connection);
 // Runs the import and returns the number of records the server inserted. Throws
 // std::invalid_argument for an empty path or no column, DbException when the server
-// or the file refuses. When the server warned about the file's values (a number cut
+// or the file refuses, RawTableBusy when the table is raw.raw and another writer
+// holds it. When the server warned about the file's values (a number cut
 // to fit its column, a line with too few fields), `warnings` receives a line saying so.
 long long importTextFile(DbConnection& connection, const TextImport& import,
                          std::string* warnings = nullptr);

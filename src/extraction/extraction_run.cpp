@@ -3,12 +3,14 @@
 #include "extraction/decode_helpers.h"
 #include "extraction/decoders/decoders.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tevra {
@@ -20,24 +22,30 @@ constexpr std::size_t kBufferSize = 1 << 20;
 
 }  // namespace
 
-// A text file written through a large buffer; the first failed write is kept so that
-// the run can report it instead of claiming a complete file.
+// A text file of the run, written through a large buffer; the first failed write is
+// kept so that the run can report it instead of claiming a complete file.
+//
+// A regular file (or a new one) is written to a temporary file beside it that replaces
+// it only when the run has succeeded, so a failed run leaves the previous file as it
+// was and two runs on one file never mix their lines. Standard output ("-"), pipes,
+// devices and the system's stream files (/dev/stdout) cannot be replaced and are
+// written directly, without emptying them first.
 class ExtractionRun::Writer {
 public:
     explicit Writer(std::string path) : path_(std::move(path)) { buffer_.reserve(kBufferSize); }
-    ~Writer() { close(); }
+    ~Writer() { discard(); }
 
-    // Opens without emptying, so that a failure to open the other file of the run
-    // leaves this one as it was.
     bool open() {
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0)
+        direct_ = writtenDirectly(path_);
+        if (path_ == "-")
+            fd_ = STDOUT_FILENO;
+        else if (direct_)
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        else
+            openTemporary();
+        if (fd_ < 0 && error_.empty())
             error_ = std::strerror(errno);
         return fd_ >= 0;
-    }
-    void empty() {
-        if (::ftruncate(fd_, 0) != 0 && error_.empty())
-            error_ = std::strerror(errno);
     }
     void appendLine(std::string_view text) {
         if (buffer_.size() + text.size() + 2 > kBufferSize)
@@ -45,21 +53,6 @@ public:
         buffer_.append(text);
         buffer_.append("\r\n", 2);
     }
-    void flush() {
-        writeOut(buffer_.data(), buffer_.size());
-        buffer_.clear();
-    }
-    void close() {
-        if (fd_ < 0)
-            return;
-        flush();
-        if (::close(fd_) != 0 && error_.empty())
-            error_ = std::strerror(errno);
-        fd_ = -1;
-    }
-    const std::string& path() const { return path_; }
-    const std::string& error() const { return error_; }
-
     void writeOut(const char* data, std::size_t size) {
         while (size > 0 && fd_ >= 0 && error_.empty()) {
             ssize_t n = ::write(fd_, data, size);
@@ -73,12 +66,82 @@ public:
             size -= static_cast<std::size_t>(n);
         }
     }
+    // Writes what is buffered and closes the file; the target is not replaced yet.
+    void finish() {
+        if (fd_ < 0)
+            return;
+        flush();
+        if (fd_ != STDOUT_FILENO && ::close(fd_) != 0 && error_.empty())
+            error_ = std::strerror(errno);
+        fd_ = -1;
+    }
+    // The finished temporary file takes the place of the target.
+    bool replaceTarget() {
+        if (temporary_.empty())
+            return error_.empty();
+        if (error_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0)
+            error_ = std::strerror(errno);
+        if (!error_.empty())
+            return false;
+        temporary_.clear();
+        return true;
+    }
+    // Ends the file without touching the target.
+    void discard() {
+        finish();
+        if (!temporary_.empty())
+            ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+    const std::string& path() const { return path_; }
+    const std::string& error() const { return error_; }
+    bool failed() const { return !error_.empty(); }
+    bool direct() const { return direct_; }
 
 private:
+    static bool writtenDirectly(const std::string& path) {
+        if (path == "-" || path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0)
+            return true;
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    }
+    void flush() {
+        writeOut(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+    // A hidden file in the target's folder (a link is followed to the file it names),
+    // created with the usual permissions. A target that may not be written stays refused.
+    void openTemporary() {
+        std::error_code ignored;
+        std::filesystem::path target = std::filesystem::weakly_canonical(path_, ignored);
+        if (target.empty())
+            target = path_;
+        if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
+            error_ = std::strerror(errno);
+            return;
+        }
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            std::string name = "." + target.filename().string() + ".tevra-" + std::to_string(::getpid()) + "-" +
+                               std::to_string(counter.fetch_add(1));
+            std::string temporary = (target.parent_path() / name).string();
+            fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0) {
+                temporary_ = temporary;
+                target_ = target.string();
+            } else if (errno != EEXIST) {
+                return;
+            }
+        }
+    }
+
     std::string path_;
+    std::string target_;
+    std::string temporary_;
     std::string buffer_;
     std::string error_;
     int fd_ = -1;
+    bool direct_ = false;
 };
 
 namespace {
@@ -125,6 +188,16 @@ void ExtractionRun::writeRecord(std::string_view line) {
 void ExtractionRun::flushOutput() {
     output_->writeOut(outputBuffer_.data(), static_cast<std::size_t>(outputNext_ - outputBuffer_.data()));
     outputNext_ = outputBuffer_.data();
+    noteWriteFailure(*output_);
+}
+
+// A file that cannot be written ends the run at the decoders' next stop test: the
+// rest would be decoded for nothing.
+void ExtractionRun::noteWriteFailure(const Writer& writer) {
+    if (writer.failed() && !writeFailed_) {
+        writeFailed_ = true;
+        stopRequested_.store(true);
+    }
 }
 
 void ExtractionRun::makeRoom(std::size_t size) {
@@ -141,6 +214,7 @@ void ExtractionRun::writeOvenLog(std::string_view message) {
     line.append(8, ' ');
     line.append(message);
     log_->appendLine(line);
+    noteWriteFailure(*log_);
 }
 
 void ExtractionRun::setProgressValue(int value) {
@@ -148,8 +222,8 @@ void ExtractionRun::setProgressValue(int value) {
     view_.setProgress(value < 0 ? 0 : value > progressMaximum() ? progressMaximum() : value);
 }
 
-// The output and the log are emptied at the start of a run, so neither may be the other
-// or one of the CDR files of the run: those would be lost before they are read.
+// The output and the log replace the files they name (or overwrite them, when written
+// directly), so neither may be the other or one of the CDR files of the run.
 std::string ExtractionRun::clashingFile(const std::vector<ExtractionFile>& files) const {
     auto same = [](const std::string& a, const std::string& b) {
         std::error_code ignored;
@@ -181,27 +255,48 @@ bool ExtractionRun::openFiles(const std::vector<ExtractionFile>& files) {
             return false;
         }
     }
-    output_->empty();
-    log_->empty();
+    writeFailed_ = false;
     outputBuffer_.assign(kBufferSize, '\0');
     outputNext_ = outputBuffer_.data();
     outputEnd_ = outputNext_ + outputBuffer_.size();
     return true;
 }
 
-void ExtractionRun::closeFiles() {
+// What a failed file means for the user: a replaced file is kept as it was, a file
+// written directly holds what reached it.
+std::string ExtractionRun::writeFailureText(const Writer& failed) const {
+    std::string text = "Cannot write the file " + failed.path() + ": " + failed.error() + ". The extraction failed";
+    text += failed.direct() ? " and the file is incomplete." : " and the file is left as it was.";
+    if (&failed == log_.get() && !output_->failed() && !output_->direct())
+        text += " The output file " + output_->path() + " is left as it was too.";
+    return text;
+}
+
+// Ends the log with the run's outcome and closes both files. When both were written,
+// each replaces its target; when one was not, the run has failed: the failure is shown,
+// the log records it if it can, and no file is replaced but that log.
+bool ExtractionRun::closeFiles(const std::string& total) {
     flushOutput();
+    if (output_->failed())
+        writeOvenLog(writeFailureText(*output_));
+    else
+        writeOvenLog("Completing Extraction with " + total + " Records");
+    writeOvenLog("Oven Stopped");
+    output_->finish();
+    log_->finish();
+    bool written = !output_->failed() && !log_->failed() && output_->replaceTarget();
+    if (written || !log_->failed())
+        log_->replaceTarget();
     for (Writer* writer : {output_.get(), log_.get()}) {
-        writer->close();
-        if (!writer->error().empty())
-            view_.showMessage(ExtractionIcon::Critical, kProgramTitle,
-                              "Cannot write the file " + writer->path() + ": " + writer->error() +
-                                  ". The file is incomplete.");
+        if (writer->failed())
+            view_.showMessage(ExtractionIcon::Critical, kProgramTitle, writeFailureText(*writer));
     }
+    bool succeeded = !output_->failed() && !log_->failed();
     output_.reset();
     log_.reset();
     outputBuffer_ = {};
     outputNext_ = outputEnd_ = nullptr;
+    return succeeded;
 }
 
 void ExtractionRun::decodeFile(const ExtractionFile& file) {
@@ -246,26 +341,26 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
         view_.selectRow(static_cast<int>(row));
         setProgressValue(0);
         if (stopRequested()) {
-            writeOvenLog("Oven Stopped by User");
+            if (!writeFailed_)
+                writeOvenLog("Oven Stopped by User");
             stopLogged = true;
             break;
         }
         decodeFile(files[row]);
     }
-    if (!stopLogged && stopRequested())
+    if (!stopLogged && stopRequested() && !writeFailed_)
         writeOvenLog("Oven Stopped by User");
     inProgress_.store(false);
     stopRequested_.store(false);
     std::string total;
     appendDecimal(total, recordsWritten_);
-    writeOvenLog("Completing Extraction with " + total + " Records");
-    writeOvenLog("Oven Stopped");
-    closeFiles();
+    bool succeeded = closeFiles(total);
     view_.setStatus("");
-    view_.showMessage(ExtractionIcon::Information, "Morvil Report", total + " Records Written");
+    if (succeeded)
+        view_.showMessage(ExtractionIcon::Information, "Morvil Report", total + " Records Written");
     view_.selectRow(-1);
     setProgressValue(0);
-    return true;
+    return succeeded;
 }
 
 }  // namespace tevra

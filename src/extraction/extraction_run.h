@@ -34,7 +34,7 @@ public:
 };
 
 struct ExtractionOptions {
-    std::string outputPath;          // "morvil.txt" in the work folder by default
+    std::string outputPath;          // "morvil.txt" in the work folder by default; "-" standard output
     std::string logPath;             // "morvil.log" in the work folder by default
     std::string e10bYear = "2009";   // "E10B Data Year"
     std::string cdotYear = "2009";   // "CDOT Data Year"
@@ -111,15 +111,18 @@ public:
 
     // Runs the whole list in order (the run loop). Returns false, with a message shown,
     // when the output or log file cannot be created, or is the other one or a listed
-    // file; nothing is started then. An empty
-    // list does nothing at all and returns true.
+    // file (nothing is started then), and when one of them could not be written (the
+    // run has failed: no "Records Written" message, and a regular output file is left
+    // as it was). An empty list does nothing at all and returns true.
     bool run(const std::vector<ExtractionFile>& files);
 
 private:
     class Writer;
     std::string clashingFile(const std::vector<ExtractionFile>& files) const;
     bool openFiles(const std::vector<ExtractionFile>& files);
-    void closeFiles();
+    bool closeFiles(const std::string& total);
+    std::string writeFailureText(const Writer& failed) const;
+    void noteWriteFailure(const Writer& writer);
     void flushOutput();
     void makeRoom(std::size_t size);
     void decodeFile(const ExtractionFile& file);
@@ -135,6 +138,7 @@ private:
     std::atomic<bool> inProgress_{false};
     std::atomic<bool> transitFilter_{true};
     std::atomic<bool> lacFromFolder_{true};
+    bool writeFailed_ = false;  // the run's thread only
     int32_t recordsWritten_ = 0;
     int progressValue_ = 0;
 };

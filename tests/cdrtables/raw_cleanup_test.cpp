@@ -1,6 +1,11 @@
 #include "cdrtables/cdr_fixture.h"
+#include "dbtools/import_text.h"
+#include "schema/raw_lock.h"
+#include "support/test_server.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace tevra::test {
 namespace {
@@ -59,6 +64,51 @@ TEST_F(RawCleanupTest, FailedSwapKeepsTheStagingTable) {
     EXPECT_EQ(run(options({11})), RunOutcome::Failed);
     EXPECT_EQ(value("select count(*) from raw.raw"), "5");
     EXPECT_EQ(rawTables(), (Rows{"raw", "rawnew", "rawold"}));
+}
+
+// An import from another session between the copy and the swap would go into the
+// table that the swap drops.
+TEST_F(RawCleanupTest, ImportDuringTheCleanUpIsRefusedAndLosesNothing) {
+    std::filesystem::path file = workDir / "february.txt";
+    std::ofstream(file, std::ios::binary) << "2009-02-10,10:00:00,4521111111,0123456,60,2\r\n";
+    TextImport import{file.string(), "raw", "raw", {"date", "time", "calling_id", "called_id", "duration", "units"}};
+    auto other = connectTestConnection();
+    std::string outcome;
+    view.onRowChanged = [&](int number, const TaskRow& row) {
+        if (number != 11 || row.status != kStatusCompleted || !outcome.empty()) return;
+        try {
+            outcome = std::to_string(importTextFile(*other, import)) + " imported";
+        } catch (const RawTableBusy& busy) {
+            outcome = busy.what();
+        }
+    };
+
+    EXPECT_EQ(run(options({11})), RunOutcome::Completed);
+
+    EXPECT_EQ(outcome.rfind("raw.raw is being written by ", 0), 0u) << outcome;
+    EXPECT_EQ(value("select count(*) from raw.raw"), "3");
+    EXPECT_EQ(importTextFile(*other, import), 1) << "the run let raw.raw go at its end";
+    EXPECT_EQ(value("select count(*) from raw.raw where date='2009-02-10'"), "1");
+}
+
+TEST_F(RawCleanupTest, RunIsRefusedWhileAnotherWriterHoldsRaw) {
+    auto other = connectTestConnection();
+    DbRecordset id;
+    id.open("select connection_id()", other.get());
+    std::string holder = id.field(0).text();
+    id.close();
+    RawTableLock held(*other);
+
+    EXPECT_EQ(run(options({1, 2, 3, 4, 11})), RunOutcome::Failed);
+
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
+    EXPECT_NE(view.messages[0].text.find("(server connection " + holder + ")"), std::string::npos)
+        << view.messages[0].text;
+    EXPECT_EQ(view.rows[0].status, kStatusPending);
+    EXPECT_EQ(value("select count(*) from raw.raw"), "5");
+    EXPECT_EQ(rawTables(), Rows{"raw"});
+    EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema='cdr'"), "0");
 }
 
 }  // namespace

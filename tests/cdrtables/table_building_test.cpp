@@ -1,6 +1,9 @@
 #include "cdrtables/cdr_fixture.h"
+#include "cdrtables/table_building.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace tevra::test {
 namespace {
@@ -95,6 +98,56 @@ TEST_F(CdrTablesTest, SecondLaunchOfTheMonthEndsTheRun) {
     EXPECT_EQ(view.rows[3].status, kStatusSkipped);
     for (int row = 5; row <= 11; ++row) EXPECT_EQ(view.rows[static_cast<std::size_t>(row - 1)].status, kStatusPending) << row;
     EXPECT_NE(logText().find("CDR Table Already Exists. Exiting."), std::string::npos);
+}
+
+// A launch statement that fails ends the run with its own error, and nothing under
+// the month's name looks built.
+TEST_F(CdrTablesTest, FailingLaunchStatementTakesTheAbortPath) {
+    struct Case {
+        const char* name;
+        const char* setup;
+        const char* errorMentions;
+    };
+    const Case cases[] = {
+        {"create fails", "alter table raw.raw drop column units", "units"},
+        // An unreadable jan09 passes the existence test as missing; the rename then
+        // finds the name taken.
+        {"rename fails",
+         "create table cdr.gone(a int); create view cdr.jan09 as select * from cdr.gone; drop table cdr.gone",
+         "jan09"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        insertRaw({call("2009-01-05", "4521230000", "E6")});
+        std::stringstream statements(c.setup);
+        for (std::string statement; std::getline(statements, statement, ';');) connection->execute(statement);
+        view = RecordingView{};
+
+        EXPECT_EQ(run(options({4, 5})), RunOutcome::Failed);
+
+        ASSERT_FALSE(view.messages.empty());
+        EXPECT_EQ(view.messages.back().icon, MessageIcon::Critical);
+        EXPECT_NE(view.messages.back().text.find(c.errorMentions), std::string::npos) << view.messages.back().text;
+        EXPECT_EQ(view.rows[4].status, kStatusPending) << "the index step is not reached";
+        EXPECT_EQ(logText().find(kEndOfProcessing), std::string::npos);
+        EXPECT_EQ(rows("select table_name from information_schema.tables where table_schema='cdr' and "
+                       "table_comment='CDR'"),
+                  Rows{});
+        EXPECT_EQ(value("select count(*) from information_schema.tables where table_name like '%staging%'"), "0");
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(CdrTablesTest, LeftoverStagingTableIsDroppedAtTheNextLaunch) {
+    insertRaw({call("2009-01-05", "4521230000", "E6"), call("2009-01-06", "4521230001", "E6")});
+    connection->execute("create table cdr." + stagingTableName("jan09") + " select * from raw.raw limit 1");
+
+    EXPECT_EQ(run(options({4, 5})), RunOutcome::Completed);
+
+    EXPECT_EQ(value("select count(*) from cdr.jan09"), "2");
+    EXPECT_EQ(rows("select table_name from information_schema.tables where table_schema='cdr'"), Rows{"jan09"});
 }
 
 TEST_F(CdrTablesTest, IndexOnAnExistingTableFailsQuietly) {

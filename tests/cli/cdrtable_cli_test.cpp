@@ -78,8 +78,9 @@ TEST_F(CdrTableCliTest, ImportThenMakeTheMonthsTable) {
     EXPECT_TRUE(fs::exists(home / "work" / "tevra.log"));
 
     auto again = test::runTevra(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-5"}), environment);
-    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.exitCode, 1) << "a script must not go on as if the month were built";
     EXPECT_EQ(again.err, "The Table jan09 Already Exists. Can't Proceed\n");
+    EXPECT_EQ(again.out.substr(again.out.rfind('\n', again.out.size() - 2) + 1), "Requested Tasks Completed\n");
 }
 
 TEST_F(CdrTableCliTest, FailedStatementEndsWithExitOne) {

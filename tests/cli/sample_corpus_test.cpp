@@ -166,5 +166,58 @@ TEST_F(SampleCorpusTest, ExtractWritesEveryRecordAndOneEndLinePerFile) {
     EXPECT_EQ(messages.back(), "Oven Stopped");
 }
 
+std::string shellWord(const std::string& text) { return "'" + text + "'"; }
+
+// The records reach a pipe byte for byte as they reach a file; the closing count then
+// goes to stderr. Standard output, /dev/stdout, /dev/null and a full device are written
+// directly, and a device that refuses the records fails the run.
+TEST_F(SampleCorpusTest, ExtractWritesToPipesAndDevicesAndFailsWhenTheyRefuse) {
+    fs::path work = root / "work-pipes";
+    std::string tevra = TEVRA_CLI;
+    std::string files;
+    for (const std::string& path : paths())
+        files += " " + shellWord(path);
+    std::string common = " --e10b-year 2009 --log " + shellWord((root / "pipes.log").string()) + " --work-dir " +
+                         shellWord(work.string()) + files;
+    fs::path reference = root / "reference.txt";
+    auto toFile = test::runProgram("/bin/sh", {"-c", shellWord(tevra) + " extract -o " + shellWord(reference.string()) + common});
+    ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
+    std::string expected = readText(reference);
+    ASSERT_FALSE(expected.empty());
+    std::string written = std::to_string(total) + " Records Written\n";
+
+    for (const char* output : {"-", "/dev/stdout"}) {
+        SCOPED_TRACE(output);
+        fs::path piped = root / "piped.txt";
+        auto result = test::runProgram(
+            "/bin/sh", {"-c", shellWord(tevra) + " extract -o " + output + common + " | cat > " + shellWord(piped.string())});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(readText(piped) == expected) << "the piped bytes differ from the file's";
+        EXPECT_EQ(result.err, written);
+    }
+
+    auto toNull = test::runProgram("/bin/sh", {"-c", shellWord(tevra) + " extract -o /dev/null" + common});
+    EXPECT_EQ(toNull.exitCode, 0) << toNull.err;
+    EXPECT_EQ(toNull.out, written);
+
+    auto toFull = test::runProgram("/bin/sh", {"-c", shellWord(tevra) + " extract -o /dev/full" + common});
+    EXPECT_EQ(toFull.exitCode, 1);
+    EXPECT_EQ(toFull.out, "") << "no count claims records that were not written";
+    EXPECT_EQ(toFull.err.rfind("Cannot write the file /dev/full: No space left on device.", 0), 0u) << toFull.err;
+}
+
+// A file named twice under the same text is decoded once and named, as the window does.
+TEST_F(SampleCorpusTest, ExtractSkipsAFileGivenTwice) {
+    const SampleFile& first = files.front();
+    fs::path output = root / "twice.txt";
+    auto result = test::runTevra({"extract", "--e10b-year", "2009", "-o", output.string(), "--log",
+                                  (root / "twice.log").string(), "--work-dir", (root / "work").string(), first.path,
+                                  files[1].path, first.path});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "The Following files Already Exists \n\n" + first.path + "\n");
+    EXPECT_EQ(result.out, std::to_string(first.records + files[1].records) + " Records Written\n");
+    EXPECT_EQ(static_cast<long long>(splitLines(readText(output), "\r\n").size()), first.records + files[1].records);
+}
+
 }  // namespace
 }  // namespace tevra

@@ -1,7 +1,12 @@
 #include "extraction_fixture.h"
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace tevra::test {
@@ -185,6 +190,161 @@ TEST(ExtractionRun, OutputOrLogThatIsAListedFileOrTheOtherOneIsRefused) {
         EXPECT_EQ(view.messages[0].icon, ExtractionIcon::Critical);
         EXPECT_EQ(readText(a).size(), 2048u);
     }
+}
+
+// Every zero record of a C-DOT file is a call: `records` lines of output.
+Bytes cdotRecords(int records) { return Bytes(34 * static_cast<std::size_t>(records), 0); }
+
+std::vector<std::string> folderEntries(const TempFolder& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.root()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A limit on the size of the files this process writes, as a full disk gives: writes
+// past it fail with "File too large" instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST(ExtractionRun, AnOutputOrLogThatCannotBeWrittenFailsTheRunAndKeepsThePreviousFile) {
+    struct Case {
+        const char* name;
+        bool limitFileSize;        // the output outgrows the limit; the log stays below it
+        const char* outputDevice;  // written directly instead of the output file
+        const char* logDevice;
+        const char* failedFile;    // the path the failure names
+        const char* consequence;
+        bool logRecordsFailure;
+    };
+    const Case cases[] = {
+        {"output on a full disk", true, nullptr, nullptr, "morvil.txt", "the file is left as it was.", true},
+        {"output to a full device", false, "/dev/full", nullptr, "/dev/full", "the file is incomplete.", true},
+        {"log to a full device", false, nullptr, "/dev/full", "/dev/full", "the file is incomplete.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::string input = folder.writeFile("cdot.dat", cdotRecords(1000));
+        ExtractionOptions options = optionsIn(folder);
+        if (c.outputDevice)
+            options.outputPath = c.outputDevice;
+        if (c.logDevice)
+            options.logPath = c.logDevice;
+        folder.writeFile("morvil.txt", bytes({'o', 'l', 'd'}));
+        folder.writeFile("morvil.log", bytes({'o', 'l', 'd'}));
+        RecordingView view;
+        DecoderMemory memory;
+        bool succeeded = true;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.limitFileSize)
+                limit.emplace(16 * 1024);
+            ExtractionRun run(options, view, memory);
+            succeeded = run.run({{input, "CDOT"}});
+        }
+        EXPECT_FALSE(succeeded);
+        std::string failed = c.failedFile[0] == '/' ? c.failedFile : folder.path(c.failedFile);
+        ASSERT_EQ(view.messages.size(), 1u);
+        EXPECT_EQ(view.messages[0].icon, ExtractionIcon::Critical);
+        EXPECT_EQ(view.messages[0].text.rfind("Cannot write the file " + failed + ": ", 0), 0u) << view.messages[0].text;
+        EXPECT_NE(view.messages[0].text.find(std::string("The extraction failed and ") + c.consequence),
+                  std::string::npos)
+            << view.messages[0].text;
+        EXPECT_EQ(readText(folder.path("morvil.txt")), "old") << "a failed run replaces no output";
+        if (c.logRecordsFailure) {
+            std::vector<std::string> log = logMessages(readText(options.logPath));
+            ASSERT_GE(log.size(), 2u);
+            EXPECT_EQ(log[log.size() - 2], view.messages[0].text);
+            EXPECT_EQ(log.back(), "Oven Stopped");
+            for (const std::string& line : log)
+                EXPECT_EQ(line.find("Completing Extraction"), std::string::npos);
+        } else {
+            EXPECT_EQ(readText(folder.path("morvil.log")), "old");
+        }
+        EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"cdot.dat", "morvil.log", "morvil.txt"}))
+            << "no temporary file is left behind";
+    }
+}
+
+TEST(ExtractionRun, StreamsAndDevicesAreWrittenWithoutReplacingThem) {
+    TempFolder folder;
+    std::string input = folder.writeFile("cdot.dat", cdotRecords(3));
+    std::string fifo = folder.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = readText(fifo); });
+    ExtractionOptions options = optionsIn(folder);
+    options.outputPath = fifo;
+    RecordingView view;
+    DecoderMemory memory;
+    ExtractionRun run(options, view, memory);
+    EXPECT_TRUE(run.run({{input, "CDOT"}}));
+    reader.join();
+    EXPECT_EQ(outputLines(received).size(), 3u);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].text, "3 Records Written");
+
+    options.outputPath = "/dev/null";
+    ExtractionRun toNull(options, view, memory);
+    EXPECT_TRUE(toNull.run({{input, "CDOT"}}));
+    EXPECT_EQ(view.messages.back().text, "3 Records Written");
+}
+
+// A second run on the same output starts and ends while the first one is decoding: each
+// run's file is whole when it ends, and the one that ends last is the file that stays.
+TEST(ExtractionRun, TwoRunsOnOneOutputNeverMixTheirLines) {
+    TempFolder folder;
+    std::string shortInput = folder.writeFile("short.dat", cdotRecords(20));
+    std::string longInput = folder.writeFile("long.dat", cdotRecords(200));
+    ExtractionOptions options = optionsIn(folder);
+
+    class SecondRunView : public RecordingView {
+    public:
+        void pumpEvents() override {
+            if (started)
+                return;
+            started = true;
+            RecordingView view;
+            DecoderMemory memory;
+            ExtractionRun second(options, view, memory);
+            secondSucceeded = second.run({{longInput, "CDOT"}});
+            outputAfterSecond = readText(options.outputPath);
+        }
+        ExtractionOptions options;
+        std::string longInput;
+        bool started = false;
+        bool secondSucceeded = false;
+        std::string outputAfterSecond;
+    } view;
+    view.options = options;
+    view.options.logPath = folder.path("second.log");
+    view.longInput = longInput;
+    DecoderMemory memory;
+    ExtractionRun first(options, view, memory);
+    EXPECT_TRUE(first.run({{shortInput, "CDOT"}}));
+    EXPECT_TRUE(view.secondSucceeded);
+    EXPECT_EQ(outputLines(view.outputAfterSecond).size(), 200u);
+    std::string output = readText(options.outputPath);
+    EXPECT_EQ(outputLines(output).size(), 20u);
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\0'), 0);
 }
 
 }  // namespace

@@ -1,0 +1,306 @@
+#include "dbtools/data_export.h"
+
+#include "platform/work_folder.h"
+#include "session/db.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+
+namespace tevra {
+
+namespace {
+
+// Values arrive as UTF-8; a column is so many characters wide, not bytes.
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::size_t characterCount(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !isContinuationByte(c); }));
+}
+
+// The first `count` characters of the text.
+std::string_view firstCharacters(std::string_view text, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t seen = 0; end < text.size(); ++end) {
+        if (!isContinuationByte(text[end]) && seen++ == count) break;
+    }
+    return text.substr(0, end);
+}
+
+// The last `count` characters of the text.
+std::string_view lastCharacters(std::string_view text, std::size_t count) {
+    std::size_t start = text.size();
+    for (std::size_t seen = 0; start > 0 && seen < count;) {
+        --start;
+        if (!isContinuationByte(text[start])) ++seen;
+    }
+    return text.substr(start);
+}
+
+std::optional<std::size_t> wholeNumber(std::string_view text) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(std::stoul(std::string(text)));
+}
+
+// The members of an enum(...) or set(...) type text: 'a','b''s' gives a and b's.
+std::vector<std::string> quotedMembers(std::string_view list) {
+    std::vector<std::string> members;
+    std::string member;
+    bool inside = false;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        char c = list[i];
+        if (!inside) {
+            if (c == '\'') inside = true;
+            continue;
+        }
+        if (c == '\'' && i + 1 < list.size() && list[i + 1] == '\'') {
+            member += '\'';
+            ++i;
+        } else if (c == '\'') {
+            members.push_back(member);
+            member.clear();
+            inside = false;
+        } else {
+            member += c;
+        }
+    }
+    return members;
+}
+
+ColumnLayout memberLayout(std::string_view type, std::string_view list) {
+    std::size_t longest = 0, all = 0;
+    std::vector<std::string> members = quotedMembers(list);
+    for (const std::string& member : members) {
+        longest = std::max(longest, characterCount(member));
+        all += characterCount(member);
+    }
+    if (type.substr(0, 4) == "set(") all += members.empty() ? 0 : members.size() - 1;
+    else all = longest;
+    return {std::max<std::size_t>(all, 1), Alignment::Left, false};
+}
+
+// decimal(10,2) holds -99999999.99: the digits, the point and the sign.
+std::optional<ColumnLayout> precisionLayout(std::string_view type, std::string_view inside) {
+    std::size_t comma = inside.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    std::optional<std::size_t> digits = wholeNumber(inside.substr(0, comma));
+    std::optional<std::size_t> scale = wholeNumber(inside.substr(comma + 1));
+    if (!digits || !scale) return std::nullopt;
+    bool isUnsigned = type.find("unsigned") != std::string_view::npos;
+    return ColumnLayout{*digits + (*scale > 0 ? 1 : 0) + (isUnsigned ? 0 : 1), Alignment::Right, false};
+}
+
+// The output file of one export. Unless it is kept, it is removed again on the way
+// out, so that a failed export leaves no half-written file that looks complete.
+class OutputFile {
+public:
+    explicit OutputFile(std::filesystem::path path) : path_(std::move(path)) {
+        file_ = std::fopen(path_.c_str(), "wb");
+        if (!file_) throw std::runtime_error("Cannot create " + path_.string() + ": " + std::strerror(errno));
+    }
+    ~OutputFile() {
+        if (file_) std::fclose(file_);
+        std::error_code ignored;
+        // Only a plain file is ours to remove (never a device such as /dev/null).
+        if (!kept_ && std::filesystem::is_regular_file(path_, ignored)) std::filesystem::remove(path_, ignored);
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    std::string& buffer() { return buffer_; }
+    void flushWhenFull() {
+        if (buffer_.size() >= kBufferSize) flush();
+    }
+    void keep() {
+        flush();
+        std::FILE* file = file_;
+        file_ = nullptr;
+        if (std::fclose(file) != 0) fail();
+        kept_ = true;
+    }
+
+private:
+    static constexpr std::size_t kBufferSize = 1 << 20;
+
+    void flush() {
+        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) fail();
+        buffer_.clear();
+        if (std::fflush(file_) != 0) fail();
+    }
+    [[noreturn]] void fail() {
+        throw std::runtime_error("Cannot write " + path_.string() + ": " + std::strerror(errno));
+    }
+
+    std::filesystem::path path_;
+    std::FILE* file_ = nullptr;
+    std::string buffer_;
+    bool kept_ = false;
+};
+
+// Writes the value into its column: left-aligned values keep their first characters,
+// right-aligned ones their last digits. True when characters were lost.
+bool appendFixed(std::string& line, std::string_view value, const ColumnLayout& layout) {
+    std::size_t length = characterCount(value);
+    bool cut = length > layout.width;
+    if (cut) {
+        value = layout.alignment == Alignment::Left ? firstCharacters(value, layout.width)
+                                                    : lastCharacters(value, layout.width);
+        length = layout.width;
+    }
+    std::size_t blanks = layout.width - length;
+    if (layout.alignment == Alignment::Right) line.append(blanks, ' ');
+    line.append(value);
+    if (layout.alignment == Alignment::Left) line.append(blanks, ' ');
+    line.append("   ");
+    return cut && !layout.keepsDateOnly;
+}
+
+long long recordTotal(DbConnection& connection, const DataExport& request) {
+    DbRecordset count;
+    count.open("select count(*) from " + DbConnection::quoteName(request.database) + "." +
+                   DbConnection::quoteName(request.table),
+               &connection);
+    long long total = count.eof() ? 0 : count.field(0).toInt();
+    count.close();
+    return total;
+}
+
+// Moves the bar by one every `step` records, as far as 100.
+class ProgressCounter {
+public:
+    ProgressCounter(ExportView& view, long long total) : view_(view), step_(progressStep(total)) {}
+    void recordWritten() {
+        if (step_ == 0 || ++counter_ < step_) return;
+        counter_ = 0;
+        if (percent_ < 100) view_.showProgress(++percent_);
+    }
+
+private:
+    ExportView& view_;
+    long long step_;
+    long long counter_ = 0;
+    int percent_ = 0;
+};
+
+}  // namespace
+
+ColumnLayout columnLayout(std::string_view type) {
+    std::size_t open = type.find('(');
+    if (open == std::string_view::npos) {
+        bool withTime = type.substr(0, 8) == "datetime" || type.substr(0, 9) == "timestamp";
+        return {10, Alignment::Left, withTime};
+    }
+    if (type.substr(0, 5) == "enum(" || type.substr(0, 4) == "set(") {
+        return memberLayout(type, type.substr(open + 1, type.rfind(')') - open - 1));
+    }
+    std::size_t close = type.find(')', open);
+    std::string_view inside = type.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1);
+    if (std::optional<std::size_t> width = wholeNumber(inside)) {
+        bool isText = type.find("char") != std::string_view::npos;
+        return {*width, isText ? Alignment::Left : Alignment::Right, false};
+    }
+    if (std::optional<ColumnLayout> numeric = precisionLayout(type, inside)) return *numeric;
+    return {10, Alignment::Left, false};
+}
+
+std::string exportStatement(const DataExport& request) {
+    std::string list;
+    for (const std::string& column : request.columns) list += (list.empty() ? "" : ",") + DbConnection::quoteName(column);
+    return "select " + list + " from " + DbConnection::quoteName(request.database) + "." +
+           DbConnection::quoteName(request.table);
+}
+
+std::vector<ColumnLayout> exportLayout(DbConnection& connection, const DataExport& request) {
+    DbRecordset description;
+    description.open("desc " + DbConnection::quoteName(request.database) + "." + DbConnection::quoteName(request.table),
+                     &connection);
+    std::vector<std::pair<std::string, std::string>> types;
+    for (; !description.eof(); description.moveNext()) {
+        types.emplace_back(description.field("Field").text(), description.field("Type").text());
+    }
+    description.close();
+    std::vector<ColumnLayout> layout;
+    for (const std::string& column : request.columns) {
+        auto found = std::find_if(types.begin(), types.end(), [&](const auto& row) { return row.first == column; });
+        if (found == types.end()) {
+            throw std::invalid_argument("Unknown column '" + column + "' in " + request.database + "." + request.table);
+        }
+        layout.push_back(columnLayout(found->second));
+    }
+    return layout;
+}
+
+ExportOutcome exportData(DbConnection& connection, const DataExport& request, ExportView& view) {
+    if (request.path.empty()) throw std::invalid_argument("Please Select Output Text File");
+    if (request.columns.empty()) throw std::invalid_argument("Please Select the Fields to Export");
+    bool fixed = request.format == ExportFormat::FixedWidth;
+    std::vector<ColumnLayout> layout = fixed ? exportLayout(connection, request) : std::vector<ColumnLayout>();
+    ProgressCounter progress(view, recordTotal(connection, request));
+    DbRecordset rows;
+    rows.open(exportStatement(request), &connection);
+    OutputFile file(workPath(request.path));
+    ExportOutcome outcome;
+    std::vector<ColumnCut> cuts(request.columns.size());
+    const int fields = rows.fieldCount();
+    for (; !rows.eof(); rows.moveNext()) {
+        std::string& line = file.buffer();
+        ++outcome.records;
+        for (int k = 0; k < fields; ++k) {
+            DbField field = rows.field(k);
+            if (!fixed) {
+                if (k > 0) line += ',';
+                line += field.text();
+            } else if (appendFixed(line, field.text(), layout[static_cast<std::size_t>(k)]) &&
+                       cuts[static_cast<std::size_t>(k)].values++ == 0) {
+                cuts[static_cast<std::size_t>(k)].firstRow = outcome.records;
+            }
+        }
+        line += "\r\n";
+        file.flushWhenFull();
+        progress.recordWritten();
+        if (view.stopRequested()) {
+            outcome.stopped = true;
+            break;
+        }
+    }
+    rows.close();
+    file.keep();
+    view.showProgress(100);
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        if (cuts[k].values == 0) continue;
+        cuts[k].column = request.columns[k];
+        outcome.cuts.push_back(cuts[k]);
+    }
+    return outcome;
+}
+
+long long progressStep(long long total) {
+    return static_cast<long long>(std::nearbyint(static_cast<double>(total) / 100.0));
+}
+
+std::string exportPathText(const std::string& text) {
+    bool onDrive = text.find(":\\") != std::string::npos || text.find(":/") != std::string::npos;
+    if (onDrive || text.empty() || text.front() == '/') return text;
+    return "C:\\" + text;
+}
+
+std::string exportedMessage(long long records) { return std::to_string(records) + " Records Exported"; }
+
+std::vector<std::string> cutMessages(const ExportOutcome& outcome) {
+    std::vector<std::string> lines;
+    for (const ColumnCut& cut : outcome.cuts) {
+        lines.push_back(std::to_string(cut.values) + (cut.values == 1 ? " Value" : " Values") +
+                        " Cut to the Column Width (first: column " + cut.column + ", row " +
+                        std::to_string(cut.firstRow) + ")");
+    }
+    return lines;
+}
+
+}  // namespace tevra

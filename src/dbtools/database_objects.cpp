@@ -1,0 +1,134 @@
+#include "dbtools/database_objects.h"
+
+#include "session/db.h"
+#include "session/session.h"
+
+#include <stdexcept>
+
+namespace tevra {
+
+namespace {
+
+std::vector<std::string> firstColumn(DbConnection& connection, const std::string& statement) {
+    DbRecordset rows;
+    rows.open(statement, &connection);
+    std::vector<std::string> values;
+    for (; !rows.eof(); rows.moveNext()) values.push_back(rows.field(0).text());
+    rows.close();
+    return values;
+}
+
+std::string qualifiedName(const std::string& database, const std::string& table) {
+    return DbConnection::quoteName(database) + "." + DbConnection::quoteName(table);
+}
+
+bool isTableOperation(DbOperation operation) { return operation != DbOperation::DropDatabase; }
+
+}  // namespace
+
+std::vector<std::string> serverDatabases(DbConnection& connection, bool ownToo) {
+    std::vector<std::string> names = firstColumn(connection, "show databases");
+    if (!ownToo) {
+        std::erase_if(names, [](const std::string& name) { return name == "mysql" || name == "information_schema"; });
+    }
+    return names;
+}
+
+std::vector<std::string> databaseTables(DbConnection& connection, const std::string& database) {
+    return firstColumn(connection, "show tables from " + DbConnection::quoteName(database));
+}
+
+void createDatabase(DbConnection& connection, const std::string& name) {
+    connection.execute("Create Database " + DbConnection::quoteName(name));
+}
+
+std::string createdDatabaseMessage(const std::string& name) { return "Database  " + name + " Created Successfuly"; }
+
+std::string createTableStatement(const NewTable& table) {
+    return "Create Table " + qualifiedName(table.database, table.table) + "(" + table.structure + ")";
+}
+
+void createTable(DbConnection& connection, const NewTable& table) {
+    connection.execute(createTableStatement(table));
+    if (table.database == "raw" && table.table == "raw") connection.execute("alter table raw.raw max_rows=200000000");
+}
+
+std::string createdTableMessage(const NewTable& table) {
+    return "Table " + table.database + "," + table.table + " Created Successfuly";
+}
+
+std::string Confirmation::title() const {
+    switch (operation) {
+    case DbOperation::EmptyTable: return "Empty Table";
+    case DbOperation::DropDatabase: return "Drop Database";
+    case DbOperation::DropTable: return "Drop Table";
+    }
+    return {};
+}
+
+std::string Confirmation::caption1() const { return "Are you Sure to"; }
+
+std::string Confirmation::caption2() const { return operation == DbOperation::EmptyTable ? "Empty" : "DROP"; }
+
+std::string Confirmation::caption3() const {
+    switch (operation) {
+    case DbOperation::EmptyTable: return "the Table";
+    case DbOperation::DropDatabase: return "Database";
+    case DbOperation::DropTable: return "Table";
+    }
+    return {};
+}
+
+std::string Confirmation::caption4() const {
+    return isTableOperation(operation) ? database + " . " + table : database;
+}
+
+std::string Confirmation::caption5() const {
+    return "With " + std::to_string(count) + (isTableOperation(operation) ? " Records" : " Tables");
+}
+
+Confirmation prepareConfirmation(DbConnection& connection, DbOperation operation, const std::string& database,
+                                 const std::string& table) {
+    if (database.empty()) throw std::invalid_argument("No Database Selected");
+    if (isTableOperation(operation) && table.empty()) throw std::invalid_argument("No Table Selected");
+    Confirmation confirmation{operation, database, isTableOperation(operation) ? table : std::string(), 0};
+    DbRecordset count;
+    if (isTableOperation(operation)) {
+        count.open("select count(*) as cnt from " + qualifiedName(database, table), &connection);
+        confirmation.count = count.field("cnt").toInt();
+    } else {
+        count.open("show tables from " + DbConnection::quoteName(database), &connection);
+        confirmation.count = count.recordCount();
+    }
+    count.close();
+    return confirmation;
+}
+
+// The blanks around the dot are those of the confirmation's object text; the server
+// reads the same table.
+std::string confirmedStatement(const Confirmation& confirmation) {
+    std::string table = DbConnection::quoteName(confirmation.database) + " . " +
+                        DbConnection::quoteName(confirmation.table);
+    switch (confirmation.operation) {
+    case DbOperation::EmptyTable: return "truncate table " + table;
+    case DbOperation::DropDatabase: return "drop database " + DbConnection::quoteName(confirmation.database);
+    case DbOperation::DropTable: return "drop table " + table;
+    }
+    return {};
+}
+
+void runConfirmed(DbConnection& connection, const Confirmation& confirmation) {
+    connection.execute(confirmedStatement(confirmation));
+}
+
+void forgetDropped(Session& session, const Confirmation& confirmation) {
+    if (session.currentDatabase != confirmation.database) return;
+    if (confirmation.operation == DbOperation::DropDatabase) {
+        session.currentDatabase.clear();
+        session.currentTable.clear();
+    } else if (confirmation.operation == DbOperation::DropTable && session.currentTable == confirmation.table) {
+        session.currentTable.clear();
+    }
+}
+
+}  // namespace tevra

@@ -1,0 +1,219 @@
+#include "dbtools/data_export.h"
+#include "dbtools/dbtools_fixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tevra::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// What the export showed, and a stop request after a given record.
+class RecordingExportView : public ExportView {
+public:
+    void showProgress(int percent) override {
+        progress.push_back(percent);
+        progressAtRecord.push_back(records);
+    }
+    bool stopRequested() override { return ++records == stopAfter; }
+
+    std::vector<int> progress;
+    std::vector<long long> progressAtRecord;
+    long long records = 0;
+    long long stopAfter = -1;
+};
+
+TEST(ColumnLayoutTest, WidthAndAlignmentFromTheTypeText) {
+    struct Case {
+        const char* type;
+        ColumnLayout expected;
+    };
+    const Case cases[] = {
+        {"date", {10, Alignment::Left, false}},
+        {"time", {10, Alignment::Left, false}},
+        {"text", {10, Alignment::Left, false}},
+        {"datetime", {10, Alignment::Left, true}},
+        {"timestamp", {10, Alignment::Left, true}},
+        {"varchar(15)", {15, Alignment::Left, false}},
+        {"char(8)", {8, Alignment::Left, false}},
+        {"int(6) unsigned", {6, Alignment::Right, false}},
+        {"bigint(20)", {20, Alignment::Right, false}},
+        {"varbinary(4)", {4, Alignment::Right, false}},
+        // The test for char is case-sensitive, as the server writes type names.
+        {"CHAR(4)", {4, Alignment::Right, false}},
+        // No single number in the parentheses: as wide as the longest value.
+        {"decimal(10,2)", {12, Alignment::Right, false}},
+        {"decimal(10,2) unsigned", {11, Alignment::Right, false}},
+        {"decimal(5,0)", {6, Alignment::Right, false}},
+        {"enum('M','B','none')", {4, Alignment::Left, false}},
+        {"enum('it''s','a)b')", {4, Alignment::Left, false}},
+        {"set('a','bc','d')", {6, Alignment::Left, false}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(columnLayout(c.type), c.expected) << c.type;
+}
+
+TEST(ExportTextsTest, ProgressStepPathAndMessages) {
+    struct Step {
+        long long total, step;
+    };
+    for (Step s : {Step{0, 0}, {49, 0}, {50, 0}, {51, 1}, {150, 2}, {250, 2}, {1000, 10}, {2000000, 20000}}) {
+        EXPECT_EQ(progressStep(s.total), s.step) << s.total;
+    }
+    EXPECT_EQ(exportPathText("dataexport.txt"), "C:\\dataexport.txt");
+    EXPECT_EQ(exportPathText("out\\may.txt"), "C:\\out\\may.txt");
+    EXPECT_EQ(exportPathText("d:\\may.txt"), "d:\\may.txt");
+    EXPECT_EQ(exportPathText("/srv/may.txt"), "/srv/may.txt");
+    EXPECT_EQ(exportedMessage(7), "7 Records Exported");
+    ExportOutcome outcome;
+    outcome.cuts = {{"calling_id", 1, 4}, {"units", 12, 2}};
+    EXPECT_THAT(cutMessages(outcome), ElementsAre("1 Value Cut to the Column Width (first: column calling_id, row 4)",
+                                                  "12 Values Cut to the Column Width (first: column units, row 2)"));
+}
+
+class DataExportTest : public DbToolsTest {
+protected:
+    void SetUp() override {
+        DbToolsTest::SetUp();
+        makeDatabase("tevra_export",
+                     {"create table calls(calling varchar(15), code char(8), units int(6) unsigned, day date)",
+                      "insert into calls values('4521111111','E6',12,'2009-01-05'),(NULL,'ABCDEFGH',0,NULL),"
+                      "('1','',999999,'2009-12-31')"});
+    }
+    DataExport request(std::vector<std::string> columns, ExportFormat format) const {
+        return {(workDir / "out.txt").string(), "tevra_export", "calls", std::move(columns), format};
+    }
+    RecordingExportView view;
+};
+
+TEST_F(DataExportTest, FixedWidthFollowsTheColumnTypesInTheChosenOrder) {
+    ExportOutcome outcome =
+        exportData(*connection, request({"units", "calling", "day", "code"}, ExportFormat::FixedWidth), view);
+    EXPECT_EQ(outcome.records, 3);
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_TRUE(outcome.cuts.empty());
+    EXPECT_EQ(readFile(workDir / "out.txt"),
+              "    12   4521111111        2009-01-05   E6         \r\n"
+              "     0                                  ABCDEFGH   \r\n"
+              "999999   1                 2009-12-31              \r\n");
+}
+
+TEST_F(DataExportTest, CsvWritesValuesAsTheyAreAndNullAsNothing) {
+    exportData(*connection, request({"code", "units", "calling"}, ExportFormat::Csv), view);
+    EXPECT_EQ(readFile(workDir / "out.txt"), "E6,12,4521111111\r\nABCDEFGH,0,\r\n,999999,1\r\n");
+}
+
+TEST_F(DataExportTest, CutValuesAreCountedPerColumn) {
+    makeDatabase("tevra_cuts", {"create table t(n int(3), s text, at datetime, name varchar(3))",
+                                "insert into t values(12345,'äbcdefghijkl','2009-01-05 10:00:00','äöü'),"
+                                "(1,'ab','2009-01-06 23:59:59','ä'),(-4567,'abcdefghijk',NULL,'abc')"});
+    ExportOutcome outcome = exportData(
+        *connection, {(workDir / "cut.txt").string(), "tevra_cuts", "t", {"n", "s", "at", "name"}, ExportFormat::FixedWidth},
+        view);
+    // A number keeps its last digits, a text its first characters (not bytes); a
+    // datetime cut to its date is meant so and not counted.
+    EXPECT_EQ(readFile(workDir / "cut.txt"),
+              "345   äbcdefghij   2009-01-05   äöü   \r\n"
+              "  1   ab           2009-01-06   ä     \r\n"
+              "567   abcdefghij                abc   \r\n");
+    EXPECT_THAT(cutMessages(outcome),
+                ElementsAre("2 Values Cut to the Column Width (first: column n, row 1)",
+                            "2 Values Cut to the Column Width (first: column s, row 1)"));
+}
+
+TEST_F(DataExportTest, TypesWithoutASingleWidthAndMoreThanAHundredColumns) {
+    std::string columns, values;
+    std::vector<std::string> names;
+    for (int k = 1; k <= 120; ++k) {
+        names.push_back("c" + std::to_string(k));
+        columns += ",c" + std::to_string(k) + " int(3)";
+        values += "," + std::to_string(k);
+    }
+    makeDatabase("tevra_types",
+                 {"create table t(d decimal(10,2), e enum('M','B'), s set('x','yy')" + columns + ")",
+                  "insert into t values(-12345678.90,'B','x,yy'" + values + ")"});
+    names.insert(names.begin(), {"d", "e", "s"});
+    ExportOutcome outcome =
+        exportData(*connection, {(workDir / "t.txt").string(), "tevra_types", "t", names, ExportFormat::FixedWidth}, view);
+    std::string line = readFile(workDir / "t.txt");
+    EXPECT_TRUE(outcome.cuts.empty());
+    EXPECT_EQ(line.substr(0, 32), "-12345678.90   B   x,yy     1   ");
+    EXPECT_EQ(line.size(), 12 + 1 + 4 + 3 * 123 + 120 * 3 + 2);
+    EXPECT_EQ(line.substr(line.size() - 8), "120   \r\n");
+}
+
+TEST_F(DataExportTest, ProgressMovesEveryHundredthOfTheRows) {
+    makeDatabase("tevra_many", {"create table t(n int)", "insert into t select seq from seq_1_to_1000"});
+    exportData(*connection, {(workDir / "many.txt").string(), "tevra_many", "t", {"n"}, ExportFormat::Csv}, view);
+    ASSERT_EQ(view.progress.size(), 101u);
+    EXPECT_EQ(view.progress[0], 1);
+    EXPECT_EQ(view.progressAtRecord[0], 9);  // shown when record 10 was written, before its stop test
+    EXPECT_EQ(view.progress[99], 100);
+    EXPECT_EQ(view.progress[100], 100);
+
+    RecordingExportView few;
+    exportData(*connection, request({"units"}, ExportFormat::Csv), few);
+    EXPECT_THAT(few.progress, ElementsAre(100));
+}
+
+TEST_F(DataExportTest, StopKeepsTheLinesWrittenSoFar) {
+    makeDatabase("tevra_many", {"create table t(n int)", "insert into t select seq from seq_1_to_1000"});
+    view.stopAfter = 3;
+    ExportOutcome outcome =
+        exportData(*connection, {(workDir / "part.txt").string(), "tevra_many", "t", {"n"}, ExportFormat::Csv}, view);
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.records, 3);
+    EXPECT_EQ(readFile(workDir / "part.txt"), "1\r\n2\r\n3\r\n");
+    // The connection is free for the next statement.
+    EXPECT_THAT(rows("select count(*) from tevra_many.t"), ElementsAre("1000"));
+}
+
+TEST_F(DataExportTest, FailuresSayWhatWentWrongAndLeaveNoFile) {
+    std::filesystem::path out = workDir / "out.txt";
+    EXPECT_THROW(exportData(*connection, request({}, ExportFormat::Csv), view), std::invalid_argument);
+    DataExport noPath = request({"units"}, ExportFormat::Csv);
+    noPath.path.clear();
+    EXPECT_THROW(exportData(*connection, noPath, view), std::invalid_argument);
+    try {
+        exportData(*connection, request({"units", "nothing"}, ExportFormat::FixedWidth), view);
+        FAIL() << "an unknown column was exported";
+    } catch (const std::invalid_argument& refusal) {
+        EXPECT_STREQ(refusal.what(), "Unknown column 'nothing' in tevra_export.calls");
+    }
+    EXPECT_THROW(exportData(*connection, request({"units", "nothing"}, ExportFormat::Csv), view), DbException);
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    DataExport noFolder = request({"units"}, ExportFormat::Csv);
+    noFolder.path = (workDir / "missing" / "out.txt").string();
+    EXPECT_THROW(exportData(*connection, noFolder, view), std::runtime_error);
+
+    // A full disk is a failure, not a success.
+    DataExport full = request({"units"}, ExportFormat::Csv);
+    full.path = "/dev/full";
+    try {
+        exportData(*connection, full, view);
+        FAIL() << "writing to a full disk succeeded";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_THAT(failure.what(), HasSubstr("Cannot write /dev/full: No space left on device"));
+    }
+    EXPECT_THAT(rows("select count(*) from tevra_export.calls"), ElementsAre("3"));
+}
+
+TEST_F(DataExportTest, HostileNamesAreExportedAsThemselves) {
+    for (const std::string& hostile : kHostileNames) {
+        makeDatabase(hostile, {"create table " + name(hostile) + "(" + name(hostile) + " char(3), keep int)",
+                               "insert into " + name(hostile) + " values('abc',1)"});
+        DataExport request{(workDir / "h.txt").string(), hostile, hostile, {hostile, "keep"}, ExportFormat::FixedWidth};
+        EXPECT_EQ(exportData(*connection, request, view).records, 1) << hostile;
+        EXPECT_EQ(readFile(workDir / "h.txt"), "abc" + std::string(13, ' ') + "1   \r\n") << hostile;
+        request.format = ExportFormat::Csv;
+        exportData(*connection, request, view);
+        EXPECT_EQ(readFile(workDir / "h.txt"), "abc,1\r\n") << hostile;
+    }
+}
+
+}  // namespace
+}  // namespace tevra::test

@@ -1,0 +1,82 @@
+#include "support/private_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+namespace tevra::test {
+namespace {
+
+std::string serverScript() { return std::string(TEVRA_SOURCE_DIR) + "/scripts/tevra-server.sh"; }
+
+int runScript(const std::string& arguments) {
+    std::string command = "'" + serverScript() + "' " + arguments + " >/dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+std::map<std::string, std::string> readValues(const std::string& path) {
+    std::map<std::string, std::string> values;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::size_t eq = line.find('=');
+        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return values;
+}
+
+}  // namespace
+
+PrivateServer::PrivateServer(std::string folder) : folder_(std::move(folder)) {
+    std::filesystem::remove_all(folder_);
+    if (!start(true)) ADD_FAILURE() << "the private server did not start in " << folder_;
+}
+
+PrivateServer::~PrivateServer() {
+    runScript("stop --data-dir '" + folder_ + "'");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+bool PrivateServer::start(bool fresh) {
+    params_ = {};
+    if (runScript("start --data-dir '" + folder_ + "' --port 0" + (fresh ? " --fresh" : "")) != 0) return false;
+    auto values = readValues(folder_ + "/connection");
+    if (values["port"].empty()) return false;
+    params_.host = values["host"];
+    params_.port = static_cast<unsigned>(std::stoul(values["port"]));
+    params_.user = values["user"];
+    params_.password = values["password"];
+    params_.dumpDir = values["dump_dir"];
+    params_.dataDir = folder_;
+    return true;
+}
+
+std::unique_ptr<DbConnection> PrivateServer::connect() const {
+    auto connection = std::make_unique<DbConnection>();
+    connection->connect(params_.host, params_.user, params_.password, std::string(), params_.port);
+    return connection;
+}
+
+void PrivateServer::kill() {
+    std::ifstream pidFile(folder_ + "/mariadb.pid");
+    long pid = 0;
+    pidFile >> pid;
+    ASSERT_GT(pid, 0) << "no pid file in " << folder_;
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    for (int waited = 0; waited < 200 && ::kill(static_cast<pid_t>(pid), 0) == 0; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void PrivateServer::restart() {
+    if (!start(false)) ADD_FAILURE() << "the private server did not start again in " << folder_;
+}
+
+}  // namespace tevra::test
