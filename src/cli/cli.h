@@ -63,6 +63,7 @@ using Register = std::function<void(CLI::App& app, int& exitCode)>;
 void registerSessionCommands(CLI::App& app, int& exitCode);     // setup, check-tables, query
 void registerExtractionCommands(CLI::App& app, int& exitCode);  // detect, extract
 void registerCdrTableCommands(CLI::App& app, int& exitCode);    // import, make-cdr
+void registerReportCommands(CLI::App& app, int& exitCode);      // special-services, select-cdr
 void registerDbToolsCommands(CLI::App& app, int& exitCode);     // export
 
 }  // namespace tevra::cli

@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
     tevra::cli::registerSessionCommands(app, exitCode);
     tevra::cli::registerExtractionCommands(app, exitCode);
     tevra::cli::registerCdrTableCommands(app, exitCode);
+    tevra::cli::registerReportCommands(app, exitCode);
     tevra::cli::registerDbToolsCommands(app, exitCode);
     try {
         app.parse(argc, argv);
