@@ -177,7 +177,7 @@ void SystemTablesCheck::execute(std::string_view statement) {
     }
 }
 
-void SystemTablesCheck::repair() {
+bool SystemTablesCheck::repair() {
     for (const std::string& statement : repairAllStatements()) execute(statement);
     std::string lastRebuilt;
     for (const CheckRow& row : std::vector<CheckRow>(rows_)) {
@@ -186,8 +186,9 @@ void SystemTablesCheck::repair() {
         rebuild(row.database, row.table);
         lastRebuilt = name;
     }
-    check();
+    bool allOk = check();
     view_.showMessage(std::nullopt, kRepairSuccess);
+    return allOk;
 }
 
 // A copy left by an earlier rebuild whose rows could not be copied back still holds

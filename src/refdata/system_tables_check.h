@@ -46,8 +46,9 @@ public:
     // those rows. Returns true when everything was found.
     bool check();
     // "Repair": creates the missing databases and tables, rebuilds the tables listed
-    // with a missing field, checks again and reports success.
-    void repair();
+    // with a missing field, checks again and reports success. Returns what that check
+    // returns: the message is shown whatever the repair achieved.
+    bool repair();
 
     const std::vector<CheckRow>& rows() const { return rows_; }
 
