@@ -26,15 +26,31 @@ public:
     int stopAt = 0;
 };
 
-// A folder of this process for the input file, its holding folder and the run's files.
+// The scratch folder of this process, for the input file, its holding folder and the
+// run's files: $TEVRA_FUZZ_SCRATCH when the caller names one (scripts/fuzz.sh does, and
+// removes it), otherwise tevra-fuzz-PID in /dev/shm, removed again when the process
+// exits. A crashing harness leaves it for scripts/fuzz.sh to remove.
+inline void removeOwnScratchFolder();
+
 inline const std::filesystem::path& scratchFolder() {
-    static const std::filesystem::path folder = [] {
+    // Never destroyed: the removal at exit still reads it.
+    static const std::filesystem::path& folder = *[] {
+        if (const char* named = std::getenv("TEVRA_FUZZ_SCRATCH"); named != nullptr && *named != '\0') {
+            std::filesystem::create_directories(std::filesystem::path(named) / "4221");
+            return new std::filesystem::path(named);
+        }
         std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
         std::filesystem::path f = base / ("tevra-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(f / "4221");
-        return f;
+        std::atexit(removeOwnScratchFolder);
+        return new std::filesystem::path(f);
     }();
     return folder;
+}
+
+inline void removeOwnScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratchFolder(), ignored);
 }
 
 inline std::string writeInput(const uint8_t* data, size_t size, const std::string& name) {

@@ -3,6 +3,7 @@
 # and runs each of them for SECONDS (default 30), all at once, on inputs of up to 12 KB
 # (several E10B/AXE blocks, the whole head the detection reads). Fails on any finding;
 # a crashing input is left as crash-* in the harness's folder under the build folder.
+# Nothing is left in /dev/shm.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TEVRA_FUZZ_BUILD_DIR:-$root/build-fuzz}"
@@ -44,12 +45,20 @@ if [ -x "$sample" ]; then
   done
 fi
 
+# The harnesses write their inputs into one scratch folder in memory, removed at the end
+# of the run whatever happens (a crashing harness cannot remove its own).
+shm=/dev/shm
+[ -d "$shm" ] && [ -w "$shm" ] || shm="${TMPDIR:-/tmp}"
+scratch="$(mktemp -d "$shm/tevra-fuzz-XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 130' INT TERM
+
 pids=()
 for exe in "${harnesses[@]}"; do
   name="$(basename "$exe")"
   work="$build/fuzz-runs/$name"
   mkdir -p "$work/corpus"
-  (cd "$work" && "$exe" corpus -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  (cd "$work" && TEVRA_FUZZ_SCRATCH="$scratch/$name" "$exe" corpus -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -max_len=12288 -len_control=0 \
       -print_final_stats=0 >"$work/output.txt" 2>&1) &
   pids+=("$!:$name")

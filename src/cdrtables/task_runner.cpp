@@ -41,12 +41,14 @@ TaskRunner::TaskRunner(DbConnection& connection, RunnerView& view, TaskList task
 
 TaskRunner::~TaskRunner() { closeLog(); }
 
+void TaskRunner::openLog() {
+    std::lock_guard lock(logMutex_);
+    if (log_) std::fclose(log_);
+    log_ = std::fopen(logPath_.c_str(), "wb");
+}
+
 void TaskRunner::startRun() {
-    {
-        std::lock_guard lock(logMutex_);
-        if (log_) std::fclose(log_);
-        log_ = std::fopen(logPath_.c_str(), "wb");
-    }
+    openLog();
     stopClicked_ = false;
     stopRequested_ = false;
     view_.setButtonCaption("Stop");
@@ -111,6 +113,10 @@ void TaskRunner::markSkipped(int row) {
         task.startTime = now;
         task.duration = "0";
     });
+}
+
+void TaskRunner::markSkippedUntimed(int row) {
+    changeRow(row, [](TaskRow& task) { task.status = kStatusSkipped; });
 }
 
 void TaskRunner::beginTimedTask(int row) {

@@ -53,6 +53,10 @@ public:
     // button to "Stop", lets input through once, logs "Initialising List View
     // Window", resets every row to "Pending" and shows the hourglass.
     void startRun();
+    // Creates or empties the run log and opens it; startRun does this first. A run that
+    // ends before it starts (a check that fails ahead of "Stop") opens the log alone, so
+    // that its end line replaces the previous run's log.
+    void openLog();
     // End of run: the end line, cleared panels, normal pointer, "Execute", the closing
     // message ("Task cancelled by User" or "Requested Tasks Completed"); closes the log.
     RunOutcome endRun();
@@ -75,6 +79,8 @@ public:
     void runTask(int row, std::string_view statement, std::string_view caption);
     // Status "Skipped", start time now, duration "0".
     void markSkipped(int row);
+    // Status "Skipped" only: start time and duration stay empty.
+    void markSkippedUntimed(int row);
     // Work timed inline by its step (several statements, a report): beginTimedTask sets
     // "Executing" and the start time, endTimedTask "Completed" and the duration.
     void beginTimedTask(int row);

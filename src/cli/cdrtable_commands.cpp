@@ -1,97 +1,19 @@
 // tevra import, tevra make-cdr.
 
 #include "cli/cli.h"
+#include "cli/task_run_output.h"
 
 #include "cdrtables/cdr_table_pipeline.h"
 #include "dbtools/import_text.h"
 #include "session/db.h"
 
-#include <atomic>
-#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <set>
 #include <sstream>
 
 namespace tevra::cli {
 namespace {
-
-// The CDR Table Maker on the command line: errors on stderr at once, the task list
-// and then the information messages (the closing message last) on stdout.
-class CliRunnerView : public RunnerView {
-public:
-    void rowChanged(int, const TaskRow&) override {}
-    void showProgress(const std::string&, const std::string&) override {}
-    void showMessage(MessageIcon icon, const std::string&, const std::string& text) override {
-        if (icon == MessageIcon::Critical) {
-            showedCritical_ = true;
-            std::cerr << text << std::endl;
-        } else {
-            information_.push_back(text);
-        }
-    }
-    // The command opens no viewer; it names the workbook instead.
-    void openFile(const std::string& path) override { information_.push_back("CUG Report written to " + path); }
-
-    void printOutcome(const TaskList& tasks) const {
-        std::cout << "Row\tTask\tStatus\tStart Time\tDuration\n";
-        for (int number = 1; number <= tasks.size(); ++number) {
-            const TaskRow& row = tasks.row(number);
-            std::cout << number << '\t' << row.caption << '\t' << row.status << '\t' << row.startTime << '\t'
-                      << row.duration << '\n';
-        }
-        for (const std::string& text : information_) std::cout << text << '\n';
-        std::cout.flush();
-    }
-
-    // A critical message means the month is not what was asked for, even when the run
-    // then ends normally (the month's table already there, a CUG report not written).
-    bool showedCritical() const { return showedCritical_; }
-
-private:
-    std::vector<std::string> information_;
-    bool showedCritical_ = false;
-};
-
-// Ctrl-C asks the running pipeline to stop, as the window's Stop button does; a
-// second Ctrl-C ends the program at once.
-std::atomic<CdrTablePipeline*> runningPipeline{nullptr};
-
-extern "C" void stopOnInterrupt(int) {
-    if (CdrTablePipeline* pipeline = runningPipeline.load()) pipeline->requestStop();
-    std::signal(SIGINT, SIG_DFL);
-}
-
-// A row number of digits only: "8x" or " 8" is no row. Throws on anything else.
-int rowNumber(const std::string& text) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
-        throw std::invalid_argument(text);
-    }
-    return std::stoi(text);
-}
-
-// "1-8,10" gives rows 1 to 8 and 10. Throws std::invalid_argument naming a bad piece.
-std::set<int> parseRows(const std::string& text, int rowCount) {
-    std::set<int> rows;
-    std::stringstream pieces(text);
-    std::string piece;
-    while (std::getline(pieces, piece, ',')) {
-        std::size_t dash = piece.find('-');
-        int first = 0, last = 0;
-        try {
-            first = rowNumber(piece.substr(0, dash));
-            last = dash == std::string::npos ? first : rowNumber(piece.substr(dash + 1));
-        } catch (const std::exception&) {
-            throw std::invalid_argument("--tasks: '" + piece + "' is not a row number or a range such as 1-8");
-        }
-        if (first < 1 || last > rowCount || first > last) {
-            throw std::invalid_argument("--tasks: '" + piece + "' is outside the rows 1 to " + std::to_string(rowCount));
-        }
-        for (int row = first; row <= last; ++row) rows.insert(row);
-    }
-    return rows;
-}
 
 struct MakeCdrArguments {
     ServerOptions server;
@@ -102,15 +24,7 @@ struct MakeCdrArguments {
 
 // The window's choices from the arguments; false (after a message) for bad ones.
 bool chooseOptions(const MakeCdrArguments& arguments, CdrTableOptions& options) {
-    options.period = {arguments.month, arguments.year};
-    try {
-        options.period.monthKey();
-        if (arguments.tasks) {
-            std::set<int> ticked = parseRows(*arguments.tasks, options.tasks.size());
-            for (int row = 1; row <= options.tasks.size(); ++row) options.tasks.row(row).ticked = ticked.count(row) > 0;
-        }
-    } catch (const std::invalid_argument& bad) {
-        std::cerr << bad.what() << std::endl;
+    if (!choosePeriodAndTasks(arguments.month, arguments.year, arguments.tasks, options.period, options.tasks)) {
         return false;
     }
     std::optional<DumpChoice> dump = dumpChoiceFromText(arguments.dump);
@@ -139,11 +53,7 @@ int runMakeCdr(MakeCdrArguments& arguments) {
     options.dumpDir = arguments.server.dumpDir;
     CliRunnerView view;
     CdrTablePipeline pipeline(connection, view, options);
-    runningPipeline = &pipeline;
-    auto previous = std::signal(SIGINT, stopOnInterrupt);
-    RunOutcome outcome = pipeline.run();
-    std::signal(SIGINT, previous);
-    runningPipeline = nullptr;
+    RunOutcome outcome = runStoppable(pipeline);
     view.printOutcome(pipeline.tasks());
     return outcome == RunOutcome::Failed || view.showedCritical() ? ExitFailed : ExitOk;
 }

@@ -10,7 +10,9 @@ int main(int argc, char** argv) {
     tevra::cli::registerSessionCommands(app, exitCode);
     tevra::cli::registerExtractionCommands(app, exitCode);
     tevra::cli::registerCdrTableCommands(app, exitCode);
+    tevra::cli::registerReportCommands(app, exitCode);
     tevra::cli::registerDbToolsCommands(app, exitCode);
+    tevra::cli::registerRefdataCommands(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -45,4 +45,16 @@ void setDumpFolderSetting(const std::string& folder) {
     settings.sync();
 }
 
+std::string updatePageSetting() { return readText("Help", "UpdatePage"); }
+
+void setUpdatePageSetting(const std::string& address) {
+    QSettings settings(QStringLiteral("Tevra"), QStringLiteral("Tevra"));
+    settings.setValue(QStringLiteral("Help/UpdatePage"), QString::fromStdString(address));
+    settings.sync();
+}
+
+std::string settingsFileName() {
+    return QSettings(QStringLiteral("Tevra"), QStringLiteral("Tevra")).fileName().toStdString();
+}
+
 }  // namespace tevra

@@ -27,4 +27,11 @@ void setWorkFolderSetting(const std::string& folder);
 std::string dumpFolderSetting();
 void setDumpFolderSetting(const std::string& folder);
 
+// Group "Help", key "UpdatePage": the address "Updates Online" opens; empty (the
+// default) when nobody has set one.
+std::string updatePageSetting();
+void setUpdatePageSetting(const std::string& address);
+// The file the settings are kept in, to tell a user where to set one by hand.
+std::string settingsFileName();
+
 }  // namespace tevra

@@ -1,7 +1,11 @@
 #include "ui/tool_window.h"
 
+#include "ui/colours.h"
+
 #include <QHBoxLayout>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace tevra::ui {
 
@@ -28,7 +32,9 @@ ToolWindow::ToolWindow(const QString& name, const QString& title, QWidget* paren
     lblTitle_->setFont(f);
     cmdHide_ = new QPushButton("X", band);
     cmdHide_->setObjectName("cmdHide");
-    cmdHide_->setFixedSize(22, 22);
+    // Square, and as tall as its letter needs at the interface font.
+    const int side = std::max(22, cmdHide_->sizeHint().height());
+    cmdHide_->setFixedSize(side, side);
     cmdHide_->setToolTip("Hide");
     bandLayout->addWidget(lblTitle_, 1);
     bandLayout->addWidget(cmdHide_);
@@ -46,7 +52,8 @@ ToolWindow::ToolWindow(const QString& name, const QString& title, QWidget* paren
 void ToolWindow::setTitleColour(const QColor& colour) {
     QPalette pal = band_->palette();
     pal.setColor(QPalette::Window, colour);
-    pal.setColor(QPalette::WindowText, palette().color(QPalette::Button));
+    // The band's own colours: a dark desktop palette must not darken its text.
+    pal.setColor(QPalette::WindowText, kTitleBandText);
     band_->setPalette(pal);
     lblTitle_->setPalette(pal);
     edge_ = colour;

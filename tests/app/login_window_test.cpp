@@ -47,6 +47,8 @@ protected:
         session().disconnect(quiet);
     }
 
+    QString statusNote() const { return main->findChild<QLabel*>(QStringLiteral("lblConnection"))->text(); }
+
     LoginWindow* login() const {
         auto* window = qobject_cast<LoginWindow*>(main->currentToolWindow());
         EXPECT_NE(window, nullptr) << "the login window is open";
@@ -117,6 +119,7 @@ TEST_F(LoginWindowTest, EnterInThePasswordBoxSignsInAndAFailureKeepsEverything) 
     EXPECT_EQ(box("txtPwd")->text(), QStringLiteral("secret"));
     EXPECT_EQ(readLastSession().host, "") << "nothing stored after a failed sign-in";
     EXPECT_FALSE(main->button(2)->isEnabled());
+    EXPECT_EQ(statusNote(), QStringLiteral("Not connected"));
 }
 
 TEST_F(LoginWindowTest, TheStoredHostAndUserAreFilledIn) {
@@ -135,6 +138,7 @@ TEST_F(LoginWindowTest, SignInStoresHostAndUserAndEnablesTheCommands) {
     EXPECT_FALSE(main->currentToolWindow()->parentWidget()->isVisible()) << "the login window hides";
     EXPECT_EQ(readLastSession().host, server.host + ":" + std::to_string(server.port));
     EXPECT_EQ(readLastSession().user, server.user);
+    EXPECT_EQ(statusNote(), QString::fromStdString(server.host + ":" + std::to_string(server.port) + " as " + server.user));
 
     QSettings settings(QStringLiteral("Tevra"), QStringLiteral("Tevra"));
     QFile stored(settings.fileName());
@@ -179,6 +183,7 @@ TEST_F(LoginWindowTest, DisconnectGreysTheCommandsAndShowsAFreshLogin) {
     EXPECT_TRUE(main->button(1)->isEnabled());
     EXPECT_FALSE(main->button(2)->isEnabled());
     EXPECT_TRUE(main->button(19)->isEnabled());
+    EXPECT_EQ(statusNote(), QStringLiteral("Not connected"));
 }
 
 TEST(InstallPrompt, IsASmallFixedWindowOfItsOwnWithTheText) {

@@ -1,11 +1,13 @@
 #include "app/window/centre_rule.h"
 #include "app/window/main_window.h"
 #include "message_recorder.h"
+#include "platform/settings.h"
 #include "session/session.h"
 #include "ui/tool_window.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -95,6 +97,10 @@ TEST_F(MainWindowTest, LoadsWithCaptionLoginAndTicks) {
     EXPECT_TRUE(main->menuCommand(QStringLiteral("menTB"))->isChecked());
     EXPECT_TRUE(main->menuCommand(QStringLiteral("menBanner"))->isChecked());
     EXPECT_EQ(session().titleColour.green, 64);
+    auto* note = main->findChild<QLabel*>(QStringLiteral("lblConnection"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QStringLiteral("Not connected"));
+    EXPECT_TRUE(note->isVisible()) << "in the main window's status bar";
 }
 
 TEST_F(MainWindowTest, MenuTreeCarriesCaptionsAndNames) {
@@ -332,6 +338,22 @@ TEST_F(MainWindowTest, ExitEndsAtOnceClosingRunsTheClosingActionsFirst) {
     main->close();
     EXPECT_EQ(ends, 2);
     EXPECT_EQ(window->unloads, 1);
+}
+
+TEST_F(MainWindowTest, UpdatesOnlineSaysWhereToSetAnAddressUntilOneIsSet) {
+    setUpdatePageSetting("");
+    test::MessageRecorder messages;
+    main->menuCommand(QStringLiteral("menUpdate"))->trigger();
+    ASSERT_EQ(messages.messages.size(), 1u) << "nothing is opened without an address";
+    EXPECT_EQ(messages.messages[0].icon, Icon::Information);
+    EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("UpdatePage")));
+    EXPECT_TRUE(messages.messages[0].text.contains(QString::fromStdString(settingsFileName())));
+
+    setUpdatePageSetting("https://updates.billing.example/tevra");
+    messages.messages.clear();
+    main->menuCommand(QStringLiteral("menUpdate"))->trigger();
+    EXPECT_TRUE(messages.messages.empty()) << "a set address is opened, not talked about";
+    setUpdatePageSetting("");
 }
 
 TEST_F(MainWindowTest, DisconnectWhileNotConnectedDoesNothing) {

@@ -22,10 +22,10 @@ std::map<std::string, std::string> readConnectionFile(const std::string& path) {
     return values;
 }
 
-bool loadServer(ServerParams& params, std::string& problem) {
-    const char* dir = std::getenv("TEVRA_TEST_SERVER_DIR");
+bool loadServer(const char* variable, ServerParams& params, std::string& problem) {
+    const char* dir = std::getenv(variable);
     if (!dir || !*dir) {
-        problem = "TEVRA_TEST_SERVER_DIR is not set; run the test through ctest";
+        problem = std::string(variable) + " is not set; run the test through ctest";
         return false;
     }
     std::string path = std::string(dir) + "/connection";
@@ -48,9 +48,24 @@ bool loadServer(ServerParams& params, std::string& problem) {
 const ServerParams& testServer() {
     static ServerParams params;
     static std::string problem;
-    static bool loaded = loadServer(params, problem);
+    static bool loaded = loadServer("TEVRA_TEST_SERVER_DIR", params, problem);
     if (!loaded) ADD_FAILURE() << problem;
     return params;
+}
+
+const ServerParams& testCugServer() {
+    static ServerParams params;
+    static std::string problem;
+    static bool loaded = loadServer("TEVRA_TEST_CUG_SERVER_DIR", params, problem);
+    if (!loaded) ADD_FAILURE() << problem;
+    return params;
+}
+
+std::unique_ptr<DbConnection> connectCugServer() {
+    const ServerParams& server = testCugServer();
+    auto connection = std::make_unique<DbConnection>();
+    connection->connect(server.host, server.user, server.password, std::string(), server.port);
+    return connection;
 }
 
 void connectTestSession() {

@@ -22,6 +22,11 @@ struct ServerParams {
 // fixture did not start a server.
 const ServerParams& testServer();
 
+// The second server of the suite, which stands for the CUG server (its own fixture,
+// $TEVRA_TEST_CUG_SERVER_DIR/connection), and a connection to it.
+const ServerParams& testCugServer();
+std::unique_ptr<DbConnection> connectCugServer();
+
 // Signs tevra::session() in to the test server (disconnecting a previous sign-in).
 void connectTestSession();
 

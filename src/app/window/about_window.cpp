@@ -1,6 +1,7 @@
 #include "app/window/about_window.h"
 
 #include "app/window/icons.h"
+#include "ui/colours.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,7 +16,11 @@ namespace {
 
 QLabel* addLabel(QGridLayout* grid, int row, const QString& name, const QString& value) {
     auto* caption = new QLabel(name);
-    caption->setStyleSheet(QStringLiteral("color: #3b5a5a;"));
+    // Dark teal on a light palette; a light teal where the desktop is dark.
+    QPalette colours = caption->palette();
+    colours.setColor(QPalette::WindowText, readableOn(colours.color(QPalette::Window), QColor(0x3b, 0x5a, 0x5a),
+                                                      QColor(0x9c, 0xc8, 0xc8)));
+    caption->setPalette(colours);
     auto* text = new QLabel(value);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setWordWrap(true);

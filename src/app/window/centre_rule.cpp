@@ -1,5 +1,7 @@
 #include "app/window/centre_rule.h"
 
+#include <QWidget>
+
 #include <algorithm>
 
 namespace tevra::ui {
@@ -10,6 +12,19 @@ QPoint centrePosition(QSize mainWindow, QSize window) {
         return {left, 0};
     const int top = (mainWindow.height() - window.height() - pixelsFromTwips(2000)) / 2;
     return {left, std::max(0, top)};
+}
+
+QPoint keptInside(QPoint position, QSize window, QSize workspace) {
+    const int left = std::max(0, std::min(position.x(), workspace.width() - window.width()));
+    const int top = std::max(0, std::min(position.y(), workspace.height() - window.height()));
+    return {left, top};
+}
+
+QSize fittedSize(const QWidget& window, QSize wanted, QSize workspace) {
+    QSize size = wanted.boundedTo(workspace).expandedTo(window.minimumSizeHint()).expandedTo(window.minimumSize());
+    if (window.hasHeightForWidth())
+        size.setHeight(std::max(size.height(), window.heightForWidth(size.width())));
+    return size.boundedTo(window.maximumSize());
 }
 
 }  // namespace tevra::ui

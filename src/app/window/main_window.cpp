@@ -4,6 +4,8 @@
 #include "app/window/centre_rule.h"
 #include "app/window/icons.h"
 #include "app/window/tool_windows.h"
+#include "dbtools/window/empty_drop.h"
+#include "platform/settings.h"
 #include "ui/message_box.h"
 #include "ui/tool_window.h"
 
@@ -16,7 +18,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSettings>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -69,9 +71,6 @@ struct ToolbarCommand {
     Handler handler;
 };
 
-const char* const kUpdatePageKey = "Help/UpdatePage";
-const char* const kDefaultUpdatePage = "https://tevra.example/updates";
-
 bool opensMaximised(const QString& name) {
     return name == QLatin1String("mdiQ") || name == QLatin1String("mdiExp");
 }
@@ -95,9 +94,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     workspace_ = new QMdiArea(centre);
     workspace_->setObjectName(QStringLiteral("workspace"));
     workspace_->setBackground(QBrush(backgroundTile()));
+    // A tool window larger than a small screen's workspace is scrolled into view.
+    workspace_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    workspace_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     column->addWidget(workspace_, 1);
     setCentralWidget(centre);
+    buildStatusBar();
 
+    setEmptyOrDrop([this](int code) { EmptyOrDrop(code, *this, this); });
     ShowForm(QStringLiteral("mdiLogin"));
     SetToolBar();
     setWindowTitle(programCaption());
@@ -191,6 +195,13 @@ QWidget* MainWindow::buildBanner() {
     return picCaption_;
 }
 
+void MainWindow::buildStatusBar() {
+    statusBar()->setObjectName(QStringLiteral("sbMain"));
+    lblConnection_ = new QLabel(statusBar());
+    lblConnection_->setObjectName(QStringLiteral("lblConnection"));
+    statusBar()->addWidget(lblConnection_);
+}
+
 QToolBar* MainWindow::buildToolbar() {
     toolbar_ = new QToolBar(QStringLiteral("Toolbar"));
     toolbar_->setObjectName(QStringLiteral("Toolbar1"));
@@ -230,7 +241,8 @@ ToolWindow* MainWindow::ShowForm(ToolWindow* window) {
 
 ToolWindow* MainWindow::showWindow(ToolWindow* window) {
     const QString name = window->objectName();
-    const QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    const QSize wanted = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    const QSize size = fittedSize(*window, wanted, workspaceRoom());
     QMdiSubWindow* frame = workspace_->addSubWindow(window, Qt::FramelessWindowHint);
     frame->setObjectName(name + QStringLiteral("Frame"));
     frame->resize(size);
@@ -263,10 +275,18 @@ void MainWindow::unloadCurrent() {
     connect(window.data(), &QObject::destroyed, frame.data(), &QObject::deleteLater);
 }
 
+// Before the main window is shown its workspace has no size worth fitting into.
+QSize MainWindow::workspaceRoom() const {
+    if (!workspace_->isVisible())
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    return workspace_->contentsRect().size();
+}
+
 void MainWindow::Centre(ToolWindow* window) {
     if (window == nullptr || window != current_ || currentFrame_.isNull() || currentFrame_->isMaximized())
         return;
-    currentFrame_->move(centrePosition(frameGeometry().size(), currentFrame_->frameGeometry().size()));
+    const QSize frame = currentFrame_->frameGeometry().size();
+    currentFrame_->move(keptInside(centrePosition(frameGeometry().size(), frame), frame, workspaceRoom()));
 }
 
 void MainWindow::SetToolBar() {
@@ -282,6 +302,13 @@ void MainWindow::SetToolBar() {
     for (const char* name : {"menEmpty", "menDDB", "menDTBL"})
         menuCommand(QString::fromLatin1(name))->setEnabled(false);
     button(19)->setEnabled(true);
+    lblConnection_->setText(connectionText());
+}
+
+QString MainWindow::connectionText() {
+    if (!session().connected())
+        return QStringLiteral("Not connected");
+    return QString::fromStdString(session().host()) + QStringLiteral(" as ") + QString::fromStdString(session().user());
 }
 
 QAction* MainWindow::toolbarButton(const QString& tooltip) const {
@@ -396,12 +423,18 @@ void MainWindow::menMorvil_Click() { ShowForm(QStringLiteral("mdiMorvil")); }
 void MainWindow::menCheckST_Click() { ShowForm(QStringLiteral("mdiChkDB")); }
 void MainWindow::menAbout_Click() { ShowForm(QStringLiteral("mdiAbout")); }
 
+// No address is built in: until one is set, the entry says where to set it.
 void MainWindow::menUpdate_Click() {
-    const QSettings settings(QStringLiteral("Tevra"), QStringLiteral("Tevra"));
-    const QString address =
-        settings.value(QLatin1String(kUpdatePageKey), QLatin1String(kDefaultUpdatePage)).toString();
+    const QString address = QString::fromStdString(updatePageSetting()).trimmed();
+    if (address.isEmpty()) {
+        messageBox(this, Icon::Information, QStringLiteral("Tevra"),
+                   QStringLiteral("No address is set for the update page. Set it as UpdatePage in the [Help] "
+                                  "group of %1.")
+                       .arg(QString::fromStdString(settingsFileName())));
+        return;
+    }
     if (!qEnvironmentVariableIsSet("TEVRA_NO_DESKTOP_OPEN"))
-        QDesktopServices::openUrl(QUrl(address));
+        QDesktopServices::openUrl(QUrl::fromUserInput(address));
 }
 
 }  // namespace tevra::ui

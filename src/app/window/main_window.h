@@ -71,9 +71,13 @@ private:
     void buildContextMenu();
     QWidget* buildBanner();
     QToolBar* buildToolbar();
+    void buildStatusBar();
+    // The status bar's note of the connection: "HOST as USER", or "Not connected".
+    static QString connectionText();
     QAction* addEntry(QMenu* menu, const char* name, const char* caption, void (MainWindow::*handler)());
     void addSeparator(QMenu* menu, const char* name);
     void unloadCurrent();
+    QSize workspaceRoom() const;
     ToolWindow* showWindow(ToolWindow* window);
     void onToolbarClick(QAction* button);
     void runEmptyOrDrop(int code);
@@ -110,6 +114,7 @@ private:
     QWidget* picCaption_ = nullptr;
     QLabel* imgCaption_ = nullptr;
     QToolBar* toolbar_ = nullptr;
+    QLabel* lblConnection_ = nullptr;
     std::vector<QAction*> buttons_;
     QMdiArea* workspace_ = nullptr;
     QPointer<ToolWindow> current_;

@@ -1,0 +1,222 @@
+#include "cdrtables/cdr_listing.h"
+
+#include "cdrtables/report_file.h"
+#include "session/db.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace tevra {
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kMonthNames{"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+constexpr std::size_t kMonthTableNameLength = 5;
+constexpr int kNoSuchTable = 1146;
+const std::string kRule(63, '-');
+
+std::string trimmed(std::string_view text) {
+    std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    std::size_t last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string padRight(std::string_view text, std::size_t width) {
+    std::string padded(text);
+    if (padded.size() < width) padded.append(width - padded.size(), ' ');
+    return padded;
+}
+
+std::string padLeft(std::string_view text, std::size_t width) {
+    std::string padded = text.size() < width ? std::string(width - text.size(), ' ') : std::string();
+    return padded + std::string(text);
+}
+
+// "2009-01-05" as "05-01-2009"; any other text as it stands.
+std::string dayMonthYear(std::string_view date) {
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-') return std::string(date);
+    return std::string(date.substr(8, 2)) + "-" + std::string(date.substr(5, 2)) + "-" + std::string(date.substr(0, 4));
+}
+
+bool correctDirectoryNumber(const CdrListingRequest& request) {
+    const std::string& number = request.number;
+    return !number.empty() && number.front() != '0' && std::all_of(number.begin(), number.end(), isDigit) &&
+           number.size() + request.exchange.areaCode.size() == kDirectoryNumberLength;
+}
+
+void writeHeading(ReportFile& report, const CdrListingRequest& request) {
+    report.writeLine("   CDR DETAILS OF NUMBER : " + request.number + "          EXCHANGE : " + request.exchange.name);
+    report.writeLine(kRule);
+    report.writeLine("");
+}
+
+void writeTotals(ReportFile& report, const ListingResult& result) {
+    report.writeLine("");
+    report.writeLine(kRule);
+    report.writeLine("");
+    report.writeLine("   Total Calls = " + std::to_string(result.calls));
+    report.writeLine("   Total Units = " + std::to_string(result.units));
+}
+
+// One month's calls; a month whose statement fails gets a line saying why at its place.
+void writeMonth(DbConnection& connection, const CdrListingRequest& request, const std::string& month,
+                ReportFile& report, ListingResult& result) {
+    DbRecordset rows;
+    try {
+        rows.open(listingStatement(connection, request, month), &connection);
+    } catch (const DbException& failure) {
+        std::string reason = failure.number() == kNoSuchTable ? kDataNotAvailable : failure.what();
+        report.writeLine("   " + month + " : " + reason);
+        result.missingMonths.push_back({month, reason});
+        return;
+    }
+    for (; !rows.eof(); rows.moveNext()) {
+        DbField units = rows.field(4);
+        result.units += units.toInt();
+        ++result.calls;
+        report.writeLine(listingLine(rows.field(0).text(), rows.field(1).text(), rows.field(2).text(),
+                                     rows.field(3).text(), units.text()));
+    }
+    rows.close();
+}
+
+}  // namespace
+
+std::optional<int> monthTableKey(std::string_view name) {
+    if (name.size() != kMonthTableNameLength) return std::nullopt;
+    std::string month;
+    for (char c : name.substr(0, 3)) month += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto found = std::find(kMonthNames.begin(), kMonthNames.end(), month);
+    if (found == kMonthNames.end()) return std::nullopt;
+    int year = 0;
+    for (char c : name.substr(3)) {
+        if (!isDigit(c)) break;
+        year = year * 10 + (c - '0');
+    }
+    return year * 12 + static_cast<int>(found - kMonthNames.begin()) + 1;
+}
+
+std::vector<std::string> monthTables(const std::vector<std::string>& names, std::size_t limit) {
+    std::vector<std::pair<int, std::string>> months;
+    for (const std::string& name : names) {
+        if (months.size() == limit) break;
+        if (std::optional<int> key = monthTableKey(name)) months.emplace_back(*key, name);
+    }
+    std::stable_sort(months.begin(), months.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> sorted;
+    for (auto& month : months) sorted.push_back(std::move(month.second));
+    return sorted;
+}
+
+std::vector<std::string> cdrTableNames(DbConnection& connection) {
+    DbRecordset rows;
+    rows.open("show tables from cdr", &connection);
+    std::vector<std::string> names;
+    for (; !rows.eof(); rows.moveNext()) names.push_back(rows.field(0).text());
+    rows.close();
+    return names;
+}
+
+std::string exchangeEntryText(std::string_view exchange, std::string_view areaCode) {
+    return std::string(exchange) + " - " + std::string(areaCode);
+}
+
+std::vector<std::string> loadExchangeEntries(DbConnection& connection) {
+    DbRecordset rows;
+    rows.open("select * from cdrhome.exg", &connection);
+    std::vector<std::string> entries;
+    for (; !rows.eof(); rows.moveNext()) entries.push_back(exchangeEntryText(rows.field(0).text(), rows.field(1).text()));
+    rows.close();
+    return entries;
+}
+
+ExchangeEntry splitExchangeEntry(std::string_view text) {
+    std::size_t dash = text.find('-');
+    std::string_view name = text.substr(0, dash);
+    std::string_view areaCode;
+    if (dash != std::string_view::npos) {
+        std::string_view rest = text.substr(dash + 1);
+        areaCode = rest.substr(0, rest.find('-'));
+    }
+    return {std::string(name), trimmed(name), trimmed(areaCode)};
+}
+
+std::size_t numberMaxLength(std::string_view areaCode) {
+    if (areaCode.empty()) return kUnchosenNumberLength;
+    return areaCode.size() < kDirectoryNumberLength ? kDirectoryNumberLength - areaCode.size() : 0;
+}
+
+std::string keepDirectoryDigits(std::string_view typed) {
+    std::string digits;
+    for (char c : typed) {
+        if (isDigit(c) && !(digits.empty() && c == '0')) digits += c;
+    }
+    return digits;
+}
+
+std::string listingStatement(const DbConnection& connection, const CdrListingRequest& request,
+                             const std::string& month) {
+    std::string statement = "select date,time,called_id,duration,units from cdr." + DbConnection::quoteName(month) +
+                            " where exg=" + connection.quote(request.exchange.code) +
+                            " and calling_id=" + connection.quote(request.exchange.areaCode + request.number);
+    return statement + (request.allCalls ? " order by date,time" : " and called_id like '0%' order by date,time");
+}
+
+std::string listingLine(std::string_view date, std::string_view time, std::string_view called,
+                        std::string_view duration, std::string_view units) {
+    return "   " + dayMonthYear(date) + " " + std::string(time) + " " + padRight(called, 15) + padLeft(duration, 8) +
+           padLeft(units, 8);
+}
+
+ListingResult writeCdrListing(DbConnection& connection, const CdrListingRequest& request, const std::string& path) {
+    ListingResult result;
+    result.path = path;
+    if (request.exchange.code.empty() && request.exchange.areaCode.empty()) {
+        result.status = ListingStatus::NoExchange;
+        result.message = kNoExchanges;
+        return result;
+    }
+    if (!correctDirectoryNumber(request)) {
+        result.status = ListingStatus::WrongNumber;
+        result.message = kGiveCorrectNumber;
+        return result;
+    }
+    try {
+        ReportFile report(path);
+        if (request.months.empty()) {
+            result.status = ListingStatus::NoMonth;
+            result.message = kSelectOneMonth;
+            return result;
+        }
+        writeHeading(report, request);
+        for (const std::string& month : request.months) writeMonth(connection, request, month, report, result);
+        writeTotals(report, result);
+        report.commit();
+    } catch (const ReportFileError& failure) {
+        result = ListingResult{};
+        result.status = ListingStatus::CannotWrite;
+        result.message = failure.what();
+        result.path = path;
+    }
+    return result;
+}
+
+std::string missingMonthsMessage(const ListingResult& result) {
+    std::string gone, failed;
+    for (const MissingMonth& missing : result.missingMonths) {
+        if (missing.reason == kDataNotAvailable) {
+            gone += (gone.empty() ? ": " : ", ") + missing.month;
+        } else {
+            failed += "\n" + missing.month + " : " + missing.reason;
+        }
+    }
+    if (result.missingMonths.empty()) return {};
+    return gone.empty() ? failed.substr(1) : kDataNotAvailable + gone + failed;
+}
+
+}  // namespace tevra
