@@ -16,11 +16,12 @@ function(tevra_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# tevra_test(NAME DIR [DEPS ...] [DATABASE] [GUI]): one GoogleTest executable of every
-# .cpp in DIR. DATABASE tests run against the private MariaDB that the suite starts;
+# tevra_test(NAME DIR [DEPS ...] [DATABASE] [CUG_SERVER] [GUI]): one GoogleTest executable
+# of every .cpp in DIR. DATABASE tests run against the private MariaDB that the suite
+# starts, CUG_SERVER tests also against the second one that stands for the CUG server;
 # GUI tests run on the offscreen Qt platform.
 function(tevra_test name dir)
-  cmake_parse_arguments(ARG "DATABASE;GUI" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "DATABASE;CUG_SERVER;GUI" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -34,5 +35,15 @@ function(tevra_test name dir)
       PROPERTIES FIXTURES_REQUIRED mariadb RESOURCE_LOCK mariadb_session)
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
+  # Discovery passes a property's value on only up to its first ";", so the second
+  # fixture is added by a file read after the discovered tests.
+  if(ARG_CUG_SERVER)
+    set(both ${CMAKE_CURRENT_BINARY_DIR}/${name}_cug_server.cmake)
+    file(WRITE ${both}
+      "foreach(test IN LISTS ${name}_TESTS)\n"
+      "  set_tests_properties(\"\${test}\" PROPERTIES FIXTURES_REQUIRED \"mariadb;mariadb_cug\")\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${both})
   endif()
 endfunction()

@@ -2,8 +2,9 @@
 # The month's main job on a private database of its own: installs what is missing,
 # builds, starts a private MariaDB under the work folder, creates the system databases,
 # writes a sample month of CDR files of all six families, extracts them, loads the
-# sample reference data and the extracted month, and builds the month's CDR table with
-# every task ticked.
+# sample reference data and the extracted month, builds the month's CDR table with
+# every task ticked, writes the special services reports before the clean-up of raw.raw
+# and lists the calls of one number.
 #
 #   scripts/demo.sh [--work-dir DIR] [--port P]
 set -euo pipefail
@@ -42,6 +43,9 @@ tv() { "$tevra" "$1" "${server[@]}" "${@:2}"; }
 step "First-time setup of cdrhome, raw and cdr"
 tv setup
 
+step "System tables check: the repair adds the tables the setup leaves out (service, uniqueid, ...)"
+tv check-tables --repair | tail -n 1
+
 step "Writing a sample month of CDR files ($month $year) into $work/sample"
 rm -rf "$work/sample"
 "$sample" cdr --out "$work/sample" --year "$year" --month 1
@@ -71,10 +75,37 @@ step "Importing the extracted month into raw.raw"
 tv query "delete from raw.raw" >/dev/null
 tv import --table raw.raw --columns date,time,calling_id,called_id,duration,units "$work/morvil.txt"
 
-step "Building cdr.$table with every task ticked (log $work/tevra.log)"
-tv make-cdr --month "$month" --year "$year" --tasks 1-11 --dump-dir "$dump"
+step "Service numbers of the sample: CTLA 4521230100 (id SVC-0100) and CTLB 4521234100, two international calls and two calls to 1551"
+tv query "delete from cdrhome.service" >/dev/null
+tv query "insert into cdrhome.service values('CTLA','4521230100'),('CTLB','4521234100')" >/dev/null
+tv query "delete from cdrhome.uniqueid" >/dev/null
+tv query "insert into cdrhome.uniqueid values('SVC-0100','CTLA','4521230100')" >/dev/null
+tv query "insert into raw.raw(date,time,calling_id,called_id,duration,units) values
+  ('$year-01-12','10:15:00','4521230100','00441632960001',312,18),
+  ('$year-01-20','18:40:00','4521230100','0019175550123',95,6),
+  ('$year-01-07','09:05:00','4253001234','1551',121,0),
+  ('$year-01-08','11:00:00','4261004321','1551',121,0)"
+
+step "Building cdr.$table, rows 1 to 10 (log $work/tevra.log)"
+tv make-cdr --month "$month" --year "$year" --tasks 1-10 --dump-dir "$dump"
+
+# The 1551 report reads raw.raw: it runs before the month is cleared from there.
+step "Special services reports (log $work/tevra_ss.log)"
+tv special-services --month "$month" --year "$year"
+for report in "$work/${table}_service_isd.txt" "$work/${table}_1551.txt"; do
+  printf -- '-- %s\n' "$report"
+  tr -d '\r' <"$report"
+done
+
+step "The calls of 4521230100 (CTLA) in $table"
+listing="$(tv select-cdr --exchange CTLA --number 1230100 --months "$table" --all-calls)"
+printf -- '-- %s\n' "$listing"
+tr -d '\r' <"$listing"
+
+step "Clearing the month from raw.raw, row 11"
+tv make-cdr --month "$month" --year "$year" --tasks 11 --dump-dir "$dump"
 
 step "Done"
 tv query "select exg, count(*) as calls, sum(cug is not null) as cug_calls, sum(cyc is not null) as billed from cdr.$table group by exg"
-ls -l "$dump" "$work"/*.xlsx 2>/dev/null || true
+ls -l "$dump" "$work"/*.xlsx "$work/${table}_service_isd.txt" "$work/${table}_1551.txt" "$work/cdr.txt" 2>/dev/null || true
 echo "The private server keeps running: scripts/tevra-server.sh stop --data-dir $work/server"

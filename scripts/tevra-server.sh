@@ -44,6 +44,9 @@ dataDir="$(cd "$dataDir" && pwd)"
 pidFile="$dataDir/mariadb.pid"
 logFile="$dataDir/mariadb.err"
 connectionFile="$dataDir/connection"
+# Temporary tables of the server's own, so that servers started at the same moment on
+# one machine never meet in /tmp.
+tmpDir="$dataDir/tmp"
 socket="$dataDir/mariadb.sock"
 # A Unix socket path holds at most 107 bytes; deep build folders get one in /tmp.
 if [ ${#socket} -gt 100 ]; then
@@ -117,8 +120,9 @@ installData() {
   rm -f "$rootFile"
   local userArgs=()
   [ "$(id -u)" = 0 ] && userArgs=(--user=root)
+  mkdir -p "$tmpDir"
   mariadb-install-db --no-defaults --datadir="$dataDir/data" --auth-root-authentication-method=normal \
-    --skip-test-db "${userArgs[@]}" >"$dataDir/install.log" 2>&1 \
+    --skip-test-db --tmpdir="$tmpDir" "${userArgs[@]}" >"$dataDir/install.log" 2>&1 \
     || fail "mariadb-install-db failed; see $dataDir/install.log"
 }
 
@@ -128,7 +132,8 @@ launch() {
   local serverPort="$1" userArgs=()
   [ "$(id -u)" = 0 ] && userArgs=(--user=root)
   : >"$logFile"
-  setsid mariadbd --no-defaults --datadir="$dataDir/data" --socket="$socket" --pid-file="$pidFile" \
+  mkdir -p "$tmpDir"
+  setsid mariadbd --no-defaults --datadir="$dataDir/data" --socket="$socket" --pid-file="$pidFile" --tmpdir="$tmpDir" \
     --port="$serverPort" --bind-address=127.0.0.1 --skip-networking=0 --local-infile=ON \
     --secure-file-priv="$dumpDir" --log-error="$logFile" \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
@@ -217,6 +222,9 @@ stop() {
     return 0
   fi
   kill -TERM "$pid"
+  # A server halted with SIGSTOP (a test of a frozen server) acts on the TERM only
+  # once it runs again.
+  kill -CONT "$pid" 2>/dev/null || true
   for waited in $(seq 1 120); do
     if [ ! -d "/proc/$pid" ]; then
       echo "stopped"

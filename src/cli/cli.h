@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ void addWorkDirOption(CLI::App& command, std::string& workDir);
 // (as "name:port" when the port is not 3306) and user like the login window does.
 // Prints the server's message on stderr and returns false when the sign-in fails.
 bool connectSession(ServerOptions& options);
+// A password from the environment variable, else from a prompt on the terminal without
+// echo; nothing when neither is there.
+std::optional<std::string> readSecret(const char* variable, const std::string& prompt);
 // The folder that stands for the drive root (the given one, else the setting,
 // $TEVRA_HOME or ~/Tevra), created when missing and used for every workstation path
 // of the run. Prints why on stderr and returns the empty text when it cannot be made.
@@ -65,5 +69,6 @@ void registerExtractionCommands(CLI::App& app, int& exitCode);  // detect, extra
 void registerCdrTableCommands(CLI::App& app, int& exitCode);    // import, make-cdr
 void registerReportCommands(CLI::App& app, int& exitCode);      // special-services, select-cdr
 void registerDbToolsCommands(CLI::App& app, int& exitCode);     // export
+void registerRefdataCommands(CLI::App& app, int& exitCode);     // update-cug, update-filter
 
 }  // namespace tevra::cli

@@ -18,11 +18,10 @@ namespace tevra::cli {
 namespace {
 
 // Reads one line from the terminal with echo off. Nothing when there is no terminal.
-std::optional<std::string> promptPassword() {
+std::optional<std::string> promptPassword(const std::string& prompt) {
     int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return std::nullopt;
-    const char prompt[] = "Password: ";
-    (void)!::write(tty, prompt, sizeof prompt - 1);
+    (void)!::write(tty, prompt.data(), prompt.size());
     termios saved{};
     bool restore = ::tcgetattr(tty, &saved) == 0;
     if (restore) {
@@ -41,12 +40,12 @@ std::optional<std::string> promptPassword() {
     return line;
 }
 
-std::optional<std::string> readPassword() {
-    if (const char* fromEnvironment = std::getenv("TEVRA_PASSWORD")) return std::string(fromEnvironment);
-    return promptPassword();
-}
-
 }  // namespace
+
+std::optional<std::string> readSecret(const char* variable, const std::string& prompt) {
+    if (const char* fromEnvironment = std::getenv(variable)) return std::string(fromEnvironment);
+    return promptPassword(prompt);
+}
 
 void CliSessionView::showMessage(MessageIcon icon, const std::string&, const std::string& text) {
     if (icon == MessageIcon::Critical) {
@@ -114,7 +113,7 @@ bool connectSession(ServerOptions& options) {
         std::cerr << "Please Enter User Name (--user)" << std::endl;
         return false;
     }
-    std::optional<std::string> password = readPassword();
+    std::optional<std::string> password = readSecret("TEVRA_PASSWORD", "Password: ");
     if (!password) {
         std::cerr << "Please Enter Password: set TEVRA_PASSWORD or run from a terminal" << std::endl;
         return false;

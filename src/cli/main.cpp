@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     tevra::cli::registerCdrTableCommands(app, exitCode);
     tevra::cli::registerReportCommands(app, exitCode);
     tevra::cli::registerDbToolsCommands(app, exitCode);
+    tevra::cli::registerRefdataCommands(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -49,6 +49,11 @@ private:
 
 }  // namespace
 
+double fittedColumnWidth(std::size_t longestText) {
+    constexpr double kWidestColumn = 255;
+    return std::min(static_cast<double>(longestText) * 1.1 + 1.0, kWidestColumn);
+}
+
 CellColour CellColour::fromBgr(long bgr) {
     return {static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF)};
 }
@@ -81,7 +86,7 @@ void Worksheet::autoFitColumns() {
     for (const auto& [position, value] : cells_) {
         longest[position.second] = std::max(longest[position.second], shownLength(value));
     }
-    for (const auto& [column, length] : longest) widths_[column] = static_cast<double>(length) * 1.1 + 1.0;
+    for (const auto& [column, length] : longest) widths_[column] = fittedColumnWidth(length);
 }
 
 void Worksheet::formatUsedRange(double fontSize, int borderColourIndex) {

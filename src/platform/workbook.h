@@ -30,6 +30,9 @@ struct CellColour {
 
 using CellValue = std::variant<std::string, double>;
 
+// The width of a column fitted to its longest text, up to the widest a column can be.
+double fittedColumnWidth(std::size_t longestText);
+
 // How one cell looks in the written file.
 struct CellLook {
     bool bold = false;

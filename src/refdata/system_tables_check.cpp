@@ -147,8 +147,31 @@ bool SystemTablesCheck::check() {
     }
     bool settingsFields = checkFields("cdrhome", "settings", "name,value");
     fillSettings(settingsFields && exists("show tables from cdrhome") && exists("desc cdrhome.settings"));
+    listKeptCopies();
     view_.setRepairEnabled(!allOk_);
     return allOk_;
+}
+
+// The copy of a table whose rows a rebuild could not carry over stays under the
+// table's name with "_old"; it is listed in red so that nobody loses sight of it.
+// Repair cannot mend it, so it does not enable Repair.
+void SystemTablesCheck::listKeptCopies() {
+    for (const CheckedTable& t : kCheckedTables) {
+        const std::string oldTable = std::string(t.table) + "_old";
+        DbRecordset& rs = session_.recordset();
+        bool present = true;
+        try {
+            rs.open(std::string("desc ") + t.database + "." + oldTable, &session_.connection());
+        } catch (const DbException&) {
+            present = false;
+        }
+        rs.close();
+        if (!present) continue;
+        CheckRow row{static_cast<int>(rows_.size()) + 1, t.database, oldTable, "",
+                     std::string(kRowsKeptFrom) + t.table, true};
+        rows_.push_back(row);
+        view_.addRow(row);
+    }
 }
 
 // A settings table without its two rows gets them.
@@ -178,6 +201,7 @@ void SystemTablesCheck::execute(std::string_view statement) {
 }
 
 void SystemTablesCheck::repair() {
+    keptCopies_.clear();
     for (const std::string& statement : repairAllStatements()) execute(statement);
     std::string lastRebuilt;
     for (const CheckRow& row : std::vector<CheckRow>(rows_)) {
@@ -187,12 +211,14 @@ void SystemTablesCheck::repair() {
         lastRebuilt = name;
     }
     check();
-    view_.showMessage(std::nullopt, kRepairSuccess);
+    std::string message = kRepairSuccess;
+    for (const std::string& kept : keptCopies_) message += "\n" + kept;
+    view_.showMessage(std::nullopt, message);
 }
 
 // A copy left by an earlier rebuild whose rows could not be copied back still holds
 // the only copy of those rows: it is kept, and the table is not rebuilt over it.
-bool SystemTablesCheck::keepsEarlierCopy(const std::string& oldName) {
+bool SystemTablesCheck::keepsEarlierCopy(const std::string& name, const std::string& oldName) {
     DbRecordset& rs = session_.recordset();
     bool holdsRows = false;
     try {
@@ -202,9 +228,8 @@ bool SystemTablesCheck::keepsEarlierCopy(const std::string& oldName) {
     }
     rs.close();
     if (holdsRows) {
-        view_.showMessage(MessageIcon::Critical, "The table " + oldName + " from an earlier repair still holds rows; " +
-                                                     "it is kept and " + oldName.substr(0, oldName.size() - 4) +
-                                                     " is not rebuilt. Move its rows and drop it, then repair again.");
+        keptCopies_.push_back("The table " + oldName + " from an earlier repair still holds rows; it is kept and " +
+                              name + " is not rebuilt. Move its rows and drop it, then repair again.");
     }
     return holdsRows;
 }
@@ -228,7 +253,7 @@ std::string SystemTablesCheck::columnList(const std::string& oldName) {
 void SystemTablesCheck::rebuild(const std::string& database, const std::string& table) {
     const std::string name = database + "." + table;
     const std::string oldName = name + "_old";
-    if (keepsEarlierCopy(oldName)) return;
+    if (keepsEarlierCopy(name, oldName)) return;
     execute("drop table " + oldName);
     try {
         session_.connection().execute("rename table " + name + " to " + oldName);
@@ -241,8 +266,8 @@ void SystemTablesCheck::rebuild(const std::string& database, const std::string& 
         session_.connection().execute("insert into " + name + "(" + columns + ") select * From " + oldName);
     } catch (const DbException& e) {
         // The old rows are the only copy: the old table stays, and the user is told.
-        view_.showMessage(MessageIcon::Critical, "The rows of " + name + " could not be copied into its new layout (" +
-                                                     e.what() + "); they are kept in " + oldName + ".");
+        keptCopies_.push_back("The rows of " + name + " could not be copied into its new layout (" + e.what() +
+                              "); they are kept in " + oldName + ".");
         return;
     }
     execute("drop table " + oldName);

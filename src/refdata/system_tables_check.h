@@ -17,6 +17,9 @@ inline constexpr const char* kTableMissing = "Table Missing";
 inline constexpr const char* kFieldMissing = "Field Missing ";
 inline constexpr const char* kCheckOk = "OK";
 inline constexpr const char* kRepairSuccess = "System Databases Repair Success";
+// The message of a table's "_old" copy that still holds rows a rebuild could not carry
+// over, followed by the table's name.
+inline constexpr const char* kRowsKeptFrom = "Rows Kept From ";
 
 // One line of the check list. A database check has no table, a table check no field.
 struct CheckRow {
@@ -46,7 +49,8 @@ public:
     // those rows. Returns true when everything was found.
     bool check();
     // "Repair": creates the missing databases and tables, rebuilds the tables listed
-    // with a missing field, checks again and reports success.
+    // with a missing field, checks again and reports success, naming any "_old" copy
+    // that still holds rows it could not carry over.
     void repair();
 
     const std::vector<CheckRow>& rows() const { return rows_; }
@@ -59,13 +63,16 @@ private:
     bool checkFields(const std::string& database, const std::string& table, const std::string& fields);
     void fillSettings(bool settingsUsable);
     void execute(std::string_view statement);
+    void listKeptCopies();
     void rebuild(const std::string& database, const std::string& table);
-    bool keepsEarlierCopy(const std::string& oldName);
+    bool keepsEarlierCopy(const std::string& name, const std::string& oldName);
     std::string columnList(const std::string& oldName);
 
     Session& session_;
     SystemCheckView& view_;
     std::vector<CheckRow> rows_;
+    // What the last repair left in "_old" copies, for its final message.
+    std::vector<std::string> keptCopies_;
     bool allOk_ = true;
 };
 

@@ -67,6 +67,12 @@ inline XlsxSheet readSheet(const std::string& xml, const std::vector<std::string
         sheet.cells[ref] = shared ? strings.at(std::stoul(value)) : value;
         sheet.numeric[ref] = !shared;
     }
+    // Sheets written row by row carry their texts in the cell itself.
+    std::regex inlineText("<c r=\"([A-Z]+[0-9]+)\"[^>]*t=\"inlineStr\"[^>]*><is><t[^>]*>([^<]*)</t></is></c>");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), inlineText); it != std::sregex_iterator(); ++it) {
+        sheet.cells[(*it)[1]] = decodeXmlText((*it)[2]);
+        sheet.numeric[(*it)[1]] = false;
+    }
     return sheet;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/workbook.h"
+#include "platform/sheet_writer.h"
 
 #include "cdrtables/xlsx_reader.h"
 
@@ -114,6 +115,30 @@ TEST_F(WorkbookTest, HeadingFormatAndUsedRange) {
     EXPECT_NE(file.styles.find("<b/>"), std::string::npos);
     EXPECT_NE(file.styles.find("style=\"thin\""), std::string::npos);
     EXPECT_TRUE(std::regex_search(file.sheets[0].xml, std::regex("<col min=\"2\" max=\"2\" width=")));
+}
+
+// A text column may hold more than a cell takes; the cut keeps whole characters, and
+// a text too long must not cost the rest of the copy.
+TEST_F(WorkbookTest, SheetWriterCutsTooLongTextsAtACharacter) {
+    std::string umlauts;
+    for (int i = 0; i < 20000; ++i) umlauts += "\xC3\xA4";  // 40000 bytes of two-byte characters
+    SheetWriter sheet(path("long.xlsx"), "Query Result", 8);
+    sheet.writeText(1, 1, "A", true);
+    sheet.writeText(2, 1, umlauts);
+    sheet.writeText(3, 1, "after");
+    sheet.close();
+
+    // The reader's patterns do not take a cell this long; the sheet is searched as it stands.
+    int error = 0;
+    zip_t* archive = zip_open(path("long.xlsx").c_str(), ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr);
+    const std::string xml = test::readZipEntry(archive, "xl/worksheets/sheet1.xml");
+    zip_close(archive);
+    EXPECT_NE(xml.find("<t>" + umlauts.substr(0, 32766) + "</t>"), std::string::npos);
+    EXPECT_NE(xml.find("<t>after</t>"), std::string::npos);
+    EXPECT_THROW(SheetWriter(path("bad.xlsx"), "a/b", 8), WorkbookError);
+    EXPECT_NO_THROW(SheetWriter(path("dropped.xlsx"), "Query Result", 8));
+    EXPECT_FALSE(fs::exists(path("dropped.xlsx"))) << "a writer not closed leaves no file";
 }
 
 }  // namespace

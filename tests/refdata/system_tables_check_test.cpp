@@ -136,11 +136,18 @@ TEST_F(SystemTablesCheckTest, RowsThatDoNotFitTheNewLayoutStayInTheOldTable) {
     observer->execute("insert into cdrhome.filter0 values ('4521001','kept')");
     checker.check();
     checker.repair();
-    ASSERT_EQ(view.messages.size(), 2u);
-    EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
-    EXPECT_NE(view.messages[0].text.find("cdrhome.filter0_old"), std::string::npos) << view.messages[0].text;
+    // The final message and the check list both name the copy that holds the rows.
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_FALSE(view.messages[0].icon.has_value());
+    EXPECT_EQ(view.messages[0].text.rfind("System Databases Repair Success\n", 0), 0u) << view.messages[0].text;
+    EXPECT_NE(view.messages[0].text.find("they are kept in cdrhome.filter0_old"), std::string::npos)
+        << view.messages[0].text;
+    EXPECT_EQ(view.failedRows(), std::vector<std::string>{"cdrhome.filter0_old.:Rows Kept From filter0"});
     EXPECT_EQ(count("select count(*) from cdrhome.filter0_old where note='kept'"), 1);
     EXPECT_EQ(count("select count(*) from cdrhome.filter0"), 0);
+    // A later check lists it still.
+    checker.check();
+    EXPECT_EQ(view.failedRows(), std::vector<std::string>{"cdrhome.filter0_old.:Rows Kept From filter0"});
 }
 
 TEST_F(SystemTablesCheckTest, AnEarlierCopyWithRowsIsNeverDroppedUnseen) {
@@ -150,10 +157,12 @@ TEST_F(SystemTablesCheckTest, AnEarlierCopyWithRowsIsNeverDroppedUnseen) {
     observer->execute("alter table cdrhome.wlloi drop column exg");
     checker.check();
     checker.repair();
-    ASSERT_EQ(view.messages.size(), 2u);
-    EXPECT_NE(view.messages[0].text.find("cdrhome.wlloi_old"), std::string::npos) << view.messages[0].text;
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_NE(view.messages[0].text.find("cdrhome.wlloi_old from an earlier repair"), std::string::npos)
+        << view.messages[0].text;
     EXPECT_EQ(count("select count(*) from cdrhome.wlloi_old"), 1);
-    EXPECT_EQ(view.failedRows(), std::vector<std::string>{"cdrhome.wlloi.exg:Field Missing "});
+    EXPECT_EQ(view.failedRows(), (std::vector<std::string>{"cdrhome.wlloi.exg:Field Missing ",
+                                                           "cdrhome.wlloi_old.:Rows Kept From wlloi"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 int main(int argc, char** argv) {
     const bool keep = false;
     setenv("TEVRA_TEST_SERVER_DIR", TEVRA_BINARY_DIR "/test-server", keep);
+    setenv("TEVRA_TEST_CUG_SERVER_DIR", TEVRA_BINARY_DIR "/test-cug-server", keep);
     setenv("QT_QPA_PLATFORM", "offscreen", keep);
     setenv("TEVRA_NO_DESKTOP_OPEN", "1", keep);
     setenv("XDG_CONFIG_HOME", TEVRA_BINARY_DIR "/test-config", keep);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <thread>
 
 namespace tevra::test {
 namespace {
@@ -22,35 +23,67 @@ std::map<std::string, std::string> readConnectionFile(const std::string& path) {
     return values;
 }
 
-bool loadServer(ServerParams& params, std::string& problem) {
-    const char* dir = std::getenv("TEVRA_TEST_SERVER_DIR");
+bool loadServer(const char* variable, ServerParams& params, std::string& problem) {
+    const char* dir = std::getenv(variable);
     if (!dir || !*dir) {
-        problem = "TEVRA_TEST_SERVER_DIR is not set; run the test through ctest";
+        problem = std::string(variable) + " is not set; run the test through ctest";
         return false;
     }
-    std::string path = std::string(dir) + "/connection";
-    auto values = readConnectionFile(path);
-    if (values["port"].empty() || values["user"].empty()) {
-        problem = "no test server: " + path + " is missing or incomplete";
+    if (!readServerParams(dir, params)) {
+        problem = std::string("no test server: ") + dir + "/connection is missing or incomplete";
         return false;
     }
-    params.host = values["host"];
-    params.port = static_cast<unsigned>(std::stoul(values["port"]));
-    params.user = values["user"];
-    params.password = values["password"];
-    params.dumpDir = values["dump_dir"];
-    params.dataDir = dir;
     return true;
 }
 
 }  // namespace
 
+bool readServerParams(const std::string& dataDir, ServerParams& params) {
+    auto values = readConnectionFile(dataDir + "/connection");
+    if (values["port"].empty() || values["user"].empty()) return false;
+    params.host = values["host"];
+    params.port = static_cast<unsigned>(std::stoul(values["port"]));
+    params.user = values["user"];
+    params.password = values["password"];
+    params.dumpDir = values["dump_dir"];
+    params.dataDir = dataDir;
+    return true;
+}
+
+bool waitForRunningStatement(DbConnection& watcher, const std::string& pattern, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    const std::string count = "select count(*) from information_schema.processlist where id <> connection_id() and "
+                              "info like " + watcher.quote(pattern);
+    while (std::chrono::steady_clock::now() < until) {
+        DbRecordset rs;
+        rs.open(count, &watcher);
+        if (rs.field(0).toInt() > 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 const ServerParams& testServer() {
     static ServerParams params;
     static std::string problem;
-    static bool loaded = loadServer(params, problem);
+    static bool loaded = loadServer("TEVRA_TEST_SERVER_DIR", params, problem);
     if (!loaded) ADD_FAILURE() << problem;
     return params;
+}
+
+const ServerParams& testCugServer() {
+    static ServerParams params;
+    static std::string problem;
+    static bool loaded = loadServer("TEVRA_TEST_CUG_SERVER_DIR", params, problem);
+    if (!loaded) ADD_FAILURE() << problem;
+    return params;
+}
+
+std::unique_ptr<DbConnection> connectCugServer() {
+    const ServerParams& server = testCugServer();
+    auto connection = std::make_unique<DbConnection>();
+    connection->connect(server.host, server.user, server.password, std::string(), server.port);
+    return connection;
 }
 
 void connectTestSession() {

@@ -1,0 +1,111 @@
+// tevra update-cug, tevra update-filter.
+
+#include "cli/cli.h"
+
+#include "refdata/cug_update.h"
+#include "refdata/filter_update.h"
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+namespace tevra::cli {
+namespace {
+
+struct UpdateCugArguments {
+    ServerOptions server;
+    std::string cugHost, cugUser, month;
+    unsigned cugPort = 3306;
+    bool noKeep = false;
+};
+
+// The final message on stdout, a failure on stderr; the progress is not printed.
+class CliCugView : public CugUpdateView {
+public:
+    void setProgress(int) override {}
+    void showMessage(MessageIcon icon, const std::string&, const std::string& text) override {
+        (icon == MessageIcon::Critical ? std::cerr : std::cout) << text << std::endl;
+    }
+};
+
+int runUpdateCug(UpdateCugArguments& arguments) {
+    std::optional<YearMonth> month = parseYearMonth(arguments.month);
+    if (!month) {
+        std::cerr << "--month: '" << arguments.month << "' is not a month; give it as YYYY-MM, such as 2009-01"
+                  << std::endl;
+        return ExitUsage;
+    }
+    if (!connectSession(arguments.server)) return ExitFailed;
+    std::optional<std::string> password = readSecret("TEVRA_CUG_PASSWORD", "CUG Password: ");
+    if (!password) {
+        std::cerr << "Please Enter the CUG Server's Password: set TEVRA_CUG_PASSWORD or run from a terminal"
+                  << std::endl;
+        return ExitFailed;
+    }
+    CugUpdateRequest request;
+    request.login = {arguments.cugHost, arguments.cugUser, *password, arguments.cugPort};
+    request.month = *month;
+    request.keepCopy = !arguments.noKeep;
+    request.copyStamp = cugCopyStamp(std::chrono::system_clock::now());
+    CliCugView view;
+    return updateCug(session().connection(), request, view).success ? ExitOk : ExitFailed;
+}
+
+struct UpdateFilterArguments {
+    ServerOptions server;
+    std::string type, file;
+};
+
+// The progress lines one a line on stdout, the failure's description on stderr.
+class CliFilterView : public FilterUpdateView {
+public:
+    void clearProgress() override {}
+    void addProgressLine(const std::string& line) override { std::cout << line << std::endl; }
+    void showMessage(std::optional<MessageIcon> icon, const std::string& text) override {
+        // Success is the last progress line already.
+        if (icon != MessageIcon::Information) std::cerr << text << std::endl;
+    }
+};
+
+int runUpdateFilter(UpdateFilterArguments& arguments) {
+    FilterUpdateRequest request;
+    if (arguments.type == "general") {
+        request.type = FilterType::General;
+    } else if (arguments.type == "special") {
+        request.type = FilterType::Special;
+    } else {
+        std::cerr << "--type: '" << arguments.type << "' is neither general nor special" << std::endl;
+        return ExitUsage;
+    }
+    if (!connectSession(arguments.server)) return ExitFailed;
+    request.inputFile = std::filesystem::absolute(arguments.file).string();
+    request.workFolder = arguments.server.workDir;
+    CliFilterView view;
+    return updateFilter(session().connection(), request, view) ? ExitOk : ExitFailed;
+}
+
+}  // namespace
+
+void registerRefdataCommands(CLI::App& app, int& exitCode) {
+    auto cug = std::make_shared<UpdateCugArguments>();
+    CLI::App* updateCugCommand =
+        app.add_subcommand("update-cug", "Rebuild cdrhome.cug for a month from the CUG server's cughome.cugnumbers");
+    addServerOptions(*updateCugCommand, cug->server);
+    updateCugCommand->add_option("--cug-host", cug->cugHost, "the CUG server, also as name:port")->required();
+    updateCugCommand->add_option("--cug-port", cug->cugPort, "the CUG server's port")->check(CLI::Range(1, 65535));
+    updateCugCommand->add_option("--cug-user", cug->cugUser, "the CUG server's user (password: TEVRA_CUG_PASSWORD)")
+        ->required();
+    updateCugCommand->add_option("--month", cug->month, "the CDR month, YYYY-MM")->required();
+    updateCugCommand->add_flag("--no-keep", cug->noKeep, "drop the previous table instead of keeping it as cug_STAMP");
+    updateCugCommand->callback([cug, &exitCode] { exitCode = runUpdateCug(*cug); });
+
+    auto filter = std::make_shared<UpdateFilterArguments>();
+    CLI::App* updateFilterCommand = app.add_subcommand(
+        "update-filter", "Replace cdrhome.filter (general) or cdrhome.filter0 (special) from a fixed-width file");
+    addServerOptions(*updateFilterCommand, filter->server);
+    updateFilterCommand->add_option("--type", filter->type, "general or special")->required();
+    updateFilterCommand->add_option("file", filter->file, "the filter file")->required();
+    updateFilterCommand->callback([filter, &exitCode] { exitCode = runUpdateFilter(*filter); });
+}
+
+}  // namespace tevra::cli

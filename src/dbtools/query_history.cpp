@@ -1,0 +1,114 @@
+#include "dbtools/query_history.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace tevra {
+
+void QueryHistory::addRun(const std::string& statement) {
+    cursor_ = -1;
+    if (statement.empty()) return;
+    entries_.insert(entries_.begin(), statement);
+    if (entries_.size() > kMostEntries) entries_.erase(entries_.begin() + kMostEntries);
+}
+
+std::string QueryHistory::recallAt(int position) {
+    cursor_ = position;
+    return entries_[static_cast<std::size_t>(position)];
+}
+
+std::string QueryHistory::recallOlder() {
+    if (entries_.empty()) return {};
+    const int next = cursor_ + 1;
+    return recallAt(next >= static_cast<int>(entries_.size()) ? 0 : next);
+}
+
+std::string QueryHistory::recallNewer() {
+    if (entries_.empty()) return {};
+    const int next = cursor_ - 1;
+    return recallAt(next < 0 ? static_cast<int>(entries_.size()) - 1 : next);
+}
+
+std::optional<std::size_t> QueryHistory::remove(std::size_t index) {
+    if (index >= entries_.size()) return std::nullopt;
+    entries_.erase(entries_.begin() + static_cast<long>(index));
+    if (entries_.empty()) return std::nullopt;
+    return std::min(index, entries_.size() - 1);
+}
+
+std::vector<std::string> readHistoryFile(const std::filesystem::path& path) {
+    std::vector<std::string> entries;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        entries.push_back(line);
+    }
+    return entries;
+}
+
+// The new list goes into a file beside the old one and replaces it only when whole, so
+// a full disk never leaves half a history.
+void writeHistoryFile(const std::filesystem::path& path, const std::vector<std::string>& entries) {
+    auto failure = [&path](const std::string& reason) {
+        return std::runtime_error("The query history could not be saved in " + path.string() + ": " + reason);
+    };
+    std::error_code error;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
+    std::filesystem::path fresh = path;
+    fresh += ".new";
+    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+    if (!out) throw failure(std::strerror(errno));
+    for (std::string entry : entries) {
+        for (char& c : entry) {
+            if (c == '\r' || c == '\n') c = ' ';
+        }
+        out << entry << "\r\n";
+    }
+    out.close();
+    if (!out) {
+        std::filesystem::remove(fresh, error);
+        throw failure("the file could not be written whole");
+    }
+    std::filesystem::rename(fresh, path, error);
+    if (error) {
+        const std::string reason = error.message();
+        std::filesystem::remove(fresh, error);
+        throw failure(reason);
+    }
+}
+
+std::vector<std::string> HistoryStore::load() const {
+    return unsaved_ ? *unsaved_ : readHistoryFile(path_);
+}
+
+std::optional<std::string> HistoryStore::save(const std::vector<std::string>& entries) {
+    try {
+        writeHistoryFile(path_, entries);
+        unsaved_.reset();
+        return std::nullopt;
+    } catch (const std::runtime_error& error) {
+        unsaved_ = entries;
+        if (told_) return std::nullopt;
+        told_ = true;
+        return std::string(error.what()) +
+               ". The history is kept while Tevra runs and is lost when it ends.";
+    }
+}
+
+std::filesystem::path historyFilePath() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return std::filesystem::path(QDir(folder).filePath(QStringLiteral("tevraq.lst")).toStdString());
+}
+
+HistoryStore& historyStore() {
+    static HistoryStore store(historyFilePath());
+    return store;
+}
+
+}  // namespace tevra

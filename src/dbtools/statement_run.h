@@ -1,0 +1,62 @@
+#pragma once
+// One statement of the query window or of the explorer's grids, run to its end on a
+// connection of its own: the rows are handed to the face in batches as they arrive,
+// so the grid grows while the server still sends, and a stop ends the reading.
+
+#include "dbtools/result_rows.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tevra {
+
+class DbConnection;
+
+// What the run tells its face. Called on the thread of the run.
+class StatementView {
+public:
+    virtual ~StatementView() = default;
+    // The server accepted the statement; the fields of its result (none for a
+    // statement without rows).
+    virtual void resultStarts(const std::vector<std::string>& fieldNames) = 0;
+    // The next rows, in order.
+    virtual void rowsArrived(ResultRows&& rows) = 0;
+    // Asked between rows: true ends the reading (the statement is being cancelled).
+    virtual bool stopRequested() const = 0;
+};
+
+struct StatementOutcome {
+    enum class Kind {
+        Rows,       // a result with rows, read to its end or to the row limit
+        Executed,   // a statement without rows, or a result without any row
+        Cancelled,  // stopped by the user
+        Failed,     // the server or the connection refused it
+    };
+    Kind kind = Kind::Executed;
+    long long rows = 0;          // rows handed to the face
+    long long affectedRows = 0;  // the server's count, for a statement without rows
+    bool restricted = false;     // a further row followed the row limit
+    int errorNumber = 0;
+    std::string error;
+};
+
+// Runs the statement and hands its rows to the view. With a row limit, reading stops
+// after that many rows; `restricted` tells whether a further row followed. A stop
+// while a result is read gives Cancelled; so does the server's "interrupted" answer
+// to a stop. A statement without rows that ends before the stop reaches the server
+// keeps its true outcome: it has done its work.
+StatementOutcome runStatement(DbConnection& connection, std::string_view statement, StatementView& view,
+                              std::optional<std::size_t> rowLimit = std::nullopt);
+
+// The query window's outcome line: "  N Rows Affected " after rows, "  Query Executed.
+// N Rows Affected " after a statement without rows, "Query Cancelled" after a stop;
+// nothing for a failure, which leaves the line as it was.
+std::optional<std::string> queryOutcomeText(const StatementOutcome& outcome);
+inline constexpr const char* kQueryCancelled = "Query Cancelled";
+
+// The server's answer to KILL QUERY on the running statement.
+inline constexpr int kErrorQueryInterrupted = 1317;
+
+}  // namespace tevra

@@ -1,0 +1,243 @@
+#include "refdata/cug_update.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <ctime>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace tevra {
+namespace {
+
+// The new rows are gathered here and renamed into place once they are all in.
+constexpr std::string_view kDropStaging = "drop table if exists cdrhome.cug_new";
+constexpr std::string_view kCreateStaging =
+    "create table cdrhome.cug_new(type char(2),id varchar(15),exg varchar(10),member char(10),cat char(1),"
+    "len int(1),added_date date,removed_date date,frp char(1))";
+constexpr std::string_view kInsertStaging = "insert into cdrhome.cug_new values ";
+// Members dial each other by the digits after their exchange's area code.
+constexpr std::string_view kSetDialledLength =
+    "update cdrhome.exg a, cdrhome.cug_new b set b.len=10-length(a.lac) where a.exg=b.exg";
+// A member without a removal date stays a member: the marking compares against 2100-01-01.
+constexpr std::string_view kSetNotRemoved =
+    "update cdrhome.cug_new set removed_date='2100-01-01' where removed_date like '0000%' or removed_date is null";
+constexpr std::string_view kCugPresent =
+    "select count(*) from information_schema.tables where table_schema='cdrhome' and table_name='cug'";
+// Without "Keep a Copy" the old table leaves under this name and is dropped at once.
+constexpr std::string_view kDropReplaced = "drop table if exists cdrhome.cug_replaced";
+
+constexpr const char* kSourceTable = "cughome.cugnumbers";
+// The columns copied, in the order of cdrhome.cug; "0" for len goes between cat and
+// added_date.
+constexpr const char* kCopiedColumns[] = {"type", "id", "exg", "member", "cat", "added_date", "removed_date"};
+constexpr std::size_t kColumnsBeforeLen = 5;
+constexpr int kProgressEvery = 100;
+
+constexpr const char* kNothingChanged = "Nothing was changed: cdrhome.cug keeps its previous rows.";
+
+std::string wholeMonthQuery(const YearMonth& month) {
+    return "select * from cughome.cugnumbers where stat='ACT' and added_date < '" + month.startText() +
+           "' and removed_date is null";
+}
+
+std::string partMonthQuery(const YearMonth& month) {
+    return "select * from cughome.cugnumbers where added_date like '" + month.keyText() +
+           "%' or removed_date like '" + month.keyText() + "%'";
+}
+
+// A failed step, its text as the user reads it.
+struct UpdateFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+bool sameName(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// A source table without one of the copied columns is refused before anything is copied.
+void requireColumns(const DbRecordset& rs) {
+    const auto& names = rs.fieldNames();
+    for (const char* column : kCopiedColumns) {
+        bool named = std::any_of(names.begin(), names.end(), [column](const std::string& name) {
+            return sameName(name, column);
+        });
+        if (!named) {
+            throw UpdateFailure(std::string("The table ") + kSourceTable + " on the CUG server has no column " +
+                                column);
+        }
+    }
+}
+
+// The row number a server error names ("... at row 37"), counted from 1.
+std::optional<std::size_t> failedRow(const std::string& message) {
+    std::size_t at = message.rfind(" at row ");
+    if (at == std::string::npos) return std::nullopt;
+    try {
+        return static_cast<std::size_t>(std::stoul(message.substr(at + 8)));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Sends the members as multi-row INSERTs into the staging table, in the order read.
+class MemberCopy {
+public:
+    MemberCopy(DbConnection& home, std::size_t rowsPerInsert)
+        : home_(home), rowsPerInsert_(rowsPerInsert == 0 ? 1 : rowsPerInsert) {}
+
+    void add(const DbRecordset& rs, const char* frp) {
+        statement_ += members_.empty() ? kInsertStaging : std::string_view(",");
+        statement_ += '(';
+        for (std::size_t i = 0; i < std::size(kCopiedColumns); ++i) {
+            if (i == kColumnsBeforeLen) statement_ += "'0',";
+            statement_ += literal(rs.field(kCopiedColumns[i])) + ",";
+        }
+        statement_ += home_.quote(frp);
+        statement_ += ')';
+        members_.push_back("member " + rs.field("member").text() + " of group " + rs.field("id").text());
+        if (members_.size() >= rowsPerInsert_) flush();
+    }
+
+    void flush() {
+        if (members_.empty()) return;
+        try {
+            home_.execute(statement_);
+        } catch (const DbException& e) {
+            std::optional<std::size_t> row = failedRow(e.what());
+            std::string which = row && *row >= 1 && *row <= members_.size()
+                                    ? members_[*row - 1]
+                                    : "one of the members " + members_.front() + " to " + members_.back();
+            throw UpdateFailure(std::string(e.what()) + " (copying the " + which + ")");
+        }
+        statement_.clear();
+        members_.clear();
+    }
+
+private:
+    // A NULL value stays NULL; text and dates (year-month-day as the server sends
+    // them) are written as escaped literals.
+    std::string literal(const DbField& field) const {
+        return field.isNull() ? std::string("NULL") : home_.quote(field.text());
+    }
+
+    DbConnection& home_;
+    std::size_t rowsPerInsert_;
+    std::string statement_;
+    std::vector<std::string> members_;
+};
+
+class CugRun {
+public:
+    CugRun(DbConnection& home, const CugUpdateRequest& request, CugUpdateView& view)
+        : home_(home), request_(request), view_(view), copy_(home, request.rowsPerInsert) {}
+
+    long long run() {
+        HostAndPort server = splitHost(request_.login.host, request_.login.port);
+        cug_.connect(server.name, request_.login.user, request_.login.password, std::string(), server.port);
+        home_.execute(kDropStaging);
+        home_.execute(kCreateStaging);
+        long long total = copyQuery(wholeMonthQuery(request_.month), "F");
+        total += copyQuery(partMonthQuery(request_.month), "P");
+        cug_.close();
+        home_.execute(kSetDialledLength);
+        home_.execute(kSetNotRemoved);
+        putInPlace();
+        return total;
+    }
+
+private:
+    long long copyQuery(const std::string& query, const char* frp) {
+        DbRecordset rs;
+        rs.open(query, &cug_);
+        requireColumns(rs);
+        view_.setBusy(true);
+        const long long count = rs.recordCount();
+        long long done = 0;
+        for (; !rs.eof(); rs.moveNext()) {
+            copy_.add(rs, frp);
+            if (++done % kProgressEvery == 0) {
+                view_.setProgress(static_cast<int>(std::lround(100.0 * static_cast<double>(done) / count)));
+            }
+        }
+        copy_.flush();
+        view_.setProgress(100);
+        return count;
+    }
+
+    bool cugPresent() {
+        DbRecordset rs;
+        rs.open(kCugPresent, &home_);
+        return rs.field(0).toInt() > 0;
+    }
+
+    // One RENAME TABLE swaps the tables, so cdrhome.cug is never missing or half
+    // filled. With "Keep a Copy" the old table stays as cdrhome.cug_ and the stamp.
+    void putInPlace() {
+        if (!cugPresent()) {
+            home_.execute("rename table cdrhome.cug_new to cdrhome.cug");
+            return;
+        }
+        if (request_.keepCopy) {
+            home_.execute("rename table cdrhome.cug to " + copyName() + ", cdrhome.cug_new to cdrhome.cug");
+            return;
+        }
+        home_.execute(kDropReplaced);
+        home_.execute("rename table cdrhome.cug to cdrhome.cug_replaced, cdrhome.cug_new to cdrhome.cug");
+        home_.execute(kDropReplaced);
+    }
+
+    std::string copyName() const {
+        for (char c : request_.copyStamp) {
+            if (c < '0' || c > '9') throw UpdateFailure("The copy stamp " + request_.copyStamp + " is not digits");
+        }
+        return "cdrhome.cug_" + request_.copyStamp;
+    }
+
+    DbConnection& home_;
+    const CugUpdateRequest& request_;
+    CugUpdateView& view_;
+    DbConnection cug_;
+    MemberCopy copy_;
+};
+
+}  // namespace
+
+CugUpdateResult updateCug(DbConnection& home, const CugUpdateRequest& request, CugUpdateView& view) {
+    CugUpdateResult result;
+    try {
+        result.total = CugRun(home, request, view).run();
+        result.success = true;
+    } catch (const std::exception& e) {
+        result.message = std::string(e.what()) + "\n" + kNothingChanged;
+    }
+    view.setBusy(false);
+    if (!result.success) {
+        try {
+            home.execute(kDropStaging);
+        } catch (const DbException&) {
+            // The connection itself may be what failed; the next run drops it first.
+        }
+        view.showMessage(MessageIcon::Critical, kCugErrorTitle, result.message);
+        return result;
+    }
+    result.message = "Update Success. " + std::to_string(result.total) + " Records Imported";
+    view.showMessage(MessageIcon::Information, "", result.message);
+    view.setProgress(0);
+    return result;
+}
+
+std::string cugCopyStamp(std::chrono::system_clock::time_point when) {
+    std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char stamp[16];
+    std::strftime(stamp, sizeof stamp, "%y%m%d%H%M%S", &local);
+    return stamp;
+}
+
+}  // namespace tevra

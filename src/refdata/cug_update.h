@@ -1,0 +1,65 @@
+#pragma once
+// The CUG update: rebuilds cdrhome.cug in its full layout from the CUG server's
+// cughome.cugnumbers for the month being billed. Members of the whole month are marked
+// "F", members who joined or left during the month "P". Drives the "Update CUG Data"
+// window and `tevra update-cug`.
+//
+// The new rows are gathered in a staging table and put in place with one RENAME TABLE
+// once every row is in, so a run that fails anywhere leaves cdrhome.cug as it was.
+
+#include "refdata/year_month.h"
+#include "session/session.h"
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace tevra {
+
+inline constexpr const char* kCugErrorTitle = "Error";
+
+// The frame "CUG Server Login". The host may carry its port as "name:port".
+struct CugServerLogin {
+    std::string host;
+    std::string user;
+    std::string password;
+    unsigned port = 3306;
+};
+
+struct CugUpdateRequest {
+    CugServerLogin login;
+    YearMonth month;
+    bool keepCopy = true;
+    // Twelve digits yyMMddHHmmss: the kept copy is cdrhome.cug_ followed by it.
+    std::string copyStamp;
+    // Members sent in one INSERT statement.
+    std::size_t rowsPerInsert = 1000;
+};
+
+class CugUpdateView {
+public:
+    virtual ~CugUpdateView() = default;
+    // 0 to 100; moves every 100 members and at the end of each query.
+    virtual void setProgress(int percent) = 0;
+    // The hourglass pointer while the members are copied.
+    virtual void setBusy(bool) {}
+    // The final message: the count with the information icon and the program's title,
+    // or the failure with the critical icon and the title "Error".
+    virtual void showMessage(MessageIcon icon, const std::string& title, const std::string& text) = 0;
+};
+
+struct CugUpdateResult {
+    bool success = false;
+    // The members of both queries (the sum of their record counts).
+    long long total = 0;
+    std::string message;
+};
+
+// Runs the update; `home` is the connection to the server holding cdrhome. The CUG
+// server gets a connection of its own for the run.
+CugUpdateResult updateCug(DbConnection& home, const CugUpdateRequest& request, CugUpdateView& view);
+
+// The copy stamp of a moment in local time: yyMMddHHmmss.
+std::string cugCopyStamp(std::chrono::system_clock::time_point when);
+
+}  // namespace tevra

@@ -1,0 +1,133 @@
+#include "support/cli_runner.h"
+#include "support/test_server.h"
+
+#include "session/db.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tevra {
+namespace {
+
+namespace fs = std::filesystem;
+
+// tevra update-filter and tevra update-cug on the test server, with the suite's second
+// server as the CUG server, and the month's table built from their results.
+class RefdataCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = fs::temp_directory_path() /
+               ("tevra_refdata_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(home);
+        fs::create_directories(home / "work");
+        environment = {{"HOME", home.string()},
+                       {"XDG_CONFIG_HOME", (home / "config").string()},
+                       {"TEVRA_HOME", (home / "work").string()},
+                       {"TEVRA_PASSWORD", server.password},
+                       {"TEVRA_CUG_PASSWORD", cugServer.password}};
+        test::dropSystemDatabases();
+        auto setup = test::runTevra(withServer({"setup"}), environment);
+        ASSERT_EQ(setup.exitCode, 0) << setup.err;
+        auto connection = test::connectTestConnection();
+        connection->execute("insert into cdrhome.levels values('452234','E6')");
+        connection->execute("insert into cdrhome.exg values('E6','452')");
+        auto cug = test::connectCugServer();
+        cug->execute("drop database if exists cughome");
+        cug->execute("create database cughome");
+        cug->execute("create table cughome.cugnumbers(type char(2),id varchar(15),exg varchar(10),member char(10),"
+                     "cat char(1),added_date date,removed_date date,stat char(3))");
+        cug->execute("insert into cughome.cugnumbers values ('BG','G1','E6','4522340001','O','2008-05-01',NULL,'ACT'),"
+                     "('BG','G1','E6','4522340002','O','2008-05-01',NULL,'ACT')");
+    }
+    void TearDown() override {
+        test::dropSystemDatabases();
+        test::connectCugServer()->execute("drop database if exists cughome");
+        fs::remove_all(home);
+    }
+
+    std::vector<std::string> withServer(std::vector<std::string> args) const {
+        args.insert(args.begin() + 1, {"--host", server.host, "--port", std::to_string(server.port), "--user",
+                                       server.user, "--dump-dir", server.dumpDir});
+        return args;
+    }
+    std::vector<std::string> updateCug(const std::string& month) const {
+        return withServer({"update-cug", "--cug-host", cugServer.host, "--cug-port", std::to_string(cugServer.port),
+                           "--cug-user", cugServer.user, "--month", month});
+    }
+    // A general filter file: number 2340003 of exchange E6 on the input cycle C.
+    std::string writeFilter() const {
+        fs::path path = home / "filter.txt";
+        std::ofstream out(path, std::ios::binary);
+        out << "SUBSCRIBER        E6    2340003  C\r\n";
+        return path.string();
+    }
+
+    const test::ServerParams& server = test::testServer();
+    const test::ServerParams& cugServer = test::testCugServer();
+    fs::path home;
+    std::map<std::string, std::string> environment;
+};
+
+TEST_F(RefdataCliTest, BothUpdatesBeforeMakeCdrGiveTheMonthItsCycleAndCugMarks) {
+    auto filtered = test::runTevra(withServer({"update-filter", "--type", "general", writeFilter()}), environment);
+    ASSERT_EQ(filtered.exitCode, 0) << filtered.err;
+    EXPECT_EQ(filtered.out,
+              "Extracting Data\n1 Records Written\nFilter Table has No Data. Nothing To Dump\nFilter Table Truncated\n"
+              "Area Code Added \n1 Records inserted into filter\n* * * S U C C E S S * * *\n");
+
+    auto updated = test::runTevra(updateCug("2009-01"), environment);
+    ASSERT_EQ(updated.exitCode, 0) << updated.err;
+    EXPECT_EQ(updated.out, "Update Success. 2 Records Imported\n");
+
+    auto connection = test::connectTestConnection();
+    connection->execute("insert into raw.raw(date,time,calling_id,called_id,duration,units) values "
+                        "('2009-01-05','10:00:00','4522340001','04522340002',60,2),"
+                        "('2009-01-06','11:00:00','4522340003','0123456',5,1)");
+    auto made = test::runTevra(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-9"}),
+                               environment);
+    ASSERT_EQ(made.exitCode, 0) << made.err << made.out;
+    DbRecordset rs;
+    rs.open("select calling_id, ifnull(cug,'-'), ifnull(cugid,'-'), ifnull(cyc,'-') from cdr.jan09 order by calling_id",
+            connection.get());
+    std::vector<std::string> marks;
+    for (; !rs.eof(); rs.moveNext()) {
+        marks.push_back(rs.field(0).text() + " " + rs.field(1).text() + " " + rs.field(2).text() + " " +
+                        rs.field(3).text());
+    }
+    EXPECT_EQ(marks, (std::vector<std::string>{"4522340001 BG G1 -", "4522340003 - - B"}));
+}
+
+TEST_F(RefdataCliTest, FailuresAndBadArgumentsSayWhatAndExitAccordingly) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> environment;
+        int exitCode;
+        std::string errPart;
+    };
+    const Case cases[] = {
+        {"month that is not a month", updateCug("2009-13"), {}, 2, "'2009-13' is not a month"},
+        {"month as a name", updateCug("JAN-2009"), {}, 2, "'JAN-2009' is not a month"},
+        {"wrong CUG password", updateCug("2009-01"), {{"TEVRA_CUG_PASSWORD", "wrong"}}, 1, "Access denied"},
+        {"no CUG password", updateCug("2009-01"), {{"TEVRA_CUG_PASSWORD", ""}}, 1, "TEVRA_CUG_PASSWORD"},
+        {"filter type", withServer({"update-filter", "--type", "monthly", "x.txt"}), {}, 2, "'monthly'"},
+        {"filter file missing", withServer({"update-filter", "--type", "special", "/nonexistent/f.txt"}), {}, 1,
+         "Cannot open the filter file /nonexistent/f.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto environmentOfCase = environment;
+        for (const auto& [name, value] : c.environment) environmentOfCase[name] = value;
+        // An empty value removes the variable.
+        auto result = test::runTevra(c.args, environmentOfCase);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
+        EXPECT_NE(result.err.find(c.errPart), std::string::npos) << result.err;
+    }
+    auto failed = test::runTevra(withServer({"update-filter", "--type", "special", "/nonexistent/f.txt"}), environment);
+    EXPECT_EQ(failed.out.substr(failed.out.rfind('\n', failed.out.size() - 2) + 1), "* * * F A I L U R E * * *\n");
+}
+
+}  // namespace
+}  // namespace tevra

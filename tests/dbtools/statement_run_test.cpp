@@ -1,0 +1,105 @@
+#include "dbtools/statement_run.h"
+#include "dbtools/dbtools_fixture.h"
+#include "dbtools/recording_statement_view.h"
+#include "support/test_server.h"
+
+#include <mysql.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace tevra::test {
+namespace {
+
+using Kind = StatementOutcome::Kind;
+
+class StatementRunTest : public DbToolsTest {
+protected:
+    void SetUp() override {
+        DbToolsTest::SetUp();
+        db = "tevra_query";
+        makeDatabase(db);
+        connection->execute("create table tevra_query.t (id int, calling_id varchar(20), units int)");
+        connection->execute("insert into tevra_query.t values (1,'0452123',2),(2,'4521234567',NULL),(3,'x',5)");
+    }
+    std::string db;
+};
+
+TEST_F(StatementRunTest, OutcomeLineOfEachKindOfStatement) {
+    struct Case {
+        const char* statement;
+        Kind kind;
+        std::size_t rows;
+        const char* line;
+    } cases[] = {
+        {"update tevra_query.t set units = id * 10 where id <= 3", Kind::Executed, 0,
+         "  Query Executed. 3 Rows Affected "},
+        {"select id, calling_id, units from tevra_query.t where id <= 2", Kind::Rows, 2, "  2 Rows Affected "},
+        {"select * from tevra_query.t where id > 99", Kind::Executed, 0, "  Query Executed. 0 Rows Affected "},
+        {"create table tevra_query.u (a int)", Kind::Executed, 0, "  Query Executed. 0 Rows Affected "},
+    };
+    for (const Case& c : cases) {
+        RecordingStatementView view;
+        StatementOutcome outcome = runStatement(*connection, c.statement, view);
+        EXPECT_EQ(outcome.kind, c.kind) << c.statement;
+        EXPECT_EQ(view.rows.size(), c.rows) << c.statement;
+        EXPECT_EQ(queryOutcomeText(outcome), c.line) << c.statement;
+    }
+    RecordingStatementView two;
+    runStatement(*connection, "select id, calling_id, units from tevra_query.t where id <= 2 order by id", two);
+    EXPECT_EQ(two.fields, (std::vector<std::string>{"id", "calling_id", "units"}));
+    EXPECT_EQ(two.rows, (std::vector<std::string>{"1|0452123|10", "2|4521234567|20"}));
+}
+
+TEST_F(StatementRunTest, RefusedStatementIsReportedAndStartsNoResult) {
+    RecordingStatementView view;
+    StatementOutcome outcome = runStatement(*connection, "select * from tevra_query.missing", view);
+    EXPECT_EQ(outcome.kind, Kind::Failed);
+    EXPECT_EQ(outcome.errorNumber, 1146);
+    EXPECT_NE(outcome.error.find("missing"), std::string::npos) << outcome.error;
+    EXPECT_EQ(view.starts, 0) << "the grid keeps what it held";
+    EXPECT_FALSE(queryOutcomeText(outcome).has_value()) << "the outcome line keeps what it held";
+    StatementOutcome cancelled;
+    cancelled.kind = Kind::Cancelled;
+    EXPECT_EQ(queryOutcomeText(cancelled), "Query Cancelled");
+}
+
+TEST_F(StatementRunTest, RowsArriveInOrderedBatchesAndAStopEndsTheReading) {
+    RecordingStatementView all;
+    StatementOutcome outcome = runStatement(*connection, "select seq from tevra_query.seq_1_to_20000", all);
+    ASSERT_EQ(all.rows.size(), 20000u);
+    EXPECT_EQ(all.rows.front(), "1");
+    EXPECT_EQ(all.rows.back(), "20000");
+    EXPECT_GT(all.batchSizes.size(), 2u) << "the grid grows while rows come";
+    EXPECT_EQ(queryOutcomeText(outcome), "  20000 Rows Affected ");
+
+    RecordingStatementView stopped;
+    stopped.onBatch = [&stopped] { stopped.stop = true; };
+    outcome = runStatement(*connection, "select seq from tevra_query.seq_1_to_20000", stopped);
+    EXPECT_EQ(outcome.kind, Kind::Cancelled);
+    EXPECT_EQ(stopped.batchSizes.size(), 1u);
+    EXPECT_LT(stopped.rows.size(), 20000u);
+    EXPECT_EQ(queryOutcomeText(outcome), "Query Cancelled");
+    RecordingStatementView after;
+    runStatement(*connection, "select 7", after);
+    EXPECT_EQ(after.rows, std::vector<std::string>{"7"}) << "the connection serves on";
+}
+
+TEST_F(StatementRunTest, KillQueryCancelsALongStatementAndTheConnectionServesOn) {
+    const unsigned long id = mysql_thread_id(connection->handle());
+    RecordingStatementView view;
+    auto run = std::async(std::launch::async, [&] { return runStatement(*connection, "select sleep(30)", view); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    view.stop = true;
+    connectTestConnection()->execute("KILL QUERY " + std::to_string(id));
+
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the statement ended";
+    EXPECT_EQ(run.get().kind, Kind::Cancelled);
+    RecordingStatementView after;
+    runStatement(*connection, "select 8", after);
+    EXPECT_EQ(after.rows, std::vector<std::string>{"8"});
+}
+
+}  // namespace
+}  // namespace tevra::test

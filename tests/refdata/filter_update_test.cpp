@@ -1,0 +1,218 @@
+#include "refdata/filter_update.h"
+#include "schema/first_time_setup.h"
+#include "support/recording_session_view.h"
+#include "support/test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace tevra {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingFilterView : public FilterUpdateView {
+public:
+    struct Message {
+        std::optional<MessageIcon> icon;
+        std::string text;
+    };
+    void clearProgress() override { lines.clear(); }
+    void addProgressLine(const std::string& line) override { lines.push_back(line); }
+    void showMessage(std::optional<MessageIcon> icon, const std::string& text) override {
+        messages.push_back({icon, text});
+    }
+    std::vector<std::string> lines;
+    std::vector<Message> messages;
+};
+
+// A line of the general layout: a name in positions 1 to 18, the exchange in 19 to 24,
+// the number in 25 to 32, a blank and the cycle in 34.
+std::string generalLine(const std::string& exg, const std::string& dn, char cycle, const std::string& name = "SUBSCRIBER") {
+    auto pad = [](std::string text, std::size_t width) {
+        text.resize(width, ' ');
+        return text;
+    };
+    return pad(name, 18) + pad(exg, 6) + pad(dn, 8) + " " + std::string(1, cycle);
+}
+
+// The special layout: the exchange in positions 1 to 6, the number in 7 to 16.
+std::string specialLine(const std::string& exg, const std::string& dn) {
+    std::string line = exg;
+    line.resize(6, ' ');
+    return line + dn;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class FilterUpdateTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        test::dropSystemDatabases();
+        test::connectTestSession();
+        test::RecordingSessionView quiet;
+        runFirstTimeSetup(session(), quiet);
+        observer = test::connectTestConnection();
+        observer->execute("insert into cdrhome.exg values ('CTLA','452'), ('KTLA','4221')");
+        std::string pattern = (fs::temp_directory_path() / "tevra-filter-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        work = pattern;
+        request.workFolder = work;
+        request.inputFile = (work / "input.txt").string();
+    }
+    void TearDown() override {
+        test::RecordingSessionView quiet;
+        session().disconnect(quiet);
+        test::dropSystemDatabases();
+        fs::remove_all(work);
+    }
+
+    void writeInput(const std::string& text) {
+        std::ofstream out(request.inputFile, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    bool run() {
+        view = {};
+        return updateFilter(session().connection(), request, view);
+    }
+    std::vector<std::string> rows(const std::string& statement) {
+        DbRecordset rs;
+        rs.open(statement, observer.get());
+        std::vector<std::string> values;
+        for (; !rs.eof(); rs.moveNext()) values.push_back(rs.field(0).text());
+        return values;
+    }
+    std::vector<std::string> workTables() {
+        return rows("select table_name from information_schema.tables where table_schema='cdrhome' and "
+                    "(table_name like 'filter%' and table_name not in ('filter','filter0')) order by table_name");
+    }
+
+    fs::path work;
+    FilterUpdateRequest request;
+    RecordingFilterView view;
+    std::unique_ptr<DbConnection> observer;
+};
+
+TEST_F(FilterUpdateTest, GeneralLayoutTakesCyclesBAndCAndPutsAreaCodesBeforeLocalNumbers) {
+    writeInput(generalLine("CTLA", "2345678", 'B') + "\r\n" +
+               generalLine("CTLA", "2345679", 'C') + "\n" +            // a line ended by LF alone
+               generalLine("KTLA", "15501", 'B') + "\r\n" +            // not a local number: kept as it is
+               generalLine("CTLA", "2000001", 'B', "UNPAID") + "\r\n" +  // begins with U
+               generalLine("CTLA", "2000002", 'X') + "\r\n" +          // no cycle of the filter
+               generalLine("CTLA", "2000003", 'B').substr(0, 33) + "\r\n" +  // cut before the cycle
+               "\r\n" +
+               generalLine("CTLA", "2345678", 'B') + "\r\n");          // the same line again
+    ASSERT_TRUE(run()) << (view.messages.empty() ? "" : view.messages[0].text);
+    const std::vector<std::string> expected = {
+        "Extracting Data",
+        "1 Lines Shorter Than 34 Characters Skipped, the First at Line 6",
+        "4 Records Written",
+        "Filter Table has No Data. Nothing To Dump",
+        "Filter Table Truncated",
+        "Area Code Added ",
+        "3 Records inserted into filter",
+        "* * * S U C C E S S * * *",
+    };
+    EXPECT_EQ(view.lines, expected);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(view.messages[0].text, "Update Success");
+    EXPECT_EQ(rows("select concat_ws('|',exg,dn,cyc) from cdrhome.filter order by dn"),
+              (std::vector<std::string>{"KTLA|15501|M", "CTLA|4522345678|M", "CTLA|4522345679|B"}));
+    EXPECT_FALSE(fs::exists(work / "filter.csv")) << "the work file goes after a successful run";
+    EXPECT_TRUE(workTables().empty());
+}
+
+TEST_F(FilterUpdateTest, SpecialLayoutTakesNumbersBeginningWith2AndASecondRunDumpsTheFirst) {
+    request.type = FilterType::Special;
+    writeInput(specialLine("CTLA", "2345678") + "\r\n" +
+               specialLine("NGPE", "  2123499") + "\r\n" +   // blanks before the number; no area code known
+               specialLine("CTLA", "4521234999") + "\r\n" +  // not a local number: not taken
+               specialLine("CT,LA", "2345670") + "\r\n");    // a comma inside a value
+    ASSERT_TRUE(run());
+    const std::string workFile = (work / "filter0.csv").string();
+    EXPECT_EQ(view.lines, (std::vector<std::string>{"Writing " + workFile + " File", "3 Records Written",
+                                                    "filter0 Table has No Data. Nothing To Dump",
+                                                    "filter0 Table Truncated", "Area Code Added ",
+                                                    "3 Records inserted into filter0", "* * * S U C C E S S * * *"}));
+    const std::vector<std::string> content = {"NGPE|2123499", "CT,LA|2345670", "CTLA|4522345678"};
+    EXPECT_EQ(rows("select concat_ws('|',exg,dn) from cdrhome.filter0 order by dn"), content);
+
+    ASSERT_TRUE(run());
+    const std::string dumpFile = (work / "filter0_old.csv").string();
+    EXPECT_EQ(view.lines[2], "Dumping Old Data to " + dumpFile);
+    EXPECT_EQ(view.lines[3], "3 Records Dumped");
+    EXPECT_EQ(rows("select concat_ws('|',exg,dn) from cdrhome.filter0 order by dn"), content);
+    std::string dump = readFile(dumpFile);
+    for (const char* line : {"CTLA,4522345678\r\n", "NGPE,2123499\r\n"}) {
+        EXPECT_NE(dump.find(line), std::string::npos) << dump;
+    }
+}
+
+TEST_F(FilterUpdateTest, BadInputFailsNamingItAndLeavesTheTableAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void(FilterUpdateTest&)> prepare;
+        std::string messagePart;
+    };
+    const Case cases[] = {
+        {"empty file", [](FilterUpdateTest& t) { t.writeInput(""); }, "input.txt is empty"},
+        {"missing file", [](FilterUpdateTest& t) { t.request.inputFile += ".gone"; }, "Cannot open the filter file"},
+        {"byte that is not ASCII",
+         [](FilterUpdateTest& t) {
+             t.writeInput(generalLine("CTLA", "2345678", 'B') + "\r\n" +
+                          generalLine("CTLA", "2345679", 'B', "M\xc3\xbcLLER") + "\r\n");
+         },
+         "input.txt holds the byte 0xC3 at position 2"},
+        {"number with two cycles",
+         [](FilterUpdateTest& t) {
+             t.writeInput(generalLine("CTLA", "2345678", 'B') + "\r\n" + generalLine("CTLA", "2345678", 'C') +
+                          "\r\n");
+         },
+         "The number 4522345678 is listed in"},
+        {"no line of the layout",
+         [](FilterUpdateTest& t) { t.writeInput(specialLine("CTLA", "2345678") + "\r\n"); },
+         "fits the General filter layout"},
+        {"number too long with its area code",
+         [](FilterUpdateTest& t) { t.writeInput(generalLine("KTLA", "23456789", 'B') + "\r\n"); },
+         "putting the area codes before the numbers"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        observer->execute("insert into cdrhome.filter values ('CTLA','4521230100','M')");
+        c.prepare(*this);
+        EXPECT_FALSE(run());
+        ASSERT_EQ(view.messages.size(), 1u);
+        EXPECT_FALSE(view.messages[0].icon.has_value());
+        EXPECT_NE(view.messages[0].text.find(c.messagePart), std::string::npos) << view.messages[0].text;
+        EXPECT_NE(view.messages[0].text.find("Nothing was changed: cdrhome.filter keeps its previous rows"),
+                  std::string::npos);
+        ASSERT_FALSE(view.lines.empty());
+        EXPECT_EQ(view.lines.back(), "* * * F A I L U R E * * *");
+        EXPECT_EQ(rows("select concat_ws('|',exg,dn,cyc) from cdrhome.filter"),
+                  std::vector<std::string>{"CTLA|4521230100|M"});
+        EXPECT_TRUE(workTables().empty());
+        TearDown();
+    }
+}
+
+TEST_F(FilterUpdateTest, NoFileChosenIsRefusedBeforeAnythingRuns) {
+    request.inputFile.clear();
+    EXPECT_FALSE(run());
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(view.messages[0].text, "Please Select Input Data File");
+    EXPECT_TRUE(view.lines.empty());
+}
+
+}  // namespace
+}  // namespace tevra
