@@ -4,6 +4,7 @@
 #include "app/window/centre_rule.h"
 #include "app/window/icons.h"
 #include "app/window/tool_windows.h"
+#include "dbtools/window/empty_drop.h"
 #include "platform/settings.h"
 #include "ui/message_box.h"
 #include "ui/tool_window.h"
@@ -100,6 +101,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(centre);
     buildStatusBar();
 
+    setEmptyOrDrop([this](int code) { EmptyOrDrop(code, *this, this); });
     ShowForm(QStringLiteral("mdiLogin"));
     SetToolBar();
     setWindowTitle(programCaption());

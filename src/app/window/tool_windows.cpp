@@ -2,6 +2,8 @@
 
 #include "app/window/about_window.h"
 #include "cdrtables/window/mkcdr_window.h"
+#include "dbtools/window/new_database_window.h"
+#include "dbtools/window/new_table_window.h"
 #include "extraction/window/morvil_window.h"
 #include "session/window/login_window.h"
 #include "ui/tool_window.h"
@@ -19,8 +21,6 @@ struct StandIn {
 // Tools of later versions: their window opens with the tool's caption and a note.
 constexpr StandIn kStandIns[] = {
     {"mdiExp", "Database Explorer"},
-    {"mdiNewDB", "Create New Database"},
-    {"mdiNewTb", "Create New Table"},
     {"mdiITF", "Import Text File"},
     {"mdiET", "Export Data"},
     {"mdiCDRSEL", "Select CDR"},
@@ -52,6 +52,10 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
         return new mdiMorvil();
     if (name == QLatin1String("mdiMKCDR"))
         return new mdiMKCDR();
+    if (name == QLatin1String("mdiNewDB"))
+        return new mdiNewDB(host);
+    if (name == QLatin1String("mdiNewTb"))
+        return new mdiNewTb(host);
     for (const StandIn& tool : kStandIns) {
         if (name == QLatin1String(tool.name))
             return createStandIn(tool);
@@ -61,7 +65,7 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
 
 QStringList toolWindowNames() {
     QStringList names{QStringLiteral("mdiLogin"), QStringLiteral("mdiAbout"), QStringLiteral("mdiMorvil"),
-                      QStringLiteral("mdiMKCDR")};
+                      QStringLiteral("mdiMKCDR"), QStringLiteral("mdiNewDB"), QStringLiteral("mdiNewTb")};
     for (const StandIn& tool : kStandIns)
         names << QString::fromLatin1(tool.name);
     return names;
