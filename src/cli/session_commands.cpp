@@ -83,9 +83,11 @@ int runCheckTables(ServerOptions& options, bool repair) {
     if (!connectSession(options)) return ExitFailed;
     CliCheckView view;
     SystemTablesCheck check(session(), view);
+    // The exit code follows the last check: a repair that could not mend everything
+    // still shows its message but fails the command.
     bool allOk = check.check();
-    if (repair && !allOk) check.repair();
-    return ExitOk;
+    if (repair && !allOk) allOk = check.repair();
+    return allOk ? ExitOk : ExitFailed;
 }
 
 }  // namespace

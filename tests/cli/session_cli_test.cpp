@@ -149,7 +149,7 @@ TEST_F(SessionCliTest, SetupCreatesTheSystemDatabases) {
 TEST_F(SessionCliTest, CheckTablesListsTheChecksAndRepairMendsThem) {
     test::dropSystemDatabases();
     auto check = test::runTevra(withServer({"check-tables"}), environment);
-    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.exitCode, 1) << "the check found tables missing";
     EXPECT_EQ(check.out,
               "1\tcdr\t\t\tDatabase Missing\n2\traw\t\t\tDatabase Missing\n3\tcdrhome\t\t\tDatabase Missing\n"
               "4\tcdrhome\tsettings\tname\tField Missing \n5\tcdrhome\tsettings\tvalue\tField Missing \n");
@@ -159,8 +159,27 @@ TEST_F(SessionCliTest, CheckTablesListsTheChecksAndRepairMendsThem) {
     EXPECT_NE(repair.out.find("\nSystem Databases Repair Success\n"), std::string::npos);
 
     auto after = test::runTevra(withServer({"check-tables"}), environment);
+    EXPECT_EQ(after.exitCode, 0) << after.err;
     EXPECT_EQ(after.out.find("Missing"), std::string::npos) << after.out;
     EXPECT_NE(after.out.find("\tcdrhome\tff\topt2\tOK\n"), std::string::npos);
+}
+
+// A repair by a user without any rights shows its message as the window does,
+// but the command fails: the check after it still finds the databases missing.
+TEST_F(SessionCliTest, CheckTablesRepairThatMendsNothingExitsOne) {
+    test::dropSystemDatabases();
+    auto admin = test::connectTestConnection();
+    admin->execute("drop user if exists 'tevra_reader'@'%'");
+    admin->execute("create user 'tevra_reader'@'%' identified by 'reader-password'");
+    std::map<std::string, std::string> reader = environment;
+    reader["TEVRA_PASSWORD"] = "reader-password";
+    auto repair = test::runTevra({"check-tables", "--repair", "--host", server.host, "--port",
+                                  std::to_string(server.port), "--user", "tevra_reader"},
+                                 reader);
+    admin->execute("drop user 'tevra_reader'@'%'");
+    EXPECT_EQ(repair.exitCode, 1) << repair.out << repair.err;
+    EXPECT_NE(repair.out.find("\nSystem Databases Repair Success\n"), std::string::npos) << repair.out;
+    EXPECT_NE(repair.out.rfind("\tcdr\t\t\tDatabase Missing\n"), std::string::npos) << repair.out;
 }
 
 }  // namespace
