@@ -5,7 +5,8 @@
 
 namespace tevra {
 
-enum class MessageIcon { Information, Question, Critical };
+// None: a box without an icon, as some of the windows show their outcome.
+enum class MessageIcon { Information, Question, Critical, None };
 
 namespace ui {
 using Icon = MessageIcon;
