@@ -1,22 +1,43 @@
 #include "session/session.h"
 
 #include <charconv>
+#include <string_view>
 
 namespace tevra {
 
+namespace {
+
+// A port of digits only, 1 to 65535; 0 for any other text.
+unsigned portNumber(std::string_view text) {
+    unsigned port = 0;
+    const char* last = text.data() + text.size();
+    auto [end, ec] = std::from_chars(text.data(), last, port);
+    bool valid = !text.empty() && ec == std::errc() && end == last && port >= 1 && port <= 65535;
+    return valid ? port : 0;
+}
+
+}  // namespace
+
 HostAndPort splitHost(const std::string& host, unsigned defaultPort) {
+    if (host.size() > 2 && host.front() == '[') {
+        std::size_t close = host.find(']');
+        if (close == std::string::npos || close == 1) return {host, defaultPort};
+        std::string name = host.substr(1, close - 1);
+        if (close + 1 == host.size()) return {name, defaultPort};
+        unsigned port = host[close + 1] == ':' ? portNumber(std::string_view(host).substr(close + 2)) : 0;
+        return port != 0 ? HostAndPort{name, port} : HostAndPort{host, defaultPort};
+    }
     std::size_t colon = host.find(':');
     if (colon == std::string::npos || colon == 0 || host.find(':', colon + 1) != std::string::npos) {
         return {host, defaultPort};
     }
-    unsigned port = 0;
-    const char* first = host.data() + colon + 1;
-    const char* last = host.data() + host.size();
-    auto [end, ec] = std::from_chars(first, last, port);
-    if (ec != std::errc() || end != last || first == last || port == 0 || port > 65535) {
-        return {host, defaultPort};
-    }
-    return {host.substr(0, colon), port};
+    unsigned port = portNumber(std::string_view(host).substr(colon + 1));
+    return port != 0 ? HostAndPort{host.substr(0, colon), port} : HostAndPort{host, defaultPort};
+}
+
+std::string hostWithPort(const std::string& name, unsigned port) {
+    bool ipv6 = name.find(':') != std::string::npos;
+    return (ipv6 ? "[" + name + "]" : name) + ":" + std::to_string(port);
 }
 
 Session::Session() { DbRecordset::setSessionConnection(connection_.get()); }

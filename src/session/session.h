@@ -71,8 +71,11 @@ struct HostAndPort {
 };
 
 // A host text "name:port" names that port; a text with no colon, or with more than one
-// (an IPv6 address), is the host name alone, on defaultPort.
+// (an IPv6 address), is the host name alone, on defaultPort. An IPv6 address in
+// brackets may carry a port: "[::1]:3307", "[::1]".
 HostAndPort splitHost(const std::string& host, unsigned defaultPort);
+// The host text that names `port`, read back by splitHost: "name:port", "[::1]:port".
+std::string hostWithPort(const std::string& name, unsigned port);
 
 // The error numbers by which a server says a database does not exist: 12 from older
 // servers, 1049 ("Unknown database") from MariaDB and current MySQL.

@@ -30,6 +30,7 @@ QMessageBox::StandardButton messageBox(QWidget* parent, Icon icon, const QString
     box.setText(text);
     box.setIcon(icon == Icon::Information ? QMessageBox::Information
                 : icon == Icon::Question  ? QMessageBox::Question
+                : icon == Icon::None      ? QMessageBox::NoIcon
                                           : QMessageBox::Critical);
     box.setStandardButtons(yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok);
     return static_cast<QMessageBox::StandardButton>(box.exec());

@@ -11,7 +11,8 @@
 
 namespace tevra::ui {
 
-enum class Icon { Information, Question, Critical };
+// None: a box without an icon, as some of the windows show their outcome.
+enum class Icon { Information, Question, Critical, None };
 
 // Shows a message box with an OK button, or Yes and No buttons when yesNo is set.
 // Returns the button pressed. An empty title means the program's title "Tevra".

@@ -127,11 +127,28 @@ TEST(SplitHost, NamePortFormNamesThePort) {
         {"127.0.0.1:0", "127.0.0.1:0", 3306}, {"host:99999", "host:99999", 3306},
         {"host:12ab", "host:12ab", 3306},   {"::1", "::1", 3306},
         {":3307", ":3307", 3306},           {"host:", "host:", 3306},
+        {"[::1]:3307", "::1", 3307},        {"[::1]", "::1", 3306},
+        {"[::1]:0", "[::1]:0", 3306},       {"[::1]x", "[::1]x", 3306},
+        {"[]:3307", "[]:3307", 3306},
     };
     for (const Case& c : cases) {
         HostAndPort split = splitHost(c.host, 3306);
         EXPECT_EQ(split.name, c.name) << c.host;
         EXPECT_EQ(split.port, c.port) << c.host;
+    }
+}
+
+TEST(SplitHost, HostWithPortIsReadBackBySplitHost) {
+    struct Case {
+        const char* name;
+        const char* host;
+    };
+    const Case cases[] = {{"db.example", "db.example:3307"}, {"127.0.0.1", "127.0.0.1:3307"}, {"::1", "[::1]:3307"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(hostWithPort(c.name, 3307), c.host);
+        HostAndPort split = splitHost(c.host, 3306);
+        EXPECT_EQ(split.name, c.name);
+        EXPECT_EQ(split.port, 3307u);
     }
 }
 
