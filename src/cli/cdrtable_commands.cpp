@@ -52,8 +52,16 @@ int runMakeCdr(MakeCdrArguments& arguments) {
     }
     options.workDir = arguments.server.workDir;
     options.dumpDir = arguments.server.dumpDir;
+    // The run has a connection of its own, as it has in the window.
+    std::shared_ptr<DbConnection> runConnection;
+    try {
+        runConnection = session().openConnection();
+    } catch (const DbException& failure) {
+        std::cerr << failure.what() << std::endl;
+        return ExitFailed;
+    }
     CliRunnerView view;
-    CdrTablePipeline pipeline(connection, view, options);
+    CdrTablePipeline pipeline(*runConnection, view, options);
     RunOutcome outcome = runStoppable(pipeline);
     view.printOutcome(pipeline.tasks());
     return outcome == RunOutcome::Failed || view.showedCritical() ? ExitFailed : ExitOk;
