@@ -94,7 +94,7 @@ long long importTextFile(DbConnection& connection, const TextImport& import, std
         throw DbException(failure.number(), failure.what() + rowsLeftBehind(connection, import));
     }
     long long records = result.affectedRows();
-    unsigned count = connection.warningCount();
+    unsigned count = result.warningCount();
     result.close();
     if (warnings) *warnings = count > 0 ? warningSummary(connection, count) : std::string();
     return records;

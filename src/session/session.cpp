@@ -1,5 +1,6 @@
 #include "session/session.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -40,7 +41,7 @@ std::string hostWithPort(const std::string& name, unsigned port) {
     return (ipv6 ? "[" + name + "]" : name) + ":" + std::to_string(port);
 }
 
-Session::Session() { DbRecordset::setSessionConnection(connection_.get()); }
+Session::Session() = default;
 
 void Session::connect(const std::string& host, const std::string& user, const std::string& password,
                       SessionView& view, unsigned defaultPort) {
@@ -50,18 +51,18 @@ void Session::connect(const std::string& host, const std::string& user, const st
         return;
     }
     try {
-        // The objects of the last sign-in are kept, closed: a run that still holds
-        // them then meets "not connected" instead of freed memory.
-        retired_.push_back(std::move(connection_));
-        retiredRecordsets_.push_back(std::move(recordset_));
-        connection_ = std::make_unique<DbConnection>();
-        recordset_ = std::make_unique<DbRecordset>();
-        DbRecordset::setSessionConnection(connection_.get());
+        // A new connection and result set replace the last sign-in's; a run that
+        // still goes on holds a connection of its own.
+        recordset_.reset();
+        connection_ = std::make_shared<DbConnection>();
+        recordset_ = std::make_unique<DbRecordset>(*connection_);
         HostAndPort target = splitHost(host, defaultPort);
-        connection_->connect(target.name, user, password, std::string(), target.port);
+        SignIn signIn{target.name, target.port, user, password};
+        connection_->connect(signIn);
         view.hideLogin();
         host_ = host;
         user_ = user;
+        signIn_ = std::move(signIn);
         connected_ = true;
         if (!systemDatabasesPresent()) view.offerSetup();
     } catch (const std::exception& e) {
@@ -73,17 +74,29 @@ void Session::disconnect(SessionView& view) {
     if (!connected_) return;
     connection_->close();
     connected_ = false;
+    forgetSignIn();
     view.refreshCommands();
     view.showLogin();
+}
+
+void Session::forgetSignIn() {
+    // Overwritten before it is let go, so that the text does not linger in freed memory.
+    std::fill(signIn_.password.begin(), signIn_.password.end(), '\0');
+    signIn_ = SignIn();
+}
+
+std::shared_ptr<DbConnection> Session::openConnection() const {
+    if (!connected_) throw DbException(kErrorNotConnected, "Not connected to a MySQL server");
+    return tevra::openConnection(signIn_);
 }
 
 bool Session::systemDatabasesPresent() {
     try {
         connection_->execute("show tables from cdrhome");
-    } catch (const DbException&) {
-        // The outcome is read from the connection's error below.
+    } catch (const DbException& failure) {
+        return !isMissingDatabaseError(failure.number());
     }
-    return !isMissingDatabaseError(connection_->error().number());
+    return true;
 }
 
 bool isMissingDatabaseError(int number) { return number == 12 || number == 1049; }
