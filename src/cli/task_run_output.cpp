@@ -1,5 +1,6 @@
 #include "cli/task_run_output.h"
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -41,6 +42,8 @@ void CliRunnerView::printOutcome(const TaskList& tasks) const {
 }
 
 std::set<int> parseRows(const std::string& text, int rowCount) {
+    // A run of no task is no run: the empty text is refused like ",,".
+    if (text.empty()) throw std::invalid_argument("--tasks: the empty text names no row");
     std::set<int> rows;
     std::stringstream pieces(text);
     std::string piece;
@@ -66,6 +69,12 @@ bool choosePeriodAndTasks(const std::string& month, const std::string& year, con
     period = {month, year};
     try {
         period.monthKey();
+        // The years the window's list offers.
+        std::vector<std::string> years = yearItems(systemClock()().year);
+        if (std::find(years.begin(), years.end(), year) == years.end()) {
+            throw std::invalid_argument("--year: '" + year + "' is not one of the years " + years.front() + " to " +
+                                        years.back());
+        }
         if (!tasks) return true;
         std::set<int> ticked = parseRows(*tasks, rows.size());
         for (int row = 1; row <= rows.size(); ++row) rows.row(row).ticked = ticked.count(row) > 0;

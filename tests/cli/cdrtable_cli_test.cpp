@@ -98,6 +98,10 @@ TEST_F(CdrTableCliTest, BadChoicesAreUsageErrors) {
         {"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-8x"},
         {"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1.5"},
         {"make-cdr", "--month", "JANUARY", "--year", "2009"},
+        {"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", ""},
+        {"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", ",,"},
+        {"make-cdr", "--month", "JAN", "--year", "0000"},
+        {"make-cdr", "--month", "JAN", "--year", "2004"},
         {"make-cdr", "--month", "JAN", "--year", "2009", "--dump", "Some Calls"},
         {"import", "--table", "rawraw", "x.txt"},
     };
@@ -105,6 +109,32 @@ TEST_F(CdrTableCliTest, BadChoicesAreUsageErrors) {
         auto result = test::runTevra(withServer(args), environment);
         EXPECT_EQ(result.exitCode, 2) << args[args.size() - 1] << ": " << result.err;
         EXPECT_FALSE(result.err.empty());
+    }
+}
+
+// A path the import cannot use is refused before the sign-in: no server answers on
+// port 1, so reaching it would give a connection error instead.
+TEST_F(CdrTableCliTest, ImportRefusesAPathItCannotUseBeforeSigningIn) {
+    const std::string noServer = " --host 127.0.0.1 --port 1 --user nobody --table raw.raw ";
+    std::string tevra = TEVRA_CLI;
+    struct Case {
+        const char* name;
+        std::string command;
+        int exitCode;
+        std::string err;
+    };
+    fs::path gone = home / "gone";
+    const Case cases[] = {
+        {"empty path", "'" + tevra + "' import" + noServer + "''", 2, "Please Select Input Text File\n"},
+        {"working folder deleted",
+         "mkdir '" + gone.string() + "' && cd '" + gone.string() + "' && rmdir '" + gone.string() + "' && '" + tevra +
+             "' import" + noServer + "morvil.txt",
+         1, "Cannot find the file morvil.txt from the working folder: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        auto result = test::runProgram("/bin/sh", {"-c", c.command}, environment);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.name << ": " << result.err;
+        EXPECT_EQ(result.err, c.err) << c.name;
     }
 }
 
