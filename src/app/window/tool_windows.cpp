@@ -1,7 +1,9 @@
 #include "app/window/tool_windows.h"
 
 #include "app/window/about_window.h"
+#include "cdrtables/window/cdrsel_window.h"
 #include "cdrtables/window/mkcdr_window.h"
+#include "cdrtables/window/spl_window.h"
 #include "dbtools/window/new_database_window.h"
 #include "dbtools/window/new_table_window.h"
 #include "extraction/window/morvil_window.h"
@@ -24,8 +26,6 @@ constexpr StandIn kStandIns[] = {
     {"mdiExp", "Database Explorer"},
     {"mdiITF", "Import Text File"},
     {"mdiET", "Export Data"},
-    {"mdiCDRSEL", "Select CDR"},
-    {"mdiSPL", "Special Services Reporter"},
     {"mdiQ", "Query"},
     {"mdiUpdateCUG", "Update CUG Data"},
     {"mdiUpFil", "Filter Update"},
@@ -52,6 +52,10 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
         return new mdiMorvil();
     if (name == QLatin1String("mdiMKCDR"))
         return new mdiMKCDR();
+    if (name == QLatin1String("mdiSPL"))
+        return new mdiSPL();
+    if (name == QLatin1String("mdiCDRSEL"))
+        return new mdiCDRSEL();
     if (name == QLatin1String("mdiNewDB"))
         return new mdiNewDB(host);
     if (name == QLatin1String("mdiNewTb"))
@@ -69,6 +73,7 @@ QStringList toolWindowNames() {
     QStringList names{QStringLiteral("mdiLogin"), QStringLiteral("mdiAbout"), QStringLiteral("mdiMorvil"),
                       QStringLiteral("mdiMKCDR"), QStringLiteral("mdiNewDB"), QStringLiteral("mdiNewTb")};
     names << QStringLiteral("mdiChkDB");
+    names << QStringLiteral("mdiSPL") << QStringLiteral("mdiCDRSEL");
     for (const StandIn& tool : kStandIns)
         names << QString::fromLatin1(tool.name);
     return names;
