@@ -6,7 +6,6 @@
 #include "app/window/main_window.h"
 #include "app/window/screenshot.h"
 #include "platform/work_folder.h"
-#include "session/session.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -32,25 +31,6 @@ int fail(const QString& message) {
     return 1;
 }
 
-// Pictures of windows that show the server's lists sign in first; the password comes
-// from TEVRA_PASSWORD only, never from the command line.
-class PictureSignIn : public tevra::SessionView {
-public:
-    void showMessage(tevra::MessageIcon icon, const std::string&, const std::string& text) override {
-        if (icon == tevra::MessageIcon::Critical)
-            failure = QString::fromStdString(text);
-    }
-    QString failure;
-};
-
-bool signInForPictures(const QString& host, const QString& user, QString& error) {
-    PictureSignIn view;
-    tevra::session().connect(host.toStdString(), user.toStdString(), qEnvironmentVariable("TEVRA_PASSWORD").toStdString(),
-                             view);
-    error = view.failure;
-    return tevra::session().connected();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,13 +54,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption workDir(QStringLiteral("work-dir"),
                                      QStringLiteral("The work folder that stands for the drive root c:\\."),
                                      QStringLiteral("FOLDER"));
-    const QCommandLineOption host(QStringLiteral("host"),
-                                  QStringLiteral("With --screenshot: sign in to HOST (name or name:port) first, with "
-                                                 "the password in TEVRA_PASSWORD, so that the window shows the "
-                                                 "server's lists."),
-                                  QStringLiteral("HOST"));
-    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("The user of --host."), QStringLiteral("USER"));
-    parser.addOptions({screenshot, writeIcon, workDir, host, user});
+    parser.addOptions({screenshot, writeIcon, workDir});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The picture file of --screenshot."),
                                  QStringLiteral("[FILE]"));
     parser.addPositionalArgument(QStringLiteral("CDR"),
@@ -102,8 +76,6 @@ int main(int argc, char** argv) {
         if (!arguments.isEmpty() && parser.value(screenshot) != QLatin1String("mdiMorvil"))
             return fail(QStringLiteral("Only --screenshot mdiMorvil takes CDR files after the picture file"));
         QString error;
-        if (parser.isSet(host) && !signInForPictures(parser.value(host), parser.value(user), error))
-            return fail(error);
         const bool written = tevra::ui::writeScreenshot(parser.value(screenshot), file, error, arguments);
         return written ? 0 : fail(error);
     }

@@ -4,6 +4,8 @@
 #include "cdrtables/window/cdrsel_window.h"
 #include "cdrtables/window/mkcdr_window.h"
 #include "cdrtables/window/spl_window.h"
+#include "dbtools/window/export_window.h"
+#include "dbtools/window/import_window.h"
 #include "dbtools/window/new_database_window.h"
 #include "dbtools/window/new_table_window.h"
 #include "extraction/window/morvil_window.h"
@@ -24,8 +26,6 @@ struct StandIn {
 // Tools of later versions: their window opens with the tool's caption and a note.
 constexpr StandIn kStandIns[] = {
     {"mdiExp", "Database Explorer"},
-    {"mdiITF", "Import Text File"},
-    {"mdiET", "Export Data"},
     {"mdiQ", "Query"},
     {"mdiUpdateCUG", "Update CUG Data"},
     {"mdiUpFil", "Filter Update"},
@@ -56,6 +56,10 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
         return new mdiSPL();
     if (name == QLatin1String("mdiCDRSEL"))
         return new mdiCDRSEL();
+    if (name == QLatin1String("mdiITF"))
+        return new mdiITF();
+    if (name == QLatin1String("mdiET"))
+        return new mdiET();
     if (name == QLatin1String("mdiNewDB"))
         return new mdiNewDB(host);
     if (name == QLatin1String("mdiNewTb"))
@@ -71,7 +75,8 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
 
 QStringList toolWindowNames() {
     QStringList names{QStringLiteral("mdiLogin"), QStringLiteral("mdiAbout"), QStringLiteral("mdiMorvil"),
-                      QStringLiteral("mdiMKCDR"), QStringLiteral("mdiNewDB"), QStringLiteral("mdiNewTb")};
+                      QStringLiteral("mdiMKCDR"), QStringLiteral("mdiNewDB"), QStringLiteral("mdiNewTb"),
+                      QStringLiteral("mdiITF"), QStringLiteral("mdiET")};
     names << QStringLiteral("mdiChkDB");
     names << QStringLiteral("mdiSPL") << QStringLiteral("mdiCDRSEL");
     for (const StandIn& tool : kStandIns)

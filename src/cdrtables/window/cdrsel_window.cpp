@@ -106,9 +106,10 @@ void mdiCDRSEL::buildControls() {
     connect(Command1, &QPushButton::clicked, this, &mdiCDRSEL::onGetCdr);
 }
 
-// A failing list stays empty and the window still opens.
+// A failing list stays empty and the window still opens; before any sign-in there is
+// nothing to ask.
 void mdiCDRSEL::Load() {
-    if (!session().connected() || !session().connection().isOpen())
+    if (!session().connection().isOpen())
         return;
     try {
         for (const std::string& entry : loadExchangeEntries(session().connection()))
