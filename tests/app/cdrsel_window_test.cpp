@@ -13,13 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -71,15 +71,15 @@ protected:
     T* control(const char* name) const {
         return window_->findChild<T*>(name);
     }
-    QListWidget* months() const { return control<QListWidget>("ListView1"); }
+    QTreeWidget* months() const { return control<QTreeWidget>("ListView1"); }
     QStringList monthNames() const {
         QStringList names;
-        for (int row = 0; row < months()->count(); ++row) names << months()->item(row)->text();
+        for (int row = 0; row < months()->topLevelItemCount(); ++row) names << months()->topLevelItem(row)->text(0);
         return names;
     }
     void tick(const QString& month) {
-        for (int row = 0; row < months()->count(); ++row) {
-            if (months()->item(row)->text() == month) months()->item(row)->setCheckState(Qt::Checked);
+        for (int row = 0; row < months()->topLevelItemCount(); ++row) {
+            if (months()->topLevelItem(row)->text(0) == month) months()->topLevelItem(row)->setCheckState(0, Qt::Checked);
         }
     }
     void getCdr() {
@@ -107,7 +107,7 @@ TEST_F(CdrselWindowTest, ListsMonthTablesByYearAndMonthAndTheExchanges) {
     EXPECT_EQ(names[1], "dec08");
     EXPECT_EQ(QSet<QString>(names.begin() + 2, names.begin() + 4), QSet<QString>({"jan09", "JAN09"}));
     EXPECT_EQ(names[4], "feb09");
-    for (int row = 0; row < months()->count(); ++row) EXPECT_EQ(months()->item(row)->checkState(), Qt::Unchecked);
+    for (int row = 0; row < months()->topLevelItemCount(); ++row) EXPECT_EQ(months()->topLevelItem(row)->checkState(0), Qt::Unchecked);
 
     auto* exchanges = control<QComboBox>("Combo1");
     ASSERT_EQ(exchanges->count(), 2);
@@ -141,7 +141,7 @@ TEST_F(CdrselWindowTest, GetCdrRefusesAWrongNumberAndNoMonth) {
     tick("jan09");
     getCdr();
     control<QLineEdit>("Text1")->setText("1234567");
-    for (int row = 0; row < months()->count(); ++row) months()->item(row)->setCheckState(Qt::Unchecked);
+    for (int row = 0; row < months()->topLevelItemCount(); ++row) months()->topLevelItem(row)->setCheckState(0, Qt::Unchecked);
     getCdr();
     ASSERT_EQ(messages_.messages.size(), 2u);
     EXPECT_EQ(messages_.messages[0].text, "Give Correct Directory Number");

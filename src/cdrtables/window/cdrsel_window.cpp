@@ -8,15 +8,14 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QStyle>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include <exception>
@@ -47,13 +46,12 @@ mdiCDRSEL::~mdiCDRSEL() = default;
 
 void mdiCDRSEL::buildControls() {
     auto* columns = new QHBoxLayout;
-    ListView1 = new QListWidget(this);
+    ListView1 = new QTreeWidget(this);
     ListView1->setObjectName("ListView1");
-    ListView1->setToolTip("Months");
-    auto* months = new QGroupBox("Months", this);
-    auto* monthsLayout = new QVBoxLayout(months);
-    monthsLayout->addWidget(ListView1);
-    columns->addWidget(months, 2);
+    ListView1->setHeaderLabels({"Months"});
+    ListView1->setRootIsDecorated(false);
+    ListView1->setUniformRowHeights(true);
+    columns->addWidget(ListView1, 2);
 
     auto* choices = new QFormLayout;
     Combo1 = new QComboBox(this);
@@ -125,9 +123,10 @@ void mdiCDRSEL::Load() {
     }
     const QIcon table = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
     for (const std::string& month : monthTables(names)) {
-        auto* item = new QListWidgetItem(table, qText(month), ListView1);
+        auto* item = new QTreeWidgetItem(ListView1, {qText(month)});
+        item->setIcon(0, table);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
+        item->setCheckState(0, Qt::Unchecked);
     }
 }
 
@@ -147,9 +146,10 @@ CdrListingRequest mdiCDRSEL::request() const {
     CdrListingRequest chosen;
     chosen.exchange = exchange_;
     chosen.number = Text1->text().toStdString();
-    for (int row = 0; row < ListView1->count(); ++row) {
-        if (ListView1->item(row)->checkState() == Qt::Checked)
-            chosen.months.push_back(ListView1->item(row)->text().toStdString());
+    for (int row = 0; row < ListView1->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = ListView1->topLevelItem(row);
+        if (item->checkState(0) == Qt::Checked)
+            chosen.months.push_back(item->text(0).toStdString());
     }
     chosen.allCalls = Option1->isChecked();
     return chosen;

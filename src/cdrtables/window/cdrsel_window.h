@@ -13,9 +13,9 @@
 
 class QComboBox;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QTreeWidget;
 
 namespace tevra::ui {
 
@@ -42,7 +42,7 @@ private:
     CdrListingRequest request() const;
     void showOutcome(const ListingResult& result);
 
-    QListWidget* ListView1;
+    QTreeWidget* ListView1;
     QComboBox* Combo1;
     QLineEdit* Text3;
     QLineEdit* Text1;
