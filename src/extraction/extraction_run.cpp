@@ -1,6 +1,7 @@
 #include "extraction/extraction_run.h"
 
 #include "extraction/decode_helpers.h"
+#include "platform/program.h"
 
 #include <atomic>
 #include <cerrno>
@@ -145,7 +146,6 @@ private:
 
 namespace {
 
-constexpr const char* kProgramTitle = "Tevra";
 
 // "YYYY-MM-dd  HH:mm:ss" of the local time now.
 std::string logTimeStamp() {

@@ -1,5 +1,6 @@
 #include "cdrtables/window/mkcdr_window.h"
 
+#include "platform/desktop_viewer.h"
 #include "platform/settings.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
@@ -8,7 +9,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeWidget>
-#include <QUrl>
 
 #include <exception>
 
@@ -64,7 +63,7 @@ public:
         bridge_.post([button = window_.cmdGo, caption = qText(caption)] { button->setText(caption); });
     }
     void openFile(const std::string& path) override {
-        bridge_.post([path = qText(path)] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+        bridge_.post([path] { openInDesktopViewer(path); });
     }
 
 private:
@@ -244,7 +243,7 @@ CdrTableOptions mdiMKCDR::runOptions() const {
     options.dumpFilteredOnly = chkFilterDump->isChecked();
     options.workDir = workFolder().string();
     options.dumpDir = dumpFolderSetting();
-    options.openWorkbook = !qEnvironmentVariableIsSet("TEVRA_NO_DESKTOP_OPEN");
+    options.openWorkbook = desktopViewerEnabled();
     return options;
 }
 

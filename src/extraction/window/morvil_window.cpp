@@ -3,6 +3,7 @@
 #include "extraction/file_type.h"
 #include "extraction/window/file_list_view.h"
 #include "extraction/window/file_list_model.h"
+#include "platform/desktop_viewer.h"
 #include "platform/work_folder.h"
 #include "ui/message_box.h"
 
@@ -11,7 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,7 +23,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QUrl>
 
 #include <atomic>
 #include <exception>
@@ -377,9 +376,8 @@ void mdiMorvil::onRunFinished() {
 }
 
 void mdiMorvil::viewLog() {
-    if (running() || qEnvironmentVariableIsSet("TEVRA_NO_DESKTOP_OPEN"))
-        return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(workFile("morvil.log")));
+    if (!running())
+        openInDesktopViewer(workPath("morvil.log").string());
 }
 
 }  // namespace tevra::ui
