@@ -1,6 +1,7 @@
 // tevra import, tevra make-cdr.
 
 #include "cli/cli.h"
+#include "cli/progress_line.h"
 #include "cli/task_run_output.h"
 
 #include "cdrtables/cdr_table_pipeline.h"
@@ -92,7 +93,13 @@ int runImport(ImportArguments& arguments) {
         import.columns = arguments.columns.empty() ? tableColumns(session().connection(), import.database, import.table)
                                                    : splitColumns(arguments.columns);
         std::string warnings;
-        std::cout << importedMessage(importTextFile(session().connection(), import, &warnings)) << std::endl;
+        long long records = 0;
+        {
+            ProgressLine progress;
+            progress.step("Importing " + arguments.file + " into " + arguments.table);
+            records = importTextFile(session().connection(), import, &warnings);
+        }
+        std::cout << importedMessage(records) << std::endl;
         if (!warnings.empty()) std::cerr << warnings << std::endl;
     } catch (const std::exception& failure) {
         std::cerr << failure.what() << std::endl;
@@ -111,7 +118,7 @@ void registerCdrTableCommands(CLI::App& app, int& exitCode) {
     import->add_option("--columns", importArguments->columns,
                        "the columns the file's fields fill, in order (default: all columns of the table; an "
                        "extraction output fills raw.raw's first six and leaves exg empty)");
-    import->add_option("file", importArguments->file, "the text file: fields separated by ',', lines by CR LF")
+    import->add_option("file", importArguments->file, "the text file: fields separated by ',', lines ending in CR LF or LF")
         ->required();
     import->callback([importArguments, &exitCode] { exitCode = runImport(*importArguments); });
 

@@ -19,9 +19,18 @@ int rowNumber(const std::string& text) {
 
 }  // namespace
 
+void CliRunnerView::showProgress(const std::string& panel1, const std::string& panel2) {
+    if (panel2.empty()) {
+        progress_.erase();
+    } else {
+        progress_.step(panel1 + "  " + panel2);
+    }
+}
+
 void CliRunnerView::showMessage(MessageIcon icon, const std::string&, const std::string& text) {
     if (icon == MessageIcon::Critical) {
         showedCritical_ = true;
+        progress_.erase();
         std::cerr << text << std::endl;
     } else {
         information_.push_back(text);
@@ -31,6 +40,7 @@ void CliRunnerView::showMessage(MessageIcon icon, const std::string&, const std:
 void CliRunnerView::openFile(const std::string& path) { information_.push_back("CUG Report written to " + path); }
 
 void CliRunnerView::printOutcome(const TaskList& tasks) const {
+    progress_.erase();
     std::cout << "Row\tTask\tStatus\tStart Time\tDuration\n";
     for (int number = 1; number <= tasks.size(); ++number) {
         const TaskRow& row = tasks.row(number);
