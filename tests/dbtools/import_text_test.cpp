@@ -139,7 +139,7 @@ TEST_F(ImportTextTest, AFailedImportGivesTheRowsItLeftInTheTable) {
         importTextFile(*connection, {writeText(workDir / "numbers.txt", text), "raw", "small", {"n"}});
         FAIL() << "the table did not fill up";
     } catch (const DbException& failure) {
-        std::string held = value("select count(*) from raw.small");
+        std::string held = rows("select count(*) from raw.small").at(0);
         EXPECT_GT(std::stol(held), 0);
         EXPECT_LT(std::stol(held), 100000);
         std::string message = failure.what();
