@@ -1,7 +1,9 @@
 #include "app/window/tool_windows.h"
 
 #include "app/window/about_window.h"
+#include "cdrtables/window/cdrsel_window.h"
 #include "cdrtables/window/mkcdr_window.h"
+#include "cdrtables/window/spl_window.h"
 #include "dbtools/window/export_window.h"
 #include "dbtools/window/import_window.h"
 #include "dbtools/window/new_database_window.h"
@@ -26,8 +28,6 @@ struct StandIn {
 // Tools of later versions: their window opens with the tool's caption and a note.
 constexpr StandIn kStandIns[] = {
     {"mdiExp", "Database Explorer"},
-    {"mdiCDRSEL", "Select CDR"},
-    {"mdiSPL", "Special Services Reporter"},
     {"mdiQ", "Query"},
 };
 
@@ -52,6 +52,10 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
         return new mdiMorvil();
     if (name == QLatin1String("mdiMKCDR"))
         return new mdiMKCDR();
+    if (name == QLatin1String("mdiSPL"))
+        return new mdiSPL();
+    if (name == QLatin1String("mdiCDRSEL"))
+        return new mdiCDRSEL();
     if (name == QLatin1String("mdiITF"))
         return new mdiITF();
     if (name == QLatin1String("mdiET"))
@@ -78,6 +82,7 @@ QStringList toolWindowNames() {
                       QStringLiteral("mdiMKCDR"), QStringLiteral("mdiNewDB"), QStringLiteral("mdiNewTb"),
                       QStringLiteral("mdiITF"), QStringLiteral("mdiET")};
     names << QStringLiteral("mdiChkDB") << QStringLiteral("mdiUpdateCUG") << QStringLiteral("mdiUpFil");
+    names << QStringLiteral("mdiSPL") << QStringLiteral("mdiCDRSEL");
     for (const StandIn& tool : kStandIns)
         names << QString::fromLatin1(tool.name);
     return names;
