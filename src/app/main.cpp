@@ -54,11 +54,18 @@ int main(int argc, char** argv) {
     const QCommandLineOption workDir(QStringLiteral("work-dir"),
                                      QStringLiteral("The work folder that stands for the drive root c:\\."),
                                      QStringLiteral("FOLDER"));
-    parser.addOptions({screenshot, writeIcon, workDir});
+    const QCommandLineOption host(QStringLiteral("host"),
+                                  QStringLiteral("With --screenshot mdiQ or mdiExp: the server to show (name or "
+                                                 "name:port); the password comes from TEVRA_PASSWORD."),
+                                  QStringLiteral("HOST"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("With --host: the user to sign in as."),
+                                  QStringLiteral("USER"));
+    parser.addOptions({screenshot, writeIcon, workDir, host, user});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The picture file of --screenshot."),
                                  QStringLiteral("[FILE]"));
     parser.addPositionalArgument(QStringLiteral("CDR"),
-                                 QStringLiteral("With --screenshot mdiMorvil: CDR files listed in the window."),
+                                 QStringLiteral("With --screenshot mdiMorvil: CDR files listed in the window; "
+                                                "mdiQ: statements to run; mdiExp: database and table to choose."),
                                  QStringLiteral("[CDR...]"));
     parser.process(app);
 
@@ -73,10 +80,13 @@ int main(int argc, char** argv) {
         if (arguments.isEmpty())
             return fail(QStringLiteral("--screenshot WINDOW needs the picture file: --screenshot WINDOW FILE"));
         const QString file = arguments.takeFirst();
-        if (!arguments.isEmpty() && parser.value(screenshot) != QLatin1String("mdiMorvil"))
-            return fail(QStringLiteral("Only --screenshot mdiMorvil takes CDR files after the picture file"));
+        if (!arguments.isEmpty() && !tevra::ui::screenshotTakesArguments(parser.value(screenshot)))
+            return fail(QStringLiteral("Only --screenshot mdiMorvil, mdiQ and mdiExp take arguments after the picture file"));
+        const tevra::ui::ScreenshotSignIn signIn{parser.value(host), parser.value(user),
+                                                 qEnvironmentVariable("TEVRA_PASSWORD")};
         QString error;
-        const bool written = tevra::ui::writeScreenshot(parser.value(screenshot), file, error, arguments);
+        const bool written = tevra::ui::writeScreenshot(parser.value(screenshot), file, error, arguments,
+                                                        parser.isSet(host) ? &signIn : nullptr);
         return written ? 0 : fail(error);
     }
 

@@ -2,6 +2,8 @@
 
 #include "app/window/about_window.h"
 #include "cdrtables/window/mkcdr_window.h"
+#include "dbtools/window/explorer_window.h"
+#include "dbtools/window/query_window.h"
 #include "dbtools/window/new_database_window.h"
 #include "dbtools/window/new_table_window.h"
 #include "extraction/window/morvil_window.h"
@@ -20,12 +22,10 @@ struct StandIn {
 
 // Tools of later versions: their window opens with the tool's caption and a note.
 constexpr StandIn kStandIns[] = {
-    {"mdiExp", "Database Explorer"},
     {"mdiITF", "Import Text File"},
     {"mdiET", "Export Data"},
     {"mdiCDRSEL", "Select CDR"},
     {"mdiSPL", "Special Services Reporter"},
-    {"mdiQ", "Query"},
     {"mdiUpdateCUG", "Update CUG Data"},
     {"mdiUpFil", "Filter Update"},
     {"mdiChkDB", "System DB Check"},
@@ -52,6 +52,10 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
         return new mdiMorvil();
     if (name == QLatin1String("mdiMKCDR"))
         return new mdiMKCDR();
+    if (name == QLatin1String("mdiExp"))
+        return new mdiExp(host);
+    if (name == QLatin1String("mdiQ"))
+        return new mdiQ();
     if (name == QLatin1String("mdiNewDB"))
         return new mdiNewDB(host);
     if (name == QLatin1String("mdiNewTb"))
@@ -65,7 +69,8 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
 
 QStringList toolWindowNames() {
     QStringList names{QStringLiteral("mdiLogin"), QStringLiteral("mdiAbout"), QStringLiteral("mdiMorvil"),
-                      QStringLiteral("mdiMKCDR"), QStringLiteral("mdiNewDB"), QStringLiteral("mdiNewTb")};
+                      QStringLiteral("mdiMKCDR"), QStringLiteral("mdiNewDB"), QStringLiteral("mdiNewTb"),
+                      QStringLiteral("mdiExp"), QStringLiteral("mdiQ")};
     for (const StandIn& tool : kStandIns)
         names << QString::fromLatin1(tool.name);
     return names;
