@@ -2,8 +2,8 @@
 # The month's main job on a private database of its own: installs what is missing,
 # builds, starts a private MariaDB under the work folder, creates the system databases,
 # writes a sample month of CDR files of all six families, extracts them, loads the
-# sample reference data and the extracted month, builds the month's CDR table with
-# every task ticked, writes the special services reports before the clean-up of raw.raw
+# sample reference data (the filters and the CUG table through their updates) and the
+# extracted month, builds the month's CDR table with every task ticked, writes the special services reports before the clean-up of raw.raw
 # and lists the calls of one number.
 #
 #   scripts/demo.sh [--work-dir DIR] [--port P]
@@ -63,13 +63,24 @@ rm -rf "$work/refdata"
 tv query "drop table if exists cdr.$table" >/dev/null
 tv query "drop table if exists raw.rawnew" >/dev/null
 rm -f "$dump/$table.cdr" "$dump/${table}_mon.cdr" "$dump/${table}_bi.cdr"
-tv query "drop table if exists cdrhome.cug" >/dev/null
-tv query "$(cat "$work/refdata/cug_table.sql")" >/dev/null
-for t in exg levels filter0 filter cug; do
-  [ "$t" = cug ] || tv query "delete from cdrhome.$t" >/dev/null
+for t in exg levels; do
+  tv query "delete from cdrhome.$t" >/dev/null
   printf 'cdrhome.%-8s ' "$t"
   tv import --table "cdrhome.$t" "$work/refdata/$t.csv"
 done
+
+step "The filters from their fixed-width files"
+tv update-filter --type general "$work/refdata/filter_general.txt"
+tv update-filter --type special "$work/refdata/filter_special.txt"
+
+# The demo's own server stands for the CUG server too.
+step "cdrhome.cug for $year-01 from the CUG server's cughome.cugnumbers"
+while IFS= read -r statement; do
+  tv query "$statement" >/dev/null
+done <"$work/refdata/cugnumbers.sql"
+# --no-keep: each run of the demo replaces the table without piling up copies.
+TEVRA_CUG_PASSWORD="$TEVRA_PASSWORD" tv update-cug --cug-host 127.0.0.1 --cug-port "$dbport" \
+  --cug-user "$(value user)" --month "$year-01" --no-keep
 
 step "Importing the extracted month into raw.raw"
 tv query "delete from raw.raw" >/dev/null

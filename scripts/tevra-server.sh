@@ -222,6 +222,9 @@ stop() {
     return 0
   fi
   kill -TERM "$pid"
+  # A server halted with SIGSTOP (a test of a frozen server) acts on the TERM only
+  # once it runs again.
+  kill -CONT "$pid" 2>/dev/null || true
   for waited in $(seq 1 120); do
     if [ ! -d "/proc/$pid" ]; then
       echo "stopped"

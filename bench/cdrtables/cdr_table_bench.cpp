@@ -1,14 +1,17 @@
-// The CDR Table Maker over a generated month: the time of every step through our
-// client layer and pipeline, next to the time of the very same statements sent with
-// the `mariadb` command-line client, in one run against one server.
+// The CDR Table Maker over a generated month: the time of every step of our run,
+// next to the time of the plain statements of that step sent with the `mariadb`
+// command-line client, in one run against one server; then a comparison of what the
+// two left: the month's table, raw.raw, the dump and the CUG report workbook.
 //
 // Usage: bench_cdrtables --server-dir DIR [--records N] [--work-dir DIR]
 // DIR is the data folder of a server started with scripts/tevra-server.sh; its
 // system databases are dropped and rebuilt.
 
 #include "month_generator.h"
+#include "plain_statements.h"
 
 #include "cdrtables/cdr_table_pipeline.h"
+#include "cdrtables/cug_report.h"
 #include "dbtools/import_text.h"
 #include "schema/system_tables.h"
 #include "session/db.h"
@@ -58,16 +61,24 @@ public:
     }
 };
 
-// The step of the CDR Table Maker that a statement belongs to; the existence count of
-// the month's table opens the launch before the marking and the CUG report after it.
+// The step of the CDR Table Maker that a statement of our run belongs to; the
+// existence count of the month's table opens the launch before the marking and the
+// CUG report after it. Statements that only prepare or finish (settings, the raw.raw
+// lock, the in-memory copies, the swap of an identified copy) give "": they are timed
+// with the step that follows them, which their few milliseconds do not change.
 std::string stepOf(const std::string& statement, bool markingSeen) {
     if (statement.rfind("select count(*) from cdr.", 0) == 0) return markingSeen ? "CUG report" : "launch";
     const std::pair<const char*, const char*> markers[] = {
         {"LOAD DATA", "import"},
-        {"cdrhome.filter0", "special filter"},
         {"left(a.calling_id,8)", "level 1"},
         {"left(a.calling_id,7)", "level 2"},
         {"left(a.calling_id,6)", "level 3"},
+        {"b.dn=a.calling_id", "special filter"},
+        {"cdrhome.filter0", "special filter"},
+        {"a.cyc=b.cyc", "filter marking"},
+        {"rawexg", ""},
+        {"probe_", ""},
+        {"_staging", "launch"},
         {"create table cdr.", "launch"},
         {"alter table cdr.", "launch"},
         {"insert into cdr.", "launch"},
@@ -77,11 +88,12 @@ std::string stepOf(const std::string& statement, bool markingSeen) {
         {"cug_cx_f b", "centrex marking"},
         {"cug_cx_p b", "centrex marking"},
         {"cug ='", "CUG report"},
+        {"cug is not null", "CUG preparation"},
         {"set cug=null", "CUG preparation"},
         {"use cdrhome", "CUG preparation"},
         {"cug", "CUG preparation"},
+        {"cyc is not null", "filter marking"},
         {"set cyc=null", "filter marking"},
-        {"cdrhome.filter b", "filter marking"},
         {"into outfile", "dumps"},
         {"rename table", "raw swap"},
         {"raw.rawnew ", "raw copy"},
@@ -90,33 +102,46 @@ std::string stepOf(const std::string& statement, bool markingSeen) {
     for (const auto& [marker, step] : markers) {
         if (statement.find(marker) != std::string::npos) return step;
     }
-    return "other";
+    return "";
 }
 
 struct Step {
     std::string name;
-    std::vector<std::string> statements;
-    double ours = 0;    // seconds from the step's first statement to the next step's
-    double client = 0;  // seconds of one mariadb process sending the step's statements
+    int statements = 0;  // our run's statements
+    double ours = 0;     // seconds from the step's first statement to the next step's
+    double client = 0;   // seconds of one mariadb process sending the plain statements
 };
+
+// The files of the dump folder and the work folder that a run leaves.
+const char* const kDumpFile = "jan09.cdr";
 
 class Bench {
 public:
     Bench(Server server, std::string workDir) : server_(std::move(server)), workDir_(std::move(workDir)) {}
 
-    void run(long long records) {
+    int run(long long records) {
         fs::create_directories(workDir_);
         std::cout << "generating " << records << " raw records ..." << std::flush;
         month_ = tevra::bench::generateMonth(workDir_, records);
-        std::cout << " " << fs::file_size(month_.rawFile) / 1000000 << " MB\n";
+        std::cout << " " << fs::file_size(month_.rawFile) / 1000000 << " MB" << std::endl;
         connection_.connect(server_.get("host"), server_.get("user"), server_.get("password"), "",
                             static_cast<unsigned>(std::stoul(server_.get("port"))));
+        for (const auto& plain : tevra::bench::plainSteps(month_.rawFile, dumpDir())) steps_.push_back({plain.name});
         runOurs();
+        keepOurResults();
         runClient();
+        writeClientWorkbook();
         report();
+        bool identical = compare();
+        cleanUp();
+        return identical ? 0 : 1;
     }
 
 private:
+    std::string dumpDir() const { return server_.get("dump_dir"); }
+    fs::path dumpPath(const std::string& name) const { return fs::path(dumpDir()) / name; }
+    fs::path workbook() const { return fs::path(workDir_) / tevra::kCugReportFile; }
+
     void freshDatabases() {
         for (const char* name : {"cdrhome", "raw", "cdr"}) connection_.execute(std::string("drop database if exists ") + name);
         for (auto statement : {tevra::schema::kCreateCdrhome, tevra::schema::kCreateCdr, tevra::schema::kCreateRaw,
@@ -128,7 +153,8 @@ private:
         connection_.execute("create table cdrhome.cug(type char(2),id varchar(15),exg varchar(10),member char(10),"
                             "cat char(1),len int(1),added_date date,removed_date date,frp char(1))");
         for (const std::string& insert : month_.referenceInserts) connection_.execute(insert);
-        for (const char* file : {"jan09.cdr", "jan09_mon.cdr", "jan09_bi.cdr"}) fs::remove(fs::path(server_.get("dump_dir")) / file);
+        for (const char* file : {"jan09.cdr", "jan09_mon.cdr", "jan09_bi.cdr"}) fs::remove(dumpPath(file));
+        fs::remove(workbook());
     }
 
     tevra::CdrTableOptions options() const {
@@ -136,10 +162,19 @@ private:
         options.period = {"JAN", "2009"};
         options.tasks.setAllTicked(true);
         options.dump = tevra::DumpChoice::AllCalls;
+        options.areaCodes = "452,451";
         options.workDir = workDir_;
-        options.dumpDir = server_.get("dump_dir");
+        options.dumpDir = dumpDir();
         options.openWorkbook = false;
         return options;
+    }
+
+    Step& step(const std::string& name) {
+        for (Step& known : steps_) {
+            if (known.name == name) return known;
+        }
+        steps_.push_back({name});
+        return steps_.back();
     }
 
     // Our run, with the server's general log recording what it was sent and when.
@@ -158,8 +193,8 @@ private:
         tevra::RunOutcome outcome = pipeline.run();
         auto end = WallClock::now();
         connection_.execute("set global general_log=0");
-        std::cout << imported << " records imported; run " << (outcome == tevra::RunOutcome::Completed ? "completed" : "failed")
-                  << "\n";
+        std::cout << imported << " records imported; our run " << (outcome == tevra::RunOutcome::Completed ? "completed" : "failed")
+                  << std::endl;
         collectSteps(thread, end);
     }
 
@@ -172,18 +207,38 @@ private:
         for (; !log.eof(); log.moveNext()) sent.emplace_back(std::stod(log.field(0).text()), log.field(1).text());
         log.close();
         double endTime = std::chrono::duration<double>(end.time_since_epoch()).count();
+        std::vector<std::string> names(sent.size());
+        bool reportReached = false;
+        std::string previous;
         for (std::size_t i = 0; i < sent.size(); ++i) {
-            bool markingSeen = !steps_.empty() && (steps_.back().name.find("marking") != std::string::npos ||
-                                                   steps_.back().name == "CUG preparation");
-            std::string name = stepOf(sent[i].second, markingSeen || reportReached_);
-            reportReached_ = reportReached_ || markingSeen;
-            if (steps_.empty() || steps_.back().name != name) steps_.push_back({name, {}, 0, 0});
-            steps_.back().statements.push_back(sent[i].second);
-            steps_.back().ours += (i + 1 < sent.size() ? sent[i + 1].first : endTime) - sent[i].first;
+            bool markingSeen = previous.find("marking") != std::string::npos || previous == "CUG preparation";
+            reportReached = reportReached || markingSeen;
+            names[i] = stepOf(sent[i].second, reportReached);
+            if (!names[i].empty()) previous = names[i];
+        }
+        // A preparing statement belongs to the next step, the finishing ones at the end to the last.
+        std::string next = previous;
+        for (std::size_t i = sent.size(); i-- > 0;) {
+            if (names[i].empty()) names[i] = next;
+            else next = names[i];
+        }
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            Step& owner = step(names[i]);
+            ++owner.statements;
+            owner.ours += (i + 1 < sent.size() ? sent[i + 1].first : endTime) - sent[i].first;
         }
     }
 
-    // The same statements, step by step, each step through one mariadb process.
+    // What our run left is put aside under other names for the comparison.
+    void keepOurResults() {
+        connection_.execute("drop database if exists benchcmp");
+        connection_.execute("create database benchcmp");
+        connection_.execute("rename table cdr.jan09 to benchcmp.jan09, raw.raw to benchcmp.raw");
+        fs::rename(dumpPath(kDumpFile), dumpPath(std::string("ours-") + kDumpFile));
+        fs::rename(workbook(), fs::path(workDir_) / "ours.xlsx");
+    }
+
+    // The plain statements, step by step, each step through one mariadb process.
     void runClient() {
         freshDatabases();
         std::string options = workDir_ + "/client.cnf";
@@ -193,33 +248,114 @@ private:
                 << "\nuser=" << server_.get("user") << "\npassword=" << server_.get("password") << "\n";
         }
         fs::permissions(options, fs::perms::owner_read | fs::perms::owner_write);
-        for (Step& step : steps_) {
+        for (const auto& plain : tevra::bench::plainSteps(month_.rawFile, dumpDir())) {
             std::string script = workDir_ + "/step.sql";
             {
                 std::ofstream sql(script);
-                for (const std::string& statement : step.statements) sql << statement << ";\n";
+                for (const std::string& statement : plain.statements) sql << statement << ";\n";
             }
             std::string command = "mariadb --defaults-extra-file='" + options + "' --local-infile=1 --batch --force < '" +
                                   script + "' > /dev/null 2>&1";
             auto start = std::chrono::steady_clock::now();
             int status = std::system(command.c_str());
-            step.client = Seconds(std::chrono::steady_clock::now() - start).count();
-            // Failures are expected where the pipeline ignores them (the existence counts).
+            step(plain.name).client = Seconds(std::chrono::steady_clock::now() - start).count();
+            // Failures are expected where the pipeline ignores them (the existence count).
             (void)status;
         }
         fs::remove(options);
+    }
+
+    // The workbook of the plain run's table, written by the report alone (row 8).
+    void writeClientWorkbook() {
+        tevra::CdrTableOptions reportOnly = options();
+        reportOnly.tasks.setAllTicked(false);
+        reportOnly.tasks.row(tevra::cdr_rows::kCugReport).ticked = true;
+        SilentView view;
+        tevra::CdrTablePipeline(connection_, view, reportOnly).run();
     }
 
     void report() const {
         std::printf("\n%-24s %10s %10s %10s %7s\n", "step", "statements", "tevra s", "mariadb s", "ratio");
         double ours = 0, client = 0;
         for (const Step& step : steps_) {
-            std::printf("%-24s %10zu %10.3f %10.3f %7.2f\n", step.name.c_str(), step.statements.size(), step.ours,
-                        step.client, step.client > 0 ? step.ours / step.client : 0.0);
+            std::printf("%-24s %10d %10.3f %10.3f %7.2f\n", step.name.c_str(), step.statements, step.ours, step.client,
+                        step.client > 0 ? step.ours / step.client : 0.0);
             ours += step.ours;
             client += step.client;
         }
-        std::printf("%-24s %10s %10.3f %10.3f %7.2f\n", "total", "", ours, client, ours / client);
+        std::printf("%-24s %10s %10.3f %10.3f %7.2f\n\n", "total", "", ours, client, ours / client);
+        std::fflush(stdout);
+    }
+
+    std::string firstValue(const std::string& query) {
+        tevra::DbRecordset result;
+        result.open(query, &connection_);
+        std::string text = result.eof() ? std::string() : result.field(result.fieldCount() - 1).text();
+        result.close();
+        return text;
+    }
+
+    static bool sameFiles(const fs::path& a, const fs::path& b) {
+        std::string command = "cmp -s '" + a.string() + "' '" + b.string() + "'";
+        return fs::exists(a) && fs::exists(b) && std::system(command.c_str()) == 0;
+    }
+
+    // Every row in the table's own order, as the server writes it out.
+    bool sameRows(const std::string& ours, const std::string& plain) {
+        fs::path a = dumpPath("cmp-ours.txt"), b = dumpPath("cmp-plain.txt");
+        fs::remove(a);
+        fs::remove(b);
+        connection_.execute("select * into outfile '" + a.string() + "' from " + ours);
+        connection_.execute("select * into outfile '" + b.string() + "' from " + plain);
+        bool same = sameFiles(a, b);
+        fs::remove(a);
+        fs::remove(b);
+        return same;
+    }
+
+    bool sameDefinition(const std::string& ours, const std::string& plain) {
+        auto definition = [this](const std::string& table) {
+            std::string text = firstValue("show create table " + table);
+            return text.substr(text.find('('));
+        };
+        return definition(ours) == definition(plain);
+    }
+
+    static std::string sheets(const fs::path& workbook) {
+        fs::path listing = workbook.string() + ".sheets";
+        std::string command = "unzip -p '" + workbook.string() + "' xl/workbook.xml xl/sharedStrings.xml 'xl/worksheets/*' > '" +
+                              listing.string() + "' 2>/dev/null";
+        std::system(command.c_str());
+        std::ifstream in(listing, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fs::remove(listing);
+        return text;
+    }
+
+    bool compare() {
+        std::string rows = firstValue("select count(*) from cdr.jan09");
+        const std::pair<std::string, bool> checks[] = {
+            {"month table definition", sameDefinition("benchcmp.jan09", "cdr.jan09")},
+            {"month table rows in order (" + rows + ")", sameRows("benchcmp.jan09", "cdr.jan09")},
+            {"raw.raw definition", sameDefinition("benchcmp.raw", "raw.raw")},
+            {"raw.raw rows in order (" + firstValue("select count(*) from raw.raw") + ")",
+             sameRows("benchcmp.raw", "raw.raw")},
+            {std::string("dump ") + kDumpFile, sameFiles(dumpPath(std::string("ours-") + kDumpFile), dumpPath(kDumpFile))},
+            {"CUG report workbook sheets",
+             !sheets(workbook()).empty() && sheets(workbook()) == sheets(fs::path(workDir_) / "ours.xlsx")},
+        };
+        bool all = true;
+        for (const auto& [what, same] : checks) {
+            std::printf("%-44s %s\n", what.c_str(), same ? "identical" : "DIFFERENT");
+            all = all && same;
+        }
+        return all;
+    }
+
+    void cleanUp() {
+        connection_.execute("drop database if exists benchcmp");
+        fs::remove(dumpPath(std::string("ours-") + kDumpFile));
+        fs::remove(dumpPath(kDumpFile));
     }
 
     Server server_;
@@ -227,7 +363,6 @@ private:
     tevra::bench::GeneratedMonth month_;
     tevra::DbConnection connection_;
     std::vector<Step> steps_;
-    bool reportReached_ = false;
 };
 
 }  // namespace
@@ -246,7 +381,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        Bench(readServer(serverDir), workDir).run(records);
+        return Bench(readServer(serverDir), workDir).run(records);
     } catch (const std::exception& failure) {
         std::cerr << failure.what() << '\n';
         return 1;

@@ -5,6 +5,7 @@
 #include "cdrtables/data_dumps.h"
 #include "cdrtables/filter_marking.h"
 #include "cdrtables/raw_cleanup.h"
+#include "cdrtables/run_session.h"
 #include "cdrtables/table_building.h"
 #include "schema/raw_lock.h"
 #include "session/db.h"
@@ -62,6 +63,7 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values) {
     // raw.raw is held from the first step that writes it to the last that reads or
     // writes it: records imported between the month's copy and the clean-up would be
     // cleared without ever reaching the month's table.
+    RunSessionSettings settings(runner.connection());
     std::optional<RawTableLock> rawLock;
     bool clearsRaw = runner.ticked(cdr_rows::kRawClear);
     if (clearsRaw || runner.ticked(cdr_rows::kLevel1) || runner.ticked(cdr_rows::kLevel2) ||

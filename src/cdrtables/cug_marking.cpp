@@ -1,5 +1,7 @@
 #include "cdrtables/cug_marking.h"
 
+#include "cdrtables/run_session.h"
+
 namespace tevra {
 
 namespace {
@@ -44,13 +46,21 @@ std::vector<std::string> cugTemporaryTableStatements() {
         statements.push_back(std::string("create table ") + tables[i] + " select * from cug where " + conditions[i]);
     }
     for (const char* table : tables) statements.push_back(std::string("create index cug on ") + table + "(exg,member)");
+    // The called member c is found by its group: without this index each marked
+    // candidate call reads the whole membership table once more.
+    for (const char* table : tables) statements.push_back(std::string("create index cugid on ") + table + "(id)");
     return statements;
 }
 
 void prepareCugMarking(TaskRunner& runner, const CdrRunValues& values) {
     runner.writeLogLine("Resetting CUG Entries");
     runner.showProgress("5b", "Resetting CUG Entries in the CDR Table");
-    ignoringFailure([&] { runner.execute("update cdr." + values.tableName + " set cug=null,cugid=null"); });
+    ignoringFailure([&] {
+        std::string table = "cdr." + values.tableName;
+        if (anyRowWhere(runner.connection(), table, "cug is not null or cugid is not null")) {
+            runner.execute("update " + table + " set cug=null,cugid=null");
+        }
+    });
     runner.writeLogLine("Level 6. Creating CUG Temporary Tables");
     for (const std::string& statement : cugTemporaryTableStatements()) runner.execute(statement);
     runner.writeLogLine("Temporary Tables Creation Over");

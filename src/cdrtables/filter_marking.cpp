@@ -1,5 +1,9 @@
 #include "cdrtables/filter_marking.h"
 
+#include "cdrtables/run_session.h"
+
+#include <optional>
+
 namespace tevra {
 
 void markFilteredCalls(TaskRunner& runner, const CdrRunValues& values) {
@@ -10,10 +14,14 @@ void markFilteredCalls(TaskRunner& runner, const CdrRunValues& values) {
     std::string table = "cdr." + values.tableName;
     runner.writeLogLine("Resetting Filter Entries in the CDR Table");
     runner.showProgress("8b", "Resetting Filter Entries");
-    runner.execute("update " + table + " set cyc=null");
+    if (anyRowWhere(runner.connection(), table, "cyc is not null")) runner.execute("update " + table + " set cyc=null");
     runner.writeLogLine("Reset OVer");
-    // The calling number alone decides; the exchange is not compared.
-    runner.runTask(cdr_rows::kFilter, "update " + table + " a, cdrhome.filter b set a.cyc=b.cyc where a.calling_id=b.dn",
+    // The calling number alone decides; the exchange is not compared. Each call probes
+    // an in-memory copy of the filter when one can be made.
+    std::optional<ProbeTable> probe = ProbeTable::make(runner.connection(), "raw.probe_filter", "cdrhome.filter", "dn", "dn,cyc");
+    runner.runTask(cdr_rows::kFilter,
+                   "update " + table + " a, " + (probe ? probe->name() : std::string("cdrhome.filter")) +
+                       " b set a.cyc=b.cyc where a.calling_id=b.dn",
                    "Filtering CDR");
 }
 

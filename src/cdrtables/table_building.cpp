@@ -1,6 +1,9 @@
 #include "cdrtables/table_building.h"
 
+#include "cdrtables/run_session.h"
 #include "session/db.h"
+
+#include <optional>
 
 namespace tevra {
 
@@ -25,6 +28,81 @@ int specialFilterCount(TaskRunner& runner) {
         filter.close();
     });
     return count;
+}
+
+// Assigning exchanges in place has the server rewrite raw.raw row by row without its
+// read cache (the table's rows vary in length) and split every row that grows. One
+// copy of the table with the exchanges looked up, put in the old one's place by a
+// single rename, takes a fraction of that time and gives the same rows in the same
+// order. Where the copy cannot be made the statement of the step runs in place.
+constexpr const char* kIdentifiedCopy = "raw.rawexg";
+constexpr const char* kReplacedRaw = "raw.rawexgold";
+
+struct ExchangeLookup {
+    const char* source;     // the reference table: dn or code, and exg
+    const char* probe;      // the name of its in-memory copy
+    const char* key;        // its key column
+    std::string match;      // what of the raw record a must equal the key
+    std::string inPlace;    // the statement that assigns the same in place
+};
+
+std::string firstValue(DbConnection& connection, const std::string& query) {
+    DbRecordset result;
+    result.open(query, &connection);
+    return result.eof() ? std::string() : result.field(0).text();
+}
+
+// raw.raw's columns in its own order, exg taking the looked-up exchange when it has
+// none; empty when the table has no exg.
+std::string copiedRawColumns(DbConnection& connection) {
+    DbRecordset columns;
+    columns.open("show columns from raw.raw", &connection);
+    std::string list;
+    bool hasExchange = false;
+    for (; !columns.eof(); columns.moveNext()) {
+        std::string name = columns.field(0).text();
+        std::string quoted = DbConnection::quoteName(name);
+        bool exchange = name == "exg";
+        hasExchange = hasExchange || exchange;
+        list += (list.empty() ? "" : ",") +
+                (exchange ? "if(a." + quoted + " is null,b." + quoted + ",a." + quoted + ")" : "a." + quoted);
+    }
+    return hasExchange ? list : std::string();
+}
+
+void assignExchanges(TaskRunner& runner, const ExchangeLookup& lookup) {
+    DbConnection& connection = runner.connection();
+    std::optional<ProbeTable> probe =
+        ProbeTable::make(connection, lookup.probe, lookup.source, lookup.key, std::string(lookup.key) + ",exg");
+    std::string columns = probe ? copiedRawColumns(connection) : std::string();
+    if (columns.empty()) {
+        runner.execute(lookup.inPlace);
+        return;
+    }
+    try {
+        // A user who may update raw.raw but not create tables beside it still gets
+        // the statement in place.
+        runner.execute(std::string("drop table if exists ") + kIdentifiedCopy + "," + kReplacedRaw);
+        runner.execute(std::string("create table ") + kIdentifiedCopy + " like raw.raw");
+    } catch (const DbException&) {
+        runner.execute(lookup.inPlace);
+        return;
+    }
+    try {
+        runner.execute(std::string("insert into ") + kIdentifiedCopy + " select " + columns +
+                       " from raw.raw a left join " + probe->name() + " b on b." + lookup.key + "=" + lookup.match);
+        // The lock keeps other writers out; the count makes sure of it before the swap.
+        if (firstValue(connection, std::string("select count(*) from ") + kIdentifiedCopy) !=
+            firstValue(connection, "select count(*) from raw.raw")) {
+            throw DbException(0, "raw.raw changed while its exchanges were assigned; it is left as it was");
+        }
+    } catch (const DbException&) {
+        // raw.raw is untouched; the half copy gives its space back.
+        ignoringFailure([&] { runner.execute(std::string("drop table if exists ") + kIdentifiedCopy); });
+        throw;
+    }
+    runner.execute(std::string("rename table raw.raw to ") + kReplacedRaw + "," + kIdentifiedCopy + " to raw.raw");
+    runner.execute(std::string("drop table ") + kReplacedRaw);
 }
 
 // The existence test: the count fails for a missing table.
@@ -70,7 +148,7 @@ void applySpecialFilter(TaskRunner& runner) {
     }
     runner.writeLogLine("Special Filter Work - Started");
     runner.showProgress("0", "Working with Special Filter From " + runner.currentTimeText());
-    runner.execute(kSpecialFilterUpdate);
+    assignExchanges(runner, {"cdrhome.filter0", "raw.probe_filter0", "dn", "a.calling_id", kSpecialFilterUpdate});
     runner.writeLogLine("Special Filter Work Over");
 }
 
@@ -83,7 +161,9 @@ std::string prefixStatement(int level) {
 }
 
 void identifyByPrefix(TaskRunner& runner, int level) {
-    runner.runTask(level, prefixStatement(level), "Level " + std::to_string(level) + " Analysis");
+    ExchangeLookup lookup{"cdrhome.levels", "raw.probe_levels", "code", "left(a.calling_id," + std::to_string(9 - level) + ")",
+                          prefixStatement(level)};
+    runner.runTask(level, [&] { assignExchanges(runner, lookup); }, "Level " + std::to_string(level) + " Analysis");
 }
 
 bool launchCdrTable(TaskRunner& runner, const CdrRunValues& values) {

@@ -91,6 +91,10 @@ void TaskRunner::letInputThrough() {
 }
 
 void TaskRunner::runTask(int row, std::string_view statement, std::string_view caption) {
+    runTask(row, [this, statement] { connection_.execute(statement); }, caption);
+}
+
+void TaskRunner::runTask(int row, const std::function<void()>& work, std::string_view caption) {
     std::string name = caption.empty() ? std::string("Task ") : std::string(caption);
     if (!ticked(row)) {
         markSkipped(row);
@@ -101,7 +105,7 @@ void TaskRunner::runTask(int row, std::string_view statement, std::string_view c
     showProgress(std::to_string(row), name + " - Running");
     beginTimedTask(row);
     letInputThrough();
-    connection_.execute(statement);
+    work();
     endTimedTask(row);
     writeLogLine(name + " - Over");
 }

@@ -77,6 +77,9 @@ public:
     // not ticked. An empty caption becomes "Task ". A failing statement leaves the row
     // "Executing" and throws DbException to the step, whose policy decides.
     void runTask(int row, std::string_view statement, std::string_view caption);
+    // The same for work of several statements that stands for one: logged, timed and
+    // shown exactly as one statement would be.
+    void runTask(int row, const std::function<void()>& work, std::string_view caption);
     // Status "Skipped", start time now, duration "0".
     void markSkipped(int row);
     // Status "Skipped" only: start time and duration stay empty.

@@ -53,7 +53,7 @@ long long importTextFile(DbConnection& connection, const TextImport& import, std
     DbRecordset result;
     result.open(importStatement(import, connection), &connection);
     long long records = result.affectedRows();
-    unsigned count = connection.warningCount();
+    unsigned count = result.warningCount();
     result.close();
     if (warnings) *warnings = count > 0 ? warningSummary(connection, count) : std::string();
     return records;

@@ -200,7 +200,7 @@ void SystemTablesCheck::execute(std::string_view statement) {
     }
 }
 
-void SystemTablesCheck::repair() {
+bool SystemTablesCheck::repair() {
     keptCopies_.clear();
     for (const std::string& statement : repairAllStatements()) execute(statement);
     std::string lastRebuilt;
@@ -210,10 +210,11 @@ void SystemTablesCheck::repair() {
         rebuild(row.database, row.table);
         lastRebuilt = name;
     }
-    check();
+    bool allOk = check();
     std::string message = kRepairSuccess;
     for (const std::string& kept : keptCopies_) message += "\n" + kept;
     view_.showMessage(std::nullopt, message);
+    return allOk;
 }
 
 // A copy left by an earlier rebuild whose rows could not be copied back still holds

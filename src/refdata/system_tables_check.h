@@ -50,8 +50,9 @@ public:
     bool check();
     // "Repair": creates the missing databases and tables, rebuilds the tables listed
     // with a missing field, checks again and reports success, naming any "_old" copy
-    // that still holds rows it could not carry over.
-    void repair();
+    // that still holds rows it could not carry over. Returns what that check returns:
+    // the message is shown whatever the repair achieved.
+    bool repair();
 
     const std::vector<CheckRow>& rows() const { return rows_; }
 

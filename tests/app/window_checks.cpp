@@ -3,6 +3,8 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
@@ -84,7 +86,22 @@ QString buttonLack(const QAbstractButton& button, QStyle::SubElement contents) {
     return lackOf(textSize(button, button.text()), area.size());
 }
 
+// The edit field of a combo box against the item it shows.
+QString comboLack(const QComboBox& combo) {
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.editable = combo.isEditable();
+    option.currentText = combo.currentText();
+    const QRect field =
+        combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+    return lackOf(combo.fontMetrics().size(0, combo.currentText()), field.size());
+}
+
 QString ownLack(const QWidget& widget, QString& text) {
+    if (const auto* combo = qobject_cast<const QComboBox*>(&widget)) {
+        text = combo->currentText();
+        return text.isEmpty() ? QString() : comboLack(*combo);
+    }
     if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
         text = label->text();
         return text.isEmpty() ? QString() : labelLack(*label);
@@ -117,6 +134,21 @@ QRect visiblePart(const QWidget& widget, const QWidget& window) {
     return visible;
 }
 
+// The column captions of a list's header, each against its section's width.
+void addHeaderLacks(const QHeaderView& header, std::vector<std::string>& clipped) {
+    const int margin = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    for (int section = 0; section < header.count(); ++section) {
+        if (header.isSectionHidden(section))
+            continue;
+        const QString caption = header.model()->headerData(section, header.orientation()).toString();
+        const int needed = header.fontMetrics().horizontalAdvance(caption) + margin;
+        if (needed > header.sectionSize(section))
+            clipped.push_back(describe(header, caption,
+                                       QStringLiteral("column needs %1, has %2").arg(needed).arg(header.sectionSize(section)))
+                                  .toStdString());
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> clippedTexts(const QWidget& window) {
@@ -124,6 +156,11 @@ std::vector<std::string> clippedTexts(const QWidget& window) {
     for (const QWidget* widget : window.findChildren<const QWidget*>()) {
         if (!widget->isVisibleTo(&window))
             continue;
+        if (const auto* header = qobject_cast<const QHeaderView*>(widget);
+            header != nullptr && header->orientation() == Qt::Horizontal) {
+            addHeaderLacks(*header, clipped);
+            continue;
+        }
         QString text;
         const QString lack = ownLack(*widget, text);
         if (!lack.isEmpty()) {

@@ -33,10 +33,11 @@ private:
 // Shows the window at the size it gives itself and lets its layouts settle.
 void showAndSettle(QWidget& window);
 
-// Every shown QLabel, QCheckBox, QRadioButton and QPushButton text of `window` that
-// does not show whole: its widget is narrower or lower than the text needs at the
-// widget's font, or the widget is cut off by a widget it sits in (a scroll area's
-// viewport excepted: its contents are scrolled into view). One line per text, naming
+// Every shown text of `window` that does not show whole: of a QLabel, QCheckBox,
+// QRadioButton or QPushButton whose widget is narrower or lower than the text needs
+// at the widget's font, or is cut off by a widget it sits in (a scroll area's viewport
+// excepted: its contents are scrolled into view); the item a QComboBox shows; a
+// column caption of a list's header wider than its column. One line per text, naming
 // the widget, the text and what it lacks; empty when every text is whole.
 std::vector<std::string> clippedTexts(const QWidget& window);
 

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,18 @@ TEST(WindowChecks, FindTextsCutByTheirWidgetOrByTheWindow) {
     outside->setObjectName(QStringLiteral("lblOutside"));
     outside->adjustSize();
     outside->move(280, 150);
+    auto* combo = new QComboBox(&window);
+    combo->setObjectName(QStringLiteral("comNarrow"));
+    combo->addItem(QStringLiteral("STD and '9' Level Calls"));
+    combo->setGeometry(100, 0, 60, 30);
+    auto* list = new QTreeWidget(&window);
+    list->setObjectName(QStringLiteral("LV"));
+    list->setHeaderLabels({QStringLiteral("Task"), QStringLiteral("Start Time")});
+    list->header()->setStretchLastSection(false);
+    list->header()->resizeSection(0, 80);
+    list->header()->resizeSection(1, 20);
+    list->setGeometry(100, 40, 150, 60);
+    list->header()->setObjectName(QStringLiteral("LVHeader"));
     auto* hidden = new QLabel(QStringLiteral("Not shown at all"), &window);
     hidden->setGeometry(0, 0, 5, 5);
     hidden->hide();
@@ -104,7 +119,8 @@ TEST(WindowChecks, FindTextsCutByTheirWidgetOrByTheWindow) {
     std::vector<std::string> names;
     for (const std::string& line : test::clippedTexts(window))
         names.push_back(line.substr(0, line.find(' ')));
-    EXPECT_EQ(names, (std::vector<std::string>{"lblNarrow", "chkNarrow", "cmdLow", "lblOutside"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"lblNarrow", "chkNarrow", "cmdLow", "lblOutside", "comNarrow",
+                                               "LVHeader"}));
 }
 
 TEST(WorkspaceFit, EveryWindowFitsAWorkspaceOf1024By600AtTwelvePoint) {

@@ -1,5 +1,7 @@
 #include "extraction_fixture.h"
 
+#include "sample/sample_writers.h"
+
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -345,6 +347,40 @@ TEST(ExtractionRun, TwoRunsOnOneOutputNeverMixTheirLines) {
     std::string output = readText(options.outputPath);
     EXPECT_EQ(outputLines(output).size(), 20u);
     EXPECT_EQ(std::count(output.begin(), output.end(), '\0'), 0);
+}
+
+// A file cut short by another program while it is decoded (its first blocks already
+// read) is a read error for that file; the run goes on with the next one.
+TEST(ExtractionRun, AFileThatShrinksWhileItIsReadIsAReadErrorAndTheRunGoesOn) {
+    for (const char* family : {"EWSD", "E10B", "OCB", "CDOT", "CDOT38", "AXE", "5ESS"}) {
+        SCOPED_TRACE(family);
+        TempFolder folder;
+        std::string shrinking = folder.path("shrinking.dat");
+        ASSERT_GT(sample::writeBenchFile(family, shrinking, 2 * 1024 * 1024), 0);
+        std::string next = folder.writeFile("next.dat", cdotRecords(3));
+
+        class CuttingView : public RecordingView {
+        public:
+            void pumpEvents() override {
+                if (pumps++ == 0) {
+                    ASSERT_EQ(::truncate(path.c_str(), 1000), 0);
+                }
+            }
+            std::string path;
+        } view;
+        view.path = shrinking;
+        DecoderMemory memory;
+        ExtractionRun run(optionsIn(folder), view, memory);
+        EXPECT_TRUE(run.run({{shrinking, family}, {next, "CDOT"}}));
+        ASSERT_EQ(view.messages.size(), 2u);
+        EXPECT_EQ(view.messages[0].icon, ExtractionIcon::Critical);
+        EXPECT_EQ(view.messages[0].text, "Cannot read file " + shrinking +
+                                             ": the file became shorter while it was read. The rest of the file "
+                                             "is not decoded.");
+        EXPECT_EQ(view.messages[1].text, "3 Records Written");
+        std::vector<std::string> log = logMessages(readText(folder.path("morvil.log")));
+        EXPECT_NE(std::find(log.begin(), log.end(), "3 Records Written from CDOT File " + next), log.end());
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -57,14 +59,20 @@ TEST(ServerScript, ConnectionFileIsPrivateAndComplete) {
 }
 
 // A second private server beside the suite's: stopping it leaves the suite's running.
+// It is stopped while halted (SIGSTOP), as a test of a frozen server leaves it.
 TEST(ServerScript, StopsOnlyTheServerOfItsDataFolder) {
-    fs::path dir = fs::temp_directory_path() / "tevra_second_server";
+    // In the build folder: the suites of several checkouts may run at once.
+    fs::path dir = fs::path(TEVRA_BINARY_DIR) / "second-server";
     fs::remove_all(dir);
     auto start = test::runProgram(kScript, {"start", "--data-dir", dir.string(), "--port", "0"});
     ASSERT_EQ(start.exitCode, 0) << start.err;
     EXPECT_EQ(start.out.rfind("running (pid ", 0), 0u) << start.out;
     EXPECT_NE(fileText(dir / "connection"), fileText(fs::path(test::testServer().dataDir) / "connection"));
 
+    pid_t pid = 0;
+    std::ifstream(dir / "mariadb.pid") >> pid;
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGSTOP);
     auto stop = test::runProgram(kScript, {"stop", "--data-dir", dir.string()});
     EXPECT_EQ(stop.exitCode, 0) << stop.err;
     EXPECT_EQ(stop.out, "stopped\n");

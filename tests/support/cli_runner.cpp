@@ -4,19 +4,32 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace tevra::test {
 namespace {
 
-std::string readAndRemove(const std::string& path) {
+std::string readText(const std::string& path) {
     std::ostringstream text;
     text << std::ifstream(path).rdbuf();
-    std::remove(path.c_str());
     return text.str();
+}
+
+std::string readAndRemove(const std::string& path) {
+    std::string text = readText(path);
+    std::remove(path.c_str());
+    return text;
+}
+
+std::string temporaryFile(const char* kind) {
+    std::string path = std::string("/tmp/tevra_cli_") + kind + "_XXXXXX";
+    ::close(::mkstemp(path.data()));
+    return path;
 }
 
 [[noreturn]] void runChild(const std::string& program, const std::vector<std::string>& args,
@@ -43,19 +56,70 @@ std::string readAndRemove(const std::string& path) {
 
 }  // namespace
 
+StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                               const std::map<std::string, std::string>& environment)
+    : outPath_(temporaryFile("out")), errPath_(temporaryFile("err")) {
+    pid_ = ::fork();
+    if (pid_ == 0) runChild(program, args, environment, outPath_, errPath_);
+    ended_ = pid_ < 0;
+}
+
+StartedProgram::~StartedProgram() {
+    if (!ended_) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    std::remove(outPath_.c_str());
+    std::remove(errPath_.c_str());
+}
+
+void StartedProgram::signal(int number) const {
+    if (!ended_) ::kill(pid_, number);
+}
+
+std::string StartedProgram::errSoFar() const { return readText(errPath_); }
+
+bool StartedProgram::waitForErr(const std::string& text, std::chrono::milliseconds limit) const {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (errSoFar().find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+bool StartedProgram::finish(std::chrono::milliseconds limit, CliResult& result) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!ended_) {
+        pid_t done = ::waitpid(pid_, &status_, WNOHANG);
+        if (done == pid_) {
+            ended_ = true;
+            break;
+        }
+        if (done < 0 || std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const int status = status_;
+    result.exitCode = pid_ < 0              ? -1
+                      : WIFEXITED(status)   ? WEXITSTATUS(status)
+                      : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                            : -1;
+    result.out = readText(outPath_);
+    result.err = readText(errPath_);
+    return true;
+}
+
 CliResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& environment) {
-    char outTemplate[] = "/tmp/tevra_cli_out_XXXXXX";
-    char errTemplate[] = "/tmp/tevra_cli_err_XXXXXX";
-    ::close(::mkstemp(outTemplate));
-    ::close(::mkstemp(errTemplate));
+    std::string outPath = temporaryFile("out");
+    std::string errPath = temporaryFile("err");
     CliResult result;
     pid_t pid = ::fork();
-    if (pid == 0) runChild(program, args, environment, outTemplate, errTemplate);
+    if (pid == 0) runChild(program, args, environment, outPath, errPath);
     int status = 0;
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    result.out = readAndRemove(outTemplate);
-    result.err = readAndRemove(errTemplate);
+    result.out = readAndRemove(outPath);
+    result.err = readAndRemove(errPath);
     return result;
 }
 

@@ -2,6 +2,9 @@
 // Runs a program the way a user would from a shell, without a terminal, and collects
 // its exit code, stdout and stderr.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +22,35 @@ struct CliResult {
 // from /dev/null, so a password prompt finds no terminal.
 CliResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& environment = {});
+
+// A program started as runProgram starts it, left running: the test can signal it and
+// read what it has written so far before it collects the result.
+class StartedProgram {
+public:
+    StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& environment = {});
+    ~StartedProgram();  // a program still running is killed
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    pid_t pid() const { return pid_; }
+    void signal(int number) const;
+    std::string errSoFar() const;
+    // Waits up to `limit` for stderr to hold `text`; false when it did not come.
+    bool waitForErr(const std::string& text, std::chrono::milliseconds limit) const;
+    // Waits up to `limit` for the program to end. True when it ended: then `result`
+    // holds its exit code (128 + the signal's number when a signal ended it), stdout
+    // and stderr.
+    bool finish(std::chrono::milliseconds limit, CliResult& result);
+    bool running() const { return !ended_; }
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    int status_ = 0;  // as waitpid gives it
+    std::string outPath_;
+    std::string errPath_;
+};
 
 #ifdef TEVRA_CLI
 inline CliResult runTevra(const std::vector<std::string>& args,

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <thread>
 
 namespace tevra::test {
 namespace {
@@ -28,22 +29,39 @@ bool loadServer(const char* variable, ServerParams& params, std::string& problem
         problem = std::string(variable) + " is not set; run the test through ctest";
         return false;
     }
-    std::string path = std::string(dir) + "/connection";
-    auto values = readConnectionFile(path);
-    if (values["port"].empty() || values["user"].empty()) {
-        problem = "no test server: " + path + " is missing or incomplete";
+    if (!readServerParams(dir, params)) {
+        problem = std::string("no test server: ") + dir + "/connection is missing or incomplete";
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool readServerParams(const std::string& dataDir, ServerParams& params) {
+    auto values = readConnectionFile(dataDir + "/connection");
+    if (values["port"].empty() || values["user"].empty()) return false;
     params.host = values["host"];
     params.port = static_cast<unsigned>(std::stoul(values["port"]));
     params.user = values["user"];
     params.password = values["password"];
     params.dumpDir = values["dump_dir"];
-    params.dataDir = dir;
+    params.dataDir = dataDir;
     return true;
 }
 
-}  // namespace
+bool waitForRunningStatement(DbConnection& watcher, const std::string& pattern, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    const std::string count = "select count(*) from information_schema.processlist where id <> connection_id() and "
+                              "info like " + watcher.quote(pattern);
+    while (std::chrono::steady_clock::now() < until) {
+        DbRecordset rs;
+        rs.open(count, &watcher);
+        if (rs.field(0).toInt() > 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
 
 const ServerParams& testServer() {
     static ServerParams params;

@@ -4,6 +4,7 @@
 
 #include "session/db.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,15 @@ void connectTestSession();
 
 // A connection of its own to the test server, beside the session's.
 std::unique_ptr<DbConnection> connectTestConnection();
+
+// A server's connection file (DATA_DIR/connection, written by scripts/tevra-server.sh)
+// read into `params`; false when it is missing or incomplete.
+bool readServerParams(const std::string& dataDir, ServerParams& params);
+
+// Waits up to `limit` for the server that `watcher` is connected to to list a statement
+// of another connection whose text is LIKE `pattern` ("select count(*) from t%");
+// false when none shows.
+bool waitForRunningStatement(DbConnection& watcher, const std::string& pattern, std::chrono::milliseconds limit);
 
 // Drops cdrhome, raw and cdr on the test server (through a connection of its own), for
 // tests that create the system databases.

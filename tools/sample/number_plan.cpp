@@ -18,8 +18,9 @@ constexpr std::array<Exchange, 6> kExchanges{{
     {"KTLA", "4221"},
 }};
 
-constexpr std::array<LevelCode, 6> kLevelCodes{{
+constexpr std::array<LevelCode, 7> kLevelCodes{{
     {"452123", "CTLA"},
+    {"452200", "CTLA"},
     {"4521234", "CTLB"},
     {"45212345", "CTLC"},
     {"452555", "NGPE"},
@@ -27,19 +28,18 @@ constexpr std::array<LevelCode, 6> kLevelCodes{{
     {"422155", "KTLA"},
 }};
 
-// 4521234999 would be CTLB by its prefix; the special filter gives it to NGPE.
-constexpr std::array<FilterNumber, 2> kSpecialFilter{{
-    {"NGPE", "4521234999"},
-    {"WRDA", "4521230105"},
+// The filter files carry local numbers, which begin with 2, and the filter update puts
+// the exchange's area code before them. 4522000199 would be CTLA by its prefix; the
+// special filter gives it to NGPE.
+constexpr std::array<FilterNumber, 1> kSpecialFilter{{
+    {"NGPE", "4522000199"},
 }};
 
-constexpr std::array<CycleNumber, 6> kBillCycle{{
-    {"CTLA", "4521230100", 'M'},
-    {"CTLA", "4521230101", 'B'},
-    {"CTLB", "4521234100", 'B'},
-    {"WRDA", "4516000100", 'M'},
-    {"NGPE", "4525550100", 'B'},
-    {"KTLA", "4221550100", 'M'},
+constexpr std::array<CycleNumber, 4> kBillCycle{{
+    {"CTLA", "4522000100", 'M'},
+    {"CTLA", "4522000101", 'B'},
+    {"CTLA", "4522000102", 'M'},
+    {"CTLA", "4522000103", 'B'},
 }};
 
 constexpr std::array<CugMember, 13> kCugMembers{{
@@ -73,7 +73,8 @@ std::map<std::string, std::vector<std::string>, std::less<>> buildSubscribers() 
     addNumbers(ewsd, "4521230", 100, 20, 3);   // CTLA, by its 6-digit code
     addNumbers(ewsd, "4521234", 100, 10, 3);   // CTLB, by its 7-digit code
     addNumbers(ewsd, "45212345", 10, 5, 2);    // CTLC, by its 8-digit code
-    ewsd.push_back("4521234999");              // NGPE, by the special filter
+    addNumbers(ewsd, "45220001", 0, 5, 2);     // CTLA, local numbers of the bill-cycle filter
+    ewsd.push_back("4522000199");              // NGPE, by the special filter
     ewsd.push_back("4529990001");              // matches no code: stays unidentified
     addNumbers(plan["OCB"], "4516000", 100, 30, 3);
     addNumbers(plan["AXE"], "4525550", 100, 30, 3);

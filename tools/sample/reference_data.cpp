@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <stdexcept>
 #include <string_view>
 
 namespace tevra::sample {
@@ -89,6 +90,67 @@ std::string tablesCsv(std::string_view table) {
     return csv;
 }
 
+// The number after its exchange's area code, as the filter files carry it.
+std::string localNumber(std::string_view exg, std::string_view dn) {
+    for (const Exchange& e : sampleExchanges()) {
+        if (e.exg == exg && dn.substr(0, e.lac.size()) == e.lac && dn.substr(e.lac.size(), 1) == "2")
+            return std::string(dn.substr(e.lac.size()));
+    }
+    throw std::logic_error("the filter number " + std::string(dn) + " is no local number of " + std::string(exg));
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+    std::string field(text);
+    field.resize(width, ' ');
+    return field;
+}
+
+// The general layout: a name in positions 1 to 18, the exchange in 19 to 24, the local
+// number in 25 to 32, the cycle code in 34: B for the monthly cycle, C for the
+// bimonthly one. Lines beginning with U are not read.
+std::string generalFilterText() {
+    std::string text;
+    int line = 0;
+    for (const CycleNumber& f : billCycleNumbers()) {
+        text += padded("SUBSCRIBER " + std::to_string(++line), 18) + padded(f.exg, 6) +
+                padded(localNumber(f.exg, f.dn), 8) + " " + (f.cycle == 'M' ? "B" : "C") + "\r\n";
+    }
+    text += padded("UNPAID", 18) + padded("CTLA", 6) + padded("2000104", 8) + " B\r\n";
+    return text;
+}
+
+// The special layout: the exchange in positions 1 to 6, the local number in 7 to 16.
+std::string specialFilterText() {
+    std::string text;
+    for (const FilterNumber& f : specialFilterNumbers())
+        text += padded(f.exg, 6) + padded(localNumber(f.exg, f.dn), 10) + "\r\n";
+    return text;
+}
+
+std::string sqlText(std::string_view value) {
+    return value.empty() ? "NULL" : "'" + std::string(value) + "'";
+}
+
+// The CUG server's table, one statement a line. Members without a removal date have
+// NULL there.
+std::string cugNumbersSql(int year, int month) {
+    std::string sql = "create database if not exists cughome\n"
+                      "drop table if exists cughome.cugnumbers\n"
+                      "create table cughome.cugnumbers(type char(2),id varchar(15),exg varchar(10),member char(10),"
+                      "cat char(1),added_date date,removed_date date,stat char(3))\n"
+                      "insert into cughome.cugnumbers values ";
+    bool first = true;
+    for (const CugMember& m : cugMembers()) {
+        Period period = periodOf(m, year, month);
+        std::string removed = period.removed == kNotRemoved || period.removed == kNull ? "" : period.removed;
+        sql += std::string(first ? "" : ",") + "(" + sqlText(m.type) + "," + sqlText(m.id) + "," + sqlText(m.exg) +
+               "," + sqlText(m.member) + ",'" + m.category + "'," + sqlText(period.added) + "," + sqlText(removed) +
+               ",'ACT')";
+        first = false;
+    }
+    return sql + "\n";
+}
+
 }  // namespace
 
 std::vector<std::string> writeReferenceData(const std::string& folder, int year, int month) {
@@ -101,6 +163,9 @@ std::vector<std::string> writeReferenceData(const std::string& folder, int year,
         write(std::string(table) + ".csv", tablesCsv(table));
     write("cug.csv", cugCsv(year, month));
     write("cug_table.sql", std::string(kCreateFullCugTable) + "\n");
+    write("filter_general.txt", generalFilterText());
+    write("filter_special.txt", specialFilterText());
+    write("cugnumbers.sql", cugNumbersSql(year, month));
     return paths;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The reference data that matches the sample month: CSV files for the `cdrhome` tables
 // exg, levels, filter0, filter and cug (comma separated, CR LF, no heading, columns in
-// the tables' order), and cug_table.sql with the one statement that creates `cdrhome.cug`
-// in its full layout.
+// the tables' order), cug_table.sql with the one statement that creates `cdrhome.cug`
+// in its full layout, and the same data as the two updates read it: filter_general.txt
+// and filter_special.txt (fixed-width, local numbers) and cugnumbers.sql (the CUG
+// server's cughome.cugnumbers, one statement a line).
 
 #include <string>
 #include <vector>

@@ -3,10 +3,11 @@
 #include "app/window/about_window.h"
 #include "cdrtables/window/mkcdr_window.h"
 #include "dbtools/window/explorer_window.h"
-#include "dbtools/window/query_window.h"
 #include "dbtools/window/new_database_window.h"
 #include "dbtools/window/new_table_window.h"
+#include "dbtools/window/query_window.h"
 #include "extraction/window/morvil_window.h"
+#include "refdata/window/chkdb_window.h"
 #include "session/window/login_window.h"
 #include "ui/tool_window.h"
 
@@ -28,7 +29,6 @@ constexpr StandIn kStandIns[] = {
     {"mdiSPL", "Special Services Reporter"},
     {"mdiUpdateCUG", "Update CUG Data"},
     {"mdiUpFil", "Filter Update"},
-    {"mdiChkDB", "System DB Check"},
 };
 
 ToolWindow* createStandIn(const StandIn& tool) {
@@ -60,6 +60,8 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
         return new mdiNewDB(host);
     if (name == QLatin1String("mdiNewTb"))
         return new mdiNewTb(host);
+    if (name == QLatin1String("mdiChkDB"))
+        return new mdiChkDB();
     for (const StandIn& tool : kStandIns) {
         if (name == QLatin1String(tool.name))
             return createStandIn(tool);
@@ -71,6 +73,7 @@ QStringList toolWindowNames() {
     QStringList names{QStringLiteral("mdiLogin"), QStringLiteral("mdiAbout"), QStringLiteral("mdiMorvil"),
                       QStringLiteral("mdiMKCDR"), QStringLiteral("mdiNewDB"), QStringLiteral("mdiNewTb"),
                       QStringLiteral("mdiExp"), QStringLiteral("mdiQ")};
+    names << QStringLiteral("mdiChkDB");
     for (const StandIn& tool : kStandIns)
         names << QString::fromLatin1(tool.name);
     return names;

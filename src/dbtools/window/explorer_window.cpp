@@ -1,6 +1,6 @@
 #include "dbtools/window/explorer_window.h"
 
-#include "app/window/icons.h"
+#include "ui/icons.h"
 #include "dbtools/window/empty_drop.h"
 #include "session/session.h"
 #include "ui/message_box.h"
@@ -54,6 +54,11 @@ QLineEdit* digitBox(const QString& text, int maxLength, QWidget* parent) {
 }
 
 const char* const kDataState = "lblDataState";
+
+// Every column as wide as its caption and its widest text.
+void fitColumns(QTreeWidget* list) {
+    for (int column = 0; column < list->columnCount(); ++column) list->resizeColumnToContents(column);
+}
 
 }  // namespace
 
@@ -114,6 +119,7 @@ void mdiExp::buildControls() {
     lvTables->setHeaderLabels({QStringLiteral("Table Name"), QStringLiteral("Records"), QStringLiteral("Type"),
                                QStringLiteral("Created Date"), QStringLiteral("Modified Date")});
     lvTables->viewport()->installEventFilter(this);
+    fitColumns(lvTables);
     lvData = buildGrid(&dataModel_, "lvData");
     lvStruc = buildGrid(&structureModel_, "lvStruc");
     lvIndex = buildGrid(&indexModel_, "lvIndex");
@@ -219,6 +225,7 @@ void mdiExp::ShowTBInfo(const QString& database) {
         item->setIcon(0, tableIcon(table.kind));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     }
+    fitColumns(lvTables);
 }
 
 void mdiExp::ClearLVs(int flag) {
@@ -336,7 +343,12 @@ void mdiExp::startDataFill(const std::string& statement) {
     cmdStop->setEnabled(true);
     StatementHandlers handlers;
     handlers.resultStarts = [this](const std::vector<std::string>& fields) { dataModel_.setColumns(fields); };
-    handlers.rowsArrived = [this](ResultRows&& rows) { dataModel_.appendRows(rows); };
+    handlers.rowsArrived = [this](ResultRows&& rows) {
+        const bool first = dataModel_.rowCount() == 0;
+        dataModel_.appendRows(rows);
+        // Columns as wide as their captions and the first rows.
+        if (first) lvData->resizeColumnsToContents();
+    };
     handlers.finished = [this](const StatementOutcome& outcome, const std::string&) { onDataFinished(outcome); };
     worker_.start({statement, session().signIn(), std::string(), kExplorerRowLimit}, std::move(handlers));
 }
@@ -368,6 +380,7 @@ void mdiExp::fillOnUiThread(const std::string& statement, ResultTableModel& mode
         ResultTableModel& model_;
     } view(model);
     StatementOutcome outcome = runStatement(session().connection(), statement, view, kExplorerRowLimit);
+    (&model == &structureModel_ ? lvStruc : lvIndex)->resizeColumnsToContents();
     if (outcome.kind == StatementOutcome::Kind::Failed)
         messageBox(this, Icon::Critical, QString(), qText(outcome.error));
     else if (outcome.restricted)

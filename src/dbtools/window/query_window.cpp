@@ -1,6 +1,6 @@
 #include "dbtools/window/query_window.h"
 
-#include "app/window/icons.h"
+#include "ui/icons.h"
 #include "dbtools/result_workbook.h"
 #include "platform/work_folder.h"
 #include "platform/workbook.h"
@@ -248,8 +248,11 @@ void mdiQ::runLastStatement() {
 
 // The columns appear with the first rows: a result without rows leaves the grid empty.
 void mdiQ::onRowsArrived(ResultRows&& rows) {
-    if (grid_.columnCount() == 0) grid_.setColumns(pendingFields_);
+    const bool first = grid_.columnCount() == 0;
+    if (first) grid_.setColumns(pendingFields_);
     grid_.appendRows(rows);
+    // Columns as wide as their captions and the first rows.
+    if (first) lvQR->resizeColumnsToContents();
     lblRun->setText(QStringLiteral("%L1 rows").arg(grid_.rowCount()));
 }
 

@@ -37,14 +37,6 @@ std::string defaultDatabase(DbConnection& connection) {
     }
 }
 
-StatementOutcome failure(const DbException& error) {
-    StatementOutcome outcome;
-    outcome.kind = StatementOutcome::Kind::Failed;
-    outcome.errorNumber = error.number();
-    outcome.error = error.what();
-    return outcome;
-}
-
 }  // namespace
 
 StatementWorker::StatementWorker(WorkerRun& run) : run_(run) {}
@@ -79,8 +71,7 @@ bool StatementWorker::start(StatementRequest request, StatementHandlers handlers
                 shared->connectionId = 0;
                 database = defaultDatabase(*connection);
             } catch (const DbException& error) {
-                outcome = failure(error);
-                if (run.stopRequested()) outcome.kind = StatementOutcome::Kind::Cancelled;
+                outcome = failedOutcome(error, run.stopRequested());
             }
             run.bridge().call([&] { handlers.finished(outcome, database); });
         },

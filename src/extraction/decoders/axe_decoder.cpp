@@ -2,7 +2,7 @@
 
 #include "extraction/decode_helpers.h"
 #include "extraction/decoders/text_columns.h"
-#include "extraction/mapped_file.h"
+#include "extraction/block_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,13 +88,14 @@ public:
 
     // Returns the number of lines written.
     int decode() {
-        MappedFile file(path_);
+        BlockReader file(path_);
         std::size_t size = file.size();
         std::size_t progressDivisor = std::max<std::size_t>(1, size / 100);
         run_.setProgressValue(0);
-        std::string_view text(reinterpret_cast<const char*>(file.data()), size);
         for (std::size_t blockPosition = 1; blockPosition <= size;) {
-            decodeBlock(text.substr(blockPosition - 1, kBlockSize), blockPosition);
+            std::size_t length = std::min(kBlockSize, size - (blockPosition - 1));
+            const unsigned char* block = file.bytes(blockPosition - 1, length);
+            decodeBlock(std::string_view(reinterpret_cast<const char*>(block), length), blockPosition);
             blockPosition += kBlockSize;
             if (run_.progressValue() < 100)
                 run_.setProgressValue(static_cast<int>(blockPosition / progressDivisor));

@@ -4,7 +4,7 @@
 #include "extraction/decode_helpers.h"
 #include "extraction/decoders/decoders.h"
 #include "extraction/decoders/filler_digits.h"
-#include "extraction/mapped_file.h"
+#include "extraction/block_reader.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -194,7 +194,7 @@ void decodeCdotFile(const std::string& path, int recordSize, ExtractionRun& run)
     std::string prefix = folderLac(path, run.lacFromFolder());
     if (prefix.empty())
         prefix = options.cdotPrefix;
-    MappedFile file(path);
+    BlockReader file(path);
     int maximum = run.progressMaximum();
     std::size_t divisor = std::max<std::size_t>(1, file.size() / static_cast<std::size_t>(maximum));
     CdotRecordWriter writer(run, layout, fileDate(path, options.cdotYear), prefix);
@@ -202,7 +202,7 @@ void decodeCdotFile(const std::string& path, int recordSize, ExtractionRun& run)
     std::size_t s = layout.recordSize;
     // Only records that lie wholly within the file are decoded.
     for (std::size_t offset = 0; file.size() - offset >= s; offset += s) {
-        const unsigned char* record = file.data() + offset;
+        const unsigned char* record = file.bytes(offset, s);
         if (record[0] == kServiceRecord) {
             ++counts.service;
         } else {

@@ -1,7 +1,7 @@
 #include "extraction/decoders/decoders.h"
 
 #include "extraction/decode_helpers.h"
-#include "extraction/mapped_file.h"
+#include "extraction/block_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,7 +93,7 @@ private:
         for (std::size_t n = 0; n < blocks_; ++n) {
             if (run_.stopRequested())
                 return;
-            if (!decodeBlock(file_.data() + n * kBlockSize))
+            if (!decodeBlock(file_.bytes(n * kBlockSize, kBlockSize)))
                 return;
             if (run_.progressValue() < run_.progressMaximum())
                 run_.setProgressValue(static_cast<int>(n / progressStep_));
@@ -186,7 +186,7 @@ private:
 
     const std::string& path_;
     ExtractionRun& run_;
-    MappedFile file_;
+    BlockReader file_;
     ShortText lac_;
     std::string yearText_;
     int year_;

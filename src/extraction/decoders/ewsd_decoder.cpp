@@ -1,7 +1,7 @@
 #include "extraction/decoders/decoders.h"
 
 #include "extraction/decode_helpers.h"
-#include "extraction/mapped_file.h"
+#include "extraction/block_reader.h"
 
 #include <cstring>
 
@@ -172,9 +172,9 @@ private:
     // Points record_ at the L bytes from file position p. Returns whether the record is
     // cut by the end of the file; such a record is walked over the bytes the file holds.
     bool loadRecord(std::size_t p, std::size_t length) {
-        record_ = file_.data() + p - 1;
         std::size_t present = file_.size() - (p - 1);
         length_ = length < present ? length : present;
+        record_ = file_.bytes(p - 1, length_);
         return length > present;
     }
 
@@ -371,7 +371,7 @@ private:
     std::array<std::string, 7>& memory_;
     std::array<FieldText, 7> fields_;
     int& transit_;
-    MappedFile file_;
+    BlockReader file_;
     std::size_t progressDivisor_ = 1;
     static constexpr std::size_t kNoProgress = static_cast<std::size_t>(-1);
     std::size_t lastProgress_ = kNoProgress;

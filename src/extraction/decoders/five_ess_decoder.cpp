@@ -2,7 +2,7 @@
 
 #include "extraction/decode_helpers.h"
 #include "extraction/decoders/text_columns.h"
-#include "extraction/mapped_file.h"
+#include "extraction/block_reader.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -47,16 +47,17 @@ std::size_t progressDivisor(std::size_t size, std::size_t maximum) {
 
 // Returns the number of lines written.
 int decodeRecords(const std::string& path, ExtractionRun& run) {
-    MappedFile file(path);
+    BlockReader file(path);
     std::size_t size = file.size();
-    std::string_view text(reinterpret_cast<const char*>(file.data()), size);
     std::size_t divisor = progressDivisor(size, static_cast<std::size_t>(run.progressMaximum()));
     auto holdsRecordAt = [size](std::size_t position) { return position + kRecordSize - 1 <= size; };
     int written = 0;
     std::string line;
     for (std::size_t blockPosition = 1;;) {
+        std::size_t length = std::min(kBlockSize, size - (blockPosition - 1));
+        std::string_view block(reinterpret_cast<const char*>(file.bytes(blockPosition - 1, length)), length);
         for (std::size_t k = 0; k < kRecordsPerBlock && holdsRecordAt(blockPosition + kRecordSize * k); ++k) {
-            buildLine(line, text.substr(blockPosition - 1 + kRecordSize * k, kRecordSize));
+            buildLine(line, block.substr(kRecordSize * k, kRecordSize));
             run.writeRecord(line);
             ++written;
         }

@@ -5,7 +5,7 @@
 #include "extraction/decode_helpers.h"
 #include "extraction/decoders/decoders.h"
 #include "extraction/decoders/filler_digits.h"
-#include "extraction/mapped_file.h"
+#include "extraction/block_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -33,14 +33,14 @@ OcbGeometry geometryOf(OcbLayout layout) {
     return layout == OcbLayout::Plain ? OcbGeometry{0, 2048} : OcbGeometry{928, 2052};
 }
 
-bool hasMarkerAt(const MappedFile& file, std::size_t pos) {
+bool hasMarkerAt(BlockReader& file, std::size_t pos) {
     return file.at(pos) == 0xC6 && file.at(pos + 1) == 0xC4;
 }
 
 // The marker at the start gives the plain layout, the one after the file header the
 // prefixed layout; a file with neither keeps the layout of the last marked file, since
 // files of one exchange come in a row and only some of them show the marker.
-OcbLayout chooseLayout(const MappedFile& file, DecoderMemory& memory) {
+OcbLayout chooseLayout(BlockReader& file, DecoderMemory& memory) {
     if (hasMarkerAt(file, 1))
         memory.ocbLayout = OcbLayout::Plain;
     else if (hasMarkerAt(file, 929))
@@ -65,17 +65,17 @@ bool followsInSequence(long previous, long number) {
 
 class OcbFile {
 public:
-    OcbFile(const MappedFile& file, OcbLayout layout) : file_(file), geometry_(geometryOf(layout)) {}
+    OcbFile(BlockReader& file, OcbLayout layout) : file_(file), geometry_(geometryOf(layout)) {}
 
     // The header of block `block`, or nullptr when the header does not lie wholly in the file.
-    const unsigned char* header(std::size_t block) const {
+    const unsigned char* header(std::size_t block) {
         std::size_t offset = geometry_.base + geometry_.stride * block;
         if (offset > file_.size() || file_.size() - offset < kHeaderSize)
             return nullptr;
-        return file_.data() + offset;
+        return file_.bytes(offset, kHeaderSize);
     }
     // A block past the end of the file has no number.
-    std::optional<long> blockNumber(std::size_t block) const {
+    std::optional<long> blockNumber(std::size_t block) {
         const unsigned char* h = header(block);
         if (!h)
             return std::nullopt;
@@ -83,15 +83,15 @@ public:
     }
     // Record `k` of block `block`, or nullptr when it does not lie wholly in the file (the
     // last block of a truncated file keeps the records it still has).
-    const unsigned char* record(std::size_t block, std::size_t k) const {
+    const unsigned char* record(std::size_t block, std::size_t k) {
         std::size_t offset = geometry_.base + geometry_.stride * block + kHeaderSize + kRecordSize * k;
         if (offset > file_.size() || file_.size() - offset < kRecordSize)
             return nullptr;
-        return file_.data() + offset;
+        return file_.bytes(offset, kRecordSize);
     }
 
 private:
-    const MappedFile& file_;
+    BlockReader& file_;
     OcbGeometry geometry_;
 };
 
@@ -104,7 +104,7 @@ struct FileHeader {
 // among them. The count is exact: every block from block 0 whose number follows the one
 // before, up to the first break or the first block whose header is not wholly in the
 // file. One 3-byte number per block is read, little next to decoding its 48 records.
-long countBlocks(const OcbFile& file) {
+long countBlocks(OcbFile& file) {
     std::optional<long> previous = file.blockNumber(0);
     long count = 0;
     while (previous) {
@@ -117,7 +117,7 @@ long countBlocks(const OcbFile& file) {
     return count;
 }
 
-FileHeader readFileHeader(const OcbFile& file) {
+FileHeader readFileHeader(OcbFile& file) {
     const unsigned char* h = file.header(0);
     return FileHeader{2000 + static_cast<int>(packedDecimalValue(h, 6, 1)),
                       static_cast<long>(packedDecimalValue(h, 7, 2))};
@@ -211,7 +211,7 @@ struct OcbCounts {
     int64_t empty = 0;
 };
 
-void decodeBlock(const OcbFile& file, std::size_t block, OcbRecordWriter& writer, OcbCounts& counts) {
+void decodeBlock(OcbFile& file, std::size_t block, OcbRecordWriter& writer, OcbCounts& counts) {
     for (std::size_t k = 0; k < kRecordsPerBlock; ++k) {
         const unsigned char* record = file.record(block, k);
         if (!record)
@@ -232,8 +232,8 @@ void logFileEnd(ExtractionRun& run, const std::string& path, const OcbCounts& co
 }  // namespace
 
 void decodeOcbFile(const std::string& path, ExtractionRun& run) {
-    MappedFile mapped(path);
-    OcbFile file(mapped, chooseLayout(mapped, run.memory()));
+    BlockReader reader(path);
+    OcbFile file(reader, chooseLayout(reader, run.memory()));
     OcbCounts counts;
     // A file too short for one block header has no blocks.
     if (file.header(0)) {

@@ -1,0 +1,71 @@
+#include "extraction/block_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tevra {
+
+namespace {
+
+// One read fills this much; small enough to stay in the processor's cache while the
+// decoder walks it.
+constexpr std::size_t kBlockSize = 256 * 1024;
+
+[[noreturn]] void failOpen(const std::string& path, int error) {
+    throw std::runtime_error("Cannot read file " + path + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+BlockReader::BlockReader(const std::string& path) : path_(path) {
+    // Not blocking, so that a named pipe is refused below instead of waiting for a writer.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0)
+        failOpen(path, errno);
+    struct stat st {};
+    int error = ::fstat(fd_, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
+    if (error != 0) {
+        ::close(fd_);
+        failOpen(path, error);
+    }
+    size_ = static_cast<std::size_t>(st.st_size);
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+BlockReader::~BlockReader() { ::close(fd_); }
+
+const unsigned char* BlockReader::fill(std::size_t offset, std::size_t count) {
+    if (offset > size_ || size_ - offset < count)
+        failRead("position " + std::to_string(offset + count) + " lies past its end");
+    std::size_t wanted = std::max(count, std::min(kBlockSize, size_ - offset));
+    if (wanted > capacity_) {
+        capacity_ = std::max(wanted, kBlockSize);
+        buffer_ = std::make_unique<unsigned char[]>(capacity_);
+    }
+    start_ = end_ = 0;
+    std::size_t got = 0;
+    while (got < wanted) {
+        ssize_t n = ::pread(fd_, buffer_.get() + got, wanted - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            failRead(std::strerror(errno));
+        if (n == 0)
+            failRead("the file became shorter while it was read. The rest of the file is not decoded.");
+        got += static_cast<std::size_t>(n);
+    }
+    start_ = offset;
+    end_ = offset + wanted;
+    return buffer_.get();
+}
+
+void BlockReader::failRead(const std::string& reason) const {
+    throw std::runtime_error("Cannot read file " + path_ + ": " + reason);
+}
+
+}  // namespace tevra

@@ -1,0 +1,47 @@
+#pragma once
+// A CDR file read by position in large blocks: decoders ask for the bytes of a record or
+// a block and get them from a buffer that one read fills. A file that becomes shorter
+// while it is read gives a read error naming it, not bytes that are no longer there.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace tevra {
+
+class BlockReader {
+public:
+    // Throws std::runtime_error with a message naming the path when the file cannot be
+    // opened (a folder or a pipe counts as not readable).
+    explicit BlockReader(const std::string& path);
+    ~BlockReader();
+    BlockReader(const BlockReader&) = delete;
+    BlockReader& operator=(const BlockReader&) = delete;
+
+    // The size when the file was opened; a file that grows later is read to that size.
+    std::size_t size() const { return size_; }
+    // The `count` bytes from 0-based `offset`, which lie within size(); valid until the
+    // next call. Throws std::runtime_error naming the path when they cannot be read.
+    const unsigned char* bytes(std::size_t offset, std::size_t count) {
+        if (offset >= start_ && offset + count <= end_)
+            return buffer_.get() + (offset - start_);
+        return fill(offset, count);
+    }
+    // The byte at 1-based position `pos`; positions past the end read as 0.
+    unsigned char at(std::size_t pos) { return pos >= 1 && pos <= size_ ? *bytes(pos - 1, 1) : 0; }
+
+private:
+    const unsigned char* fill(std::size_t offset, std::size_t count);
+    [[noreturn]] void failRead(const std::string& reason) const;
+
+    std::string path_;
+    int fd_ = -1;
+    std::size_t size_ = 0;
+    std::unique_ptr<unsigned char[]> buffer_;
+    std::size_t capacity_ = 0;
+    // The file bytes start_ to end_ (exclusive) are in the buffer.
+    std::size_t start_ = 0;
+    std::size_t end_ = 0;
+};
+
+}  // namespace tevra
