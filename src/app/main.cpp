@@ -54,13 +54,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption workDir(QStringLiteral("work-dir"),
                                      QStringLiteral("The work folder that stands for the drive root c:\\."),
                                      QStringLiteral("FOLDER"));
-    const QCommandLineOption host(QStringLiteral("host"),
-                                  QStringLiteral("With --screenshot mdiQ or mdiExp: the server to show (name or "
-                                                 "name:port); the password comes from TEVRA_PASSWORD."),
-                                  QStringLiteral("HOST"));
-    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("With --host: the user to sign in as."),
-                                  QStringLiteral("USER"));
-    parser.addOptions({screenshot, writeIcon, workDir, host, user});
+    parser.addOptions({screenshot, writeIcon, workDir});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The picture file of --screenshot."),
                                  QStringLiteral("[FILE]"));
     parser.addPositionalArgument(QStringLiteral("CDR"),
@@ -82,11 +76,8 @@ int main(int argc, char** argv) {
         const QString file = arguments.takeFirst();
         if (!arguments.isEmpty() && !tevra::ui::screenshotTakesArguments(parser.value(screenshot)))
             return fail(QStringLiteral("Only --screenshot mdiMorvil, mdiQ and mdiExp take arguments after the picture file"));
-        const tevra::ui::ScreenshotSignIn signIn{parser.value(host), parser.value(user),
-                                                 qEnvironmentVariable("TEVRA_PASSWORD")};
         QString error;
-        const bool written = tevra::ui::writeScreenshot(parser.value(screenshot), file, error, arguments,
-                                                        parser.isSet(host) ? &signIn : nullptr);
+        const bool written = tevra::ui::writeScreenshot(parser.value(screenshot), file, error, arguments);
         return written ? 0 : fail(error);
     }
 

@@ -40,20 +40,23 @@ void printGrid(DbRecordset& rs) {
     }
 }
 
+// The rows are printed as the server sends them: a result of millions of rows costs
+// the memory of one row, and a failure part-way ends the grid with the server's message.
 int runQuery(ServerOptions& options, const std::string& statement) {
     if (!connectSession(options)) return ExitFailed;
     DbRecordset& rs = session().recordset();
     try {
-        rs.open(statement);
+        rs.open(statement, nullptr, DbFetch::Stream);
+        if (rs.fieldCount() > 0) {
+            printGrid(rs);
+        } else {
+            int n = rs.affectedRows();
+            std::cout << n << (n == 1 ? " row affected" : " rows affected") << std::endl;
+        }
     } catch (const DbException& e) {
+        std::cout.flush();
         std::cerr << e.what() << std::endl;
         return ExitFailed;
-    }
-    if (rs.fieldCount() > 0) {
-        printGrid(rs);
-    } else {
-        int n = rs.affectedRows();
-        std::cout << n << (n == 1 ? " row affected" : " rows affected") << std::endl;
     }
     rs.close();
     return ExitOk;

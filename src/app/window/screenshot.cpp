@@ -2,9 +2,11 @@
 
 #include "app/window/main_window.h"
 #include "app/window/tool_windows.h"
+#include "dbtools/window/empty_drop.h"
 #include "dbtools/window/explorer_window.h"
 #include "dbtools/window/query_window.h"
 #include "extraction/window/morvil_window.h"
+#include "platform/settings.h"
 #include "schema/window/install_prompt.h"
 #include "session/session.h"
 #include "ui/message_box.h"
@@ -16,6 +18,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTimer>
+
+#include <cstdlib>
 
 namespace tevra::ui {
 namespace {
@@ -46,6 +50,46 @@ QPixmap grabMainWindow() {
     return main.grab();
 }
 
+class QuietSessionView : public SessionView {
+public:
+    void showMessage(MessageIcon, const std::string&, const std::string&) override {}
+};
+
+// With TEVRA_PASSWORD set, the windows are drawn signed in to the last host as the last
+// user, so that their lists show the server's databases; TEVRA_SCREENSHOT_TABLE
+// (DATABASE.TABLE) makes that table the current one.
+void signInForPicture() {
+    const char* password = std::getenv("TEVRA_PASSWORD");
+    const LastSession last = readLastSession();
+    if (password == nullptr || last.host.empty() || last.user.empty())
+        return;
+    QuietSessionView quiet;
+    session().connect(last.host, last.user, password, quiet);
+    const std::string table = qEnvironmentVariable("TEVRA_SCREENSHOT_TABLE").toStdString();
+    const std::size_t dot = table.find('.');
+    if (session().connected() && dot != std::string::npos) {
+        session().currentDatabase = table.substr(0, dot);
+        session().currentTable = table.substr(dot + 1);
+    }
+}
+
+// frmDBOP asking to empty the current table, or raw.raw when signed in to none.
+QPixmap grabConfirmation() {
+    Confirmation confirmation{DbOperation::EmptyTable, "raw", "raw", 0};
+    try {
+        if (session().connected())
+            confirmation = prepareConfirmation(session().connection(), DbOperation::EmptyTable,
+                                               session().currentDatabase, session().currentTable);
+    } catch (const std::exception&) {
+    }
+    MainWindow main;
+    auto* window = new frmDBOP(main, &main);
+    window->Prepare(confirmation);
+    window->show();
+    settle();
+    return window->grab();
+}
+
 // Waits for `signal` of `sender`, at most a minute.
 template <class Sender, class Signal>
 void waitFor(Sender* sender, Signal signal, bool running) {
@@ -55,24 +99,6 @@ void waitFor(Sender* sender, Signal signal, bool running) {
     QObject::connect(sender, signal, &loop, &QEventLoop::quit);
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-// Sign-in failures are the picture's failure, not a message box nobody can close.
-class QuietSignIn : public SessionView {
-public:
-    void showMessage(MessageIcon, const std::string&, const std::string& text) override { problem = text; }
-    std::string problem;
-};
-
-bool signInFor(MainWindow& main, const ScreenshotSignIn& signIn, QString& error) {
-    QuietSignIn view;
-    session().connect(signIn.host.toStdString(), signIn.user.toStdString(), signIn.password.toStdString(), view);
-    if (!session().connected()) {
-        error = QStringLiteral("Could not sign in for the picture: ") + QString::fromStdString(view.problem);
-        return false;
-    }
-    main.SetToolBar();
-    return true;
 }
 
 // Fills the window as its user would before the picture: the oven lists CDR files,
@@ -100,13 +126,13 @@ void fillWindow(ToolWindow* window, const QStringList& arguments) {
     }
 }
 
-QPixmap grabToolWindow(const QString& name, const QStringList& arguments, const ScreenshotSignIn* signIn,
-                       QString& error) {
+QPixmap grabToolWindow(const QString& name, const QStringList& arguments, QString& error) {
     MainWindow main;
     main.resize(kMainWindowSize);
     main.show();
-    if (signIn != nullptr && !signInFor(main, *signIn, error))
-        return QPixmap();
+    // The main window starts signed out, as the program does.
+    signInForPicture();
+    main.SetToolBar();
     // A message box would wait for a person: the first message is the picture's error.
     QStringList messages;
     setMessageHook([&messages](Icon, const QString&, const QString& text, bool) {
@@ -137,7 +163,7 @@ QPixmap grabInstallPrompt() {
 
 QStringList screenshotNames() {
     return QStringList{QStringLiteral("mainwindow"), QStringLiteral("login"), QStringLiteral("install"),
-                       QStringLiteral("about")} +
+                       QStringLiteral("about"), QStringLiteral("frmDBOP")} +
            toolWindowNames();
 }
 
@@ -146,16 +172,18 @@ bool screenshotTakesArguments(const QString& window) {
            window == QLatin1String("mdiExp");
 }
 
-bool writeScreenshot(const QString& window, const QString& file, QString& error, const QStringList& arguments,
-                     const ScreenshotSignIn* signIn) {
+bool writeScreenshot(const QString& window, const QString& file, QString& error, const QStringList& arguments) {
     if (!screenshotNames().contains(window)) {
         error = QStringLiteral("Unknown window \"%1\"; known windows: %2")
                     .arg(window, screenshotNames().join(QStringLiteral(", ")));
         return false;
     }
+    if (window != QLatin1String("login") && window != QLatin1String("mainwindow"))
+        signInForPicture();
     QPixmap picture = window == QLatin1String("mainwindow") ? grabMainWindow()
                       : window == QLatin1String("install")  ? grabInstallPrompt()
-                                                            : grabToolWindow(toolWindowName(window), arguments, signIn, error);
+                      : window == QLatin1String("frmDBOP")  ? grabConfirmation()
+                                                            : grabToolWindow(toolWindowName(window), arguments, error);
     if (picture.isNull() && !error.isEmpty())
         return false;
     if (picture.isNull() || !picture.save(file, "PNG")) {

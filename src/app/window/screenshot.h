@@ -10,20 +10,13 @@ namespace tevra::ui {
 // "mainwindow", "login", "install", "about", or any tool window name ("mdiMorvil").
 QStringList screenshotNames();
 
-// A server to sign in to before the picture, for the windows that show its data.
-struct ScreenshotSignIn {
-    QString host;  // "name" or "name:port"
-    QString user;
-    QString password;
-};
-
 // Renders the window into a PNG file. What `arguments` holds depends on the window:
 // CDR files listed in "mdiMorvil", the statements "mdiQ" runs one after the other,
-// the database and the table "mdiExp" chooses (both with a sign-in). False with
-// `error` set for an unknown window, a failed sign-in or statement, or a file that
-// cannot be written.
+// the database and the table "mdiExp" chooses (both signed in as TEVRA_PASSWORD
+// allows). False with `error` set for an unknown window, a message the window showed
+// while it was filled, or a file that cannot be written.
 bool writeScreenshot(const QString& window, const QString& file, QString& error,
-                     const QStringList& arguments = {}, const ScreenshotSignIn* signIn = nullptr);
+                     const QStringList& arguments = {});
 
 // The windows that take arguments after the picture file.
 bool screenshotTakesArguments(const QString& window);

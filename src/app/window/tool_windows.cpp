@@ -3,6 +3,8 @@
 #include "app/window/about_window.h"
 #include "cdrtables/window/mkcdr_window.h"
 #include "dbtools/window/explorer_window.h"
+#include "dbtools/window/export_window.h"
+#include "dbtools/window/import_window.h"
 #include "dbtools/window/new_database_window.h"
 #include "dbtools/window/new_table_window.h"
 #include "dbtools/window/query_window.h"
@@ -23,8 +25,6 @@ struct StandIn {
 
 // Tools of later versions: their window opens with the tool's caption and a note.
 constexpr StandIn kStandIns[] = {
-    {"mdiITF", "Import Text File"},
-    {"mdiET", "Export Data"},
     {"mdiCDRSEL", "Select CDR"},
     {"mdiSPL", "Special Services Reporter"},
     {"mdiUpdateCUG", "Update CUG Data"},
@@ -56,6 +56,10 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
         return new mdiExp(host);
     if (name == QLatin1String("mdiQ"))
         return new mdiQ();
+    if (name == QLatin1String("mdiITF"))
+        return new mdiITF();
+    if (name == QLatin1String("mdiET"))
+        return new mdiET();
     if (name == QLatin1String("mdiNewDB"))
         return new mdiNewDB(host);
     if (name == QLatin1String("mdiNewTb"))
@@ -72,7 +76,7 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
 QStringList toolWindowNames() {
     QStringList names{QStringLiteral("mdiLogin"), QStringLiteral("mdiAbout"), QStringLiteral("mdiMorvil"),
                       QStringLiteral("mdiMKCDR"), QStringLiteral("mdiNewDB"), QStringLiteral("mdiNewTb"),
-                      QStringLiteral("mdiExp"), QStringLiteral("mdiQ")};
+                      QStringLiteral("mdiITF"), QStringLiteral("mdiET"), QStringLiteral("mdiExp"), QStringLiteral("mdiQ")};
     names << QStringLiteral("mdiChkDB");
     for (const StandIn& tool : kStandIns)
         names << QString::fromLatin1(tool.name);

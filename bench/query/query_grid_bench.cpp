@@ -3,7 +3,7 @@
 // memory, next to the time and peak memory of the `mariadb` client writing the same
 // result into a file (mariadb -B -e).
 //
-// Usage: bench_dbtools --server-dir DIR [--rows N] [--work-dir DIR]
+// Usage: bench_query --server-dir DIR [--rows N] [--work-dir DIR]
 // DIR is the data folder of a server started with scripts/tevra-server.sh; the bench
 // makes the database tevra_bench there and drops it at the end.
 
@@ -99,7 +99,7 @@ Options readOptions(int argc, char** argv) {
         else if (name == "--work-dir") options.workDir = argv[i + 1];
     }
     if (options.serverDir.empty() || options.rows <= 0) {
-        std::cerr << "usage: bench_dbtools --server-dir DIR [--rows N] [--work-dir DIR]\n";
+        std::cerr << "usage: bench_query --server-dir DIR [--rows N] [--work-dir DIR]\n";
         std::exit(2);
     }
     return options;
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
         delete window;
         setup->execute("drop database tevra_bench");
     } catch (const std::exception& error) {
-        std::cerr << "bench_dbtools: " << error.what() << '\n';
+        std::cerr << "bench_query: " << error.what() << '\n';
         return 1;
     }
     return 0;
