@@ -10,6 +10,8 @@
 #include "dbtools/window/query_window.h"
 #include "extraction/window/morvil_window.h"
 #include "refdata/window/chkdb_window.h"
+#include "refdata/window/update_cug_window.h"
+#include "refdata/window/update_filter_window.h"
 #include "session/window/login_window.h"
 #include "ui/tool_window.h"
 
@@ -27,8 +29,6 @@ struct StandIn {
 constexpr StandIn kStandIns[] = {
     {"mdiCDRSEL", "Select CDR"},
     {"mdiSPL", "Special Services Reporter"},
-    {"mdiUpdateCUG", "Update CUG Data"},
-    {"mdiUpFil", "Filter Update"},
 };
 
 ToolWindow* createStandIn(const StandIn& tool) {
@@ -66,6 +66,10 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
         return new mdiNewTb(host);
     if (name == QLatin1String("mdiChkDB"))
         return new mdiChkDB();
+    if (name == QLatin1String("mdiUpdateCUG"))
+        return new mdiUpdateCUG();
+    if (name == QLatin1String("mdiUpFil"))
+        return new mdiUpFil();
     for (const StandIn& tool : kStandIns) {
         if (name == QLatin1String(tool.name))
             return createStandIn(tool);
@@ -77,7 +81,7 @@ QStringList toolWindowNames() {
     QStringList names{QStringLiteral("mdiLogin"), QStringLiteral("mdiAbout"), QStringLiteral("mdiMorvil"),
                       QStringLiteral("mdiMKCDR"), QStringLiteral("mdiNewDB"), QStringLiteral("mdiNewTb"),
                       QStringLiteral("mdiITF"), QStringLiteral("mdiET"), QStringLiteral("mdiExp"), QStringLiteral("mdiQ")};
-    names << QStringLiteral("mdiChkDB");
+    names << QStringLiteral("mdiChkDB") << QStringLiteral("mdiUpdateCUG") << QStringLiteral("mdiUpFil");
     for (const StandIn& tool : kStandIns)
         names << QString::fromLatin1(tool.name);
     return names;

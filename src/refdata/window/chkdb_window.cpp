@@ -24,11 +24,7 @@ public:
     void addRow(const CheckRow& row) override { window_.addRow(row); }
     void setRepairEnabled(bool enabled) override { window_.Command1->setEnabled(enabled); }
     void showMessage(std::optional<MessageIcon> icon, const std::string& text) override {
-        Icon boxIcon = !icon                                ? Icon::None
-                       : *icon == MessageIcon::Critical    ? Icon::Critical
-                       : *icon == MessageIcon::Information ? Icon::Information
-                                                           : Icon::Question;
-        messageBox(&window_, boxIcon, QString(), QString::fromStdString(text));
+        messageBox(&window_, icon.value_or(MessageIcon::None), QString(), QString::fromStdString(text));
     }
 
 private:
