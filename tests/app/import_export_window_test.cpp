@@ -2,6 +2,7 @@
 // on, the field order, the runs on their worker, Stop, and what they say.
 
 #include "app/message_recorder.h"
+#include "app/window_checks.h"
 #include "dbtools/window/export_window.h"
 #include "dbtools/window/field_list_box.h"
 #include "dbtools/window/import_window.h"
@@ -256,6 +257,19 @@ TEST_F(ImportExportWindowTest, ExportFailuresAreShownAndTheWindowIsIdleAgain) {
     EXPECT_FALSE(window.exporting());
     EXPECT_NE(window.cursor().shape(), Qt::WaitCursor);
     EXPECT_TRUE(window.findChild<QPushButton*>("Command4")->isEnabled());
+}
+
+TEST_F(ImportExportWindowTest, TextsShowWholeFromNineToFourteenPoint) {
+    for (int points : {9, 12, 14}) {
+        tevra::test::InterfaceFont font(points);
+        mdiET exportWindow;
+        mdiITF importWindow;
+        for (QWidget* window : {static_cast<QWidget*>(&exportWindow), static_cast<QWidget*>(&importWindow)}) {
+            tevra::test::showAndSettle(*window);
+            EXPECT_EQ(tevra::test::clippedTexts(*window), std::vector<std::string>())
+                << window->objectName().toStdString() << " at " << points << " point";
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "app/window/tool_windows.h"
 
 #include "app/window/about_window.h"
+#include "cdrtables/window/cdrsel_window.h"
 #include "cdrtables/window/mkcdr_window.h"
+#include "cdrtables/window/spl_window.h"
 #include "dbtools/window/explorer_window.h"
 #include "dbtools/window/export_window.h"
 #include "dbtools/window/import_window.h"
@@ -27,8 +29,6 @@ struct StandIn {
 
 // Tools of later versions: their window opens with the tool's caption and a note.
 constexpr StandIn kStandIns[] = {
-    {"mdiCDRSEL", "Select CDR"},
-    {"mdiSPL", "Special Services Reporter"},
 };
 
 ToolWindow* createStandIn(const StandIn& tool) {
@@ -52,6 +52,10 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
         return new mdiMorvil();
     if (name == QLatin1String("mdiMKCDR"))
         return new mdiMKCDR();
+    if (name == QLatin1String("mdiSPL"))
+        return new mdiSPL();
+    if (name == QLatin1String("mdiCDRSEL"))
+        return new mdiCDRSEL();
     if (name == QLatin1String("mdiExp"))
         return new mdiExp(host);
     if (name == QLatin1String("mdiQ"))
@@ -82,6 +86,7 @@ QStringList toolWindowNames() {
                       QStringLiteral("mdiMKCDR"), QStringLiteral("mdiNewDB"), QStringLiteral("mdiNewTb"),
                       QStringLiteral("mdiITF"), QStringLiteral("mdiET"), QStringLiteral("mdiExp"), QStringLiteral("mdiQ")};
     names << QStringLiteral("mdiChkDB") << QStringLiteral("mdiUpdateCUG") << QStringLiteral("mdiUpFil");
+    names << QStringLiteral("mdiSPL") << QStringLiteral("mdiCDRSEL");
     for (const StandIn& tool : kStandIns)
         names << QString::fromLatin1(tool.name);
     return names;

@@ -44,8 +44,6 @@ QString finalMessage(const ExportOutcome& outcome) {
 }  // namespace
 
 mdiET::mdiET(QWidget* parent) : ToolWindow(QStringLiteral("mdiET"), QStringLiteral("Export Data"), parent) {
-    const Rgb& colour = session().titleColour;
-    setTitleColour(QColor(colour.red, colour.green, colour.blue));
     fields_ = new FieldListBox(QStringLiteral("Fileds To Export"), this);
     chooser_ = new TableChooser(this, *fields_);
     Text1_ = new QLineEdit(QStringLiteral("c:\\dataexport.txt"), this);
