@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The picture file of --screenshot."),
                                  QStringLiteral("[FILE]"));
     parser.addPositionalArgument(QStringLiteral("CDR"),
-                                 QStringLiteral("With --screenshot mdiMorvil: CDR files listed in the window."),
+                                 QStringLiteral("With --screenshot mdiMorvil: CDR files listed in the window; "
+                                                "mdiQ: statements to run; mdiExp: database and table to choose."),
                                  QStringLiteral("[CDR...]"));
     parser.process(app);
 
@@ -74,8 +75,8 @@ int main(int argc, char** argv) {
         if (arguments.isEmpty())
             return fail(QStringLiteral("--screenshot WINDOW needs the picture file: --screenshot WINDOW FILE"));
         const QString file = arguments.takeFirst();
-        if (!arguments.isEmpty() && parser.value(screenshot) != QLatin1String("mdiMorvil"))
-            return fail(QStringLiteral("Only --screenshot mdiMorvil takes CDR files after the picture file"));
+        if (!arguments.isEmpty() && !tevra::ui::screenshotTakesArguments(parser.value(screenshot)))
+            return fail(QStringLiteral("Only --screenshot mdiMorvil, mdiQ and mdiExp take arguments after the picture file"));
         QString error;
         const bool written = tevra::ui::writeScreenshot(parser.value(screenshot), file, error, arguments);
         return written ? 0 : fail(error);
