@@ -87,11 +87,11 @@ public:
 int runCheckTables(ServerOptions& options, bool repair) {
     if (!connectSession(options)) return ExitFailed;
     CliCheckView view;
-    SystemTablesCheck check(session(), view);
+    SystemTablesCheck check(view);
     // The exit code follows the last check: a repair that could not mend everything
     // still shows its message but fails the command.
-    bool allOk = check.check();
-    if (repair && !allOk) allOk = check.repair();
+    bool allOk = check.check(session().connection());
+    if (repair && !allOk) allOk = check.repair(session().connection());
     return allOk ? ExitOk : ExitFailed;
 }
 

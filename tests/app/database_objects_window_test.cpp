@@ -151,6 +151,7 @@ TEST_F(DatabaseObjectsWindowTest, ConfirmationNamesTheObjectAndNoRunsNothing) {
     EXPECT_FALSE(confirmation()->isModal());
     EXPECT_EQ(captions(), (QStringList{"Empty Table", "Are you Sure to", "Empty", "the Table", "tevra_w . t12",
                                        "With 12 Records"}));
+    EXPECT_TRUE(confirmation()->findChild<QPushButton*>("cmdNo")->isDefault());
     confirmation()->findChild<QPushButton*>("cmdNo")->click();
     EXPECT_FALSE(confirmation()->isVisible());
     EXPECT_EQ(value("select count(*) from tevra_w.t12"), "12");

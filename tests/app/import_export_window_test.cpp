@@ -229,8 +229,11 @@ TEST_F(ImportExportWindowTest, XDuringAnExportAsksAndYesStopsIt) {
     EXPECT_FALSE(window.canHide());
     messages_.setAnswer(QMessageBox::Yes);
     EXPECT_FALSE(window.canHide());
+    mdiET second;  // as after ShowForm: the first window hidden, its export still going
+    second.Export();
     ASSERT_TRUE(ended.wait(10000));
     ASSERT_EQ(messages_.texts(), (QStringList{"Do you want to terminated Export", "Do you want to terminated Export",
+                                              "An Export is Running. Please Wait for its End",
                                               "1 Records Exported\nExport Stopped"}));
     EXPECT_TRUE(messages_.messages[0].yesNo);
     EXPECT_EQ(file("dataexport.txt"), "1\r\n");
