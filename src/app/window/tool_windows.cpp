@@ -4,10 +4,12 @@
 #include "cdrtables/window/cdrsel_window.h"
 #include "cdrtables/window/mkcdr_window.h"
 #include "cdrtables/window/spl_window.h"
+#include "dbtools/window/explorer_window.h"
 #include "dbtools/window/export_window.h"
 #include "dbtools/window/import_window.h"
 #include "dbtools/window/new_database_window.h"
 #include "dbtools/window/new_table_window.h"
+#include "dbtools/window/query_window.h"
 #include "extraction/window/morvil_window.h"
 #include "refdata/window/chkdb_window.h"
 #include "refdata/window/update_cug_window.h"
@@ -27,8 +29,6 @@ struct StandIn {
 
 // Tools of later versions: their window opens with the tool's caption and a note.
 constexpr StandIn kStandIns[] = {
-    {"mdiExp", "Database Explorer"},
-    {"mdiQ", "Query"},
 };
 
 ToolWindow* createStandIn(const StandIn& tool) {
@@ -56,6 +56,10 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
         return new mdiSPL();
     if (name == QLatin1String("mdiCDRSEL"))
         return new mdiCDRSEL();
+    if (name == QLatin1String("mdiExp"))
+        return new mdiExp(host);
+    if (name == QLatin1String("mdiQ"))
+        return new mdiQ();
     if (name == QLatin1String("mdiITF"))
         return new mdiITF();
     if (name == QLatin1String("mdiET"))
@@ -80,7 +84,7 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
 QStringList toolWindowNames() {
     QStringList names{QStringLiteral("mdiLogin"), QStringLiteral("mdiAbout"), QStringLiteral("mdiMorvil"),
                       QStringLiteral("mdiMKCDR"), QStringLiteral("mdiNewDB"), QStringLiteral("mdiNewTb"),
-                      QStringLiteral("mdiITF"), QStringLiteral("mdiET")};
+                      QStringLiteral("mdiITF"), QStringLiteral("mdiET"), QStringLiteral("mdiExp"), QStringLiteral("mdiQ")};
     names << QStringLiteral("mdiChkDB") << QStringLiteral("mdiUpdateCUG") << QStringLiteral("mdiUpFil");
     names << QStringLiteral("mdiSPL") << QStringLiteral("mdiCDRSEL");
     for (const StandIn& tool : kStandIns)
