@@ -8,6 +8,9 @@ namespace {
 
 constexpr std::size_t kLogField = 14;
 
+// The server's error for a statement ended by KILL QUERY.
+constexpr int kStatementInterrupted = 1317;
+
 void appendField(std::string& line, std::string_view value) {
     line += value;
     std::size_t width = value.empty() ? kLogField : (value.size() + kLogField - 1) / kLogField * kLogField;
@@ -16,11 +19,14 @@ void appendField(std::string& line, std::string_view value) {
 
 }  // namespace
 
+bool isCancelledStatement(const DbException& failure) { return failure.number() == kStatementInterrupted; }
+
 bool ignoringFailure(const std::function<void()>& statements) {
     try {
         statements();
         return true;
-    } catch (const DbException&) {
+    } catch (const DbException& failure) {
+        if (isCancelledStatement(failure)) throw;
         return false;
     }
 }
@@ -80,6 +86,17 @@ RunOutcome TaskRunner::failRun(const std::string& text) {
     stopClicked_ = false;
     closeLog();
     return RunOutcome::Failed;
+}
+
+RunOutcome TaskRunner::endAfterFailure(const std::exception& failure) {
+    const auto* statement = dynamic_cast<const DbException*>(&failure);
+    const bool stopped = stopClicked_.load() || stopRequested_.load();
+    if (statement == nullptr || !isCancelledStatement(*statement) || !stopped)
+        return failRun(failure.what());
+    if (stopClicked_.exchange(false))
+        writeLogLine(kStoppedByUser);
+    stopRequested_ = true;
+    return endRun();
 }
 
 void TaskRunner::letInputThrough() {
