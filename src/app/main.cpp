@@ -2,7 +2,7 @@
 // options make pictures of its windows without a display.
 
 #include "app/window/about_window.h"
-#include "app/window/icons.h"
+#include "ui/icons.h"
 #include "app/window/main_window.h"
 #include "app/window/screenshot.h"
 #include "platform/work_folder.h"

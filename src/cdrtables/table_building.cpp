@@ -79,15 +79,27 @@ void assignExchanges(TaskRunner& runner, const ExchangeLookup& lookup) {
         runner.execute(lookup.inPlace);
         return;
     }
-    runner.execute(std::string("drop table if exists ") + kIdentifiedCopy + "," + kReplacedRaw);
-    runner.execute(std::string("create table ") + kIdentifiedCopy + " like raw.raw");
-    runner.execute(std::string("insert into ") + kIdentifiedCopy + " select " + columns + " from raw.raw a left join " +
-                   probe->name() + " b on b." + lookup.key + "=" + lookup.match);
-    // The lock keeps other writers out; the count makes sure of it before the swap.
-    if (firstValue(connection, std::string("select count(*) from ") + kIdentifiedCopy) !=
-        firstValue(connection, "select count(*) from raw.raw")) {
-        ignoringFailure([&] { runner.execute(std::string("drop table ") + kIdentifiedCopy); });
-        throw DbException(0, "raw.raw changed while its exchanges were assigned; it is left as it was");
+    try {
+        // A user who may update raw.raw but not create tables beside it still gets
+        // the statement in place.
+        runner.execute(std::string("drop table if exists ") + kIdentifiedCopy + "," + kReplacedRaw);
+        runner.execute(std::string("create table ") + kIdentifiedCopy + " like raw.raw");
+    } catch (const DbException&) {
+        runner.execute(lookup.inPlace);
+        return;
+    }
+    try {
+        runner.execute(std::string("insert into ") + kIdentifiedCopy + " select " + columns +
+                       " from raw.raw a left join " + probe->name() + " b on b." + lookup.key + "=" + lookup.match);
+        // The lock keeps other writers out; the count makes sure of it before the swap.
+        if (firstValue(connection, std::string("select count(*) from ") + kIdentifiedCopy) !=
+            firstValue(connection, "select count(*) from raw.raw")) {
+            throw DbException(0, "raw.raw changed while its exchanges were assigned; it is left as it was");
+        }
+    } catch (const DbException&) {
+        // raw.raw is untouched; the half copy gives its space back.
+        ignoringFailure([&] { runner.execute(std::string("drop table if exists ") + kIdentifiedCopy); });
+        throw;
     }
     runner.execute(std::string("rename table raw.raw to ") + kReplacedRaw + "," + kIdentifiedCopy + " to raw.raw");
     runner.execute(std::string("drop table ") + kReplacedRaw);

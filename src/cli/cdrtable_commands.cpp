@@ -1,6 +1,7 @@
 // tevra import, tevra make-cdr.
 
 #include "cli/cli.h"
+#include "cli/progress_line.h"
 #include "cli/task_run_output.h"
 
 #include "cdrtables/cdr_table_pipeline.h"
@@ -51,8 +52,16 @@ int runMakeCdr(MakeCdrArguments& arguments) {
     }
     options.workDir = arguments.server.workDir;
     options.dumpDir = arguments.server.dumpDir;
+    // The run has a connection of its own, as it has in the window.
+    std::shared_ptr<DbConnection> runConnection;
+    try {
+        runConnection = session().openConnection();
+    } catch (const DbException& failure) {
+        std::cerr << failure.what() << std::endl;
+        return ExitFailed;
+    }
     CliRunnerView view;
-    CdrTablePipeline pipeline(connection, view, options);
+    CdrTablePipeline pipeline(*runConnection, view, options);
     RunOutcome outcome = runStoppable(pipeline);
     view.printOutcome(pipeline.tasks());
     return outcome == RunOutcome::Failed || view.showedCritical() ? ExitFailed : ExitOk;
@@ -66,15 +75,31 @@ struct ImportArguments {
 int runImport(ImportArguments& arguments) {
     TextImport import;
     if (!splitTableName(arguments.table, import.database, import.table)) return ExitUsage;
-    if (!connectSession(arguments.server)) return ExitFailed;
+    if (arguments.file.empty()) {
+        std::cerr << "Please Select Input Text File" << std::endl;
+        return ExitUsage;
+    }
     // A path of this machine is taken as it stands; only "c:\..." leads into the work folder.
     bool onDrive = arguments.file.size() >= 2 && arguments.file[1] == ':';
-    import.path = onDrive ? arguments.file : std::filesystem::absolute(arguments.file).string();
+    std::error_code noFolder;
+    import.path = onDrive ? arguments.file : std::filesystem::absolute(arguments.file, noFolder).string();
+    if (noFolder) {
+        std::cerr << "Cannot find the file " << arguments.file << " from the working folder: " << noFolder.message()
+                  << std::endl;
+        return ExitFailed;
+    }
+    if (!connectSession(arguments.server)) return ExitFailed;
     try {
         import.columns = arguments.columns.empty() ? tableColumns(session().connection(), import.database, import.table)
                                                    : splitColumns(arguments.columns);
         std::string warnings;
-        std::cout << importedMessage(importTextFile(session().connection(), import, &warnings)) << std::endl;
+        long long records = 0;
+        {
+            ProgressLine progress;
+            progress.step("Importing " + arguments.file + " into " + arguments.table);
+            records = importTextFile(session().connection(), import, &warnings);
+        }
+        std::cout << importedMessage(records) << std::endl;
         if (!warnings.empty()) std::cerr << warnings << std::endl;
     } catch (const std::exception& failure) {
         std::cerr << failure.what() << std::endl;

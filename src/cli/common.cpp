@@ -123,7 +123,7 @@ bool connectSession(ServerOptions& options) {
         return false;
     }
     std::string host = options.host;
-    if (options.port != 3306 && splitHost(host, 0).port == 0) host += ":" + std::to_string(options.port);
+    if (options.port != 3306 && splitHost(host, 0).port == 0) host = hostWithPort(splitHost(host, 0).name, options.port);
     CliSessionView view;
     view.hintSetup = options.hintSetup;
     session().connect(host, options.user, *password, view);

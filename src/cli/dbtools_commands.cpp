@@ -1,6 +1,7 @@
 // tevra export.
 
 #include "cli/cli.h"
+#include "cli/progress_line.h"
 
 #include "dbtools/data_export.h"
 #include "dbtools/import_text.h"
@@ -27,8 +28,14 @@ extern "C" void stopExportOnInterrupt(int) {
 
 class CliExportView : public ExportView {
 public:
-    void showProgress(int) override {}
+    explicit CliExportView(const std::string& what) { progress_.step(what); }
+    // Live on a terminal only.
+    void showProgress(int percent) override { progress_.detail(std::to_string(percent) + " %"); }
     bool stopRequested() override { return cli::stopRequested.load(); }
+    void done() { progress_.erase(); }
+
+private:
+    ProgressLine progress_;
 };
 
 struct ExportArguments {
@@ -47,7 +54,7 @@ int runExport(ExportArguments& arguments) {
     // A path of this machine is taken as it stands; the default is the window's.
     request.path = arguments.output.empty() ? workPath("c:\\dataexport.txt").string()
                                             : std::filesystem::absolute(arguments.output).string();
-    CliExportView view;
+    CliExportView view("Exporting " + arguments.table + " to " + request.path);
     auto previous = std::signal(SIGINT, stopExportOnInterrupt);
     int code = ExitOk;
     try {
@@ -55,6 +62,7 @@ int runExport(ExportArguments& arguments) {
         request.columns = arguments.columns.empty() ? tableColumns(connection, request.database, request.table)
                                                     : splitColumns(arguments.columns);
         ExportOutcome outcome = exportData(connection, request, view);
+        view.done();
         std::cout << exportedMessage(outcome.records) << std::endl;
         for (const std::string& line : cutMessages(outcome)) std::cerr << line << std::endl;
         if (outcome.stopped) {
@@ -63,6 +71,7 @@ int runExport(ExportArguments& arguments) {
             code = ExitFailed;
         }
     } catch (const std::exception& failure) {
+        view.done();
         std::cerr << failure.what() << std::endl;
         code = ExitFailed;
     }

@@ -1,9 +1,11 @@
 #include "cli/cli.h"
+#include "cli/progress_line.h"
 
 #include "extraction/extraction_run.h"
 #include "extraction/file_type.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -18,17 +20,64 @@ namespace tevra::cli {
 namespace {
 
 // The run's face on the command line: message boxes become lines, the end message on
-// stdout (on stderr when the records go to stdout) and everything else on stderr.
+// stdout (on stderr when the records go to stdout) and everything else on stderr. On
+// a terminal a live line names the file and tells the bytes done, the speed and the
+// time left, the bytes of a file counted by its progress.
 class CommandLineView : public ExtractionView {
 public:
-    explicit CommandLineView(bool recordsOnStdout) : recordsOnStdout_(recordsOnStdout) {}
+    CommandLineView(bool recordsOnStdout, const std::vector<ExtractionFile>& files)
+        : recordsOnStdout_(recordsOnStdout), start_(std::chrono::steady_clock::now()) {
+        for (const ExtractionFile& file : files) {
+            std::error_code error;
+            std::uintmax_t size = std::filesystem::file_size(file.path, error);
+            files_.push_back({file.path, error ? 0 : size});
+            total_ += error ? 0 : size;
+        }
+    }
     void showMessage(ExtractionIcon icon, const std::string& title, const std::string& text) override {
+        progress_.erase();
+        // The report closes the run: nothing is drawn after it.
+        if (title == "Morvil Report") current_ = files_.size();
         bool report = icon == ExtractionIcon::Information && title == "Morvil Report" && !recordsOnStdout_;
         (report ? std::cout : std::cerr) << text << std::endl;
     }
+    void selectRow(int row) override {
+        if (row < 0 || static_cast<std::size_t>(row) >= files_.size()) {
+            current_ = files_.size();
+            progress_.erase();
+            return;
+        }
+        for (; current_ < static_cast<std::size_t>(row); ++current_) before_ += files_[current_].size;
+        showProgressOf(0);
+    }
+    void setProgress(int value) override { showProgressOf(value); }
 
 private:
+    struct File {
+        std::string path;
+        std::uintmax_t size;
+    };
+
+    void showProgressOf(int percent) {
+        if (!progress_.active() || current_ >= files_.size()) return;
+        const File& file = files_[current_];
+        std::uintmax_t done = before_ + file.size * static_cast<std::uintmax_t>(std::clamp(percent, 0, 100)) / 100;
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        std::string line = file.path + "  " + formatBytes(done) + " of " + formatBytes(total_);
+        if (seconds > 0.2 && done > 0) {
+            double speed = static_cast<double>(done) / seconds;
+            auto left = std::chrono::seconds(static_cast<long long>(static_cast<double>(total_ - done) / speed));
+            line += "  " + formatBytes(static_cast<std::uint64_t>(speed)) + "/s  " + formatElapsed(left) + " left";
+        }
+        progress_.show(line);
+    }
+
     bool recordsOnStdout_;
+    std::vector<File> files_;
+    std::uintmax_t total_ = 0, before_ = 0;
+    std::size_t current_ = 0;
+    std::chrono::steady_clock::time_point start_;
+    ProgressLine progress_;
 };
 
 struct ExtractArguments {
@@ -118,7 +167,7 @@ int runExtract(ExtractArguments& args) {
     options.logPath = args.log.empty() ? (std::filesystem::path(work) / "morvil.log").string() : args.log;
     options.lacFromFolder = !args.noLacFromFolder;
     options.transitFilter = !args.noTransitFilter;
-    CommandLineView view(isStandardOutput(options.outputPath));
+    CommandLineView view(isStandardOutput(options.outputPath), files);
     DecoderMemory memory;
     ExtractionRun run(options, view, memory);
     return run.run(files) ? ExitOk : ExitFailed;

@@ -18,6 +18,11 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         int code = app.exit(e);
         return code == 0 ? 0 : tevra::cli::ExitUsage;
+    } catch (const std::exception& e) {
+        // Each command reports its own failures; anything that still gets here is
+        // reported the same way instead of aborting the program.
+        std::cerr << e.what() << std::endl;
+        return tevra::cli::ExitFailed;
     }
     return exitCode;
 }

@@ -1,6 +1,7 @@
 // tevra update-cug, tevra update-filter.
 
 #include "cli/cli.h"
+#include "cli/progress_line.h"
 
 #include "refdata/cug_update.h"
 #include "refdata/filter_update.h"
@@ -22,10 +23,16 @@ struct UpdateCugArguments {
 // The final message on stdout, a failure on stderr; the progress is not printed.
 class CliCugView : public CugUpdateView {
 public:
-    void setProgress(int) override {}
+    explicit CliCugView(const std::string& cugHost) { progress_.step("Updating cdrhome.cug from " + cugHost); }
+    // Live on a terminal only.
+    void setProgress(int percent) override { progress_.detail(std::to_string(percent) + " %"); }
     void showMessage(MessageIcon icon, const std::string&, const std::string& text) override {
+        progress_.erase();
         (icon == MessageIcon::Critical ? std::cerr : std::cout) << text << std::endl;
     }
+
+private:
+    ProgressLine progress_;
 };
 
 int runUpdateCug(UpdateCugArguments& arguments) {
@@ -47,7 +54,7 @@ int runUpdateCug(UpdateCugArguments& arguments) {
     request.month = *month;
     request.keepCopy = !arguments.noKeep;
     request.copyStamp = cugCopyStamp(std::chrono::system_clock::now());
-    CliCugView view;
+    CliCugView view(arguments.cugHost);
     return updateCug(session().connection(), request, view).success ? ExitOk : ExitFailed;
 }
 
@@ -57,14 +64,23 @@ struct UpdateFilterArguments {
 };
 
 // The progress lines one a line on stdout, the failure's description on stderr.
+// On a terminal the step of the last line stays live below it with its time.
 class CliFilterView : public FilterUpdateView {
 public:
     void clearProgress() override {}
-    void addProgressLine(const std::string& line) override { std::cout << line << std::endl; }
+    void addProgressLine(const std::string& line) override {
+        progress_.erase();
+        std::cout << line << std::endl;
+        progress_.step(line);
+    }
     void showMessage(std::optional<MessageIcon> icon, const std::string& text) override {
+        progress_.erase();
         // Success is the last progress line already.
         if (icon != MessageIcon::Information) std::cerr << text << std::endl;
     }
+
+private:
+    ProgressLine progress_;
 };
 
 int runUpdateFilter(UpdateFilterArguments& arguments) {

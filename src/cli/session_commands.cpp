@@ -13,10 +13,9 @@ namespace {
 
 // Tabs, line breaks and backslashes inside a value are escaped with a backslash, as
 // the mysql client's batch mode does, so that every row stays one line of the grid.
-std::string gridCell(const DbField& field) {
-    if (field.isNull()) return "NULL";
+std::string gridText(const std::string& text) {
     std::string cell;
-    for (char c : field.text()) {
+    for (char c : text) {
         switch (c) {
         case '\t': cell += "\\t"; break;
         case '\n': cell += "\\n"; break;
@@ -28,9 +27,12 @@ std::string gridCell(const DbField& field) {
     return cell;
 }
 
+std::string gridCell(const DbField& field) { return field.isNull() ? "NULL" : gridText(field.text()); }
+
+// Column names are escaped like cells: "select 1 as `a<TAB>b`" keeps its header one line.
 void printGrid(DbRecordset& rs) {
     const auto& names = rs.fieldNames();
-    for (std::size_t i = 0; i < names.size(); ++i) std::cout << (i ? "\t" : "") << names[i];
+    for (std::size_t i = 0; i < names.size(); ++i) std::cout << (i ? "\t" : "") << gridText(names[i]);
     std::cout << '\n';
     for (; !rs.eof(); rs.moveNext()) {
         for (int i = 0; i < rs.fieldCount(); ++i) std::cout << (i ? "\t" : "") << gridCell(rs.field(i));

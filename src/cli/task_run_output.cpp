@@ -1,5 +1,6 @@
 #include "cli/task_run_output.h"
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -18,9 +19,18 @@ int rowNumber(const std::string& text) {
 
 }  // namespace
 
+void CliRunnerView::showProgress(const std::string& panel1, const std::string& panel2) {
+    if (panel2.empty()) {
+        progress_.erase();
+    } else {
+        progress_.step(panel1 + "  " + panel2);
+    }
+}
+
 void CliRunnerView::showMessage(MessageIcon icon, const std::string&, const std::string& text) {
     if (icon == MessageIcon::Critical) {
         showedCritical_ = true;
+        progress_.erase();
         std::cerr << text << std::endl;
     } else {
         information_.push_back(text);
@@ -30,6 +40,7 @@ void CliRunnerView::showMessage(MessageIcon icon, const std::string&, const std:
 void CliRunnerView::openFile(const std::string& path) { information_.push_back("CUG Report written to " + path); }
 
 void CliRunnerView::printOutcome(const TaskList& tasks) const {
+    progress_.erase();
     std::cout << "Row\tTask\tStatus\tStart Time\tDuration\n";
     for (int number = 1; number <= tasks.size(); ++number) {
         const TaskRow& row = tasks.row(number);
@@ -41,6 +52,8 @@ void CliRunnerView::printOutcome(const TaskList& tasks) const {
 }
 
 std::set<int> parseRows(const std::string& text, int rowCount) {
+    // A run of no task is no run: the empty text is refused like ",,".
+    if (text.empty()) throw std::invalid_argument("--tasks: the empty text names no row");
     std::set<int> rows;
     std::stringstream pieces(text);
     std::string piece;
@@ -66,6 +79,12 @@ bool choosePeriodAndTasks(const std::string& month, const std::string& year, con
     period = {month, year};
     try {
         period.monthKey();
+        // The years the window's list offers.
+        std::vector<std::string> years = yearItems(systemClock()().year);
+        if (std::find(years.begin(), years.end(), year) == years.end()) {
+            throw std::invalid_argument("--year: '" + year + "' is not one of the years " + years.front() + " to " +
+                                        years.back());
+        }
         if (!tasks) return true;
         std::set<int> ticked = parseRows(*tasks, rows.size());
         for (int row = 1; row <= rows.size(); ++row) rows.row(row).ticked = ticked.count(row) > 0;

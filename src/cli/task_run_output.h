@@ -5,6 +5,7 @@
 
 #include "cdrtables/period_selection.h"
 #include "cdrtables/task_runner.h"
+#include "cli/progress_line.h"
 
 #include <atomic>
 #include <csignal>
@@ -18,7 +19,8 @@ namespace tevra::cli {
 class CliRunnerView : public RunnerView {
 public:
     void rowChanged(int, const TaskRow&) override {}
-    void showProgress(const std::string&, const std::string&) override {}
+    // The two status panels and the time the step has taken, live on a terminal.
+    void showProgress(const std::string& panel1, const std::string& panel2) override;
     void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override;
     // The command opens no viewer; it names the workbook instead.
     void openFile(const std::string& path) override;
@@ -32,6 +34,7 @@ public:
 private:
     std::vector<std::string> information_;
     bool showedCritical_ = false;
+    mutable ProgressLine progress_;
 };
 
 // "1-8,10" gives rows 1 to 8 and 10. Throws std::invalid_argument naming a bad piece.

@@ -244,7 +244,7 @@ ExportOutcome exportData(DbConnection& connection, const DataExport& request, Ex
     std::vector<ColumnLayout> layout = fixed ? exportLayout(connection, request) : std::vector<ColumnLayout>();
     ProgressCounter progress(view, recordTotal(connection, request));
     DbRecordset rows;
-    rows.open(exportStatement(request), &connection);
+    rows.open(exportStatement(request), connection, DbFetch::Stream);
     OutputFile file(workPath(request.path));
     ExportOutcome outcome;
     std::vector<ColumnCut> cuts(request.columns.size());

@@ -5,6 +5,7 @@
 #include "session/db.h"
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 
@@ -32,6 +33,22 @@ std::string warningSummary(DbConnection& connection, unsigned count) {
     return summary;
 }
 
+// A load that fails part-way leaves the rows it loaded: the count now tells the user
+// not to load the whole file again on top of them.
+std::string rowsLeftBehind(DbConnection& connection, const TextImport& import) {
+    std::string table = import.database + "." + import.table;
+    std::string text = ". Part of the file may be in " + table + " already";
+    try {
+        DbRecordset count;
+        count.open("select count(*) from " + DbConnection::quoteName(import.database) + "." +
+                       DbConnection::quoteName(import.table),
+                   &connection);
+        return text + ": the table now holds " + count.field(0).text() + " rows.";
+    } catch (const DbException&) {
+        return text + "; its row count could not be read.";
+    }
+}
+
 }  // namespace
 
 std::string importStatement(const TextImport& import, const DbConnection& connection) {
@@ -39,7 +56,25 @@ std::string importStatement(const TextImport& import, const DbConnection& connec
     std::replace(path.begin(), path.end(), '\\', '/');
     return "LOAD DATA LOCAL INFILE " + connection.quote(path) + " INTO TABLE " + DbConnection::quoteName(import.database) +
            "." + DbConnection::quoteName(import.table) +
-           " FIELDS TERMINATED BY ',' LINES TERMINATED BY '\\r\\n' (" + columnList(import.columns) + ")";
+           " FIELDS TERMINATED BY ',' LINES TERMINATED BY " + (import.lineEnd == LineEnd::Lf ? "'\\n'" : "'\\r\\n'") +
+           " (" + columnList(import.columns) + ")";
+}
+
+// Only the first MiB is looked at: a text of records has its first line end long before.
+LineEnd fileLineEnd(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    char piece[64 * 1024];
+    char previous = 0;
+    for (int pieces = 0; pieces < 16 && file.read(piece, sizeof piece).gcount() > 0; ++pieces) {
+        std::string_view text(piece, static_cast<std::size_t>(file.gcount()));
+        std::size_t lineFeed = text.find('\n');
+        if (lineFeed != std::string_view::npos) {
+            char before = lineFeed > 0 ? text[lineFeed - 1] : previous;
+            return before == '\r' ? LineEnd::CrLf : LineEnd::Lf;
+        }
+        previous = text.back();
+    }
+    return LineEnd::CrLf;
 }
 
 long long importTextFile(DbConnection& connection, const TextImport& import, std::string* warnings) {
@@ -50,10 +85,16 @@ long long importTextFile(DbConnection& connection, const TextImport& import, std
     // table about to be dropped.
     std::optional<RawTableLock> rawLock;
     if (isRawTable(import.database, import.table)) rawLock.emplace(connection);
+    TextImport load = import;
+    load.lineEnd = fileLineEnd(workPath(import.path).string());
     DbRecordset result;
-    result.open(importStatement(import, connection), &connection);
+    try {
+        result.open(importStatement(load, connection), &connection);
+    } catch (const DbException& failure) {
+        throw DbException(failure.number(), failure.what() + rowsLeftBehind(connection, import));
+    }
     long long records = result.affectedRows();
-    unsigned count = connection.warningCount();
+    unsigned count = result.warningCount();
     result.close();
     if (warnings) *warnings = count > 0 ? warningSummary(connection, count) : std::string();
     return records;

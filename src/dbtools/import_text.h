@@ -10,20 +10,29 @@ namespace tevra {
 
 class DbConnection;
 
+// How the lines of the file end: CR LF as the extraction writes them, or LF alone.
+enum class LineEnd { CrLf, Lf };
+
 struct TextImport {
     std::string path;  // a workstation path; "c:\..." leads into the work folder
     std::string database;
     std::string table;
     std::vector<std::string> columns;  // the file's fields go into these, in order
+    LineEnd lineEnd = LineEnd::CrLf;   // importTextFile takes it from the file
 };
 
 // LOAD DATA LOCAL INFILE '<path>' INTO TABLE `db`.`table` FIELDS TERMINATED BY ','
 // LINES TERMINATED BY '\r\n' (`c1`,`c2`): the path with "/" for every "\" as a string
-// literal, the names as quoted identifiers.
+// literal, the names as quoted identifiers; '\n' for a file of LF lines.
 std::string importStatement(const TextImport& import, const DbConnection& connection);
-// Runs the import and returns the number of records the server inserted. Throws
-// std::invalid_argument for an empty path or no column, DbException when the server
-// or the file refuses, RawTableBusy when the table is raw.raw and another writer
+// The end of the file's first line: LF when it is a line feed without a carriage
+// return before it; CR LF otherwise, also for a file without any line feed or one that
+// cannot be read (the load then says why).
+LineEnd fileLineEnd(const std::string& path);
+// Runs the import, with the line end of the file, and returns the number of records
+// the server inserted. Throws std::invalid_argument for an empty path or no column,
+// DbException when the server or the file refuses (the text then adds the table's row
+// count, since rows loaded before the failure stay in a table that is not transactional), RawTableBusy when the table is raw.raw and another writer
 // holds it. When the server warned about the file's values (a number cut
 // to fit its column, a line with too few fields), `warnings` receives a line saying so.
 long long importTextFile(DbConnection& connection, const TextImport& import,

@@ -99,7 +99,7 @@ StatementOutcome runStatement(DbConnection& connection, std::string_view stateme
     batcher.flush();
     outcome.rows = batcher.rows();
     // A result's count is the rows it gave, whether they came at once or one by one.
-    outcome.affectedRows = columns > 0 ? outcome.rows : connection.affectedRows();
+    outcome.affectedRows = columns > 0 ? outcome.rows : result.affectedRows();
     outcome.kind = outcome.rows > 0 ? StatementOutcome::Kind::Rows : StatementOutcome::Kind::Executed;
     if (columns > 0 && view.stopRequested()) outcome.kind = StatementOutcome::Kind::Cancelled;
     return outcome;

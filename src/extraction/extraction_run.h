@@ -2,6 +2,8 @@
 // The state of one extraction run, handed to every decoder: options, the record
 // total, the output and log files, the stop flag and the progress bar.
 
+#include "ui/message_icon.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -13,7 +15,8 @@
 
 namespace tevra {
 
-enum class ExtractionIcon { Information, Question, Critical };
+// The runs' older name of the one icon list.
+using ExtractionIcon = MessageIcon;
 
 // What a run needs from its face (the "Morvil Oven" window, the CLI, a test recorder).
 // The run calls it from the thread it runs on.

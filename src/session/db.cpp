@@ -95,8 +95,6 @@ std::optional<std::string> cellValue(const MYSQL_ROW row, const unsigned long* l
     return std::string(row[i], lengths[i]);
 }
 
-DbConnection* g_sessionConnection = nullptr;
-
 }  // namespace
 
 long long DbField::toInt() const {
@@ -140,12 +138,18 @@ void DbConnection::connect(const std::string& host, const std::string& user, con
         mysql_ = nullptr;
         throw DbException(error_.number(), error_.description());
     }
+    connectionId_ = mysql_thread_id(mysql_);
+}
+
+void DbConnection::connect(const SignIn& signIn) {
+    connect(signIn.host, signIn.user, signIn.password, std::string(), signIn.port);
 }
 
 void DbConnection::close() {
-    std::lock_guard<std::mutex> lock(statementLock_);
+    if (stream_) stream_->endStream();
     if (mysql_) mysql_close(mysql_);
     mysql_ = nullptr;
+    connectionId_ = 0;
 }
 
 void DbConnection::fail() {
@@ -168,50 +172,84 @@ void DbConnection::sendQuery(std::string_view statement) {
     localFileErrorNumber_ = 0;
     localFileError_.clear();
     if (!mysql_) fail();
+    if (stream_) {
+        error_.set(CR_COMMANDS_OUT_OF_SYNC,
+                   "A streaming result set is still reading rows on this connection; close it first");
+        throw DbException(error_.number(), error_.description());
+    }
     allowedLocalFile_ = localInfileName(statement);
     int status = mysql_real_query(mysql_, statement.data(), statement.size());
     allowedLocalFile_.reset();
     if (status != 0) fail();
 }
 
-// Reads every result of the statement just sent; keeps the first result set's names
-// and rows when asked, and the affected rows of the first result.
-static void readResults(DbConnection& connection, std::vector<std::string>* names,
-                        std::vector<std::vector<std::optional<std::string>>>* rows) {
-    MYSQL* mysql = connection.handle();
-    bool first = true;
+namespace {
+
+DbResult outcomeOf(MYSQL* mysql) {
+    my_ulonglong affected = mysql_affected_rows(mysql);
+    return {affected == static_cast<my_ulonglong>(-1) ? -1 : static_cast<long long>(affected),
+            mysql_warning_count(mysql)};
+}
+
+std::vector<std::string> fieldNamesOf(MYSQL_RES* result) {
+    std::vector<std::string> names;
+    unsigned count = mysql_num_fields(result);
+    MYSQL_FIELD* fields = mysql_fetch_fields(result);
+    for (unsigned i = 0; i < count; ++i) names.emplace_back(fields[i].name, fields[i].name_length);
+    return names;
+}
+
+std::vector<std::optional<std::string>> rowOf(MYSQL_RES* result, MYSQL_ROW row) {
+    unsigned count = mysql_num_fields(result);
+    unsigned long* lengths = mysql_fetch_lengths(result);
+    std::vector<std::optional<std::string>> cells;
+    cells.reserve(count);
+    for (unsigned i = 0; i < count; ++i) cells.push_back(cellValue(row, lengths, i));
+    return cells;
+}
+
+}  // namespace
+
+DbResult DbConnection::readResults(std::vector<std::string>* names,
+                                   std::vector<std::vector<std::optional<std::string>>>* rows) {
+    MYSQL_RES* result = mysql_store_result(mysql_);
+    if (!result && mysql_field_count(mysql_) != 0) fail();
+    DbResult outcome = outcomeOf(mysql_);
+    if (result && names && rows) {
+        *names = fieldNamesOf(result);
+        while (MYSQL_ROW row = mysql_fetch_row(result)) rows->push_back(rowOf(result, row));
+    }
+    if (result) mysql_free_result(result);
+    skipMoreResults();
+    return outcome;
+}
+
+void DbConnection::skipMoreResults() {
     for (;;) {
-        MYSQL_RES* result = mysql_store_result(mysql);
-        if (!result && mysql_field_count(mysql) != 0) connection.fail();
-        if (first) {
-            my_ulonglong affected = mysql_affected_rows(mysql);
-            connection.setAffectedRows(affected == static_cast<my_ulonglong>(-1) ? -1 : static_cast<long long>(affected));
-            connection.setWarningCount(mysql_warning_count(mysql));
-        }
-        if (result && first && names && rows) {
-            unsigned count = mysql_num_fields(result);
-            MYSQL_FIELD* fields = mysql_fetch_fields(result);
-            for (unsigned i = 0; i < count; ++i) names->emplace_back(fields[i].name, fields[i].name_length);
-            while (MYSQL_ROW row = mysql_fetch_row(result)) {
-                unsigned long* lengths = mysql_fetch_lengths(result);
-                auto& cells = rows->emplace_back();
-                cells.reserve(count);
-                for (unsigned i = 0; i < count; ++i) cells.push_back(cellValue(row, lengths, i));
-            }
-        }
-        if (result) mysql_free_result(result);
-        first = false;
-        int more = mysql_next_result(mysql);
+        int more = mysql_next_result(mysql_);
         if (more < 0) return;
-        if (more > 0) connection.fail();
+        if (more > 0) fail();
+        MYSQL_RES* result = mysql_store_result(mysql_);
+        if (!result && mysql_field_count(mysql_) != 0) fail();
+        if (result) mysql_free_result(result);
     }
 }
 
-void DbConnection::execute(std::string_view statement, long long* affectedRows) {
-    std::lock_guard<std::mutex> lock(statementLock_);
+DbResult DbConnection::execute(std::string_view statement) {
     sendQuery(statement);
-    readResults(*this, nullptr, nullptr);
-    if (affectedRows) *affectedRows = affectedRows_;
+    return readResults(nullptr, nullptr);
+}
+
+DbResult DbConnection::execute(std::string_view statement, long long* affectedRows) {
+    DbResult outcome = execute(statement);
+    if (affectedRows) *affectedRows = outcome.affectedRows;
+    return outcome;
+}
+
+std::shared_ptr<DbConnection> openConnection(const SignIn& signIn) {
+    auto connection = std::make_shared<DbConnection>();
+    connection->connect(signIn);
+    return connection;
 }
 
 std::string DbConnection::quote(std::string_view value) const {
@@ -234,31 +272,95 @@ std::string DbConnection::quoteName(std::string_view name) {
 
 DbRecordset::~DbRecordset() { close(); }
 
-void DbRecordset::open(std::string_view statement, DbConnection* connection) {
+void DbRecordset::open(std::string_view statement, DbConnection* connection, DbFetch fetch) {
     close();
-    DbConnection* target = connection ? connection : g_sessionConnection;
+    DbConnection* target = connection ? connection : defaultConnection_;
     if (!target) throw DbException(kErrorNotConnected, "Not connected to a MySQL server");
-    connection_ = target;
-    std::lock_guard<std::mutex> lock(target->statementLock());
     try {
         target->sendQuery(statement);
-        readResults(*target, &names_, &rows_);
+        if (fetch == DbFetch::All) {
+            result_ = target->readResults(&names_, &rows_);
+        } else {
+            MYSQL_RES* result = mysql_use_result(target->mysql_);
+            if (!result && mysql_field_count(target->mysql_) != 0) target->fail();
+            if (!result) {
+                // No rows to stream (an UPDATE, a LOAD DATA): the outcome is known now.
+                result_ = outcomeOf(target->mysql_);
+                target->skipMoreResults();
+            } else {
+                names_ = fieldNamesOf(result);
+                stream_ = result;
+                target->stream_ = this;
+            }
+        }
     } catch (const DbException&) {
         close();
         throw;
     }
+    connection_ = target;
+    fetch_ = fetch;
     open_ = true;
+    if (!stream_) return;
+    try {
+        fetchStreamRow();
+    } catch (const DbException&) {
+        close();
+        throw;
+    }
+}
+
+void DbRecordset::fetchStreamRow() {
+    rows_.clear();
+    current_ = 0;
+    MYSQL* mysql = connection_->mysql_;
+    if (MYSQL_ROW row = mysql_fetch_row(stream_)) {
+        rows_.push_back(rowOf(stream_, row));
+        ++result_.affectedRows;
+        return;
+    }
+    // The end of the rows, or a failure while they arrived.
+    const int number = static_cast<int>(mysql_errno(mysql));
+    const std::string description = number != 0 ? mysql_error(mysql) : "";
+    result_.warningCount = mysql_warning_count(mysql);
+    endStream();
+    if (number != 0) {
+        connection_->error_.set(number, description);
+        throw DbException(number, description);
+    }
+    connection_->skipMoreResults();
+}
+
+void DbRecordset::endStream() {
+    if (!stream_) return;
+    mysql_free_result(stream_);
+    stream_ = nullptr;
+    if (connection_ && connection_->stream_ == this) connection_->stream_ = nullptr;
+    rows_.clear();
+    current_ = 0;
+}
+
+void DbRecordset::moveNext() {
+    if (eof()) return;
+    if (stream_) {
+        fetchStreamRow();
+    } else {
+        ++current_;
+    }
 }
 
 void DbRecordset::close() {
+    endStream();
     open_ = false;
+    connection_ = nullptr;
+    fetch_ = DbFetch::All;
+    result_ = DbResult();
     names_.clear();
     rows_.clear();
     current_ = 0;
 }
 
-int DbRecordset::affectedRows() const {
-    return connection_ ? static_cast<int>(connection_->affectedRows()) : 0;
+int DbRecordset::recordCount() const {
+    return fetch_ == DbFetch::Stream ? -1 : static_cast<int>(rows_.size());
 }
 
 DbField DbRecordset::field(int position) const {
@@ -279,9 +381,5 @@ DbField DbRecordset::field(std::string_view name) const {
     if (it == names_.end()) throw std::out_of_range("No field named " + std::string(name));
     return field(static_cast<int>(it - names_.begin()));
 }
-
-void DbRecordset::setSessionConnection(DbConnection* connection) { g_sessionConnection = connection; }
-
-DbConnection* DbRecordset::sessionConnection() { return g_sessionConnection; }
 
 }  // namespace tevra

@@ -2,9 +2,9 @@
 // The MySQL client layer every statement goes through: DbConnection, DbRecordset,
 // DbField and DbError, over MariaDB Connector/C.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +12,7 @@
 #include <vector>
 
 typedef struct st_mysql MYSQL;
+typedef struct st_mysql_res MYSQL_RES;
 
 namespace tevra {
 
@@ -39,8 +40,7 @@ private:
     std::string description_;
 };
 
-// A failed operation. Thrown to the caller; the same number and text stay in the
-// connection's DbError.
+// A failed operation, thrown to the caller with the server's number and text.
 class DbException : public std::runtime_error {
 public:
     DbException(int number, const std::string& description)
@@ -72,6 +72,32 @@ private:
     std::optional<std::string> value_;
 };
 
+// Who signs in where: what a thread of work needs to open a connection of its own.
+// The password lives in memory only.
+struct SignIn {
+    std::string host;
+    unsigned port = 3306;
+    std::string user;
+    std::string password;
+};
+
+// What a statement did, returned by the call that ran it.
+struct DbResult {
+    // The server's count of affected rows (-1 when the server gives none).
+    long long affectedRows = 0;
+    // The server's count of warnings (values cut to fit, fields missing from a line of
+    // a LOAD DATA ...).
+    unsigned warningCount = 0;
+};
+
+// How a recordset reads its rows: All of them into memory at open (record count
+// known), or Stream them one by one as they arrive, in constant memory.
+enum class DbFetch { All, Stream };
+
+class DbRecordset;
+
+// One connection to a server, used by one thread at a time: each thread of work (the
+// window thread, a run on a worker) opens its own.
 class DbConnection {
 public:
     DbConnection();
@@ -84,20 +110,25 @@ public:
     // itself names.
     void connect(const std::string& host, const std::string& user, const std::string& password,
                  const std::string& database, unsigned port = 3306);
+    // The same with no default database.
+    void connect(const SignIn& signIn);
+    // Also ends a streaming recordset still open on this connection.
     void close();
     bool isOpen() const { return mysql_ != nullptr; }
 
     // Runs any statement; rows it returns are read and discarded. Throws DbException.
-    void execute(std::string_view statement, long long* affectedRows = nullptr);
+    DbResult execute(std::string_view statement);
+    // The same, also giving the affected rows through `affectedRows`.
+    DbResult execute(std::string_view statement, long long* affectedRows);
 
+    // The outcome of the last operation on this connection, for the thread that uses
+    // it; the same number and text travel in the DbException of a failure.
     DbError& error() { return error_; }
     const DbError& error() const { return error_; }
-    // The server's count of affected rows of the most recent statement on this
-    // connection, sent through execute or through a recordset.
-    long long affectedRows() const { return affectedRows_; }
-    // The server's count of warnings of the most recent statement (values cut to fit,
-    // fields missing from a line of a LOAD DATA ...).
-    unsigned warningCount() const { return warningCount_; }
+
+    // The server's id of this connection (the one KILL QUERY takes), 0 when closed.
+    // Safe to read from any thread, also while a statement runs.
+    unsigned long connectionId() const { return connectionId_.load(); }
 
     // A statement value written as an SQL string literal: in single quotes, with
     // quotes, backslashes and control characters escaped.
@@ -105,48 +136,64 @@ public:
     // A name written as a quoted identifier: in back quotes, with back quotes doubled.
     static std::string quoteName(std::string_view name);
 
-    MYSQL* handle() { return mysql_; }
-    // Sends the statement and records its outcome in error(); throws on failure.
-    // Used by DbRecordset.
-    void sendQuery(std::string_view statement);
-    void setAffectedRows(long long n) { affectedRows_ = n; }
-    void setWarningCount(unsigned n) { warningCount_ = n; }
-    [[noreturn]] void fail();
-    // Held while one statement is sent and its results read: a pipeline on a worker
-    // thread and a window on the UI thread share the session connection, and the
-    // connector serves one statement at a time.
-    std::mutex& statementLock() { return statementLock_; }
-
 private:
-    std::mutex statementLock_;
+    friend class DbRecordset;
+    friend struct LocalInfileGuard;
+
+    // Sends the statement and records its outcome in error(); throws on failure.
+    void sendQuery(std::string_view statement);
+    [[noreturn]] void fail();
+    // Reads every result of the statement just sent; keeps the first result set's
+    // names and rows when asked.
+    DbResult readResults(std::vector<std::string>* names, std::vector<std::vector<std::optional<std::string>>>* rows);
+    // Reads and drops the results after the first one (a procedure call's).
+    void skipMoreResults();
+
     MYSQL* mysql_ = nullptr;
+    std::atomic<unsigned long> connectionId_{0};
     DbError error_;
-    long long affectedRows_ = 0;
-    unsigned warningCount_ = 0;
+    // The recordset that streams rows from this connection, if any: nothing else can be
+    // sent until it has read its rows or been closed.
+    DbRecordset* stream_ = nullptr;
     std::optional<std::string> allowedLocalFile_;
     // The local-infile handler's failure during the running statement, if any.
     int localFileErrorNumber_ = 0;
     std::string localFileError_;
-    friend struct LocalInfileGuard;
 };
 
+// A new connection with the sign-in, for a thread of work of its own. Throws
+// DbException.
+std::shared_ptr<DbConnection> openConnection(const SignIn& signIn);
+
 // The rows of one statement, readable from the first row. Opened on a connection, or
-// on the session connection when none is given.
+// on its default connection (the session's for the session's recordset) when none is
+// given.
 class DbRecordset {
 public:
     DbRecordset() = default;
+    explicit DbRecordset(DbConnection& defaultConnection) : defaultConnection_(&defaultConnection) {}
     ~DbRecordset();
     DbRecordset(const DbRecordset&) = delete;
     DbRecordset& operator=(const DbRecordset&) = delete;
 
-    // Throws DbException. Statements that return no rows are opened too.
-    void open(std::string_view statement, DbConnection* connection = nullptr);
+    // Throws DbException. Statements that return no rows are opened too. A streaming
+    // recordset keeps the connection busy until it has read its last row or is closed;
+    // the connection must outlive it.
+    void open(std::string_view statement, DbConnection* connection = nullptr, DbFetch fetch = DbFetch::All);
+    void open(std::string_view statement, DbConnection& connection, DbFetch fetch = DbFetch::All) {
+        open(statement, &connection, fetch);
+    }
+    // Closing a stream before its end reads the rest of its rows off the wire.
     void close();
     bool isOpen() const { return open_; }
 
-    int recordCount() const { return static_cast<int>(rows_.size()); }
+    // All: the number of rows. Stream: -1, the count is not known before the end.
+    int recordCount() const;
     int fieldCount() const { return static_cast<int>(names_.size()); }
-    int affectedRows() const;
+    // The server's counts for this recordset's statement. A stream has them once it
+    // has read its last row.
+    int affectedRows() const { return static_cast<int>(result_.affectedRows); }
+    unsigned warningCount() const { return result_.warningCount; }
 
     // Fields of the current row by 0-based position or by name (any letter case).
     // Throws std::out_of_range for an unknown field or when there is no current row.
@@ -155,16 +202,23 @@ public:
     const std::vector<std::string>& fieldNames() const { return names_; }
 
     bool eof() const { return current_ >= rows_.size(); }
-    void moveNext() { if (!eof()) ++current_; }
-
-    // The connection a recordset uses when it is opened without one.
-    static void setSessionConnection(DbConnection* connection);
-    static DbConnection* sessionConnection();
+    // A stream reads its next row here; throws DbException when the connection fails
+    // while rows arrive.
+    void moveNext();
 
 private:
+    friend class DbConnection;
+    void fetchStreamRow();
+    void endStream();
+
+    DbConnection* defaultConnection_ = nullptr;
     bool open_ = false;
+    DbFetch fetch_ = DbFetch::All;
     DbConnection* connection_ = nullptr;
+    MYSQL_RES* stream_ = nullptr;
+    DbResult result_;
     std::vector<std::string> names_;
+    // All: every row. Stream: the current row alone (current_ 0), or none at the end.
     std::vector<std::vector<std::optional<std::string>>> rows_;
     std::size_t current_ = 0;
 };

@@ -1,25 +1,47 @@
 #include "session/session.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string_view>
 
 namespace tevra {
 
+namespace {
+
+// A port of digits only, 1 to 65535; 0 for any other text.
+unsigned portNumber(std::string_view text) {
+    unsigned port = 0;
+    const char* last = text.data() + text.size();
+    auto [end, ec] = std::from_chars(text.data(), last, port);
+    bool valid = !text.empty() && ec == std::errc() && end == last && port >= 1 && port <= 65535;
+    return valid ? port : 0;
+}
+
+}  // namespace
+
 HostAndPort splitHost(const std::string& host, unsigned defaultPort) {
+    if (host.size() > 2 && host.front() == '[') {
+        std::size_t close = host.find(']');
+        if (close == std::string::npos || close == 1) return {host, defaultPort};
+        std::string name = host.substr(1, close - 1);
+        if (close + 1 == host.size()) return {name, defaultPort};
+        unsigned port = host[close + 1] == ':' ? portNumber(std::string_view(host).substr(close + 2)) : 0;
+        return port != 0 ? HostAndPort{name, port} : HostAndPort{host, defaultPort};
+    }
     std::size_t colon = host.find(':');
     if (colon == std::string::npos || colon == 0 || host.find(':', colon + 1) != std::string::npos) {
         return {host, defaultPort};
     }
-    unsigned port = 0;
-    const char* first = host.data() + colon + 1;
-    const char* last = host.data() + host.size();
-    auto [end, ec] = std::from_chars(first, last, port);
-    if (ec != std::errc() || end != last || first == last || port == 0 || port > 65535) {
-        return {host, defaultPort};
-    }
-    return {host.substr(0, colon), port};
+    unsigned port = portNumber(std::string_view(host).substr(colon + 1));
+    return port != 0 ? HostAndPort{host.substr(0, colon), port} : HostAndPort{host, defaultPort};
 }
 
-Session::Session() { DbRecordset::setSessionConnection(connection_.get()); }
+std::string hostWithPort(const std::string& name, unsigned port) {
+    bool ipv6 = name.find(':') != std::string::npos;
+    return (ipv6 ? "[" + name + "]" : name) + ":" + std::to_string(port);
+}
+
+Session::Session() = default;
 
 void Session::connect(const std::string& host, const std::string& user, const std::string& password,
                       SessionView& view, unsigned defaultPort) {
@@ -29,18 +51,18 @@ void Session::connect(const std::string& host, const std::string& user, const st
         return;
     }
     try {
-        // The objects of the last sign-in are kept, closed: a run that still holds
-        // them then meets "not connected" instead of freed memory.
-        retired_.push_back(std::move(connection_));
-        retiredRecordsets_.push_back(std::move(recordset_));
-        connection_ = std::make_unique<DbConnection>();
-        recordset_ = std::make_unique<DbRecordset>();
-        DbRecordset::setSessionConnection(connection_.get());
+        // A new connection and result set replace the last sign-in's; a run that
+        // still goes on holds a connection of its own.
+        recordset_.reset();
+        connection_ = std::make_shared<DbConnection>();
+        recordset_ = std::make_unique<DbRecordset>(*connection_);
         HostAndPort target = splitHost(host, defaultPort);
-        connection_->connect(target.name, user, password, std::string(), target.port);
+        SignIn signIn{target.name, target.port, user, password};
+        connection_->connect(signIn);
         view.hideLogin();
         host_ = host;
         user_ = user;
+        signIn_ = std::move(signIn);
         connected_ = true;
         if (!systemDatabasesPresent()) view.offerSetup();
     } catch (const std::exception& e) {
@@ -52,17 +74,29 @@ void Session::disconnect(SessionView& view) {
     if (!connected_) return;
     connection_->close();
     connected_ = false;
+    forgetSignIn();
     view.refreshCommands();
     view.showLogin();
+}
+
+void Session::forgetSignIn() {
+    // Overwritten before it is let go, so that the text does not linger in freed memory.
+    std::fill(signIn_.password.begin(), signIn_.password.end(), '\0');
+    signIn_ = SignIn();
+}
+
+std::shared_ptr<DbConnection> Session::openConnection() const {
+    if (!connected_) throw DbException(kErrorNotConnected, "Not connected to a MySQL server");
+    return tevra::openConnection(signIn_);
 }
 
 bool Session::systemDatabasesPresent() {
     try {
         connection_->execute("show tables from cdrhome");
-    } catch (const DbException&) {
-        // The outcome is read from the connection's error below.
+    } catch (const DbException& failure) {
+        return !isMissingDatabaseError(failure.number());
     }
-    return !isMissingDatabaseError(connection_->error().number());
+    return true;
 }
 
 bool isMissingDatabaseError(int number) { return number == 12 || number == 1049; }

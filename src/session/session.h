@@ -3,10 +3,10 @@
 // the sign-in and disconnect logic that the login window and the CLI both drive.
 
 #include "session/db.h"
+#include "ui/message_icon.h"
 
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace tevra {
 
@@ -14,9 +14,8 @@ struct Rgb {
     int red = 0, green = 0, blue = 0;
 };
 
-// A message the logic wants shown: a message box in the desktop program, one line on
-// stdout (Information) or stderr (Critical) in the CLI.
-enum class MessageIcon { Information, Question, Critical };
+// A message the logic wants shown (MessageIcon): a message box in the desktop program,
+// one line on stdout (Information) or stderr (Critical) in the CLI.
 
 // What the sign-in needs from its face.
 class SessionView {
@@ -32,6 +31,11 @@ public:
     virtual void showLogin() {}
 };
 
+// Each thread of work owns its connection. The session's own connection and its
+// result set serve the window thread (and the CLI's one thread); a run on a worker
+// opens a connection of its own with openConnection() (or with signIn() and the free
+// openConnection) and holds it to its end. Disconnect and a new sign-in close and
+// replace only the session's connection: a run goes on on its own until it ends.
 class Session {
 public:
     Session();
@@ -44,7 +48,8 @@ public:
     std::string currentTable;
     Rgb titleColour{0, 64, 64};
 
-    // Signs in; reports through the view. The password is never stored.
+    // Signs in; reports through the view. The password is kept in memory only, for
+    // the connections of runs, and forgotten at Disconnect.
     // A host "name:port" connects to that port, otherwise 3306 (or defaultPort).
     void connect(const std::string& host, const std::string& user, const std::string& password,
                  SessionView& view, unsigned defaultPort = 3306);
@@ -52,14 +57,21 @@ public:
     // False only when the server says database cdrhome does not exist.
     bool systemDatabasesPresent();
 
+    // The current sign-in (host name and port apart); empty when not connected.
+    SignIn signIn() const { return signIn_; }
+    // A new connection with the current sign-in, for a thread of work of its own.
+    // Throws DbException (kErrorNotConnected when not signed in).
+    std::shared_ptr<DbConnection> openConnection() const;
+
     // Test hook and CLI use: the state after a successful connect without the view work.
     void setConnected(bool connected) { connected_ = connected; }
 
 private:
-    std::unique_ptr<DbConnection> connection_ = std::make_unique<DbConnection>();
-    std::unique_ptr<DbRecordset> recordset_ = std::make_unique<DbRecordset>();
-    std::vector<std::unique_ptr<DbConnection>> retired_;
-    std::vector<std::unique_ptr<DbRecordset>> retiredRecordsets_;
+    void forgetSignIn();
+
+    std::shared_ptr<DbConnection> connection_ = std::make_shared<DbConnection>();
+    std::unique_ptr<DbRecordset> recordset_ = std::make_unique<DbRecordset>(*connection_);
+    SignIn signIn_;
     bool connected_ = false;
     std::string host_;
     std::string user_;
@@ -71,8 +83,11 @@ struct HostAndPort {
 };
 
 // A host text "name:port" names that port; a text with no colon, or with more than one
-// (an IPv6 address), is the host name alone, on defaultPort.
+// (an IPv6 address), is the host name alone, on defaultPort. An IPv6 address in
+// brackets may carry a port: "[::1]:3307", "[::1]".
 HostAndPort splitHost(const std::string& host, unsigned defaultPort);
+// The host text that names `port`, read back by splitHost: "name:port", "[::1]:port".
+std::string hostWithPort(const std::string& name, unsigned port);
 
 // The error numbers by which a server says a database does not exist: 12 from older
 // servers, 1049 ("Unknown database") from MariaDB and current MySQL.

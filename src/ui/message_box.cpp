@@ -30,16 +30,14 @@ QMessageBox::StandardButton messageBox(QWidget* parent, Icon icon, const QString
     box.setText(text);
     box.setIcon(icon == Icon::Information ? QMessageBox::Information
                 : icon == Icon::Question  ? QMessageBox::Question
+                : icon == Icon::None      ? QMessageBox::NoIcon
                                           : QMessageBox::Critical);
     box.setStandardButtons(yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-void messageBox(QWidget* parent, MessageIcon icon, const std::string& title, const std::string& text) {
-    const Icon boxIcon = icon == MessageIcon::Information ? Icon::Information
-                         : icon == MessageIcon::Question  ? Icon::Question
-                                                          : Icon::Critical;
-    messageBox(parent, boxIcon, QString::fromStdString(title), QString::fromStdString(text));
+void messageBox(QWidget* parent, Icon icon, const std::string& title, const std::string& text) {
+    messageBox(parent, icon, QString::fromStdString(title), QString::fromStdString(text));
 }
 
 }  // namespace tevra::ui

@@ -7,6 +7,7 @@
 #include "schema/system_tables.h"
 #include "session/db.h"
 #include "session/session.h"
+#include "support/recording_session_view.h"
 #include "support/test_server.h"
 
 #include <QCheckBox>
@@ -23,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -213,6 +216,60 @@ TEST_F(MkcdrWindowTest, StopAndHideWhileAStatementRuns) {
     EXPECT_TRUE(log.contains("********** E N D of PROCESSING **********"));
     // The window was unloaded during the run: it goes once the run is over.
     EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isNull(); }, 5000));
+}
+
+// The run has a connection of its own: the window's statements answer while the
+// run's statement is held on the server, and a Disconnect and a new sign-in during
+// the run leave the run its connection until it ends.
+TEST_F(MkcdrWindowTest, TheRunKeepsItsOwnConnection) {
+    open();
+    choosePeriod("MAR", "2007");
+    setTicked(10, false);
+    server_->execute("lock tables raw.raw write");
+    QSignalSpy finished(window_.data(), &mdiMKCDR::runFinished);
+    cmdGo()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status(1) == "Executing"; }, 20000));
+
+    tevra::DbRecordset answer;
+    answer.open("select 1", tevra::session().connection());
+    EXPECT_EQ(answer.field(0).toInt(), 1);
+    QTest::qWait(50);
+    EXPECT_EQ(status(1), "Executing");
+
+    tevra::test::RecordingSessionView quiet;
+    tevra::session().disconnect(quiet);
+    tevra::test::connectTestSession();
+    server_->execute("unlock tables");
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(messages_.texts(), QStringList({"Requested Tasks Completed"}));
+    tevra::DbRecordset calls;
+    calls.open("select exg from cdr.mar07", server_.get());
+    EXPECT_EQ(calls.recordCount(), 1);
+}
+
+// Closing the program during a run: the window asks the run to stop and waits for it;
+// the statement under way ends, nothing after the next stop point runs, and nothing
+// reaches the window once it has gone.
+TEST_F(MkcdrWindowTest, AWindowClosedDuringItsRunWaitsForTheRunToStop) {
+    open();
+    choosePeriod("MAR", "2007");
+    server_->execute("lock tables raw.raw write");
+    cmdGo()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status(1) == "Executing"; }, 20000));
+    std::thread unlocker([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        server_->execute("unlock tables");
+    });
+    delete window_.data();
+    unlocker.join();
+    QTest::qWait(20);
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.texts().join('|').toStdString();
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("Stopped By User")) << log.toStdString();
+    EXPECT_TRUE(log.contains("********** E N D of PROCESSING **********"));
+    tevra::DbRecordset tables;
+    tables.open("show tables from cdr like 'mar07'", server_.get());
+    EXPECT_TRUE(tables.eof());
 }
 
 }  // namespace

@@ -78,5 +78,71 @@ TEST_F(ImportTextTest, RefusalsNameTheProblem) {
     EXPECT_THROW(tableColumns(*connection, "raw", "nothing"), DbException);
 }
 
+std::string writeText(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+}
+
+TEST_F(ImportTextTest, TheFirstLineEndOfTheFileChoosesTheLineEndOfTheLoad) {
+    struct Case {
+        const char* name;
+        std::string text;
+        LineEnd expected;
+    };
+    const std::string longLine(64 * 1024 - 1, 'x');
+    const Case cases[] = {
+        {"CR LF lines", "a\r\nb\n", LineEnd::CrLf},
+        {"LF lines", "a\nb\r\n", LineEnd::Lf},
+        {"no line end at all", "abc", LineEnd::CrLf},
+        {"CR and LF read in two pieces", longLine + "\r\n", LineEnd::CrLf},
+        {"LF after a long first line", longLine + "x\n", LineEnd::Lf},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fileLineEnd(writeText(workDir / "lines.txt", c.text)), c.expected) << c.name;
+    }
+    EXPECT_EQ(fileLineEnd((workDir / "missing.txt").string()), LineEnd::CrLf);
+    TextImport lf{"/data/morvil.txt", "raw", "raw", {"date"}, LineEnd::Lf};
+    EXPECT_EQ(importStatement(lf, *connection),
+              "LOAD DATA LOCAL INFILE '/data/morvil.txt' INTO TABLE `raw`.`raw` FIELDS TERMINATED BY ',' "
+              "LINES TERMINATED BY '\\n' (`date`)");
+}
+
+TEST_F(ImportTextTest, AFileOfLfLinesLoadsOneRecordPerLine) {
+    const std::vector<std::string> six{"date", "time", "calling_id", "called_id", "duration", "units"};
+    for (const char* end : {"\n", "\r\n"}) {
+        connection->execute("truncate table raw.raw");
+        std::string text = std::string("2009-01-05,10:00:00,4521111111,0123456,60,2") + end +
+                           "2009-01-06,23:59:59,4521111112,912345,5,1" + end;
+        std::string warnings;
+        EXPECT_EQ(importTextFile(*connection, {writeText(workDir / "lines.txt", text), "raw", "raw", six}, &warnings),
+                  2);
+        EXPECT_EQ(warnings, "");
+        EXPECT_EQ(rows("select * from raw.raw order by date"),
+                  (Rows{"2009-01-05|10:00:00|4521111111|0123456|60|2|NULL",
+                        "2009-01-06|23:59:59|4521111112|912345|5|1|NULL"}));
+    }
+}
+
+// A MyISAM table sized for a few rows fills up part-way through the file, as a full
+// disk would stop it: the rows loaded so far stay, and the failure gives their count.
+TEST_F(ImportTextTest, AFailedImportGivesTheRowsItLeftInTheTable) {
+    connection->execute("create table raw.small(`n` int not null) engine=MyISAM max_rows=10 avg_row_length=4");
+    std::string text;
+    for (int n = 1; n <= 100000; ++n) text += std::to_string(n) + "\r\n";
+    try {
+        importTextFile(*connection, {writeText(workDir / "numbers.txt", text), "raw", "small", {"n"}});
+        FAIL() << "the table did not fill up";
+    } catch (const DbException& failure) {
+        std::string held = value("select count(*) from raw.small");
+        EXPECT_GT(std::stol(held), 0);
+        EXPECT_LT(std::stol(held), 100000);
+        std::string message = failure.what();
+        EXPECT_NE(message.find("full"), std::string::npos) << message;
+        EXPECT_NE(message.find(". Part of the file may be in raw.small already: the table now holds " + held + " rows."),
+                  std::string::npos)
+            << message;
+    }
+}
+
 }  // namespace
 }  // namespace tevra::test

@@ -65,13 +65,7 @@ TEST(LaunchCrashTest, ServerKilledDuringTheInsertLeavesNoMonthTable) {
         if (row != cdr_rows::kLaunch) return;
         killer = std::thread([&server] {
             auto watcher = server.connect();
-            for (int tries = 0; tries < 2000; ++tries) {
-                if (valueOf(*watcher, "select count(*) from information_schema.processlist where info like "
-                                      "'insert into cdr.%'") != "0") {
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+            waitForRunningStatement(*watcher, "insert into cdr.%", std::chrono::seconds(5));
             server.kill();
         });
     };

@@ -1,4 +1,5 @@
 #include "support/cli_runner.h"
+#include "support/terminal_runner.h"
 #include "support/test_server.h"
 
 #include "session/db.h"
@@ -71,6 +72,7 @@ TEST_F(CdrTableCliTest, ImportThenMakeTheMonthsTable) {
 
     auto made = test::runTevra(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-5"}), environment);
     EXPECT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(made.err, "") << "no terminal, no progress line";
     EXPECT_NE(made.out.find("Row\tTask\tStatus\tStart Time\tDuration\n"), std::string::npos) << made.out;
     EXPECT_NE(made.out.find("\n4\tLaunching CDR Table\tCompleted\t"), std::string::npos) << made.out;
     EXPECT_NE(made.out.find("\n9\tApply Filter\tSkipped\t"), std::string::npos) << made.out;
@@ -81,6 +83,35 @@ TEST_F(CdrTableCliTest, ImportThenMakeTheMonthsTable) {
     EXPECT_EQ(again.exitCode, 1) << "a script must not go on as if the month were built";
     EXPECT_EQ(again.err, "The Table jan09 Already Exists. Can't Proceed\n");
     EXPECT_EQ(again.out.substr(again.out.rfind('\n', again.out.size() - 2) + 1), "Requested Tasks Completed\n");
+}
+
+// On a terminal the step that runs and its time stay live on one line of stderr,
+// which is gone when the command is done; stdout is what a script reads.
+TEST_F(CdrTableCliTest, TerminalShowsTheRunningStepAndItsTime) {
+    auto imported = test::runTevraOnTerminal(
+        withServer({"import", "--table", "raw.raw", "--columns", "date,time,calling_id,called_id,duration,units",
+                    writeMonth()}),
+        environment);
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(imported.out, "2 Records Imported\n");
+    EXPECT_NE(imported.err.find("\r\x1b[KImporting " + (home / "morvil.txt").string() + " into raw.raw  00:00"),
+              std::string::npos)
+        << imported.err;
+
+    auto made = test::runTevraOnTerminal(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-5"}),
+                                         environment);
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    for (const char* step : {"Level 1  Level 1 Analysis - Running  00:00", "Level 4  Inserting Records - Running  00:00",
+                             "Level 5  Indexing CDR Table - Running  00:00"}) {
+        EXPECT_NE(made.err.find(std::string("\r\x1b[K") + step), std::string::npos) << step << "\n" << made.err;
+    }
+    EXPECT_EQ(made.err.substr(made.err.size() - 4), "\r\x1b[K") << "the line is erased at the end";
+    EXPECT_EQ(made.out.substr(made.out.rfind('\n', made.out.size() - 2) + 1), "Requested Tasks Completed\n");
+
+    auto again = test::runTevraOnTerminal(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-4"}),
+                                          environment);
+    EXPECT_NE(again.err.find("\r\x1b[KThe Table jan09 Already Exists. Can't Proceed\r\n"), std::string::npos)
+        << "a message is printed on a line of its own: " << again.err;
 }
 
 TEST_F(CdrTableCliTest, FailedStatementEndsWithExitOne) {
@@ -98,6 +129,10 @@ TEST_F(CdrTableCliTest, BadChoicesAreUsageErrors) {
         {"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-8x"},
         {"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1.5"},
         {"make-cdr", "--month", "JANUARY", "--year", "2009"},
+        {"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", ""},
+        {"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", ",,"},
+        {"make-cdr", "--month", "JAN", "--year", "0000"},
+        {"make-cdr", "--month", "JAN", "--year", "2004"},
         {"make-cdr", "--month", "JAN", "--year", "2009", "--dump", "Some Calls"},
         {"import", "--table", "rawraw", "x.txt"},
     };
@@ -105,6 +140,32 @@ TEST_F(CdrTableCliTest, BadChoicesAreUsageErrors) {
         auto result = test::runTevra(withServer(args), environment);
         EXPECT_EQ(result.exitCode, 2) << args[args.size() - 1] << ": " << result.err;
         EXPECT_FALSE(result.err.empty());
+    }
+}
+
+// A path the import cannot use is refused before the sign-in: no server answers on
+// port 1, so reaching it would give a connection error instead.
+TEST_F(CdrTableCliTest, ImportRefusesAPathItCannotUseBeforeSigningIn) {
+    const std::string noServer = " --host 127.0.0.1 --port 1 --user nobody --table raw.raw ";
+    std::string tevra = TEVRA_CLI;
+    struct Case {
+        const char* name;
+        std::string command;
+        int exitCode;
+        std::string err;
+    };
+    fs::path gone = home / "gone";
+    const Case cases[] = {
+        {"empty path", "'" + tevra + "' import" + noServer + "''", 2, "Please Select Input Text File\n"},
+        {"working folder deleted",
+         "mkdir '" + gone.string() + "' && cd '" + gone.string() + "' && rmdir '" + gone.string() + "' && '" + tevra +
+             "' import" + noServer + "morvil.txt",
+         1, "Cannot find the file morvil.txt from the working folder: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        auto result = test::runProgram("/bin/sh", {"-c", c.command}, environment);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.name << ": " << result.err;
+        EXPECT_EQ(result.err, c.err) << c.name;
     }
 }
 

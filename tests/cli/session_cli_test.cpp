@@ -58,6 +58,8 @@ TEST_F(SessionCliTest, QueryPrintsTheGridAndStoresHostAndUserButNoPassword) {
     auto result = test::runTevra(withServer({"query", "select 1 as one, NULL as n, '' as e, 'a\tb' as t"}), environment);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "one\tn\te\tt\n1\tNULL\t\ta\\tb\n");
+    auto names = test::runTevra(withServer({"query", "select 1 as `a\tb`, 2 as `c\\d`"}), environment);
+    EXPECT_EQ(names.out, "a\\tb\tc\\\\d\n1\t2\n") << "column names are escaped as cells are";
 
     std::string hostText = server.host + ":" + std::to_string(server.port);
     EXPECT_NE(settingsText().find("[LastSession]"), std::string::npos) << settingsText();
@@ -180,6 +182,21 @@ TEST_F(SessionCliTest, CheckTablesRepairThatMendsNothingExitsOne) {
     EXPECT_EQ(repair.exitCode, 1) << repair.out << repair.err;
     EXPECT_NE(repair.out.find("\nSystem Databases Repair Success\n"), std::string::npos) << repair.out;
     EXPECT_NE(repair.out.rfind("\tcdr\t\t\tDatabase Missing\n"), std::string::npos) << repair.out;
+}
+
+// An IPv6 address with --port is tried as that address on that port, not as the host
+// "::1:PORT"; the suite's server listens on 127.0.0.1 only, so the sign-in fails there.
+TEST_F(SessionCliTest, AnIpv6HostTakesThePortApart) {
+    std::string port = std::to_string(server.port);
+    for (const std::vector<std::string>& host :
+         {std::vector<std::string>{"--host", "::1", "--port", port}, std::vector<std::string>{"--host", "[::1]:" + port}}) {
+        std::vector<std::string> args = {"query", "--user", server.user};
+        args.insert(args.end(), host.begin(), host.end());
+        args.push_back("select 1");
+        auto result = test::runTevra(args, environment);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find("server on '::1'"), std::string::npos) << host[1] << ": " << result.err;
+    }
 }
 
 }  // namespace

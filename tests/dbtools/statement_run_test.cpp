@@ -3,8 +3,6 @@
 #include "dbtools/recording_statement_view.h"
 #include "support/test_server.h"
 
-#include <mysql.h>
-
 #include <chrono>
 #include <future>
 #include <thread>
@@ -87,7 +85,7 @@ TEST_F(StatementRunTest, RowsArriveInOrderedBatchesAndAStopEndsTheReading) {
 }
 
 TEST_F(StatementRunTest, KillQueryCancelsALongStatementAndTheConnectionServesOn) {
-    const unsigned long id = mysql_thread_id(connection->handle());
+    const unsigned long id = connection->connectionId();
     RecordingStatementView view;
     auto run = std::async(std::launch::async, [&] { return runStatement(*connection, "select sleep(30)", view); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

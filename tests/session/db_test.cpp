@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace tevra {
@@ -78,22 +79,29 @@ TEST_F(DbTest, StatementsWithoutRowsOpenAndKeepTheAffectedRows) {
         EXPECT_TRUE(rs.isOpen()) << c.statement;
         EXPECT_EQ(rs.recordCount(), c.records) << c.statement;
         EXPECT_EQ(rs.affectedRows(), c.affected) << c.statement;
-        EXPECT_EQ(connection->affectedRows(), c.affected) << c.statement;
         EXPECT_EQ(rs.eof(), c.records == 0) << c.statement;
     }
 }
 
-TEST_F(DbTest, AffectedRowsFollowTheMostRecentStatementOnTheConnection) {
+// The counts of a statement come back from the call that ran it; a recordset keeps
+// its own while other statements run on the connection.
+TEST_F(DbTest, OutcomeComesBackFromTheCallThatRanIt) {
     DbRecordset rs;
     rs.open("select * from db_test.t", connection.get());
     EXPECT_EQ(rs.affectedRows(), 3);
-    long long affected = -1;
-    connection->execute("update db_test.t set note='z' where id = 1", &affected);
-    EXPECT_EQ(affected, 1);
-    EXPECT_EQ(connection->affectedRows(), 1);
-    EXPECT_EQ(rs.affectedRows(), 1);
-    connection->execute("select * from db_test.t");
-    EXPECT_EQ(connection->error().number(), 0);
+    DbResult update = connection->execute("update db_test.t set note='z' where id = 1");
+    EXPECT_EQ(update.affectedRows, 1);
+    EXPECT_EQ(update.warningCount, 0u);
+    EXPECT_EQ(rs.affectedRows(), 3);
+
+    // Outside strict mode the server cuts the names to fit and warns once a row.
+    connection->execute("set session sql_mode = ''");
+    DbRecordset cutting;
+    cutting.open("update db_test.t set Name = repeat('n', 30)", connection.get());
+    EXPECT_EQ(cutting.affectedRows(), 3);
+    EXPECT_EQ(cutting.warningCount(), 3u);
+    EXPECT_EQ(connection->execute("select * from db_test.t").warningCount, 0u);
+    EXPECT_EQ(cutting.warningCount(), 3u);
 }
 
 TEST_F(DbTest, ServerErrorsArePassedOnUnchanged) {
@@ -155,22 +163,33 @@ TEST_F(DbTest, TwoConnectionsAtOnce) {
     EXPECT_EQ(first.field(0).toInt(), 1);
 }
 
-// A pipeline on a worker thread and a window on the UI thread send statements on the
-// one session connection; each statement must get its own rows back.
-TEST_F(DbTest, TwoThreadsShareOneConnectionStatementByStatement) {
-    auto reader = [this](int id, int* wrong) {
-        for (int i = 0; i < 200; ++i) {
+// A run on a worker and the window each send statements on a connection of their
+// own: every failure reaches the thread whose statement failed, and every success too.
+TEST_F(DbTest, EachThreadSeesTheOutcomeOfItsOwnStatements) {
+    std::atomic<bool> done{false};
+    int workerWrong = 0;
+    std::thread busy([&] {
+        auto own = test::connectTestConnection();
+        while (!done.load()) {
             DbRecordset rs;
-            rs.open("select id from db_test.t where id = " + std::to_string(id), connection.get());
-            if (rs.recordCount() != 1 || rs.field(0).toInt() != id) ++*wrong;
+            rs.open("select id from db_test.t where id = 3", own.get());
+            if (rs.recordCount() != 1 || rs.field(0).toInt() != 3 || own->error().number() != 0) ++workerWrong;
         }
-    };
-    int wrongA = 0, wrongB = 0;
-    std::thread worker(reader, 1, &wrongA);
-    reader(3, &wrongB);
-    worker.join();
-    EXPECT_EQ(wrongA, 0);
-    EXPECT_EQ(wrongB, 0);
+    });
+    int unreported = 0, wrongNumber = 0;
+    for (int i = 0; i < 2000; ++i) {
+        try {
+            connection->execute("select * from db_test.missing_" + std::to_string(i % 7));
+            ++unreported;
+        } catch (const DbException& failure) {
+            if (failure.number() != 1146 || connection->error().number() != 1146) ++wrongNumber;
+        }
+    }
+    done = true;
+    busy.join();
+    EXPECT_EQ(unreported, 0);
+    EXPECT_EQ(wrongNumber, 0);
+    EXPECT_EQ(workerWrong, 0);
 }
 
 TEST_F(DbTest, QuotedValuesAndNamesSurviveTheRoundTrip) {

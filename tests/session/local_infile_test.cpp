@@ -56,9 +56,7 @@ protected:
 };
 
 TEST_F(LocalInfileTest, LoadsTheNamedFile) {
-    long long affected = -1;
-    connection->execute(loadStatement(file.string()), &affected);
-    EXPECT_EQ(affected, 2);
+    EXPECT_EQ(connection->execute(loadStatement(file.string())).affectedRows, 2);
     EXPECT_EQ(connection->error().number(), 0);
     DbRecordset rs;
     rs.open("select a, b from infile_test.t order by b", connection.get());

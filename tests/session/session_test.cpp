@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
 #include <vector>
 
 namespace tevra {
@@ -35,7 +37,8 @@ TEST_F(SessionTest, SignInWithoutSystemDatabasesOffersTheSetup) {
     EXPECT_EQ(view.setupOffered, 1);
     EXPECT_EQ(session().host(), server.host + ":" + std::to_string(server.port));
     EXPECT_EQ(session().user(), server.user);
-    EXPECT_EQ(DbRecordset::sessionConnection(), &session().connection());
+    EXPECT_EQ(session().signIn().host, server.host);
+    EXPECT_EQ(session().signIn().port, server.port);
 
     session().recordset().open("select 5 as five");
     EXPECT_EQ(session().recordset().field("FIVE").toInt(), 5);
@@ -90,6 +93,42 @@ TEST_F(SessionTest, DisconnectClosesAndShowsTheLoginOnlyWhenConnected) {
     EXPECT_EQ(view.commandsRefreshed, 1);
 }
 
+// A run holds a connection of its own: a Disconnect and a new sign-in while its
+// statement waits on the server replace only the session's connection.
+TEST_F(SessionTest, ReSignInDuringARunLeavesTheRunItsConnection) {
+    test::connectTestSession();
+    auto holder = test::connectTestConnection();
+    holder->execute("select get_lock('session_test', 0)");
+    std::shared_ptr<DbConnection> run = session().openConnection();
+    const unsigned long runId = run->connectionId();
+    std::promise<std::string> outcome;
+    std::thread worker([&] {
+        try {
+            run->execute("select get_lock('session_test', 60)");
+            DbRecordset rs;
+            rs.open("select connection_id()", run.get());
+            outcome.set_value(rs.field(0).text());
+        } catch (const DbException& failure) {
+            outcome.set_value(failure.what());
+        }
+    });
+
+    RecordingView view;
+    session().disconnect(view);
+    EXPECT_TRUE(session().signIn().password.empty());
+    EXPECT_THROW(session().openConnection(), DbException);
+    test::connectTestSession();
+    EXPECT_NE(session().connection().connectionId(), runId);
+    EXPECT_EQ(session().signIn().password, server.password);
+    session().connection().execute("select 1");
+
+    holder->execute("select release_lock('session_test')");
+    std::future<std::string> ran = outcome.get_future();
+    ASSERT_EQ(ran.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(ran.get(), std::to_string(runId));
+    worker.join();
+}
+
 TEST(MissingDatabaseError, OnlyTheMissingDatabaseNumbersCount) {
     struct Case {
         int number;
@@ -127,11 +166,28 @@ TEST(SplitHost, NamePortFormNamesThePort) {
         {"127.0.0.1:0", "127.0.0.1:0", 3306}, {"host:99999", "host:99999", 3306},
         {"host:12ab", "host:12ab", 3306},   {"::1", "::1", 3306},
         {":3307", ":3307", 3306},           {"host:", "host:", 3306},
+        {"[::1]:3307", "::1", 3307},        {"[::1]", "::1", 3306},
+        {"[::1]:0", "[::1]:0", 3306},       {"[::1]x", "[::1]x", 3306},
+        {"[]:3307", "[]:3307", 3306},
     };
     for (const Case& c : cases) {
         HostAndPort split = splitHost(c.host, 3306);
         EXPECT_EQ(split.name, c.name) << c.host;
         EXPECT_EQ(split.port, c.port) << c.host;
+    }
+}
+
+TEST(SplitHost, HostWithPortIsReadBackBySplitHost) {
+    struct Case {
+        const char* name;
+        const char* host;
+    };
+    const Case cases[] = {{"db.example", "db.example:3307"}, {"127.0.0.1", "127.0.0.1:3307"}, {"::1", "[::1]:3307"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(hostWithPort(c.name, 3307), c.host);
+        HostAndPort split = splitHost(c.host, 3306);
+        EXPECT_EQ(split.name, c.name);
+        EXPECT_EQ(split.port, 3307u);
     }
 }
 

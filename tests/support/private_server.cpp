@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <thread>
 
 namespace tevra::test {
@@ -18,17 +17,6 @@ std::string serverScript() { return std::string(TEVRA_SOURCE_DIR) + "/scripts/te
 int runScript(const std::string& arguments) {
     std::string command = "'" + serverScript() + "' " + arguments + " >/dev/null 2>&1";
     return std::system(command.c_str());
-}
-
-std::map<std::string, std::string> readValues(const std::string& path) {
-    std::map<std::string, std::string> values;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::size_t eq = line.find('=');
-        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return values;
 }
 
 }  // namespace
@@ -47,14 +35,10 @@ PrivateServer::~PrivateServer() {
 bool PrivateServer::start(bool fresh) {
     params_ = {};
     if (runScript("start --data-dir '" + folder_ + "' --port 0" + (fresh ? " --fresh" : "")) != 0) return false;
-    auto values = readValues(folder_ + "/connection");
-    if (values["port"].empty()) return false;
-    params_.host = values["host"];
-    params_.port = static_cast<unsigned>(std::stoul(values["port"]));
-    params_.user = values["user"];
-    params_.password = values["password"];
-    params_.dumpDir = values["dump_dir"];
-    params_.dataDir = folder_;
+    if (!readServerParams(folder_, params_)) {
+        params_ = {};
+        return false;
+    }
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "app/window/about_window.h"
 
-#include "app/window/icons.h"
 #include "ui/colours.h"
+#include "ui/icons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "app/window/about_window.h"
 #include "app/window/centre_rule.h"
-#include "app/window/icons.h"
+#include "ui/icons.h"
 #include "app/window/tool_windows.h"
 #include "dbtools/window/empty_drop.h"
 #include "platform/settings.h"

@@ -2,9 +2,12 @@
 
 #include "app/window/about_window.h"
 #include "cdrtables/window/mkcdr_window.h"
+#include "dbtools/window/export_window.h"
+#include "dbtools/window/import_window.h"
 #include "dbtools/window/new_database_window.h"
 #include "dbtools/window/new_table_window.h"
 #include "extraction/window/morvil_window.h"
+#include "refdata/window/chkdb_window.h"
 #include "session/window/login_window.h"
 #include "ui/tool_window.h"
 
@@ -21,14 +24,11 @@ struct StandIn {
 // Tools of later versions: their window opens with the tool's caption and a note.
 constexpr StandIn kStandIns[] = {
     {"mdiExp", "Database Explorer"},
-    {"mdiITF", "Import Text File"},
-    {"mdiET", "Export Data"},
     {"mdiCDRSEL", "Select CDR"},
     {"mdiSPL", "Special Services Reporter"},
     {"mdiQ", "Query"},
     {"mdiUpdateCUG", "Update CUG Data"},
     {"mdiUpFil", "Filter Update"},
-    {"mdiChkDB", "System DB Check"},
 };
 
 ToolWindow* createStandIn(const StandIn& tool) {
@@ -52,10 +52,16 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
         return new mdiMorvil();
     if (name == QLatin1String("mdiMKCDR"))
         return new mdiMKCDR();
+    if (name == QLatin1String("mdiITF"))
+        return new mdiITF();
+    if (name == QLatin1String("mdiET"))
+        return new mdiET();
     if (name == QLatin1String("mdiNewDB"))
         return new mdiNewDB(host);
     if (name == QLatin1String("mdiNewTb"))
         return new mdiNewTb(host);
+    if (name == QLatin1String("mdiChkDB"))
+        return new mdiChkDB();
     for (const StandIn& tool : kStandIns) {
         if (name == QLatin1String(tool.name))
             return createStandIn(tool);
@@ -65,7 +71,9 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
 
 QStringList toolWindowNames() {
     QStringList names{QStringLiteral("mdiLogin"), QStringLiteral("mdiAbout"), QStringLiteral("mdiMorvil"),
-                      QStringLiteral("mdiMKCDR"), QStringLiteral("mdiNewDB"), QStringLiteral("mdiNewTb")};
+                      QStringLiteral("mdiMKCDR"), QStringLiteral("mdiNewDB"), QStringLiteral("mdiNewTb"),
+                      QStringLiteral("mdiITF"), QStringLiteral("mdiET")};
+    names << QStringLiteral("mdiChkDB");
     for (const StandIn& tool : kStandIns)
         names << QString::fromLatin1(tool.name);
     return names;

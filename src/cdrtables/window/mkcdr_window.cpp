@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QThread>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -28,18 +27,6 @@ namespace {
 enum Column { TaskColumn, StatusColumn, StartColumn, DurationColumn };
 
 QString qText(const std::string& text) { return QString::fromStdString(text); }
-
-ui::Icon iconOf(MessageIcon icon) {
-    switch (icon) {
-    case MessageIcon::Information:
-        return ui::Icon::Information;
-    case MessageIcon::Question:
-        return ui::Icon::Question;
-    case MessageIcon::Critical:
-        break;
-    }
-    return ui::Icon::Critical;
-}
 
 void fillList(QComboBox* list, const std::vector<std::string>& items) {
     for (const std::string& item : items)
@@ -90,25 +77,13 @@ mdiMKCDR::mdiMKCDR(QWidget* parent) : mdiMKCDR(systemClock(), parent) {}
 mdiMKCDR::mdiMKCDR(const Clock& clock, QWidget* parent) : ToolWindow("mdiMKCDR", "CDR Table Maker", parent) {
     buildControls();
     setFixedSize(760, 410);
+    connect(&worker_, &WorkerRun::finished, this, &mdiMKCDR::onRunFinished);
     Load(clock);
 }
 
-mdiMKCDR::~mdiMKCDR() {
-    if (!worker_)
-        return;
-    // The program is going away during a run: the run's messages go unanswered and
-    // it ends at its next stop point; the window waits for it.
-    bridge_.close();
-    pipeline_->requestStop();
-    worker_->wait();
-}
+mdiMKCDR::~mdiMKCDR() = default;
 
-bool mdiMKCDR::unloadWindow() {
-    if (!running())
-        return true;
-    deleteWhenDone_ = true;
-    return false;
-}
+bool mdiMKCDR::unloadWindow() { return worker_.unloadWhenDone(); }
 
 QString mdiMKCDR::levelText() const { return sbPanel1->text(); }
 QString mdiMKCDR::activityText() const { return sbPanel2->text(); }
@@ -256,7 +231,7 @@ void mdiMKCDR::onGo() {
     // Between the closing message and the end of the worker the button already reads
     // "Execute": that click starts nothing.
     if (cmdGo->text() == "Stop")
-        pipeline_->requestStop();
+        worker_.requestStop();
 }
 
 CdrTableOptions mdiMKCDR::runOptions() const {
@@ -279,13 +254,25 @@ void mdiMKCDR::startRun() {
     } catch (const std::exception&) {
         // The run log is then not written; the run goes on without it.
     }
-    view_ = std::make_unique<RunView>(*this, bridge_);
-    pipeline_ = std::make_unique<CdrTablePipeline>(session().connection(), *view_, runOptions());
-    worker_ = QThread::create([pipeline = pipeline_.get()] { pipeline->run(); });
-    connect(worker_, &QThread::finished, this, &mdiMKCDR::onRunFinished);
+    // The connection is made on the worker, so that a slow server holds up the run
+    // and not the window; only the worker uses it.
+    auto connection = std::make_shared<DbConnection>();
+    view_ = std::make_unique<RunView>(*this, worker_.bridge());
+    pipeline_ = std::make_unique<CdrTablePipeline>(*connection, *view_, runOptions());
     lockChoices(true);
     cmdGo->setText("Stop");
-    worker_->start();
+    worker_.start(
+        [connection, signIn = session().signIn(), pipeline = pipeline_.get(), view = view_.get()] {
+            try {
+                connection->connect(signIn);
+            } catch (const DbException& failure) {
+                view->showMessage(MessageIcon::Critical, kProgramTitle, failure.what());
+                return;
+            }
+            pipeline->run();
+            connection->close();
+        },
+        [pipeline = pipeline_.get()] { pipeline->requestStop(); });
 }
 
 // While a run goes on only "Stop" is acted on: the choices stay as the run took them.
@@ -299,20 +286,16 @@ void mdiMKCDR::lockChoices(bool locked) {
 }
 
 void mdiMKCDR::showRunMessage(MessageIcon icon, const QString& title, const QString& text) {
-    messageBox(this, iconOf(icon), title, text);
+    messageBox(this, icon, title, text);
 }
 
 void mdiMKCDR::onRunFinished() {
-    worker_->deleteLater();
-    worker_ = nullptr;
     pipeline_.reset();
     view_.reset();
     lockChoices(false);
     cmdGo->setText("Execute");
     unsetCursor();
     emit runFinished();
-    if (deleteWhenDone_)
-        deleteLater();
 }
 
 }  // namespace tevra::ui

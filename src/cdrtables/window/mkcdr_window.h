@@ -3,12 +3,15 @@
 // task rows with their tick boxes, the dump choices and "Execute"/"Stop". The run is
 // the CDR table pipeline of `tevra make-cdr`, carried out on a worker thread so that
 // the window keeps painting while a long statement runs on the server; its message
-// boxes wait for the user as they did when everything ran on one thread.
+// boxes wait for the user as they did when everything ran on one thread. The run
+// opens a connection of its own with the session's sign-in, so the window's own
+// statements never wait behind it, and a Disconnect or a new sign-in during the run
+// leaves the run its connection until it ends.
 
 #include "cdrtables/cdr_table_pipeline.h"
 #include "cdrtables/run_clock.h"
-#include "extraction/window/ui_thread_bridge.h"
 #include "ui/tool_window.h"
+#include "ui/worker_run.h"
 
 #include <memory>
 
@@ -18,7 +21,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
-class QThread;
 class QTreeWidget;
 
 namespace tevra::ui {
@@ -37,7 +39,7 @@ public:
     bool unloadWindow() override;
 
     // True from "Execute" until the run has finished.
-    bool running() const { return worker_ != nullptr; }
+    bool running() const { return worker_.running(); }
     // Status panels 1 and 2.
     QString levelText() const;
     QString activityText() const;
@@ -80,11 +82,10 @@ private:
     QLabel* sbPanel1;
     QLabel* sbPanel2;
 
-    UiThreadBridge bridge_{this};
     std::unique_ptr<RunView> view_;
     std::unique_ptr<CdrTablePipeline> pipeline_;
-    QThread* worker_ = nullptr;
-    bool deleteWhenDone_ = false;
+    // Last: it goes first, waiting for a run that still uses the members above.
+    WorkerRun worker_{this};
 };
 
 }  // namespace tevra::ui

@@ -23,7 +23,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QThread>
 #include <QUrl>
 
 #include <atomic>
@@ -60,18 +59,6 @@ std::string localPath(const QString& path) { return QFile::encodeName(path).toSt
 
 QString workFile(const char* name) {
     return QString::fromStdString(workPath(name).string());
-}
-
-ui::Icon iconOf(ExtractionIcon icon) {
-    switch (icon) {
-    case ExtractionIcon::Information:
-        return ui::Icon::Information;
-    case ExtractionIcon::Question:
-        return ui::Icon::Question;
-    case ExtractionIcon::Critical:
-        break;
-    }
-    return ui::Icon::Critical;
 }
 
 }  // namespace
@@ -124,25 +111,12 @@ mdiMorvil::mdiMorvil(QWidget* parent) : ToolWindow("mdiMorvil", "Morvil Oven", p
     buildControls();
     fillYearLists();
     setFixedSize(720, 600);
+    connect(&worker_, &WorkerRun::finished, this, &mdiMorvil::onRunFinished);
 }
 
-mdiMorvil::~mdiMorvil() {
-    if (!worker_)
-        return;
-    // The program is going away during a run: no one is left to answer the run, so it
-    // is stopped at its next stop point and the window waits for it.
-    bridge_.close();
-    run_->requestStop();
-    worker_->wait();
-    extractionRunning.store(false);
-}
+mdiMorvil::~mdiMorvil() = default;
 
-bool mdiMorvil::unloadWindow() {
-    if (!running())
-        return true;
-    deleteWhenDone_ = true;
-    return false;
-}
+bool mdiMorvil::unloadWindow() { return worker_.unloadWhenDone(); }
 
 QString mdiMorvil::statusText() const { return statusPanel2->text(); }
 
@@ -375,13 +349,16 @@ void mdiMorvil::startRun(bool transitFilter) {
         // The run names the file it cannot create.
     }
 
-    view_ = std::make_unique<RunView>(*this, bridge_);
+    view_ = std::make_unique<RunView>(*this, worker_.bridge());
     run_ = std::make_unique<ExtractionRun>(options, *view_, programDecoderMemory());
-    worker_ = QThread::create([run = run_.get(), files = listedFiles()] { run->run(files); });
-    connect(worker_, &QThread::finished, this, &mdiMorvil::onRunFinished);
     setCursor(Qt::BusyCursor);
     Command1->setText("Stop");
-    worker_->start();
+    worker_.start(
+        [run = run_.get(), files = listedFiles()] {
+            run->run(files);
+            extractionRunning.store(false);
+        },
+        [run = run_.get()] { run->requestStop(); });
 }
 
 std::vector<ExtractionFile> mdiMorvil::listedFiles() const {
@@ -397,12 +374,12 @@ void mdiMorvil::confirmStop() {
     if (run_->stopRequested())
         return;
     // The run waits at its next stop point until the question is answered.
-    bridge_.hold();
+    worker_.bridge().hold();
     const auto answer = messageBox(this, Icon::Question, QString(),
                                    "Do you Want to Terminate the Extraction ", true);
     if (answer == QMessageBox::Yes)
-        run_->requestStop();
-    bridge_.release();
+        worker_.requestStop();
+    worker_.bridge().release();
 }
 
 void mdiMorvil::showRunMessage(ExtractionIcon icon, const QString& title, const QString& text) {
@@ -410,7 +387,7 @@ void mdiMorvil::showRunMessage(ExtractionIcon icon, const QString& title, const 
     // by then.
     if (!run_->inProgress())
         showIdleState();
-    messageBox(this, iconOf(icon), title, text);
+    messageBox(this, icon, title, text);
 }
 
 void mdiMorvil::showIdleState() {
@@ -420,15 +397,10 @@ void mdiMorvil::showIdleState() {
 }
 
 void mdiMorvil::onRunFinished() {
-    worker_->deleteLater();
-    worker_ = nullptr;
     run_.reset();
     view_.reset();
-    extractionRunning.store(false);
     showIdleState();
     emit runFinished();
-    if (deleteWhenDone_)
-        deleteLater();
 }
 
 void mdiMorvil::viewLog() {

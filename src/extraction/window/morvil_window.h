@@ -6,8 +6,8 @@
 // message boxes and the Stop question).
 
 #include "extraction/extraction_run.h"
-#include "extraction/window/ui_thread_bridge.h"
 #include "ui/tool_window.h"
+#include "ui/worker_run.h"
 
 #include <QStringList>
 
@@ -21,7 +21,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
-class QThread;
 
 namespace tevra::ui {
 
@@ -39,7 +38,7 @@ public:
     // The drop handling, also used by "Add Files...": adds each path not yet listed.
     void addFiles(const QStringList& paths);
     // True from "Extract Data" until the run has finished.
-    bool running() const { return worker_ != nullptr; }
+    bool running() const { return worker_.running(); }
     QString statusText() const;
 
 signals:
@@ -88,11 +87,10 @@ private:
     QLabel* statusPanel1;
     QLabel* statusPanel2;
 
-    UiThreadBridge bridge_{this};
     std::unique_ptr<RunView> view_;
     std::unique_ptr<tevra::ExtractionRun> run_;
-    QThread* worker_ = nullptr;
-    bool deleteWhenDone_ = false;
+    // Last: it goes first, waiting for a run that still uses the members above.
+    WorkerRun worker_{this};
 };
 
 }  // namespace tevra::ui

@@ -1,6 +1,6 @@
 #include "session/window/login_window.h"
 
-#include "app/window/icons.h"
+#include "ui/icons.h"
 #include "platform/settings.h"
 #include "schema/window/install_prompt.h"
 #include "ui/message_box.h"

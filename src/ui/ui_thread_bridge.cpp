@@ -1,4 +1,4 @@
-#include "extraction/window/ui_thread_bridge.h"
+#include "ui/ui_thread_bridge.h"
 
 #include <QMetaObject>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "app/window/icons.h"
+#include "ui/icons.h"
 
 #include <QFont>
 #include <QImage>

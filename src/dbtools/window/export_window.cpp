@@ -1,0 +1,149 @@
+#include "dbtools/window/export_window.h"
+
+#include "dbtools/window/field_list_box.h"
+#include "dbtools/window/table_chooser.h"
+#include "session/session.h"
+#include "ui/message_box.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace tevra::ui {
+namespace {
+
+// The export's face on the worker: the bar through the bridge, Stop from the run.
+class WindowExportView : public ExportView {
+public:
+    WindowExportView(WorkerRun& run, QProgressBar* bar) : run_(run), bar_(bar) {}
+    void showProgress(int percent) override {
+        QProgressBar* bar = bar_;
+        run_.bridge().post([bar, percent] { bar->setValue(percent); });
+    }
+    bool stopRequested() override { return run_.stopRequested(); }
+
+private:
+    WorkerRun& run_;
+    QProgressBar* bar_;
+};
+
+QString finalMessage(const ExportOutcome& outcome) {
+    QString text = QString::fromStdString(exportedMessage(outcome.records));
+    for (const std::string& line : cutMessages(outcome))
+        text += QLatin1Char('\n') + QString::fromStdString(line);
+    if (outcome.stopped)
+        text += QStringLiteral("\nExport Stopped");
+    return text;
+}
+
+}  // namespace
+
+mdiET::mdiET(QWidget* parent) : ToolWindow(QStringLiteral("mdiET"), QStringLiteral("Export Data"), parent) {
+    const Rgb& colour = session().titleColour;
+    setTitleColour(QColor(colour.red, colour.green, colour.blue));
+    fields_ = new FieldListBox(QStringLiteral("Fileds To Export"), this);
+    chooser_ = new TableChooser(this, *fields_);
+    Text1_ = new QLineEdit(QStringLiteral("c:\\dataexport.txt"), this);
+    Text1_->setObjectName(QStringLiteral("Text1"));
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Database"), chooser_->databaseList());
+    form->addRow(QStringLiteral("Table"), chooser_->tableList());
+    form->addRow(QStringLiteral("Text File"), Text1_);
+    body()->addLayout(form);
+    body()->addWidget(fields_, 1);
+
+    auto* frame3 = new QGroupBox(QStringLiteral("Output Format"), this);
+    frame3->setObjectName(QStringLiteral("Frame3"));
+    Option1_ = new QRadioButton(QStringLiteral("Fixed Width"), frame3);
+    Option1_->setObjectName(QStringLiteral("Option1"));
+    Option1_->setChecked(true);
+    Option2_ = new QRadioButton(QStringLiteral("CSV"), frame3);
+    Option2_->setObjectName(QStringLiteral("Option2"));
+    auto* formats = new QHBoxLayout(frame3);
+    formats->addWidget(Option1_);
+    formats->addWidget(Option2_);
+    formats->addStretch(1);
+    Command4_ = new QPushButton(QStringLiteral("Export"), this);
+    Command4_->setObjectName(QStringLiteral("Command4"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(frame3, 1);
+    row->addWidget(Command4_, 0, Qt::AlignBottom);
+    body()->addLayout(row);
+    ProgressBar1_ = new QProgressBar(this);
+    ProgressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1_->setRange(0, 100);
+    ProgressBar1_->setValue(0);
+    body()->addWidget(ProgressBar1_);
+
+    connect(Command4_, &QPushButton::clicked, this, &mdiET::Export);
+    connect(&run_, &WorkerRun::finished, this, &mdiET::exportFinished);
+    resize(480, 520);
+    InitET();
+}
+
+void mdiET::InitET() { chooser_->Initialise(); }
+
+void mdiET::Export() {
+    if (run_.running())
+        return;
+    if (Text1_->text().isEmpty()) {
+        messageBox(this, Icon::Critical, QString(), QStringLiteral("Please Select Output Text File"));
+        return;
+    }
+    DataExport request;
+    request.columns = fields_->tickedNames();
+    if (request.columns.empty()) {
+        messageBox(this, Icon::Critical, QString(), QStringLiteral("Please Select the Fields to Export"));
+        return;
+    }
+    Text1_->setText(QString::fromStdString(exportPathText(Text1_->text().toStdString())));
+    request.path = Text1_->text().toStdString();
+    request.database = chooser_->database();
+    request.table = chooser_->table();
+    request.format = Option2_->isChecked() ? ExportFormat::Csv : ExportFormat::FixedWidth;
+
+    outcome_.reset();
+    failure_.clear();
+    setCursor(Qt::WaitCursor);
+    Command4_->setEnabled(false);
+    ProgressBar1_->setValue(0);
+    run_.start([this, request, signIn = session().signIn()] {
+        try {
+            std::shared_ptr<DbConnection> connection = openConnection(signIn);
+            WindowExportView view(run_, ProgressBar1_);
+            outcome_ = exportData(*connection, request, view);
+        } catch (const std::exception& failure) {
+            failure_ = failure.what();
+        }
+    });
+}
+
+void mdiET::exportFinished() {
+    unsetCursor();
+    Command4_->setEnabled(true);
+    if (outcome_) {
+        ProgressBar1_->setValue(100);
+        messageBox(this, Icon::Information, QString(), finalMessage(*outcome_));
+    } else {
+        messageBox(this, Icon::Critical, QString(), QString::fromStdString(failure_));
+    }
+    ProgressBar1_->setValue(0);
+    emit exportEnded();
+}
+
+bool mdiET::canHide() const {
+    if (!run_.running())
+        return true;
+    auto* self = const_cast<mdiET*>(this);
+    if (messageBox(self, Icon::Question, QString(), QStringLiteral("Do you want to terminated Export"), true) ==
+        QMessageBox::Yes)
+        self->run_.requestStop();
+    return false;
+}
+
+}  // namespace tevra::ui

@@ -1,0 +1,66 @@
+#pragma once
+// mdiET "Export Data": chosen columns of a table into a text file, in fixed-width
+// columns or as CSV. The export runs on a worker thread with a connection of its own;
+// the progress bar moves, and "X" during an export asks whether to stop it.
+
+#include "dbtools/data_export.h"
+#include "ui/tool_window.h"
+#include "ui/worker_run.h"
+
+#include <optional>
+#include <string>
+
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace tevra::ui {
+
+class FieldListBox;
+class TableChooser;
+
+class mdiET : public ToolWindow {
+    Q_OBJECT
+public:
+    explicit mdiET(QWidget* parent = nullptr);
+
+    // The current database and table, their fields all ticked.
+    void InitET();
+    // Starts the export of the ticked fields; refuses an empty path or no field.
+    void Export();
+    bool exporting() const { return run_.running(); }
+
+    // During an export "X" asks "Do you want to terminated Export"; Yes stops it after
+    // the record being written, and the final message still comes.
+    bool canHide() const override;
+    bool unloadWindow() override { return run_.unloadWhenDone(); }
+
+    TableChooser& chooser() const { return *chooser_; }
+    FieldListBox& fields() const { return *fields_; }
+    QLineEdit* pathBox() const { return Text1_; }
+    QRadioButton* fixedWidthOption() const { return Option1_; }
+    QRadioButton* csvOption() const { return Option2_; }
+    QProgressBar* progressBar() const { return ProgressBar1_; }
+
+signals:
+    // The final message has been shown (or the failure); the window is idle again.
+    void exportEnded();
+
+private:
+    void exportFinished();
+
+    FieldListBox* fields_;
+    TableChooser* chooser_;
+    QLineEdit* Text1_;
+    QRadioButton* Option1_;
+    QRadioButton* Option2_;
+    QPushButton* Command4_;
+    QProgressBar* ProgressBar1_;
+    // What the worker leaves for the window; read after the run has ended.
+    std::optional<ExportOutcome> outcome_;
+    std::string failure_;
+    WorkerRun run_{this};
+};
+
+}  // namespace tevra::ui

@@ -1,0 +1,104 @@
+#include "dbtools/window/import_window.h"
+
+#include "dbtools/import_text.h"
+#include "dbtools/window/field_list_box.h"
+#include "dbtools/window/table_chooser.h"
+#include "session/session.h"
+#include "ui/message_box.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tevra::ui {
+
+mdiITF::mdiITF(QWidget* parent)
+    : ToolWindow(QStringLiteral("mdiITF"), QStringLiteral("Import Text File"), parent) {
+    const Rgb& colour = session().titleColour;
+    setTitleColour(QColor(colour.red, colour.green, colour.blue));
+    fields_ = new FieldListBox(QStringLiteral("Fileds To Import"), this);
+    chooser_ = new TableChooser(this, *fields_);
+    Text1_ = new QLineEdit(this);
+    Text1_->setObjectName(QStringLiteral("Text1"));
+    Command1_ = new QPushButton(QStringLiteral(">>"), this);
+    Command1_->setObjectName(QStringLiteral("Command1"));
+    Command1_->setToolTip(QStringLiteral("Choose the text file"));
+    auto* file = new QHBoxLayout;
+    file->addWidget(Text1_, 1);
+    file->addWidget(Command1_);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Database"), chooser_->databaseList());
+    form->addRow(QStringLiteral("Table"), chooser_->tableList());
+    form->addRow(QStringLiteral("Text File"), file);
+    body()->addLayout(form);
+    body()->addWidget(fields_, 1);
+    Command4_ = new QPushButton(QStringLiteral("Import"), this);
+    Command4_->setObjectName(QStringLiteral("Command4"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Command4_);
+    body()->addLayout(buttons);
+
+    chooseFile_ = [this] { return QFileDialog::getOpenFileName(this); };
+    connect(Command1_, &QPushButton::clicked, this, &mdiITF::Browse);
+    connect(Command4_, &QPushButton::clicked, this, &mdiITF::Import);
+    connect(&run_, &WorkerRun::finished, this, &mdiITF::importFinished);
+    resize(480, 460);
+    InitITF();
+}
+
+void mdiITF::InitITF() { chooser_->Initialise(); }
+
+void mdiITF::Browse() {
+    const QString chosen = chooseFile_();
+    if (!chosen.isEmpty())
+        lastChosen_ = chosen;
+    Text1_->setText(lastChosen_);
+}
+
+void mdiITF::Import() {
+    if (run_.running())
+        return;
+    if (Text1_->text().isEmpty()) {
+        messageBox(this, Icon::Critical, QString(), QStringLiteral("Please Select Input Text File"));
+        return;
+    }
+    TextImport import{Text1_->text().toStdString(), chooser_->database(), chooser_->table(), fields_->tickedNames()};
+    if (import.columns.empty()) {
+        messageBox(this, Icon::Critical, QString(), QStringLiteral("Please Select the Fields to Import"));
+        return;
+    }
+    records_.reset();
+    warnings_.clear();
+    failure_.clear();
+    setCursor(Qt::WaitCursor);
+    Command4_->setEnabled(false);
+    run_.start([this, import, signIn = session().signIn()] {
+        try {
+            std::shared_ptr<DbConnection> connection = openConnection(signIn);
+            records_ = importTextFile(*connection, import, &warnings_);
+        } catch (const std::exception& failure) {
+            failure_ = failure.what();
+        }
+    });
+}
+
+// The server's warnings (values cut to fit, short lines) follow the count.
+void mdiITF::importFinished() {
+    unsetCursor();
+    Command4_->setEnabled(true);
+    if (records_) {
+        QString text = QString::fromStdString(importedMessage(*records_));
+        if (!warnings_.empty())
+            text += QLatin1Char('\n') + QString::fromStdString(warnings_);
+        messageBox(this, Icon::Information, QString(), text);
+    } else {
+        messageBox(this, Icon::Critical, QString(), QString::fromStdString(failure_));
+    }
+    emit importEnded();
+}
+
+}  // namespace tevra::ui

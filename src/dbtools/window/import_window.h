@@ -1,0 +1,63 @@
+#pragma once
+// mdiITF "Import Text File": a comma-separated text file of the workstation into the
+// ticked columns of a table, in the order of the field list, with one LOAD DATA LOCAL
+// INFILE statement. The import runs on a worker thread with a connection of its own.
+
+#include "ui/tool_window.h"
+#include "ui/worker_run.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QLineEdit;
+class QPushButton;
+
+namespace tevra::ui {
+
+class FieldListBox;
+class TableChooser;
+
+class mdiITF : public ToolWindow {
+    Q_OBJECT
+public:
+    explicit mdiITF(QWidget* parent = nullptr);
+
+    void InitITF();
+    // ">>": the file-open dialog; after a cancel the box gets the last file chosen here.
+    void Browse();
+    // Starts the import; refuses an empty path or no ticked field.
+    void Import();
+    bool importing() const { return run_.running(); }
+    bool unloadWindow() override { return run_.unloadWhenDone(); }
+
+    // The dialog behind ">>" (tests answer it); it returns the empty text on cancel.
+    void setFileChooser(std::function<QString()> chooser) { chooseFile_ = std::move(chooser); }
+
+    TableChooser& chooser() const { return *chooser_; }
+    FieldListBox& fields() const { return *fields_; }
+    QLineEdit* pathBox() const { return Text1_; }
+
+signals:
+    void importEnded();
+
+private:
+    void importFinished();
+
+    FieldListBox* fields_;
+    TableChooser* chooser_;
+    QLineEdit* Text1_;
+    QPushButton* Command1_;
+    QPushButton* Command4_;
+    std::function<QString()> chooseFile_;
+    QString lastChosen_;
+    // What the worker leaves for the window; read after the run has ended.
+    std::optional<long long> records_;
+    std::string warnings_;
+    std::string failure_;
+    WorkerRun run_{this};
+};
+
+}  // namespace tevra::ui

@@ -1,0 +1,66 @@
+#pragma once
+// The one plumbing of a window that runs long work: the work runs on a worker thread
+// while the window repaints; the window's view reaches the window through the bridge
+// (post without waiting, call and wait); Stop sets a flag the work reads. A window
+// keeps one WorkerRun as its last member, so that it goes first: when the window is
+// destroyed during a run, the run is asked to stop, nothing more reaches the window,
+// and the window waits for the worker before the run's state goes. A window that
+// ShowForm unloads during a run deletes itself once the run has ended.
+
+#include "ui/ui_thread_bridge.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+namespace tevra::ui {
+
+class WorkerRun : public QObject {
+    Q_OBJECT
+public:
+    // `window` is the window the run belongs to; it lives on the UI thread.
+    explicit WorkerRun(QObject* window);
+    ~WorkerRun() override;
+    WorkerRun(const WorkerRun&) = delete;
+    WorkerRun& operator=(const WorkerRun&) = delete;
+
+    // Starts `work` on a worker thread. `stop` is what Stop does besides raising the
+    // flag (a run with a stop flag of its own passes its requestStop); it is called on
+    // the UI thread, also when the window goes during the run. Returns false, doing
+    // nothing, while a run goes on.
+    bool start(std::function<void()> work, std::function<void()> stop = {});
+    // True from start() until finished() has been signalled.
+    bool running() const { return thread_ != nullptr; }
+
+    // The way from the worker to the window's thread.
+    UiThreadBridge& bridge() { return bridge_; }
+
+    // From the UI thread: the Stop button.
+    void requestStop();
+    // From any thread: Stop was pressed during this run.
+    bool stopRequested() const { return stopRequested_.load(); }
+
+    // For ToolWindow::unloadWindow(): true when no run goes on; otherwise false, and
+    // the window is deleted (deleteLater) once its run has ended.
+    bool unloadWhenDone();
+
+signals:
+    // On the UI thread, once the worker has ended and its thread is gone.
+    void finished();
+
+private:
+    void onThreadFinished();
+
+    QObject* window_;
+    UiThreadBridge bridge_{this};
+    std::unique_ptr<QThread> thread_;
+    std::function<void()> stop_;
+    std::atomic<bool> stopRequested_{false};
+    bool deleteWhenDone_ = false;
+};
+
+}  // namespace tevra::ui

@@ -1,0 +1,88 @@
+// Cancelling a statement that another thread waits for.
+
+#include "session/cancel.h"
+#include "support/test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+
+namespace tevra {
+namespace {
+
+SignIn testSignIn() {
+    const test::ServerParams& server = test::testServer();
+    return {server.host, server.port, server.user, server.password};
+}
+
+TEST(CancelStatement, EndsTheStatementAndLeavesItsConnectionUsable) {
+    // A write lock from another connection holds the statement on the server.
+    auto holder = test::connectTestConnection();
+    holder->execute("create database if not exists cancel_test");
+    holder->execute("create table if not exists cancel_test.t(a int)");
+    holder->execute("lock tables cancel_test.t write");
+    std::shared_ptr<DbConnection> run = openConnection(testSignIn());
+    ASSERT_NE(run->connectionId(), 0u);
+    std::promise<int> outcome;
+    std::thread worker([&] {
+        try {
+            run->execute("select count(*) from cancel_test.t");
+            outcome.set_value(0);
+        } catch (const DbException& failure) {
+            outcome.set_value(failure.number());
+        }
+    });
+    // The statement is waiting for the lock once the server lists it so.
+    auto waiting = test::connectTestConnection();
+    for (int i = 0; i < 500; ++i) {
+        DbRecordset rs;
+        rs.open("select count(*) from information_schema.processlist where id = " +
+                    std::to_string(run->connectionId()) + " and info like 'select count%'",
+                waiting.get());
+        if (rs.field(0).toInt() == 1) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(cancelStatement(testSignIn(), run->connectionId()), CancelResult::Cancelled);
+    std::future<int> number = outcome.get_future();
+    ASSERT_EQ(number.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(number.get(), 1317);
+    worker.join();
+    DbRecordset rs;
+    rs.open("select 7", run.get());
+    EXPECT_EQ(rs.field(0).toInt(), 7);
+    holder->execute("unlock tables");
+    holder->execute("drop database cancel_test");
+}
+
+TEST(CancelStatement, RefusedSignInOrUnknownConnectionFails) {
+    SignIn wrong = testSignIn();
+    wrong.password += "wrong";
+    auto connection = test::connectTestConnection();
+    EXPECT_EQ(cancelStatement(wrong, connection->connectionId()), CancelResult::Failed);
+    EXPECT_EQ(cancelStatement(testSignIn(), 0), CancelResult::Failed);
+    EXPECT_EQ(cancelStatement(testSignIn(), 4000000000UL), CancelResult::Failed);
+}
+
+// A port that takes the connection but never says a word: the server's greeting never
+// comes.
+TEST(CancelStatement, ASilentServerGivesNoAnswerInTime) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    SignIn silent{"127.0.0.1", ntohs(address.sin_port), "nobody", "secret"};
+    EXPECT_EQ(cancelStatement(silent, 12, std::chrono::milliseconds(200)), CancelResult::NoAnswer);
+    ::close(listener);
+}
+
+}  // namespace
+}  // namespace tevra
