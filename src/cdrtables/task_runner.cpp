@@ -10,6 +10,7 @@ constexpr std::size_t kLogField = 14;
 
 // The server's error for a statement ended by KILL QUERY.
 constexpr int kStatementInterrupted = 1317;
+constexpr const char* kStatementInterruptedText = "Query execution was interrupted";
 
 void appendField(std::string& line, std::string_view value) {
     line += value;
@@ -57,6 +58,7 @@ void TaskRunner::startRun() {
     openLog();
     stopClicked_ = false;
     stopRequested_ = false;
+    cancelled_ = false;
     view_.setButtonCaption("Stop");
     letInputThrough();
     writeLogLine("Initialising List View Window");
@@ -108,7 +110,7 @@ void TaskRunner::letInputThrough() {
 }
 
 void TaskRunner::runTask(int row, std::string_view statement, std::string_view caption) {
-    runTask(row, [this, statement] { connection_.execute(statement); }, caption);
+    runTask(row, [this, statement] { execute(statement); }, caption);
 }
 
 void TaskRunner::runTask(int row, const std::function<void()>& work, std::string_view caption) {
@@ -171,7 +173,15 @@ void TaskRunner::showProgress(std::string_view level, std::string_view text) {
     view_.showProgress("Level " + std::string(level), std::string(text));
 }
 
-void TaskRunner::execute(std::string_view statement) { connection_.execute(statement); }
+void TaskRunner::execute(std::string_view statement) {
+    if (cancelled_) throw DbException(kStatementInterrupted, kStatementInterruptedText);
+    try {
+        connection_.execute(statement);
+    } catch (const DbException& failure) {
+        cancelled_ = isCancelledStatement(failure) && (stopClicked_.load() || stopRequested_.load());
+        throw;
+    }
+}
 
 int TaskRunner::secondsSinceMidnight() const { return tevra::secondsSinceMidnight(clock_()); }
 

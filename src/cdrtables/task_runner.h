@@ -107,6 +107,9 @@ public:
     // Panel 1 "Level " + level, panel 2 the text.
     void showProgress(std::string_view level, std::string_view text);
     // Runs a statement outside any row (its failure is the caller's to handle).
+    // Once Stop's cancel has ended a statement of the run, the run sends no further
+    // statement: each gets the same interruption, so that a step cannot fall back on
+    // another statement that waits again, and the stop takes effect at once.
     void execute(std::string_view statement);
 
     int secondsSinceMidnight() const;
@@ -123,6 +126,7 @@ private:
     Clock clock_;
     std::atomic<bool> stopClicked_{false};
     std::atomic<bool> stopRequested_{false};
+    bool cancelled_ = false;
     std::mutex logMutex_;
     std::FILE* log_ = nullptr;
     int startReading_ = 0;
