@@ -5,6 +5,7 @@
 #include "session/db.h"
 #include "session/session.h"
 #include "ui/message_box.h"
+#include "ui/stop_cancel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -76,7 +77,7 @@ mdiMKCDR::mdiMKCDR(QWidget* parent) : mdiMKCDR(systemClock(), parent) {}
 
 mdiMKCDR::mdiMKCDR(const Clock& clock, QWidget* parent) : ToolWindow("mdiMKCDR", "CDR Table Maker", parent) {
     buildControls();
-    setFixedSize(760, 410);
+    resize(760, 410);
     connect(&worker_, &WorkerRun::finished, this, &mdiMKCDR::onRunFinished);
     Load(clock);
 }
@@ -141,8 +142,9 @@ QWidget* mdiMKCDR::buildTaskList() {
     LV->setSelectionMode(QAbstractItemView::SingleSelection);
     LV->header()->setStretchLastSection(false);
     LV->header()->setSectionResizeMode(TaskColumn, QHeaderView::Stretch);
+    // As wide as their captions and cells at the window's font.
     for (int column : {StatusColumn, StartColumn, DurationColumn})
-        LV->header()->resizeSection(column, 100);
+        LV->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     return LV;
 }
 
@@ -257,12 +259,13 @@ void mdiMKCDR::startRun() {
     // The connection is made on the worker, so that a slow server holds up the run
     // and not the window; only the worker uses it.
     auto connection = std::make_shared<DbConnection>();
+    const SignIn signIn = session().signIn();
     view_ = std::make_unique<RunView>(*this, worker_.bridge());
     pipeline_ = std::make_unique<CdrTablePipeline>(*connection, *view_, runOptions());
     lockChoices(true);
     cmdGo->setText("Stop");
     worker_.start(
-        [connection, signIn = session().signIn(), pipeline = pipeline_.get(), view = view_.get()] {
+        [connection, signIn, pipeline = pipeline_.get(), view = view_.get()] {
             try {
                 connection->connect(signIn);
             } catch (const DbException& failure) {
@@ -272,7 +275,16 @@ void mdiMKCDR::startRun() {
             pipeline->run();
             connection->close();
         },
-        [pipeline = pipeline_.get()] { pipeline->requestStop(); });
+        // Stop also ends the statement the server is running for the run, which may
+        // be held up there for a long time.
+        [this, connection, signIn, pipeline = pipeline_.get()] {
+            pipeline->requestStop();
+            cancelRunStatement(this, signIn, connection->connectionId(),
+                               [this] {
+                                   if (running())
+                                       sbPanel2->setText(kServerDoesNotAnswer);
+                               });
+        });
 }
 
 // While a run goes on only "Stop" is acted on: the choices stay as the run took them.
