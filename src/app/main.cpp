@@ -2,6 +2,7 @@
 // options make pictures of its windows without a display.
 
 #include "app/window/about_window.h"
+#include "platform/program.h"
 #include "ui/icons.h"
 #include "app/window/main_window.h"
 #include "app/window/screenshot.h"
@@ -36,8 +37,8 @@ int fail(const QString& message) {
 int main(int argc, char** argv) {
     useOffscreenForPictures(argc, argv);
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Tevra"));
-    QApplication::setApplicationName(QStringLiteral("Tevra"));
+    QApplication::setOrganizationName(QString::fromLatin1(tevra::kProgramTitle));
+    QApplication::setApplicationName(QString::fromLatin1(tevra::kProgramTitle));
     QApplication::setApplicationVersion(tevra::ui::programVersion());
 
     QCommandLineParser parser;
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The picture file of --screenshot."),
                                  QStringLiteral("[FILE]"));
     parser.addPositionalArgument(QStringLiteral("CDR"),
-                                 QStringLiteral("With --screenshot mdiMorvil: CDR files listed in the window."),
+                                 QStringLiteral("With --screenshot mdiMorvil: CDR files listed in the window; "
+                                                "mdiQ: statements to run; mdiExp: database and table to choose."),
                                  QStringLiteral("[CDR...]"));
     parser.process(app);
 
@@ -73,8 +75,8 @@ int main(int argc, char** argv) {
         if (arguments.isEmpty())
             return fail(QStringLiteral("--screenshot WINDOW needs the picture file: --screenshot WINDOW FILE"));
         const QString file = arguments.takeFirst();
-        if (!arguments.isEmpty() && parser.value(screenshot) != QLatin1String("mdiMorvil"))
-            return fail(QStringLiteral("Only --screenshot mdiMorvil takes CDR files after the picture file"));
+        if (!arguments.isEmpty() && !tevra::ui::screenshotTakesArguments(parser.value(screenshot)))
+            return fail(QStringLiteral("Only --screenshot mdiMorvil, mdiQ and mdiExp take arguments after the picture file"));
         QString error;
         const bool written = tevra::ui::writeScreenshot(parser.value(screenshot), file, error, arguments);
         return written ? 0 : fail(error);

@@ -121,7 +121,7 @@ void registerCdrTableCommands(CLI::App& app, int& exitCode) {
     import->add_option("--columns", importArguments->columns,
                        "the columns the file's fields fill, in order (default: all columns of the table; an "
                        "extraction output fills raw.raw's first six and leaves exg empty)");
-    import->add_option("file", importArguments->file, "the text file: fields separated by ',', lines by CR LF")
+    import->add_option("file", importArguments->file, "the text file: fields separated by ',', lines ending in CR LF or LF")
         ->required();
     import->callback([importArguments, &exitCode] { exitCode = runImport(*importArguments); });
 

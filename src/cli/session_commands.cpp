@@ -41,21 +41,24 @@ void printGrid(DbRecordset& rs) {
     }
 }
 
+// The rows are printed as the server sends them: a result of millions of rows costs
+// the memory of one row, and a failure part-way ends the grid with the server's message.
 int runQuery(ServerOptions& options, const std::string& statement) {
     if (!connectSession(options)) return ExitFailed;
     InterruptWatch watch(session().signIn(), session().connection());
     DbRecordset& rs = session().recordset();
     try {
-        rs.open(statement);
+        rs.open(statement, nullptr, DbFetch::Stream);
+        if (rs.fieldCount() > 0) {
+            printGrid(rs);
+        } else {
+            int n = rs.affectedRows();
+            std::cout << n << (n == 1 ? " row affected" : " rows affected") << std::endl;
+        }
     } catch (const DbException& e) {
+        std::cout.flush();
         std::cerr << e.what() << std::endl;
         return ExitFailed;
-    }
-    if (rs.fieldCount() > 0) {
-        printGrid(rs);
-    } else {
-        int n = rs.affectedRows();
-        std::cout << n << (n == 1 ? " row affected" : " rows affected") << std::endl;
     }
     rs.close();
     return ExitOk;
@@ -86,11 +89,11 @@ public:
 int runCheckTables(ServerOptions& options, bool repair) {
     if (!connectSession(options)) return ExitFailed;
     CliCheckView view;
-    SystemTablesCheck check(session(), view);
+    SystemTablesCheck check(view);
     // The exit code follows the last check: a repair that could not mend everything
     // still shows its message but fails the command.
-    bool allOk = check.check();
-    if (repair && !allOk) allOk = check.repair();
+    bool allOk = check.check(session().connection());
+    if (repair && !allOk) allOk = check.repair(session().connection());
     return allOk ? ExitOk : ExitFailed;
 }
 

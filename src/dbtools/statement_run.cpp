@@ -43,27 +43,15 @@ private:
     Clock::time_point lastSent_ = Clock::now();
 };
 
-StatementOutcome failed(const DbException& error, bool stopped) {
-    StatementOutcome outcome;
-    if (stopped || error.number() == kErrorQueryInterrupted) {
-        outcome.kind = StatementOutcome::Kind::Cancelled;
-        return outcome;
-    }
-    outcome.kind = StatementOutcome::Kind::Failed;
-    outcome.errorNumber = error.number();
-    outcome.error = error.what();
-    return outcome;
-}
-
 }  // namespace
 
 StatementOutcome runStatement(DbConnection& connection, std::string_view statement, StatementView& view,
                               std::optional<std::size_t> rowLimit) {
     DbRecordset result;
     try {
-        result.open(statement, &connection);
+        result.open(statement, connection, DbFetch::Stream);
     } catch (const DbException& error) {
-        return failed(error, view.stopRequested());
+        return failedOutcome(error, view.stopRequested());
     }
     StatementOutcome outcome;
     view.resultStarts(result.fieldNames());
@@ -92,7 +80,7 @@ StatementOutcome runStatement(DbConnection& connection, std::string_view stateme
         }
     } catch (const DbException& error) {
         batcher.flush();
-        StatementOutcome broken = failed(error, view.stopRequested());
+        StatementOutcome broken = failedOutcome(error, view.stopRequested());
         broken.rows = batcher.rows();
         return broken;
     }
@@ -102,6 +90,18 @@ StatementOutcome runStatement(DbConnection& connection, std::string_view stateme
     outcome.affectedRows = columns > 0 ? outcome.rows : result.affectedRows();
     outcome.kind = outcome.rows > 0 ? StatementOutcome::Kind::Rows : StatementOutcome::Kind::Executed;
     if (columns > 0 && view.stopRequested()) outcome.kind = StatementOutcome::Kind::Cancelled;
+    return outcome;
+}
+
+StatementOutcome failedOutcome(const DbException& error, bool stopped) {
+    StatementOutcome outcome;
+    if (stopped || error.number() == kErrorQueryInterrupted) {
+        outcome.kind = StatementOutcome::Kind::Cancelled;
+        return outcome;
+    }
+    outcome.kind = StatementOutcome::Kind::Failed;
+    outcome.errorNumber = error.number();
+    outcome.error = error.what();
     return outcome;
 }
 

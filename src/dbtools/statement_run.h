@@ -13,6 +13,7 @@
 namespace tevra {
 
 class DbConnection;
+class DbException;
 
 // What the run tells its face. Called on the thread of the run.
 class StatementView {
@@ -49,6 +50,11 @@ struct StatementOutcome {
 // keeps its true outcome: it has done its work.
 StatementOutcome runStatement(DbConnection& connection, std::string_view statement, StatementView& view,
                               std::optional<std::size_t> rowLimit = std::nullopt);
+
+// The outcome of a statement the server or the connection refused: Cancelled when the
+// user had asked to stop or the server says it was interrupted, else Failed with the
+// server's number and text.
+StatementOutcome failedOutcome(const DbException& error, bool stopped);
 
 // The query window's outcome line: "  N Rows Affected " after rows, "  Query Executed.
 // N Rows Affected " after a statement without rows, "Query Cancelled" after a stop;

@@ -86,10 +86,10 @@ std::string expectedFields(const std::string& database, const std::string& table
 }
 
 bool SystemTablesCheck::exists(const std::string& statement) {
-    DbRecordset& rs = session_.recordset();
+    DbRecordset rs;
     bool found = true;
     try {
-        rs.open(statement, &session_.connection());
+        rs.open(statement, connection_);
     } catch (const DbException&) {
         found = false;
         allOk_ = false;
@@ -126,7 +126,8 @@ bool SystemTablesCheck::checkFields(const std::string& database, const std::stri
     return all;
 }
 
-bool SystemTablesCheck::check() {
+bool SystemTablesCheck::check(DbConnection& connection) {
+    connection_ = &connection;
     rows_.clear();
     view_.clearRows();
     view_.setRepairEnabled(false);
@@ -158,10 +159,10 @@ bool SystemTablesCheck::check() {
 void SystemTablesCheck::listKeptCopies() {
     for (const CheckedTable& t : kCheckedTables) {
         const std::string oldTable = std::string(t.table) + "_old";
-        DbRecordset& rs = session_.recordset();
+        DbRecordset rs;
         bool present = true;
         try {
-            rs.open(std::string("desc ") + t.database + "." + oldTable, &session_.connection());
+            rs.open(std::string("desc ") + t.database + "." + oldTable, connection_);
         } catch (const DbException&) {
             present = false;
         }
@@ -177,9 +178,9 @@ void SystemTablesCheck::listKeptCopies() {
 // A settings table without its two rows gets them.
 void SystemTablesCheck::fillSettings(bool settingsUsable) {
     if (!settingsUsable) return;
-    DbRecordset& rs = session_.recordset();
+    DbRecordset rs;
     try {
-        rs.open("select * from cdrhome.settings", &session_.connection());
+        rs.open("select * from cdrhome.settings", connection_);
         if (rs.recordCount() < 2) {
             execute("truncate table cdrhome.settings");
             execute(schema::kInsertStatusSetting);
@@ -193,14 +194,15 @@ void SystemTablesCheck::fillSettings(bool settingsUsable) {
 
 void SystemTablesCheck::execute(std::string_view statement) {
     try {
-        session_.connection().execute(statement);
+        connection_->execute(statement);
     } catch (const DbException&) {
         // Repair steps fail harmlessly when their object is there already; what is
         // still missing shows in the check that follows.
     }
 }
 
-bool SystemTablesCheck::repair() {
+bool SystemTablesCheck::repair(DbConnection& connection) {
+    connection_ = &connection;
     keptCopies_.clear();
     for (const std::string& statement : repairAllStatements()) execute(statement);
     std::string lastRebuilt;
@@ -210,7 +212,7 @@ bool SystemTablesCheck::repair() {
         rebuild(row.database, row.table);
         lastRebuilt = name;
     }
-    bool allOk = check();
+    bool allOk = check(connection);
     std::string message = kRepairSuccess;
     for (const std::string& kept : keptCopies_) message += "\n" + kept;
     view_.showMessage(std::nullopt, message);
@@ -220,10 +222,10 @@ bool SystemTablesCheck::repair() {
 // A copy left by an earlier rebuild whose rows could not be copied back still holds
 // the only copy of those rows: it is kept, and the table is not rebuilt over it.
 bool SystemTablesCheck::keepsEarlierCopy(const std::string& name, const std::string& oldName) {
-    DbRecordset& rs = session_.recordset();
+    DbRecordset rs;
     bool holdsRows = false;
     try {
-        rs.open("select count(*) from " + oldName, &session_.connection());
+        rs.open("select count(*) from " + oldName, connection_);
         holdsRows = rs.field(0).toInt() > 0;
     } catch (const DbException&) {
     }
@@ -236,10 +238,10 @@ bool SystemTablesCheck::keepsEarlierCopy(const std::string& name, const std::str
 }
 
 std::string SystemTablesCheck::columnList(const std::string& oldName) {
-    DbRecordset& rs = session_.recordset();
+    DbRecordset rs;
     std::string columns;
     try {
-        rs.open("desc " + oldName, &session_.connection());
+        rs.open("desc " + oldName, connection_);
         for (; !rs.eof(); rs.moveNext()) {
             columns += (columns.empty() ? "" : ",") + DbConnection::quoteName(rs.field("Field").text());
         }
@@ -257,14 +259,14 @@ void SystemTablesCheck::rebuild(const std::string& database, const std::string& 
     if (keepsEarlierCopy(name, oldName)) return;
     execute("drop table " + oldName);
     try {
-        session_.connection().execute("rename table " + name + " to " + oldName);
+        connection_->execute("rename table " + name + " to " + oldName);
     } catch (const DbException&) {
         return;  // nothing was moved aside; the check that follows shows the table
     }
     for (const std::string& statement : rebuildStatements(name)) execute(statement);
     std::string columns = columnList(oldName);
     try {
-        session_.connection().execute("insert into " + name + "(" + columns + ") select * From " + oldName);
+        connection_->execute("insert into " + name + "(" + columns + ") select * From " + oldName);
     } catch (const DbException& e) {
         // The old rows are the only copy: the old table stays, and the user is told.
         keptCopies_.push_back("The rows of " + name + " could not be copied into its new layout (" + e.what() +

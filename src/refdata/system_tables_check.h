@@ -43,16 +43,17 @@ public:
 
 class SystemTablesCheck {
 public:
-    SystemTablesCheck(Session& session, SystemCheckView& view) : session_(session), view_(view) {}
+    // The statements run on the connection each call is given, on the caller's thread.
+    explicit SystemTablesCheck(SystemCheckView& view) : view_(view) {}
 
     // "Check": lists every check and gives a settings table without its two rows
     // those rows. Returns true when everything was found.
-    bool check();
+    bool check(DbConnection& connection);
     // "Repair": creates the missing databases and tables, rebuilds the tables listed
     // with a missing field, checks again and reports success, naming any "_old" copy
     // that still holds rows it could not carry over. Returns what that check returns:
     // the message is shown whatever the repair achieved.
-    bool repair();
+    bool repair(DbConnection& connection);
 
     const std::vector<CheckRow>& rows() const { return rows_; }
 
@@ -69,8 +70,8 @@ private:
     bool keepsEarlierCopy(const std::string& name, const std::string& oldName);
     std::string columnList(const std::string& oldName);
 
-    Session& session_;
     SystemCheckView& view_;
+    DbConnection* connection_ = nullptr;
     std::vector<CheckRow> rows_;
     // What the last repair left in "_old" copies, for its final message.
     std::vector<std::string> keptCopies_;

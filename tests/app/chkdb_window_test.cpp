@@ -7,6 +7,7 @@
 #include "support/test_server.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,13 @@ protected:
         tevra::test::RecordingSessionView quiet;
         tevra::session().disconnect(quiet);
         tevra::test::dropSystemDatabases();
+    }
+    void clickAndWait(QPushButton* button) {
+        QSignalSpy finished(window_.get(), &tevra::ui::mdiChkDB::runFinished);
+        button->click();
+        EXPECT_TRUE(window_->running()) << "the check runs off the window's thread";
+        EXPECT_FALSE(check_->isEnabled());
+        ASSERT_TRUE(finished.wait(20000));
     }
     // Each row as its five cells joined by "|", with "*" after a row drawn in red.
     std::vector<std::string> rows() const {
@@ -62,7 +70,7 @@ TEST_F(ChkDbWindowTest, CheckListsTheFindingsInRedAndRepairMendsThem) {
     for (int column = 0; column < 5; ++column) headers << list_->headerItem()->text(column);
     EXPECT_EQ(headers.join('|'), "Sl.No|Database|Table|Field|Message");
 
-    check_->click();
+    clickAndWait(check_);
     const std::vector<std::string> missing = {
         "1|cdr|||Database Missing*", "2|raw|||Database Missing*", "3|cdrhome|||Database Missing*",
         "4|cdrhome|settings|name|Field Missing *", "5|cdrhome|settings|value|Field Missing *",
@@ -71,7 +79,7 @@ TEST_F(ChkDbWindowTest, CheckListsTheFindingsInRedAndRepairMendsThem) {
     EXPECT_TRUE(repair_->isEnabled());
 
     tevra::test::MessageRecorder messages;
-    repair_->click();
+    clickAndWait(repair_);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].icon, Icon::None);
     EXPECT_EQ(messages.messages[0].title, "Tevra");

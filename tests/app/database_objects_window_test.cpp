@@ -2,6 +2,7 @@
 // confirmation frmDBOP, through the main window against the suite's server.
 
 #include "app/message_recorder.h"
+#include "app/window_checks.h"
 #include "app/window/main_window.h"
 #include "dbtools/window/empty_drop.h"
 #include "dbtools/window/new_database_window.h"
@@ -150,6 +151,7 @@ TEST_F(DatabaseObjectsWindowTest, ConfirmationNamesTheObjectAndNoRunsNothing) {
     EXPECT_FALSE(confirmation()->isModal());
     EXPECT_EQ(captions(), (QStringList{"Empty Table", "Are you Sure to", "Empty", "the Table", "tevra_w . t12",
                                        "With 12 Records"}));
+    EXPECT_TRUE(confirmation()->findChild<QPushButton*>("cmdNo")->isDefault());
     confirmation()->findChild<QPushButton*>("cmdNo")->click();
     EXPECT_FALSE(confirmation()->isVisible());
     EXPECT_EQ(value("select count(*) from tevra_w.t12"), "12");
@@ -217,6 +219,26 @@ TEST_F(DatabaseObjectsWindowTest, FailuresAreShownWithTheServersDescription) {
     EXPECT_EQ(messages_.messages.back().icon, Icon::Critical);
     EXPECT_EQ(messages_.messages.back().text, "Unknown table 'tevra_w.other'");
     EXPECT_EQ(session().currentTable, "other");
+}
+
+TEST_F(DatabaseObjectsWindowTest, TextsShowWholeFromNineToFourteenPoint) {
+    for (int points : {9, 12, 14}) {
+        tevra::test::InterfaceFont font(points);
+        main_ = std::make_unique<MainWindow>();
+        main_->resize(1280, 800);
+        tevra::test::showAndSettle(*main_);
+        session().currentTable = kHostile;
+        command("menDTBL");
+        ASSERT_NE(confirmation(), nullptr);
+        tevra::test::showAndSettle(*confirmation());
+        EXPECT_EQ(tevra::test::clippedTexts(*confirmation()), std::vector<std::string>()) << points << " point";
+        for (const char* name : {"mdiNewDB", "mdiNewTb"}) {
+            tevra::ui::ToolWindow* window = main_->ShowForm(QString::fromLatin1(name));
+            tevra::test::showAndSettle(*main_);
+            EXPECT_EQ(tevra::test::clippedTexts(*window), std::vector<std::string>()) << name << " " << points;
+        }
+    }
+    EXPECT_TRUE(messages_.messages.empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // on, the field order, the runs on their worker, Stop, and what they say.
 
 #include "app/message_recorder.h"
+#include "app/window_checks.h"
 #include "dbtools/window/export_window.h"
 #include "dbtools/window/field_list_box.h"
 #include "dbtools/window/import_window.h"
@@ -228,8 +229,11 @@ TEST_F(ImportExportWindowTest, XDuringAnExportAsksAndYesStopsIt) {
     EXPECT_FALSE(window.canHide());
     messages_.setAnswer(QMessageBox::Yes);
     EXPECT_FALSE(window.canHide());
+    mdiET second;  // as after ShowForm: the first window hidden, its export still going
+    second.Export();
     ASSERT_TRUE(ended.wait(10000));
     ASSERT_EQ(messages_.texts(), (QStringList{"Do you want to terminated Export", "Do you want to terminated Export",
+                                              "An Export is Running. Please Wait for its End",
                                               "1 Records Exported\nExport Stopped"}));
     EXPECT_TRUE(messages_.messages[0].yesNo);
     EXPECT_EQ(file("dataexport.txt"), "1\r\n");
@@ -256,6 +260,19 @@ TEST_F(ImportExportWindowTest, ExportFailuresAreShownAndTheWindowIsIdleAgain) {
     EXPECT_FALSE(window.exporting());
     EXPECT_NE(window.cursor().shape(), Qt::WaitCursor);
     EXPECT_TRUE(window.findChild<QPushButton*>("Command4")->isEnabled());
+}
+
+TEST_F(ImportExportWindowTest, TextsShowWholeFromNineToFourteenPoint) {
+    for (int points : {9, 12, 14}) {
+        tevra::test::InterfaceFont font(points);
+        mdiET exportWindow;
+        mdiITF importWindow;
+        for (QWidget* window : {static_cast<QWidget*>(&exportWindow), static_cast<QWidget*>(&importWindow)}) {
+            tevra::test::showAndSettle(*window);
+            EXPECT_EQ(tevra::test::clippedTexts(*window), std::vector<std::string>())
+                << window->objectName().toStdString() << " at " << points << " point";
+        }
+    }
 }
 
 }  // namespace

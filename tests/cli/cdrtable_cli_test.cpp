@@ -1,5 +1,4 @@
 #include "support/cli_runner.h"
-#include "support/terminal_runner.h"
 #include "support/test_server.h"
 
 #include "session/db.h"

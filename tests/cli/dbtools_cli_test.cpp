@@ -67,6 +67,21 @@ TEST_F(DbToolsCliTest, FixedWidthIntoTheWorkFolderAndTheCutsOnStderr) {
               "                  345                \r\n");
 }
 
+// On a terminal the export's step stays live until the count, which a script reads
+// unchanged on stdout; the cut message follows on a line of its own.
+TEST_F(DbToolsCliTest, TerminalShowsTheExportWhileItRuns) {
+    auto result = test::runTevraOnTerminal(withServer({"export", "--table", "tevra_cli.it's a;b"}), environment);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "2 Records Exported\n");
+    EXPECT_EQ(result.err.rfind("\r\x1b[KExporting tevra_cli.it's a;b to " + (home / "work" / "dataexport.txt").string() +
+                                   "  00:00",
+                               0),
+              0u)
+        << result.err;
+    EXPECT_EQ(result.err.substr(result.err.rfind("\r\x1b[K")),
+              "\r\x1b[K1 Value Cut to the Column Width (first: column units, row 2)\r\n");
+}
+
 TEST_F(DbToolsCliTest, CsvOfChosenColumnsIntoAGivenFile) {
     fs::path out = home / "may.csv";
     auto result = test::runTevra(

@@ -2,7 +2,6 @@
 // without one not a byte more appears than before.
 
 #include "support/cli_runner.h"
-#include "support/terminal_runner.h"
 
 #include <gtest/gtest.h>
 

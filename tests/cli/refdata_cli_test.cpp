@@ -99,6 +99,22 @@ TEST_F(RefdataCliTest, BothUpdatesBeforeMakeCdrGiveTheMonthItsCycleAndCugMarks) 
     EXPECT_EQ(marks, (std::vector<std::string>{"4522340001 BG G1 -", "4522340003 - - B"}));
 }
 
+// On a terminal each update shows its step live on stderr; stdout is the same lines.
+TEST_F(RefdataCliTest, TerminalShowsTheUpdatesWhileTheyRun) {
+    auto filtered =
+        test::runTevraOnTerminal(withServer({"update-filter", "--type", "general", writeFilter()}), environment);
+    ASSERT_EQ(filtered.exitCode, 0) << filtered.err;
+    EXPECT_EQ(filtered.out.substr(0, filtered.out.find('\n')), "Extracting Data");
+    EXPECT_NE(filtered.err.find("\r\x1b[KExtracting Data  00:00"), std::string::npos) << filtered.err;
+    EXPECT_EQ(filtered.err.substr(filtered.err.size() - 4), "\r\x1b[K") << "erased at the end";
+
+    auto updated = test::runTevraOnTerminal(updateCug("2009-01"), environment);
+    ASSERT_EQ(updated.exitCode, 0) << updated.err;
+    EXPECT_EQ(updated.out, "Update Success. 2 Records Imported\n");
+    EXPECT_NE(updated.err.find("\r\x1b[KUpdating cdrhome.cug from " + cugServer.host + "  00:00"), std::string::npos)
+        << updated.err;
+}
+
 TEST_F(RefdataCliTest, FailuresAndBadArgumentsSayWhatAndExitAccordingly) {
     struct Case {
         const char* name;

@@ -88,6 +88,16 @@ TEST_F(ReportCliTest, SpecialServicesWritesBothReports) {
     EXPECT_NE(skipped.out.find("\n1\tMark Service Records\tSkipped\t\t\n"), std::string::npos) << skipped.out;
 }
 
+TEST_F(ReportCliTest, SpecialServicesOnATerminalShowsTheRunningStep) {
+    auto result = test::runTevraOnTerminal(withServer({"special-services", "--month", "JAN", "--year", "2009"}),
+                                           environment);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.substr(result.out.rfind('\n', result.out.size() - 2) + 1), "Requested Tasks Completed\n");
+    EXPECT_NE(result.err.find("\r\x1b[KLevel 0  ISD units calculation - Running  00:00"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - 4), "\r\x1b[K") << "erased at the end";
+}
+
 TEST_F(ReportCliTest, SpecialServicesWithoutTheMonthsTableFails) {
     auto result = test::runTevra(withServer({"special-services", "--month", "FEB", "--year", "2009"}), environment);
     EXPECT_EQ(result.exitCode, 1);

@@ -199,5 +199,24 @@ TEST_F(SessionCliTest, AnIpv6HostTakesThePortApart) {
     }
 }
 
+// 100 MB of rows through a command allowed 64 MiB of data memory: the rows are printed
+// as they arrive instead of being held until the end.
+TEST_F(SessionCliTest, QueryStreamsAResultLargerThanItsMemory) {
+    std::string command = "ulimit -d 65536 && { '" + std::string(TEVRA_CLI) + "' query --host " + server.host +
+                          " --port " + std::to_string(server.port) + " --user " + server.user +
+                          " \"select seq, repeat('x', 1000) from mysql.seq_1_to_100000\"; echo \"exit $?\" >&2; } | wc -l";
+    auto result = test::runProgram("/bin/sh", {"-c", command}, environment);
+    EXPECT_EQ(result.out, "100001\n");
+    EXPECT_NE(result.err.find("exit 0\n"), std::string::npos) << result.err;
+
+    // A failure after rows have arrived ends the grid there, with the server's message.
+    auto cut = test::runTevra(
+        withServer({"query", "select seq, if(seq = 5, (select 1 union select 2), 1) from mysql.seq_1_to_10"}),
+        environment);
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_EQ(cut.out.rfind("seq\t", 0), 0u) << cut.out;
+    EXPECT_NE(cut.err.find("Subquery returns more than 1 row"), std::string::npos) << cut.err;
+}
+
 }  // namespace
 }  // namespace tevra

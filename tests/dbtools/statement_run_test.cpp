@@ -1,6 +1,7 @@
 #include "dbtools/statement_run.h"
 #include "dbtools/dbtools_fixture.h"
 #include "dbtools/recording_statement_view.h"
+#include "session/cancel.h"
 #include "support/test_server.h"
 
 #include <chrono>
@@ -84,19 +85,35 @@ TEST_F(StatementRunTest, RowsArriveInOrderedBatchesAndAStopEndsTheReading) {
     EXPECT_EQ(after.rows, std::vector<std::string>{"7"}) << "the connection serves on";
 }
 
+// sleep() returns early without an error when it is killed, so the stop flag decides;
+// a statement waiting for a table lock gets the server's "interrupted" on its own.
 TEST_F(StatementRunTest, KillQueryCancelsALongStatementAndTheConnectionServesOn) {
-    const unsigned long id = connection->connectionId();
-    RecordingStatementView view;
-    auto run = std::async(std::launch::async, [&] { return runStatement(*connection, "select sleep(30)", view); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    view.stop = true;
-    connectTestConnection()->execute("KILL QUERY " + std::to_string(id));
+    const ServerParams& server = testServer();
+    const SignIn signIn{server.host, server.port, server.user, server.password};
+    auto locker = connectTestConnection();
+    struct Case {
+        const char* statement;
+        bool stopFlag;
+    } cases[] = {
+        {"select sleep(30)", true},
+        {"select * from tevra_query.t", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        locker->execute(c.stopFlag ? "unlock tables" : "lock tables tevra_query.t write");
+        RecordingStatementView view;
+        auto run = std::async(std::launch::async, [&] { return runStatement(*connection, c.statement, view); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        view.stop = c.stopFlag;
+        EXPECT_EQ(cancelStatement(signIn, connection->connectionId()), CancelResult::Cancelled);
 
-    ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the statement ended";
-    EXPECT_EQ(run.get().kind, Kind::Cancelled);
-    RecordingStatementView after;
-    runStatement(*connection, "select 8", after);
-    EXPECT_EQ(after.rows, std::vector<std::string>{"8"});
+        ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the statement ended";
+        EXPECT_EQ(run.get().kind, Kind::Cancelled);
+        locker->execute("unlock tables");
+        RecordingStatementView after;
+        runStatement(*connection, "select 8", after);
+        EXPECT_EQ(after.rows, std::vector<std::string>{"8"}) << "the connection serves on";
+    }
 }
 
 }  // namespace

@@ -286,6 +286,28 @@ TEST(ExtractionRun, AnOutputOrLogThatCannotBeWrittenFailsTheRunAndKeepsThePrevio
     }
 }
 
+// The output goes to the file a MiB at a time: once that fails, the rest of the list is
+// not decoded for nothing, and the end is no stop by the user.
+TEST(ExtractionRun, AFailedWriteEndsTheRunAtTheNextStopTest) {
+    TempFolder folder;
+    std::string big = folder.writeFile("big.dat", cdotRecords(40000));
+    std::string next = folder.writeFile("next.dat", cdotRecords(3));
+    ExtractionOptions options = optionsIn(folder);
+    options.outputPath = "/dev/full";
+    RecordingView view;
+    DecoderMemory memory;
+    ExtractionRun run(options, view, memory);
+    EXPECT_FALSE(run.run({{big, "CDOT"}, {next, "CDOT"}}));
+    std::vector<std::string> log = logMessages(readText(options.logPath));
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_NE(log[log.size() - 3].find(" Records Written from CDOT File " + big), std::string::npos) << log[log.size() - 3];
+    EXPECT_EQ(log[log.size() - 2].rfind("Cannot write the file /dev/full", 0), 0u);
+    for (const std::string& line : log) {
+        EXPECT_EQ(line.find(next), std::string::npos) << line;
+        EXPECT_NE(line, "Oven Stopped by User");
+    }
+}
+
 TEST(ExtractionRun, StreamsAndDevicesAreWrittenWithoutReplacingThem) {
     TempFolder folder;
     std::string input = folder.writeFile("cdot.dat", cdotRecords(3));

@@ -55,8 +55,8 @@ protected:
     // Every system table in its full layout, and a view that has seen nothing yet.
     void createAllTables() {
         runSetup();
-        checker.check();
-        checker.repair();
+        checker.check(session().connection());
+        checker.repair(session().connection());
         view.messages.clear();
     }
     long long count(const std::string& statement) {
@@ -66,11 +66,11 @@ protected:
     }
     std::unique_ptr<DbConnection> observer;
     RecordingCheckView view;
-    SystemTablesCheck checker{session(), view};
+    SystemTablesCheck checker{view};
 };
 
 TEST_F(SystemTablesCheckTest, EmptyServerListsTheMissingDatabasesAndRepairCreatesEverything) {
-    EXPECT_FALSE(checker.check());
+    EXPECT_FALSE(checker.check(session().connection()));
     const std::vector<std::string> expected = {
         "cdr..:Database Missing",        "raw..:Database Missing",         "cdrhome..:Database Missing",
         "cdrhome.settings.name:Field Missing ", "cdrhome.settings.value:Field Missing ",
@@ -80,7 +80,7 @@ TEST_F(SystemTablesCheckTest, EmptyServerListsTheMissingDatabasesAndRepairCreate
     EXPECT_EQ(view.rows.back().number, 5);
     EXPECT_TRUE(view.repairEnabled);
 
-    checker.repair();
+    checker.repair(session().connection());
     EXPECT_TRUE(view.failedRows().empty()) << view.failedRows().front();
     EXPECT_FALSE(view.repairEnabled);
     ASSERT_EQ(view.messages.size(), 1u);
@@ -94,7 +94,7 @@ TEST_F(SystemTablesCheckTest, EmptyServerListsTheMissingDatabasesAndRepairCreate
 TEST_F(SystemTablesCheckTest, AfterSetupRepairAddsTheMissingTablesAndKeepsTheLevels) {
     runSetup();
     observer->execute("insert into cdrhome.levels values ('45211','EXG1'), ('4522','EXG2')");
-    EXPECT_FALSE(checker.check());
+    EXPECT_FALSE(checker.check(session().connection()));
     const std::vector<std::string> expected = {
         "cdrhome.service.:Table Missing", "cdrhome.uniqueid.:Table Missing", "cdrhome.wlloi.:Table Missing",
         "cdrhome.ff.:Table Missing",      "cdrhome.levels.cdrc:Field Missing ",
@@ -103,7 +103,7 @@ TEST_F(SystemTablesCheckTest, AfterSetupRepairAddsTheMissingTablesAndKeepsTheLev
     // The check gives the new settings table its two rows.
     EXPECT_EQ(count("select count(*) from cdrhome.settings where name in ('status','message')"), 2);
 
-    checker.repair();
+    checker.repair(session().connection());
     EXPECT_TRUE(view.failedRows().empty());
     DbRecordset rs;
     rs.open("select code, exg, cdrc from cdrhome.levels order by code", observer.get());
@@ -118,10 +118,10 @@ TEST_F(SystemTablesCheckTest, ATableMissingSeveralFieldsIsRebuiltOnceWithItsRows
     observer->execute("drop table cdrhome.ff");
     observer->execute("create table cdrhome.ff(dn varchar(10) primary key, opt2 varchar(10))");
     observer->execute("insert into cdrhome.ff values ('4521001','x'), ('4521002',NULL)");
-    EXPECT_FALSE(checker.check());
+    EXPECT_FALSE(checker.check(session().connection()));
     EXPECT_EQ(view.failedRows(), (std::vector<std::string>{"cdrhome.ff.exg:Field Missing ",
                                                            "cdrhome.ff.opt1:Field Missing "}));
-    checker.repair();
+    checker.repair(session().connection());
     EXPECT_TRUE(view.failedRows().empty());
     EXPECT_EQ(count("select count(*) from cdrhome.ff where opt2='x' and exg is null"), 1);
     EXPECT_EQ(count("select count(*) from cdrhome.ff"), 2);
@@ -134,8 +134,8 @@ TEST_F(SystemTablesCheckTest, RowsThatDoNotFitTheNewLayoutStayInTheOldTable) {
     observer->execute("drop table cdrhome.filter0");
     observer->execute("create table cdrhome.filter0(dn varchar(10), note varchar(10))");
     observer->execute("insert into cdrhome.filter0 values ('4521001','kept')");
-    checker.check();
-    checker.repair();
+    checker.check(session().connection());
+    checker.repair(session().connection());
     // The final message and the check list both name the copy that holds the rows.
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_FALSE(view.messages[0].icon.has_value());
@@ -146,7 +146,7 @@ TEST_F(SystemTablesCheckTest, RowsThatDoNotFitTheNewLayoutStayInTheOldTable) {
     EXPECT_EQ(count("select count(*) from cdrhome.filter0_old where note='kept'"), 1);
     EXPECT_EQ(count("select count(*) from cdrhome.filter0"), 0);
     // A later check lists it still.
-    checker.check();
+    checker.check(session().connection());
     EXPECT_EQ(view.failedRows(), std::vector<std::string>{"cdrhome.filter0_old.:Rows Kept From filter0"});
 }
 
@@ -155,8 +155,8 @@ TEST_F(SystemTablesCheckTest, AnEarlierCopyWithRowsIsNeverDroppedUnseen) {
     observer->execute("create table cdrhome.wlloi_old(exg varchar(10), dn varchar(10))");
     observer->execute("insert into cdrhome.wlloi_old values ('EXG1','4521001')");
     observer->execute("alter table cdrhome.wlloi drop column exg");
-    checker.check();
-    checker.repair();
+    checker.check(session().connection());
+    checker.repair(session().connection());
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_NE(view.messages[0].text.find("cdrhome.wlloi_old from an earlier repair"), std::string::npos)
         << view.messages[0].text;

@@ -1,6 +1,8 @@
 #include "support/cli_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +122,46 @@ CliResult runProgram(const std::string& program, const std::vector<std::string>&
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     result.out = readAndRemove(outPath);
     result.err = readAndRemove(errPath);
+    return result;
+}
+
+// Stderr goes to the terminal's slave side: opened by the child after setsid, it
+// becomes the child's controlling terminal.
+CliResult runOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& environment) {
+    CliResult result;
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return result;
+    winsize size{};
+    size.ws_col = 200;
+    size.ws_row = 40;
+    ::ioctl(master, TIOCSWINSZ, &size);
+    std::string terminal = ::ptsname(master);
+    std::string outPath = temporaryFile("out");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(master);
+        runChild(program, args, environment, outPath, terminal);
+    }
+    // Read until the program has ended and the terminal has nothing more to give.
+    int status = 0;
+    bool ended = pid < 0;
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{master, POLLIN, 0};
+        if (::poll(&ready, 1, 100) > 0 && (ready.revents & POLLIN)) {
+            ssize_t got = ::read(master, buffer, sizeof buffer);
+            if (got > 0) {
+                result.err.append(buffer, static_cast<std::size_t>(got));
+                continue;
+            }
+        }
+        if (ended) break;
+        if (::waitpid(pid, &status, WNOHANG) == pid) ended = true;
+    }
+    ::close(master);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    result.out = readAndRemove(outPath);
     return result;
 }
 

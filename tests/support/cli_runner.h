@@ -52,7 +52,17 @@ private:
     std::string errPath_;
 };
 
+// The same with stderr on a pseudo-terminal, as at a user's terminal, stdout into a
+// file: `err` holds every byte the terminal was sent, carriage returns and escape
+// sequences included.
+CliResult runOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& environment = {});
+
 #ifdef TEVRA_CLI
+inline CliResult runTevraOnTerminal(const std::vector<std::string>& args,
+                                    const std::map<std::string, std::string>& environment = {}) {
+    return runOnTerminal(TEVRA_CLI, args, environment);
+}
 inline CliResult runTevra(const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& environment = {}) {
     return runProgram(TEVRA_CLI, args, environment);

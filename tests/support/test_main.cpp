@@ -1,6 +1,6 @@
 // The suite's main: every test program runs with the same surroundings, whether ctest
-// or a person starts it: no display needed, nothing opened on the desktop, settings and
-// the work folder inside the build folder, and the suite's own server.
+// or a person starts it: no display needed, nothing opened on the desktop, settings, data
+// and the work folder inside the build folder, and the suite's own server.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", keep);
     setenv("TEVRA_NO_DESKTOP_OPEN", "1", keep);
     setenv("XDG_CONFIG_HOME", TEVRA_BINARY_DIR "/test-config", keep);
+    setenv("XDG_DATA_HOME", TEVRA_BINARY_DIR "/test-data", keep);
     setenv("TEVRA_HOME", TEVRA_BINARY_DIR "/test-home", keep);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

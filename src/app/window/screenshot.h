@@ -10,10 +10,15 @@ namespace tevra::ui {
 // "mainwindow", "login", "install", "about", or any tool window name ("mdiMorvil").
 QStringList screenshotNames();
 
-// Renders the window into a PNG file; CDR files given for "mdiMorvil" are listed in
-// it first. False with `error` set for an unknown window or a file that cannot be
-// written.
+// Renders the window into a PNG file. What `arguments` holds depends on the window:
+// CDR files listed in "mdiMorvil", the statements "mdiQ" runs one after the other,
+// the database and the table "mdiExp" chooses (both signed in as TEVRA_PASSWORD
+// allows). False with `error` set for an unknown window, a message the window showed
+// while it was filled, or a file that cannot be written.
 bool writeScreenshot(const QString& window, const QString& file, QString& error,
-                     const QStringList& cdrFiles = {});
+                     const QStringList& arguments = {});
+
+// The windows that take arguments after the picture file.
+bool screenshotTakesArguments(const QString& window);
 
 }  // namespace tevra::ui

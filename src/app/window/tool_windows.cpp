@@ -1,13 +1,19 @@
 #include "app/window/tool_windows.h"
 
 #include "app/window/about_window.h"
+#include "cdrtables/window/cdrsel_window.h"
 #include "cdrtables/window/mkcdr_window.h"
+#include "cdrtables/window/spl_window.h"
+#include "dbtools/window/explorer_window.h"
 #include "dbtools/window/export_window.h"
 #include "dbtools/window/import_window.h"
 #include "dbtools/window/new_database_window.h"
 #include "dbtools/window/new_table_window.h"
+#include "dbtools/window/query_window.h"
 #include "extraction/window/morvil_window.h"
 #include "refdata/window/chkdb_window.h"
+#include "refdata/window/update_cug_window.h"
+#include "refdata/window/update_filter_window.h"
 #include "session/window/login_window.h"
 #include "ui/tool_window.h"
 
@@ -23,12 +29,6 @@ struct StandIn {
 
 // Tools of later versions: their window opens with the tool's caption and a note.
 constexpr StandIn kStandIns[] = {
-    {"mdiExp", "Database Explorer"},
-    {"mdiCDRSEL", "Select CDR"},
-    {"mdiSPL", "Special Services Reporter"},
-    {"mdiQ", "Query"},
-    {"mdiUpdateCUG", "Update CUG Data"},
-    {"mdiUpFil", "Filter Update"},
 };
 
 ToolWindow* createStandIn(const StandIn& tool) {
@@ -52,6 +52,14 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
         return new mdiMorvil();
     if (name == QLatin1String("mdiMKCDR"))
         return new mdiMKCDR();
+    if (name == QLatin1String("mdiSPL"))
+        return new mdiSPL();
+    if (name == QLatin1String("mdiCDRSEL"))
+        return new mdiCDRSEL();
+    if (name == QLatin1String("mdiExp"))
+        return new mdiExp(host);
+    if (name == QLatin1String("mdiQ"))
+        return new mdiQ();
     if (name == QLatin1String("mdiITF"))
         return new mdiITF();
     if (name == QLatin1String("mdiET"))
@@ -62,6 +70,10 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
         return new mdiNewTb(host);
     if (name == QLatin1String("mdiChkDB"))
         return new mdiChkDB();
+    if (name == QLatin1String("mdiUpdateCUG"))
+        return new mdiUpdateCUG();
+    if (name == QLatin1String("mdiUpFil"))
+        return new mdiUpFil();
     for (const StandIn& tool : kStandIns) {
         if (name == QLatin1String(tool.name))
             return createStandIn(tool);
@@ -72,8 +84,9 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
 QStringList toolWindowNames() {
     QStringList names{QStringLiteral("mdiLogin"), QStringLiteral("mdiAbout"), QStringLiteral("mdiMorvil"),
                       QStringLiteral("mdiMKCDR"), QStringLiteral("mdiNewDB"), QStringLiteral("mdiNewTb"),
-                      QStringLiteral("mdiITF"), QStringLiteral("mdiET")};
-    names << QStringLiteral("mdiChkDB");
+                      QStringLiteral("mdiITF"), QStringLiteral("mdiET"), QStringLiteral("mdiExp"), QStringLiteral("mdiQ")};
+    names << QStringLiteral("mdiChkDB") << QStringLiteral("mdiUpdateCUG") << QStringLiteral("mdiUpFil");
+    names << QStringLiteral("mdiSPL") << QStringLiteral("mdiCDRSEL");
     for (const StandIn& tool : kStandIns)
         names << QString::fromLatin1(tool.name);
     return names;

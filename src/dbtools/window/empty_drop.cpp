@@ -73,6 +73,9 @@ frmDBOP::frmDBOP(WindowHost& host, QWidget* parent)
     cmdGo_->setObjectName(QStringLiteral("cmdGo"));
     cmdNo_ = new QPushButton(QStringLiteral("No"), this);
     cmdNo_->setObjectName(QStringLiteral("cmdNo"));
+    // Enter answers No: a slip of the key never empties or drops anything.
+    cmdGo_->setAutoDefault(false);
+    cmdNo_->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cmdGo_);

@@ -32,6 +32,10 @@ private:
     QProgressBar* bar_;
 };
 
+// Exports under way in any Export Data window: one that ShowForm unloaded goes on,
+// hidden, until its end, and no second export may start meanwhile.
+int exportsRunning = 0;
+
 QString finalMessage(const ExportOutcome& outcome) {
     QString text = QString::fromStdString(exportedMessage(outcome.records));
     for (const std::string& line : cutMessages(outcome))
@@ -44,8 +48,6 @@ QString finalMessage(const ExportOutcome& outcome) {
 }  // namespace
 
 mdiET::mdiET(QWidget* parent) : ToolWindow(QStringLiteral("mdiET"), QStringLiteral("Export Data"), parent) {
-    const Rgb& colour = session().titleColour;
-    setTitleColour(QColor(colour.red, colour.green, colour.blue));
     fields_ = new FieldListBox(QStringLiteral("Fileds To Export"), this);
     chooser_ = new TableChooser(this, *fields_);
     Text1_ = new QLineEdit(QStringLiteral("c:\\dataexport.txt"), this);
@@ -91,6 +93,10 @@ void mdiET::InitET() { chooser_->Initialise(); }
 void mdiET::Export() {
     if (run_.running())
         return;
+    if (exportsRunning > 0) {
+        messageBox(this, Icon::Critical, QString(), QStringLiteral("An Export is Running. Please Wait for its End"));
+        return;
+    }
     if (Text1_->text().isEmpty()) {
         messageBox(this, Icon::Critical, QString(), QStringLiteral("Please Select Output Text File"));
         return;
@@ -112,6 +118,7 @@ void mdiET::Export() {
     setCursor(Qt::WaitCursor);
     Command4_->setEnabled(false);
     ProgressBar1_->setValue(0);
+    ++exportsRunning;
     run_.start([this, request, signIn = session().signIn()] {
         try {
             std::shared_ptr<DbConnection> connection = openConnection(signIn);
@@ -124,6 +131,7 @@ void mdiET::Export() {
 }
 
 void mdiET::exportFinished() {
+    --exportsRunning;
     unsetCursor();
     Command4_->setEnabled(true);
     if (outcome_) {

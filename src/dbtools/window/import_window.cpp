@@ -4,6 +4,7 @@
 #include "dbtools/window/field_list_box.h"
 #include "dbtools/window/table_chooser.h"
 #include "session/session.h"
+#include "ui/icons.h"
 #include "ui/message_box.h"
 
 #include <QComboBox>
@@ -17,8 +18,7 @@ namespace tevra::ui {
 
 mdiITF::mdiITF(QWidget* parent)
     : ToolWindow(QStringLiteral("mdiITF"), QStringLiteral("Import Text File"), parent) {
-    const Rgb& colour = session().titleColour;
-    setTitleColour(QColor(colour.red, colour.green, colour.blue));
+    setWindowIcon(programIcon());
     fields_ = new FieldListBox(QStringLiteral("Fileds To Import"), this);
     chooser_ = new TableChooser(this, *fields_);
     Text1_ = new QLineEdit(this);

@@ -16,8 +16,6 @@ namespace tevra::ui {
 mdiNewDB::mdiNewDB(WindowHost& host, QWidget* parent)
     : ToolWindow(QStringLiteral("mdiNewDB"), QStringLiteral("New Database"), parent), host_(host) {
     setWindowTitle(QStringLiteral("Create New Database"));
-    const Rgb& colour = session().titleColour;
-    setTitleColour(QColor(colour.red, colour.green, colour.blue));
     Text1_ = new QLineEdit(this);
     Text1_->setObjectName(QStringLiteral("Text1"));
     Text1_->setMinimumWidth(240);

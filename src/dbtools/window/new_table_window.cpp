@@ -19,8 +19,6 @@ namespace tevra::ui {
 mdiNewTb::mdiNewTb(WindowHost& host, QWidget* parent)
     : ToolWindow(QStringLiteral("mdiNewTb"), QStringLiteral("New Table"), parent), host_(host) {
     setWindowTitle(QStringLiteral("Create New Table"));
-    const Rgb& colour = session().titleColour;
-    setTitleColour(QColor(colour.red, colour.green, colour.blue));
     Combo1_ = new QComboBox(this);
     Combo1_->setObjectName(QStringLiteral("Combo1"));
     Text1_ = new QLineEdit(this);

@@ -17,22 +17,29 @@ enum Column { NumberColumn, DatabaseColumn, TableColumn, FieldColumn, MessageCol
 
 }  // namespace
 
+// The check's face on the worker thread: rows and the state of "Repair" are posted to
+// the window; a message waits for the user.
 class mdiChkDB::CheckView : public SystemCheckView {
 public:
-    explicit CheckView(mdiChkDB& window) : window_(window) {}
-    void clearRows() override { window_.lvChk->clear(); }
-    void addRow(const CheckRow& row) override { window_.addRow(row); }
-    void setRepairEnabled(bool enabled) override { window_.Command1->setEnabled(enabled); }
+    CheckView(mdiChkDB& window, UiThreadBridge& bridge) : window_(window), bridge_(bridge) {}
+    void clearRows() override {
+        bridge_.post([list = window_.lvChk] { list->clear(); });
+    }
+    void addRow(const CheckRow& row) override {
+        bridge_.post([window = &window_, row] { window->addRow(row); });
+    }
+    void setRepairEnabled(bool enabled) override {
+        bridge_.post([window = &window_, enabled] { window->repairWanted_ = enabled; });
+    }
     void showMessage(std::optional<MessageIcon> icon, const std::string& text) override {
-        Icon boxIcon = !icon                                ? Icon::None
-                       : *icon == MessageIcon::Critical    ? Icon::Critical
-                       : *icon == MessageIcon::Information ? Icon::Information
-                                                           : Icon::Question;
-        messageBox(&window_, boxIcon, QString(), QString::fromStdString(text));
+        bridge_.call([&] {
+            messageBox(&window_, icon.value_or(MessageIcon::None), QString(), QString::fromStdString(text));
+        });
     }
 
 private:
     mdiChkDB& window_;
+    UiThreadBridge& bridge_;
 };
 
 mdiChkDB::mdiChkDB(QWidget* parent) : ToolWindow(QStringLiteral("mdiChkDB"), QStringLiteral("System DB Check"), parent) {
@@ -60,19 +67,38 @@ mdiChkDB::mdiChkDB(QWidget* parent) : ToolWindow(QStringLiteral("mdiChkDB"), QSt
     body()->addWidget(lvChk, 1);
     body()->addLayout(buttons);
 
-    view_ = std::make_unique<CheckView>(*this);
-    check_ = std::make_unique<SystemTablesCheck>(session(), *view_);
-    connect(Command2, &QPushButton::clicked, this, [this] {
-        setCursor(Qt::BusyCursor);
-        check_->check();
-        unsetCursor();
-    });
-    connect(Command1, &QPushButton::clicked, this, [this] {
-        setCursor(Qt::BusyCursor);
-        check_->repair();
-        unsetCursor();
-    });
+    view_ = std::make_unique<CheckView>(*this, run_.bridge());
+    check_ = std::make_unique<SystemTablesCheck>(*view_);
+    connect(Command2, &QPushButton::clicked, this, [this] { startRun(false); });
+    connect(Command1, &QPushButton::clicked, this, [this] { startRun(true); });
+    connect(&run_, &WorkerRun::finished, this, &mdiChkDB::onRunFinished);
     resize(760, 480);
+}
+
+void mdiChkDB::startRun(bool repair) {
+    if (run_.running())
+        return;
+    Command2->setEnabled(false);
+    Command1->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    run_.start([this, repair, signIn = session().signIn()] {
+        try {
+            std::shared_ptr<DbConnection> connection = openConnection(signIn);
+            if (repair)
+                check_->repair(*connection);
+            else
+                check_->check(*connection);
+        } catch (const DbException& e) {
+            view_->showMessage(MessageIcon::Critical, e.what());
+        }
+    });
+}
+
+void mdiChkDB::onRunFinished() {
+    unsetCursor();
+    Command2->setEnabled(true);
+    Command1->setEnabled(repairWanted_);
+    emit runFinished();
 }
 
 mdiChkDB::~mdiChkDB() = default;

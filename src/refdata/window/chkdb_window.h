@@ -1,10 +1,12 @@
 #pragma once
 // The "System DB Check" window: the list of every check of the system databases, their
-// tables and columns, "Check" and "Repair". A face over SystemTablesCheck; its short
-// statements run on the session connection.
+// tables and columns, "Check" and "Repair". A face over SystemTablesCheck. Check and
+// Repair run on a worker thread with a connection of their own: a repair that rebuilds
+// a large table copies its rows while the window keeps painting.
 
 #include "refdata/system_tables_check.h"
 #include "ui/tool_window.h"
+#include "ui/worker_run.h"
 
 #include <memory>
 
@@ -19,16 +21,29 @@ public:
     explicit mdiChkDB(QWidget* parent = nullptr);
     ~mdiChkDB() override;
 
+    bool unloadWindow() override { return run_.unloadWhenDone(); }
+    bool running() const { return run_.running(); }
+
+signals:
+    void runFinished();
+
 private:
     class CheckView;
 
     void addRow(const CheckRow& row);
+    void startRun(bool repair);
+    void onRunFinished();
 
     QTreeWidget* lvChk;
     QPushButton* Command2;
     QPushButton* Command1;
+    // What the last check said about "Repair", applied when its run has ended.
+    bool repairWanted_ = false;
     std::unique_ptr<CheckView> view_;
+    // Used by the worker only while a run goes on; keeps the last check's rows for Repair.
     std::unique_ptr<SystemTablesCheck> check_;
+    // Last, so that it goes first: the worker is waited for before the rest goes.
+    WorkerRun run_{this};
 };
 
 }  // namespace tevra::ui

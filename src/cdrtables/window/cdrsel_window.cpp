@@ -1,0 +1,199 @@
+#include "cdrtables/window/cdrsel_window.h"
+
+#include "platform/desktop_viewer.h"
+#include "platform/work_folder.h"
+#include "session/db.h"
+#include "session/session.h"
+#include "ui/message_box.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QTreeWidget>
+
+#include <exception>
+
+namespace tevra::ui {
+
+namespace {
+
+QString qText(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+mdiCDRSEL::mdiCDRSEL(QWidget* parent) : ToolWindow("mdiCDRSEL", "Select CDR", parent) {
+    buildControls();
+    setFixedSize(560, 380);
+    connect(&worker_, &WorkerRun::finished, this, [this] {
+        Command1->setEnabled(true);
+        unsetCursor();
+        if (result_)
+            showOutcome(*result_);
+        result_.reset();
+        emit listingFinished();
+    });
+    Load();
+}
+
+mdiCDRSEL::~mdiCDRSEL() = default;
+
+void mdiCDRSEL::buildControls() {
+    auto* columns = new QHBoxLayout;
+    ListView1 = new QTreeWidget(this);
+    ListView1->setObjectName("ListView1");
+    ListView1->setHeaderLabels({"Months"});
+    ListView1->setRootIsDecorated(false);
+    ListView1->setUniformRowHeights(true);
+    columns->addWidget(ListView1, 2);
+
+    auto* choices = new QFormLayout;
+    Combo1 = new QComboBox(this);
+    Combo1->setObjectName("Combo1");
+    choices->addRow("EXG", Combo1);
+
+    auto* number = new QHBoxLayout;
+    Text3 = new QLineEdit(this);
+    Text3->setObjectName("Text3");
+    Text3->setReadOnly(true);
+    Text3->setMaximumWidth(70);
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName("Text1");
+    Text1->setAlignment(Qt::AlignRight);
+    Text1->setMaxLength(static_cast<int>(kUnchosenNumberLength));
+    // Only digits can be typed; a leading zero is taken away as it comes.
+    Text1->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), Text1));
+    number->addWidget(Text3);
+    number->addWidget(Text1, 1);
+    choices->addRow("DN", number);
+
+    Text2 = new QLineEdit(kDefaultListingPath, this);
+    Text2->setObjectName("Text2");
+    choices->addRow("O/P File ", Text2);
+
+    Option1 = new QRadioButton("All Calls", this);
+    Option1->setObjectName("Option1");
+    Option2 = new QRadioButton("STD Only", this);
+    Option2->setObjectName("Option2");
+    Option2->setChecked(true);
+    auto* calls = new QHBoxLayout;
+    calls->addWidget(Option1);
+    calls->addWidget(Option2);
+    calls->addStretch(1);
+    choices->addRow(calls);
+
+    Command1 = new QPushButton("Get CDR", this);
+    Command1->setObjectName("Command1");
+    Command1->setDefault(true);
+    Command1->setMinimumWidth(110);
+    auto* right = new QVBoxLayout;
+    right->addLayout(choices);
+    right->addStretch(1);
+    right->addWidget(Command1, 0, Qt::AlignRight);
+    columns->addLayout(right, 3);
+    body()->addLayout(columns, 1);
+
+    connect(Combo1, &QComboBox::currentIndexChanged, this, &mdiCDRSEL::onExchangeChosen);
+    connect(Text1, &QLineEdit::textChanged, this, &mdiCDRSEL::onNumberChanged);
+    connect(Command1, &QPushButton::clicked, this, &mdiCDRSEL::onGetCdr);
+}
+
+// A failing list stays empty and the window still opens; before any sign-in there is
+// nothing to ask.
+void mdiCDRSEL::Load() {
+    if (!session().connection().isOpen())
+        return;
+    try {
+        for (const std::string& entry : loadExchangeEntries(session().connection()))
+            Combo1->addItem(qText(entry));
+    } catch (const std::exception&) {
+        Combo1->clear();
+    }
+    std::vector<std::string> names;
+    try {
+        names = cdrTableNames(session().connection());
+    } catch (const std::exception&) {
+        names.clear();
+    }
+    const QIcon table = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
+    for (const std::string& month : monthTables(names)) {
+        auto* item = new QTreeWidgetItem(ListView1, {qText(month)});
+        item->setIcon(0, table);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+    }
+}
+
+void mdiCDRSEL::onExchangeChosen(int index) {
+    exchange_ = index < 0 ? ExchangeEntry{} : splitExchangeEntry(Combo1->itemText(index).toStdString());
+    Text3->setText(qText(exchange_.areaCode));
+    Text1->setMaxLength(static_cast<int>(numberMaxLength(exchange_.areaCode)));
+}
+
+void mdiCDRSEL::onNumberChanged(const QString& text) {
+    const QString kept = qText(keepDirectoryDigits(text.toStdString()));
+    if (kept != text)
+        Text1->setText(kept);
+}
+
+CdrListingRequest mdiCDRSEL::request() const {
+    CdrListingRequest chosen;
+    chosen.exchange = exchange_;
+    chosen.number = Text1->text().toStdString();
+    for (int row = 0; row < ListView1->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = ListView1->topLevelItem(row);
+        if (item->checkState(0) == Qt::Checked)
+            chosen.months.push_back(item->text(0).toStdString());
+    }
+    chosen.allCalls = Option1->isChecked();
+    return chosen;
+}
+
+void mdiCDRSEL::onGetCdr() {
+    if (running())
+        return;
+    try {
+        ensureWorkFolder();
+    } catch (const std::exception&) {
+        // A report path in the work folder then fails with its own message.
+    }
+    auto result = std::make_shared<ListingResult>();
+    result_ = result;
+    Command1->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    worker_.start([result, chosen = request(), path = workPath(Text2->text().toStdString()).string(),
+                   signIn = session().signIn()] {
+        try {
+            auto connection = openConnection(signIn);
+            *result = writeCdrListing(*connection, chosen, path);
+        } catch (const DbException& failure) {
+            result->status = ListingStatus::CannotWrite;
+            result->message = failure.what();
+        }
+    });
+}
+
+void mdiCDRSEL::showOutcome(const ListingResult& result) {
+    switch (result.status) {
+    case ListingStatus::Written:
+        break;
+    case ListingStatus::NoMonth:
+        messageBox(this, Icon::Critical, QString(kSelectOneMonthTitle), QString(kSelectOneMonth));
+        return;
+    case ListingStatus::NoExchange:
+    case ListingStatus::WrongNumber:
+    case ListingStatus::CannotWrite:
+        messageBox(this, Icon::Critical, QString(), qText(result.message));
+        return;
+    }
+    openInDesktopViewer(result.path);
+    if (!result.missingMonths.empty())
+        messageBox(this, Icon::Critical, QString(), qText(missingMonthsMessage(result)));
+}
+
+}  // namespace tevra::ui

@@ -1,0 +1,61 @@
+#pragma once
+// The "Select CDR" window: the month tables of database cdr with their tick boxes, the
+// exchange and its area code, the directory number, All Calls or STD Only, and the
+// report file. "Get CDR" writes the listing on a worker thread with a connection of its
+// own, so that a large month does not freeze the window, and then opens the report in
+// the desktop's viewer.
+
+#include "cdrtables/cdr_listing.h"
+#include "ui/tool_window.h"
+#include "ui/worker_run.h"
+
+#include <memory>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+
+namespace tevra::ui {
+
+class mdiCDRSEL : public ToolWindow {
+    Q_OBJECT
+public:
+    explicit mdiCDRSEL(QWidget* parent = nullptr);
+    ~mdiCDRSEL() override;
+
+    bool unloadWindow() override { return worker_.unloadWhenDone(); }
+    // True from "Get CDR" until the listing has been written and shown.
+    bool running() const { return worker_.running(); }
+
+signals:
+    // The listing has ended and its messages have been answered.
+    void listingFinished();
+
+private:
+    void buildControls();
+    void Load();
+    void onExchangeChosen(int index);
+    void onNumberChanged(const QString& text);
+    void onGetCdr();
+    CdrListingRequest request() const;
+    void showOutcome(const ListingResult& result);
+
+    QTreeWidget* ListView1;
+    QComboBox* Combo1;
+    QLineEdit* Text3;
+    QLineEdit* Text1;
+    QLineEdit* Text2;
+    QRadioButton* Option1;
+    QRadioButton* Option2;
+    QPushButton* Command1;
+
+    // The split of the selected exchange entry.
+    ExchangeEntry exchange_;
+    std::shared_ptr<ListingResult> result_;
+    // Last: it goes first, waiting for a listing that still uses the members above.
+    WorkerRun worker_{this};
+};
+
+}  // namespace tevra::ui

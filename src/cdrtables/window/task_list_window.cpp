@@ -1,0 +1,270 @@
+#include "cdrtables/window/task_list_window.h"
+
+#include "cdrtables/task_runner.h"
+#include "platform/desktop_viewer.h"
+#include "platform/work_folder.h"
+#include "session/db.h"
+#include "session/session.h"
+#include "ui/message_box.h"
+#include "ui/stop_cancel.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+#include <exception>
+
+namespace tevra::ui {
+
+namespace {
+
+enum Column { TaskColumn, StatusColumn, StartColumn, DurationColumn };
+
+QString qText(const std::string& text) { return QString::fromStdString(text); }
+
+void fillList(QComboBox* list, const std::vector<std::string>& items) {
+    for (const std::string& item : items)
+        list->addItem(qText(item));
+}
+
+}  // namespace
+
+// The run's face on the worker thread: every change is carried over to the window's
+// thread. Calls that arrive after the run has gone hold only the window.
+class TaskListWindow::RunView : public RunnerView {
+public:
+    RunView(TaskListWindow& window, UiThreadBridge& bridge) : window_(window), bridge_(bridge) {}
+
+    void rowChanged(int number, const TaskRow& row) override {
+        bridge_.post([window = &window_, number, row] { window->showRow(number, row); });
+    }
+    void showProgress(const std::string& panel1, const std::string& panel2) override {
+        bridge_.post([window = &window_, level = qText(panel1), activity = qText(panel2)] {
+            window->showProgress(level, activity);
+        });
+    }
+    void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
+        bridge_.call([&] { messageBox(&window_, icon, qText(title), qText(text)); });
+    }
+    void setBusy(bool busy) override {
+        bridge_.post([window = &window_, busy] {
+            if (busy)
+                window->setCursor(Qt::BusyCursor);
+            else
+                window->unsetCursor();
+        });
+    }
+    void setButtonCaption(const std::string& caption) override {
+        bridge_.post([button = window_.cmdGo, caption = qText(caption)] { button->setText(caption); });
+    }
+    void openFile(const std::string& path) override {
+        bridge_.post([path] { openInDesktopViewer(path); });
+    }
+
+private:
+    TaskListWindow& window_;
+    UiThreadBridge& bridge_;
+};
+
+TaskListWindow::TaskListWindow(const QString& name, const QString& title, QWidget* parent)
+    : ToolWindow(name, title, parent) {
+    body()->addWidget(buildSelectionLine());
+    body()->addWidget(buildTaskList(), 1);
+    body()->addWidget(buildBottomLine());
+    layout()->addWidget(buildStatusBar());
+    connect(&worker_, &WorkerRun::finished, this, &TaskListWindow::onRunFinished);
+}
+
+TaskListWindow::~TaskListWindow() = default;
+
+QString TaskListWindow::levelText() const { return sbPanel1->text(); }
+QString TaskListWindow::activityText() const { return sbPanel2->text(); }
+
+QWidget* TaskListWindow::buildSelectionLine() {
+    auto* line = new QWidget(this);
+    selectionLine_ = new QHBoxLayout(line);
+    selectionLine_->setContentsMargins(0, 0, 0, 0);
+    lblMonth = new QLabel("CDR Month", line);
+    Combo1 = new QComboBox(line);
+    Combo1->setObjectName("Combo1");
+    lblYear = new QLabel("CDR Year", line);
+    Combo2 = new QComboBox(line);
+    Combo2->setObjectName("Combo2");
+    selectionLine_->addWidget(lblMonth);
+    selectionLine_->addWidget(Combo1);
+    selectionLine_->addSpacing(12);
+    selectionLine_->addWidget(lblYear);
+    selectionLine_->addWidget(Combo2);
+    selectionLine_->addSpacing(12);
+    return line;
+}
+
+QWidget* TaskListWindow::buildTaskList() {
+    LV = new QTreeWidget(this);
+    LV->setObjectName("LV");
+    LV->setColumnCount(4);
+    LV->setHeaderLabels({"Task", "Status", "Start Time", "Duration"});
+    LV->setRootIsDecorated(false);
+    LV->setUniformRowHeights(true);
+    LV->setSelectionMode(QAbstractItemView::SingleSelection);
+    LV->header()->setStretchLastSection(false);
+    LV->header()->setSectionResizeMode(TaskColumn, QHeaderView::Stretch);
+    // The status, time and duration columns take the width of their heading or their
+    // widest text, whatever the font.
+    for (int column : {StatusColumn, StartColumn, DurationColumn})
+        LV->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    return LV;
+}
+
+QWidget* TaskListWindow::buildBottomLine() {
+    auto* line = new QWidget(this);
+    bottomLine_ = new QHBoxLayout(line);
+    bottomLine_->setContentsMargins(0, 0, 0, 0);
+    cmdGo = new QPushButton("Execute", line);
+    cmdGo->setObjectName("cmdGo");
+    cmdGo->setDefault(true);
+    cmdGo->setMinimumWidth(110);
+    bottomLine_->addStretch(1);
+    bottomLine_->addWidget(cmdGo);
+    connect(cmdGo, &QPushButton::clicked, this, &TaskListWindow::onGo);
+    return line;
+}
+
+QStatusBar* TaskListWindow::buildStatusBar() {
+    sbRpt = new QStatusBar(this);
+    sbRpt->setObjectName("sbRpt");
+    sbRpt->setSizeGripEnabled(false);
+    sbPanel1 = new QLabel(this);
+    sbPanel1->setObjectName("panel1");
+    sbPanel1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    sbPanel1->setMinimumWidth(90);
+    sbPanel2 = new QLabel(this);
+    sbPanel2->setObjectName("panel2");
+    sbPanel2->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    sbRpt->addWidget(sbPanel1);
+    sbRpt->addWidget(sbPanel2, 1);
+    return sbRpt;
+}
+
+void TaskListWindow::loadTasks(const TaskList& tasks, const ClockReading& now) {
+    fillList(Combo1, monthItems());
+    fillList(Combo2, yearItems(now.year));
+    for (int number = 1; number <= tasks.size(); ++number) {
+        auto* item = new QTreeWidgetItem(LV);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        showRow(number, tasks.row(number));
+    }
+    const PeriodSelection chosen = defaultPeriod(now);
+    Combo1->setCurrentText(qText(chosen.month));
+    Combo2->setCurrentText(qText(chosen.year));
+}
+
+PeriodSelection TaskListWindow::period() const {
+    return {Combo1->currentText().toStdString(), Combo2->currentText().toStdString()};
+}
+
+void TaskListWindow::readTicks(TaskList& tasks) const {
+    for (int number = 1; number <= tasks.size(); ++number)
+        tasks.row(number).ticked = LV->topLevelItem(number - 1)->checkState(TaskColumn) == Qt::Checked;
+}
+
+void TaskListWindow::setAllTicked(bool ticked) {
+    if (running())
+        return;
+    for (int row = 0; row < LV->topLevelItemCount(); ++row)
+        LV->topLevelItem(row)->setCheckState(TaskColumn, ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+void TaskListWindow::showRow(int number, const TaskRow& row) {
+    QTreeWidgetItem* item = LV->topLevelItem(number - 1);
+    if (!item)
+        return;
+    item->setText(TaskColumn, qText(row.caption));
+    item->setCheckState(TaskColumn, row.ticked ? Qt::Checked : Qt::Unchecked);
+    item->setText(StatusColumn, qText(row.status));
+    item->setText(StartColumn, qText(row.startTime));
+    item->setText(DurationColumn, qText(row.duration));
+}
+
+void TaskListWindow::showProgress(const QString& level, const QString& activity) {
+    sbPanel1->setText(level);
+    sbPanel2->setText(activity);
+}
+
+void TaskListWindow::onGo() {
+    if (!running()) {
+        startRun();
+        return;
+    }
+    // Between the closing message and the end of the worker the button already reads
+    // "Execute": that click starts nothing.
+    if (cmdGo->text() == "Stop")
+        worker_.requestStop();
+}
+
+RunnerView& TaskListWindow::runView() {
+    if (!view_)
+        view_ = std::make_unique<RunView>(*this, worker_.bridge());
+    return *view_;
+}
+
+// The connection is made on the worker, so that a slow server holds up the run and not
+// the window; only the worker uses it.
+std::shared_ptr<DbConnection> TaskListWindow::newRunConnection() { return std::make_shared<DbConnection>(); }
+
+void TaskListWindow::launch(std::shared_ptr<DbConnection> connection, std::function<void()> run,
+                            std::function<void()> stop, std::shared_ptr<void> pipeline) {
+    try {
+        ensureWorkFolder();
+    } catch (const std::exception&) {
+        // The run log is then not written; the run goes on without it.
+    }
+    pipeline_ = std::move(pipeline);
+    lockChoices(true);
+    cmdGo->setText("Stop");
+    const SignIn signIn = session().signIn();
+    worker_.start(
+        [connection, signIn, run = std::move(run), view = view_.get()] {
+            try {
+                connection->connect(signIn);
+            } catch (const DbException& failure) {
+                view->showMessage(MessageIcon::Critical, kProgramTitle, failure.what());
+                return;
+            }
+            run();
+            connection->close();
+        },
+        // Stop also ends the statement the server is running for the run, which may
+        // be held up there for a long time.
+        [this, connection, signIn, stop = std::move(stop)] {
+            stop();
+            cancelRunStatement(this, signIn, connection->connectionId(), [this] {
+                if (running())
+                    sbPanel2->setText(kServerDoesNotAnswer);
+            });
+        });
+}
+
+void TaskListWindow::lockChoices(bool locked) {
+    for (QWidget* choice : std::initializer_list<QWidget*>{Combo1, Combo2})
+        choice->setEnabled(!locked);
+    for (int row = 0; row < LV->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = LV->topLevelItem(row);
+        item->setFlags(locked ? item->flags() & ~Qt::ItemIsUserCheckable : item->flags() | Qt::ItemIsUserCheckable);
+    }
+}
+
+void TaskListWindow::onRunFinished() {
+    pipeline_.reset();
+    view_.reset();
+    lockChoices(false);
+    cmdGo->setText("Execute");
+    unsetCursor();
+    emit runFinished();
+}
+
+}  // namespace tevra::ui

@@ -1,0 +1,58 @@
+#pragma once
+// One statement of a database tool window run on the window's WorkerRun: a connection
+// of its own is opened for the run with the session's sign-in, the rows go to the
+// window in batches as they arrive (each batch waits until the window has taken the
+// one before, so rows never pile up in between), and Stop asks the server over a second
+// short connection to end the statement (KILL QUERY). The session's connection is never
+// touched, so it serves on whatever happens to the run.
+
+#include "dbtools/statement_run.h"
+#include "session/db.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tevra::ui {
+
+class WorkerRun;
+
+struct StatementRequest {
+    std::string statement;
+    SignIn signIn;
+    // The default database the run's connection starts in (empty: none).
+    std::string database;
+    std::optional<std::size_t> rowLimit;
+};
+
+// Called on the window's thread.
+struct StatementHandlers {
+    std::function<void(const std::vector<std::string>& fieldNames)> resultStarts;
+    std::function<void(ResultRows&& rows)> rowsArrived;
+    // With the default database the connection was left in (a USE in the statement).
+    std::function<void(const StatementOutcome& outcome, const std::string& database)> finished;
+};
+
+class StatementWorker {
+public:
+    explicit StatementWorker(WorkerRun& run);
+
+    // False, doing nothing, while a run goes on.
+    bool start(StatementRequest request, StatementHandlers handlers);
+    // Stop: the flag, and KILL QUERY for the running statement.
+    void stop();
+
+private:
+    struct Shared {
+        std::atomic<unsigned long> connectionId{0};
+        SignIn signIn;
+    };
+
+    WorkerRun& run_;
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace tevra::ui

@@ -1,0 +1,130 @@
+#include "refdata/window/update_cug_window.h"
+
+#include "session/session.h"
+#include "ui/message_box.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <chrono>
+
+namespace tevra::ui {
+
+// The update's face on the worker thread: progress and the pointer are posted to the
+// window; the final message waits for the user, as it did on one thread.
+class mdiUpdateCUG::RunView : public CugUpdateView {
+public:
+    RunView(mdiUpdateCUG& window, UiThreadBridge& bridge) : window_(window), bridge_(bridge) {}
+    void setProgress(int percent) override {
+        bridge_.post([bar = window_.ProgressBar1, percent] { bar->setValue(percent); });
+    }
+    void setBusy(bool busy) override {
+        bridge_.post([window = &window_, busy] {
+            if (busy)
+                window->setCursor(Qt::BusyCursor);
+            else
+                window->unsetCursor();
+        });
+    }
+    void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
+        bridge_.call([&] { messageBox(&window_, icon, title, text); });
+    }
+
+private:
+    mdiUpdateCUG& window_;
+    UiThreadBridge& bridge_;
+};
+
+mdiUpdateCUG::mdiUpdateCUG(QWidget* parent) : mdiUpdateCUG(QDate::currentDate(), parent) {}
+
+mdiUpdateCUG::mdiUpdateCUG(const QDate& today, QWidget* parent)
+    : ToolWindow(QStringLiteral("mdiUpdateCUG"), QStringLiteral("Update CUG Data"), parent) {
+    body()->addWidget(buildLoginFrame());
+
+    auto* form = new QFormLayout;
+    dtp1 = new QDateEdit(today, this);
+    dtp1->setObjectName("dtp1");
+    dtp1->setDisplayFormat("MMM-yyyy");
+    form->addRow("CDR Month", dtp1);
+    body()->addLayout(form);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    body()->addWidget(ProgressBar1);
+
+    auto* line = new QHBoxLayout;
+    chkKeep = new QCheckBox("Keep a Copy of Existing Table", this);
+    chkKeep->setObjectName("chkKeep");
+    chkKeep->setChecked(true);
+    Command1 = new QPushButton("Update", this);
+    Command1->setObjectName("Command1");
+    Command1->setDefault(true);
+    Command1->setMinimumWidth(110);
+    line->addWidget(chkKeep);
+    line->addStretch(1);
+    line->addWidget(Command1);
+    body()->addLayout(line);
+    body()->addStretch(1);
+
+    view_ = std::make_unique<RunView>(*this, run_.bridge());
+    connect(Command1, &QPushButton::clicked, this, &mdiUpdateCUG::onUpdate);
+    connect(&run_, &WorkerRun::finished, this, [this] {
+        Command1->setEnabled(true);
+        emit runFinished();
+    });
+    resize(460, 360);
+}
+
+mdiUpdateCUG::~mdiUpdateCUG() = default;
+
+QWidget* mdiUpdateCUG::buildLoginFrame() {
+    auto* frame = new QGroupBox("CUG Server Login", this);
+    auto* form = new QFormLayout(frame);
+    txtHost = new QLineEdit(frame);
+    txtHost->setObjectName("txtHost");
+    txtHost->setPlaceholderText("name or name:port");
+    txtUser = new QLineEdit(frame);
+    txtUser->setObjectName("txtUser");
+    txtPwd = new QLineEdit(frame);
+    txtPwd->setObjectName("txtPwd");
+    txtPwd->setEchoMode(QLineEdit::Password);
+    txtPwd->setStyleSheet("lineedit-password-character: 42");
+    form->addRow("Host", txtHost);
+    form->addRow("User ID", txtUser);
+    form->addRow("Password", txtPwd);
+    return frame;
+}
+
+CugUpdateRequest mdiUpdateCUG::request() const {
+    CugUpdateRequest request;
+    request.login = {txtHost->text().toStdString(), txtUser->text().toStdString(), txtPwd->text().toStdString()};
+    request.month = {dtp1->date().year(), dtp1->date().month()};
+    request.keepCopy = chkKeep->isChecked();
+    request.copyStamp = cugCopyStamp(std::chrono::system_clock::now());
+    return request;
+}
+
+// The boxes are not checked for emptiness: the CUG server answers an empty user itself.
+void mdiUpdateCUG::onUpdate() {
+    if (run_.running())
+        return;
+    Command1->setEnabled(false);
+    run_.start([this, request = request(), signIn = session().signIn()] {
+        try {
+            std::shared_ptr<DbConnection> home = openConnection(signIn);
+            updateCug(*home, request, *view_);
+        } catch (const DbException& e) {
+            view_->showMessage(MessageIcon::Critical, kCugErrorTitle, e.what());
+        }
+    });
+}
+
+}  // namespace tevra::ui

@@ -1,0 +1,57 @@
+#pragma once
+// The "Update CUG Data" window: the CUG server's host, user and password, the CDR
+// month, "Keep a Copy of Existing Table" and "Update". The update runs on a worker
+// thread with a connection of its own, so the window repaints and its progress bar
+// moves while the members are copied.
+
+#include "refdata/cug_update.h"
+#include "ui/tool_window.h"
+#include "ui/worker_run.h"
+
+#include <QDate>
+
+#include <memory>
+
+class QCheckBox;
+class QDateEdit;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace tevra::ui {
+
+class mdiUpdateCUG : public ToolWindow {
+    Q_OBJECT
+public:
+    // `today` is the month the picker opens on.
+    explicit mdiUpdateCUG(QWidget* parent = nullptr);
+    explicit mdiUpdateCUG(const QDate& today, QWidget* parent = nullptr);
+    ~mdiUpdateCUG() override;
+
+    // While an update goes on the window stays alive and deletes itself when it ends.
+    bool unloadWindow() override { return run_.unloadWhenDone(); }
+    bool running() const { return run_.running(); }
+
+signals:
+    void runFinished();
+
+private:
+    class RunView;
+
+    QWidget* buildLoginFrame();
+    void onUpdate();
+    CugUpdateRequest request() const;
+
+    QLineEdit* txtHost;
+    QLineEdit* txtUser;
+    QLineEdit* txtPwd;
+    QDateEdit* dtp1;
+    QProgressBar* ProgressBar1;
+    QCheckBox* chkKeep;
+    QPushButton* Command1;
+    std::unique_ptr<RunView> view_;
+    // Last, so that it goes first: the worker is waited for before the rest goes.
+    WorkerRun run_{this};
+};
+
+}  // namespace tevra::ui
