@@ -2,6 +2,7 @@
 // options make pictures of its windows without a display.
 
 #include "app/window/about_window.h"
+#include "platform/program.h"
 #include "ui/icons.h"
 #include "app/window/main_window.h"
 #include "app/window/screenshot.h"
@@ -36,8 +37,8 @@ int fail(const QString& message) {
 int main(int argc, char** argv) {
     useOffscreenForPictures(argc, argv);
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Tevra"));
-    QApplication::setApplicationName(QStringLiteral("Tevra"));
+    QApplication::setOrganizationName(QString::fromLatin1(tevra::kProgramTitle));
+    QApplication::setApplicationName(QString::fromLatin1(tevra::kProgramTitle));
     QApplication::setApplicationVersion(tevra::ui::programVersion());
 
     QCommandLineParser parser;

@@ -43,8 +43,7 @@ TaskRunner::~TaskRunner() { closeLog(); }
 
 void TaskRunner::openLog() {
     std::lock_guard lock(logMutex_);
-    if (log_) std::fclose(log_);
-    log_ = std::fopen(logPath_.c_str(), "wb");
+    log_.reset(std::fopen(logPath_.c_str(), "wb"));
 }
 
 void TaskRunner::startRun() {
@@ -146,8 +145,8 @@ void TaskRunner::writeLogLine(std::string_view text) {
     std::string line = formatLogLine(shortDateText(now), timeText(now), text);
     std::lock_guard lock(logMutex_);
     if (!log_) return;
-    std::fwrite(line.data(), 1, line.size(), log_);
-    std::fflush(log_);
+    std::fwrite(line.data(), 1, line.size(), log_.get());
+    std::fflush(log_.get());
 }
 
 void TaskRunner::showProgress(std::string_view level, std::string_view text) {
@@ -167,8 +166,7 @@ void TaskRunner::changeRow(int row, const std::function<void(TaskRow&)>& change)
 
 void TaskRunner::closeLog() {
     std::lock_guard lock(logMutex_);
-    if (log_) std::fclose(log_);
-    log_ = nullptr;
+    log_.reset();
 }
 
 }  // namespace tevra

@@ -6,6 +6,8 @@
 #include "cdrtables/run_clock.h"
 #include "cdrtables/runner_view.h"
 #include "cdrtables/task_list.h"
+#include "platform/file_handle.h"
+#include "platform/program.h"
 
 #include <atomic>
 #include <cstdio>
@@ -22,7 +24,6 @@ class DbConnection;
 // seen), or through the failure path (Failed: the failure text was shown and logged).
 enum class RunOutcome { Completed, Cancelled, Failed };
 
-inline constexpr const char* kProgramTitle = "Tevra";
 inline constexpr const char* kEndOfProcessing = "********** E N D of PROCESSING **********";
 inline constexpr const char* kTasksCompleted = "Requested Tasks Completed";
 inline constexpr const char* kTaskCancelled = "Task cancelled by User";
@@ -111,7 +112,7 @@ private:
     std::atomic<bool> stopClicked_{false};
     std::atomic<bool> stopRequested_{false};
     std::mutex logMutex_;
-    std::FILE* log_ = nullptr;
+    FileHandle log_;
     int startReading_ = 0;
 };
 

@@ -118,7 +118,7 @@ bool detectAll(const std::vector<std::string>& paths, std::vector<ExtractionFile
             continue;
         }
         try {
-            files.push_back({path, detectFileType(path)});
+            files.push_back({path, detectFileFamily(path)});
         } catch (const std::runtime_error& error) {
             std::cerr << error.what() << std::endl;
             return false;

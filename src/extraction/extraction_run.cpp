@@ -1,7 +1,7 @@
 #include "extraction/extraction_run.h"
 
 #include "extraction/decode_helpers.h"
-#include "extraction/decoders/decoders.h"
+#include "platform/program.h"
 
 #include <atomic>
 #include <cerrno>
@@ -146,7 +146,6 @@ private:
 
 namespace {
 
-constexpr const char* kProgramTitle = "Tevra";
 
 // "YYYY-MM-dd  HH:mm:ss" of the local time now.
 std::string logTimeStamp() {
@@ -300,24 +299,11 @@ bool ExtractionRun::closeFiles(const std::string& total) {
 }
 
 void ExtractionRun::decodeFile(const ExtractionFile& file) {
-    const std::string& type = file.type;
     // A decoder reports the errors it expects itself; anything else thrown out of one
     // is shown here and the run goes on with the next file.
     try {
-        if (type == "EWSD")
-            decodeEwsdFile(file.path, *this);
-        else if (type == "E10B")
-            decodeE10bFile(file.path, *this);
-        else if (type == "OCB")
-            decodeOcbFile(file.path, *this);
-        else if (type == "CDOT")
-            decodeCdotFile(file.path, 34, *this);
-        else if (type == "CDOT38")
-            decodeCdotFile(file.path, 38, *this);
-        else if (type == "AXE")
-            decodeAxeFile(file.path, *this);
-        else if (type == "5ESS")
-            decode5essFile(file.path, *this);
+        if (Decoder decode = decoderOf(file.family))
+            decode(file.path, *this);
         else
             writeOvenLog("File " + file.path + " Skipped  -  File Type Unknown");
     } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 // The state of one extraction run, handed to every decoder: options, the record
 // total, the output and log files, the stop flag and the progress bar.
 
+#include "extraction/file_family.h"
 #include "ui/message_icon.h"
 
 #include <array>
@@ -53,10 +54,16 @@ struct DecoderMemory {
     OcbLayout ocbLayout = OcbLayout::Plain;
 };
 
-// One listed file of a run: its path and the type text found when it was added.
+// One listed file of a run: its path and the family found when it was added.
 struct ExtractionFile {
+    ExtractionFile() = default;
+    ExtractionFile(std::string path, FileFamily family) : path(std::move(path)), family(family) {}
+    // The family by its type text ("EWSD", "CDOT38", ...; any other text is Unknown).
+    ExtractionFile(std::string path, std::string_view typeName)
+        : path(std::move(path)), family(familyOfName(typeName)) {}
+
     std::string path;
-    std::string type;
+    FileFamily family = FileFamily::Unknown;
 };
 
 class ExtractionRun {

@@ -100,26 +100,32 @@ bool isAxe(const Head& b) {
 
 }  // namespace
 
-std::string detectFileType(const unsigned char* data, std::size_t size) {
+FileFamily detectFileFamily(const unsigned char* data, std::size_t size) {
     Head b(data, size);
     if (isE10b(b))
-        return "E10B";
+        return FileFamily::E10b;
     if (isEwsd(b))
-        return "EWSD";
+        return FileFamily::Ewsd;
     if (is5ess(b))
-        return "5ESS";
+        return FileFamily::FiveEss;
     if (isOcb(b))
-        return "OCB";
+        return FileFamily::Ocb;
     if (isCdot(b, 34))
-        return "CDOT";
+        return FileFamily::Cdot34;
     if (isCdot(b, 38))
-        return "CDOT38";
+        return FileFamily::Cdot38;
     if (isAxe(b))
-        return "AXE";
-    return "Unknown";
+        return FileFamily::Axe;
+    return FileFamily::Unknown;
 }
 
-std::string detectFileType(const std::string& path) {
+std::string detectFileType(const unsigned char* data, std::size_t size) {
+    return std::string(familyName(detectFileFamily(data, size)));
+}
+
+std::string detectFileType(const std::string& path) { return std::string(familyName(detectFileFamily(path))); }
+
+FileFamily detectFileFamily(const std::string& path) {
     // Not blocking, so that a named pipe is refused instead of waiting for a writer.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
@@ -149,7 +155,7 @@ std::string detectFileType(const std::string& path) {
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    return detectFileType(head.data(), got);
+    return detectFileFamily(head.data(), got);
 }
 
 }  // namespace tevra

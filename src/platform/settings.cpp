@@ -1,14 +1,18 @@
 #include "platform/settings.h"
 
+#include "platform/program.h"
+
 #include <QSettings>
 #include <QString>
 
 namespace tevra {
 namespace {
 
+// Organisation and application both carry the program's name.
+QString settingsName() { return QString::fromLatin1(kProgramTitle); }
 
 std::string readText(const char* group, const char* key) {
-    QSettings settings(QStringLiteral("Tevra"), QStringLiteral("Tevra"));
+    QSettings settings(settingsName(), settingsName());
     settings.beginGroup(QString::fromLatin1(group));
     return settings.value(QString::fromLatin1(key)).toString().toStdString();
 }
@@ -18,7 +22,7 @@ std::string readText(const char* group, const char* key) {
 LastSession readLastSession() { return {readText("LastSession", "Host"), readText("LastSession", "User")}; }
 
 void writeLastSession(const std::string& host, const std::string& user) {
-    QSettings settings(QStringLiteral("Tevra"), QStringLiteral("Tevra"));
+    QSettings settings(settingsName(), settingsName());
     settings.beginGroup(QStringLiteral("LastSession"));
     settings.setValue(QStringLiteral("Host"), QString::fromStdString(host));
     settings.setValue(QStringLiteral("User"), QString::fromStdString(user));
@@ -29,7 +33,7 @@ void writeLastSession(const std::string& host, const std::string& user) {
 std::string workFolderSetting() { return readText("Paths", "WorkFolder"); }
 
 void setWorkFolderSetting(const std::string& folder) {
-    QSettings settings(QStringLiteral("Tevra"), QStringLiteral("Tevra"));
+    QSettings settings(settingsName(), settingsName());
     settings.setValue(QStringLiteral("Paths/WorkFolder"), QString::fromStdString(folder));
     settings.sync();
 }
@@ -40,7 +44,7 @@ std::string dumpFolderSetting() {
 }
 
 void setDumpFolderSetting(const std::string& folder) {
-    QSettings settings(QStringLiteral("Tevra"), QStringLiteral("Tevra"));
+    QSettings settings(settingsName(), settingsName());
     settings.setValue(QStringLiteral("Paths/DumpFolder"), QString::fromStdString(folder));
     settings.sync();
 }
@@ -48,13 +52,13 @@ void setDumpFolderSetting(const std::string& folder) {
 std::string updatePageSetting() { return readText("Help", "UpdatePage"); }
 
 void setUpdatePageSetting(const std::string& address) {
-    QSettings settings(QStringLiteral("Tevra"), QStringLiteral("Tevra"));
+    QSettings settings(settingsName(), settingsName());
     settings.setValue(QStringLiteral("Help/UpdatePage"), QString::fromStdString(address));
     settings.sync();
 }
 
 std::string settingsFileName() {
-    return QSettings(QStringLiteral("Tevra"), QStringLiteral("Tevra")).fileName().toStdString();
+    return QSettings(settingsName(), settingsName()).fileName().toStdString();
 }
 
 }  // namespace tevra

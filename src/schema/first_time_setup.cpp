@@ -1,17 +1,17 @@
 #include "schema/first_time_setup.h"
 
+#include "platform/program.h"
 #include "schema/system_tables.h"
 
 namespace tevra {
 namespace {
 
-constexpr const char* kTitle = "Tevra";
 
 }  // namespace
 
 void runFirstTimeSetup(Session& session, SessionView& view) {
     if (!session.connected()) {
-        view.showMessage(MessageIcon::Critical, kTitle, "Could not Connect to Database");
+        view.showMessage(MessageIcon::Critical, kProgramTitle, "Could not Connect to Database");
         return;
     }
     for (std::string_view statement : schema::firstTimeSetupStatements()) {
@@ -22,7 +22,7 @@ void runFirstTimeSetup(Session& session, SessionView& view) {
             // system tables check.
         }
     }
-    view.showMessage(MessageIcon::Information, kTitle, "Completed");
+    view.showMessage(MessageIcon::Information, kProgramTitle, "Completed");
 }
 
 }  // namespace tevra

@@ -2,6 +2,8 @@
 
 #include "session/db.h"
 
+#include "platform/file_handle.h"
+
 #include <errmsg.h>
 #include <mysql.h>
 
@@ -15,28 +17,33 @@
 
 namespace tevra {
 
+// A workstation file on its way to the server, owned by its connection from the
+// handler's start to its end (or to the connection's close, should the end never come).
+struct LocalInfileTransfer {
+    DbConnection* connection = nullptr;
+    FileHandle file;
+    int errorNumber = 0;
+    std::string message;
+};
+
 // The connector's local-infile handler. It opens a workstation file only when the
 // server asks for the very file the running statement names; a hostile or confused
 // server asking for anything else is refused.
 struct LocalInfileGuard {
-    struct Transfer {
-        DbConnection* connection = nullptr;
-        std::FILE* file = nullptr;
-        int errorNumber = 0;
-        std::string message;
-    };
+    using Transfer = LocalInfileTransfer;
 
     static int init(void** state, const char* fileName, void* userData) {
-        auto* transfer = new Transfer;
+        DbConnection& connection = *static_cast<DbConnection*>(userData);
+        connection.infileTransfer_ = std::make_unique<Transfer>();
+        Transfer* transfer = connection.infileTransfer_.get();
         *state = transfer;
-        transfer->connection = static_cast<DbConnection*>(userData);
-        DbConnection& connection = *transfer->connection;
+        transfer->connection = &connection;
         if (!connection.allowedLocalFile_ || *connection.allowedLocalFile_ != fileName) {
             return failTransfer(*transfer, kErrorLocalFileRefused,
                           std::string("The server asked for the workstation file '") + fileName +
                               "', which the statement does not name; the request was refused");
         }
-        transfer->file = std::fopen(fileName, "rb");
+        transfer->file.reset(std::fopen(fileName, "rb"));
         if (!transfer->file) {
             return failTransfer(*transfer, kErrorFileNotFound,
                           std::string("Cannot open the file '") + fileName + "': " + std::strerror(errno));
@@ -54,8 +61,8 @@ struct LocalInfileGuard {
 
     static int read(void* state, char* buffer, unsigned int length) {
         auto* transfer = static_cast<Transfer*>(state);
-        std::size_t n = std::fread(buffer, 1, length, transfer->file);
-        if (n == 0 && std::ferror(transfer->file)) {
+        std::size_t n = std::fread(buffer, 1, length, transfer->file.get());
+        if (n == 0 && std::ferror(transfer->file.get())) {
             failTransfer(*transfer, kErrorFileRead, std::string("Error reading the file: ") + std::strerror(errno));
             return -1;
         }
@@ -64,8 +71,7 @@ struct LocalInfileGuard {
 
     static void end(void* state) {
         auto* transfer = static_cast<Transfer*>(state);
-        if (transfer && transfer->file) std::fclose(transfer->file);
-        delete transfer;
+        if (transfer) transfer->connection->infileTransfer_.reset();
     }
 
     static int error(void* state, char* buffer, unsigned int length) {
@@ -150,6 +156,7 @@ void DbConnection::close() {
     if (mysql_) mysql_close(mysql_);
     mysql_ = nullptr;
     connectionId_ = 0;
+    infileTransfer_.reset();
 }
 
 void DbConnection::fail() {

@@ -95,6 +95,7 @@ struct DbResult {
 enum class DbFetch { All, Stream };
 
 class DbRecordset;
+struct LocalInfileTransfer;
 
 // One connection to a server, used by one thread at a time: each thread of work (the
 // window thread, a run on a worker) opens its own.
@@ -156,6 +157,8 @@ private:
     // sent until it has read its rows or been closed.
     DbRecordset* stream_ = nullptr;
     std::optional<std::string> allowedLocalFile_;
+    // The workstation file being sent to the server, while a LOAD DATA LOCAL runs.
+    std::unique_ptr<LocalInfileTransfer> infileTransfer_;
     // The local-infile handler's failure during the running statement, if any.
     int localFileErrorNumber_ = 0;
     std::string localFileError_;

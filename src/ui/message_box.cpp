@@ -1,5 +1,7 @@
 #include "ui/message_box.h"
 
+#include "platform/program.h"
+
 #include <QGuiApplication>
 #include <cstdio>
 
@@ -16,7 +18,7 @@ void setMessageHook(MessageHook h) { hook() = std::move(h); }
 
 QMessageBox::StandardButton messageBox(QWidget* parent, Icon icon, const QString& title,
                                        const QString& text, bool yesNo) {
-    const QString caption = title.isEmpty() ? QStringLiteral("Tevra") : title;
+    const QString caption = title.isEmpty() ? QString::fromLatin1(kProgramTitle) : title;
     if (hook())
         return hook()(icon, caption, text, yesNo);
     // Without a screen nobody can answer a modal box: say it on stderr and take the

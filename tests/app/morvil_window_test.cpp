@@ -18,7 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -112,14 +112,20 @@ protected:
         return writeFile(name, bytes);
     }
 
-    QTreeWidget* list() const { return window_->findChild<QTreeWidget*>("ListView1"); }
+    QTreeView* list() const { return window_->findChild<QTreeView*>("ListView1"); }
     QPushButton* command1() const { return window_->findChild<QPushButton*>("Command1"); }
+    int rows() const { return list()->model()->rowCount(); }
     QStringList column(int c) const {
         QStringList texts;
-        for (int row = 0; row < list()->topLevelItemCount(); ++row)
-            texts << list()->topLevelItem(row)->text(c);
+        for (int row = 0; row < rows(); ++row)
+            texts << list()->model()->index(row, c).data().toString();
         return texts;
     }
+    void select(int row) {
+        list()->selectionModel()->select(list()->model()->index(row, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    bool nothingSelected() const { return list()->selectionModel()->selectedRows().isEmpty(); }
 
     void drop(const QStringList& paths) {
         auto* mime = new QMimeData;
@@ -215,7 +221,7 @@ TEST_F(MorvilWindowTest, FolderOrUnreadableEntryEndsTheDropQuietly) {
     QTemporaryDir folder;
     const Case cases[] = {{"folder", folder.path()}, {"missing file", missing}};
     for (const Case& c : cases) {
-        list()->clear();
+        pressDelete(Qt::ShiftModifier);
         desk_.shown.clear();
         const QString first = writeFile("first.bin", QByteArray(10, '\0'));
         const QString after = writeFile("after.bin", QByteArray(10, '\0'));
@@ -231,16 +237,16 @@ TEST_F(MorvilWindowTest, DeleteRemovesSelectedRowsAndShiftDeleteClears) {
     for (const char* name : {"1.bin", "2.bin", "3.bin", "4.bin"})
         paths << writeFile(name, QByteArray(10, '\0'));
     drop(paths);
-    list()->topLevelItem(0)->setSelected(true);
-    list()->topLevelItem(2)->setSelected(true);
+    select(0);
+    select(2);
 
     pressDelete(Qt::ControlModifier);
-    EXPECT_EQ(list()->topLevelItemCount(), 4);
+    EXPECT_EQ(rows(), 4);
     pressDelete(Qt::NoModifier);
     EXPECT_EQ(column(0), QStringList({paths[1], paths[3]}));
     EXPECT_EQ(column(1), QStringList({"1", "2"}));
     pressDelete(Qt::ShiftModifier);
-    EXPECT_EQ(list()->topLevelItemCount(), 0);
+    EXPECT_EQ(rows(), 0);
 }
 
 TEST_F(MorvilWindowTest, ExtractWithAnEmptyListDoesNothing) {
@@ -264,7 +270,7 @@ TEST_F(MorvilWindowTest, RunWritesTheRecordsAndReportsTheCount) {
     EXPECT_TRUE(logText().contains("Skipped  -  File Type Unknown"));
     EXPECT_EQ(command1()->text(), "Extract Data");
     EXPECT_TRUE(window_->statusText().isEmpty());
-    EXPECT_TRUE(list()->selectedItems().isEmpty());
+    EXPECT_TRUE(nothingSelected());
 }
 
 // A listed file that has gone by the time of the run makes its decoder report an
@@ -288,7 +294,7 @@ TEST_F(MorvilRunningTest, StopAnsweredNoLeavesTheRunGoing) {
         command1()->click();
         pressDelete(Qt::ShiftModifier);
         drop({fiveEssFile("late.dat", 1)});
-        lockedDuringRun = list()->topLevelItemCount() == 2;
+        lockedDuringRun = rows() == 2;
     };
     desk_.answerQuestion = [] { return QMessageBox::No; };
     extract();

@@ -114,5 +114,25 @@ TEST(DetectFileType, UnreadablePathThrowsNamingIt) {
     }
 }
 
+// The texts are what the file list shows, `tevra detect` prints and scripts compare.
+TEST(FileFamilyTable, EveryFamilyHasItsTextAndADecoderUnknownHasNone) {
+    struct Case {
+        FileFamily family;
+        const char* name;
+    };
+    const Case cases[] = {
+        {FileFamily::Ocb, "OCB"},     {FileFamily::Cdot34, "CDOT"}, {FileFamily::E10b, "E10B"},
+        {FileFamily::Axe, "AXE"},     {FileFamily::FiveEss, "5ESS"}, {FileFamily::Ewsd, "EWSD"},
+        {FileFamily::Cdot38, "CDOT38"}, {FileFamily::Unknown, "Unknown"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(familyName(c.family), c.name);
+        EXPECT_EQ(familyOfName(c.name), c.family) << c.name;
+        EXPECT_EQ(decoderOf(c.family) == nullptr, c.family == FileFamily::Unknown) << c.name;
+    }
+    for (const char* other : {"", "cdot", "CDOT34", "EWSD "})
+        EXPECT_EQ(familyOfName(other), FileFamily::Unknown) << '"' << other << '"';
+}
+
 }  // namespace
 }  // namespace tevra::test

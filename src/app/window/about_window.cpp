@@ -1,5 +1,6 @@
 #include "app/window/about_window.h"
 
+#include "platform/program.h"
 #include "ui/colours.h"
 #include "ui/icons.h"
 
@@ -48,7 +49,7 @@ AboutWindow::AboutWindow(QWidget* parent) : ToolWindow(QStringLiteral("mdiAbout"
     row->addSpacing(16);
 
     auto* text = new QVBoxLayout;
-    auto* name = new QLabel(QStringLiteral("Tevra"));
+    auto* name = new QLabel(QString::fromLatin1(kProgramTitle));
     QFont big = name->font();
     big.setPointSize(20);
     big.setBold(true);

@@ -2,6 +2,8 @@
 
 #include "app/window/about_window.h"
 #include "app/window/centre_rule.h"
+#include "platform/desktop_viewer.h"
+#include "platform/program.h"
 #include "ui/icons.h"
 #include "app/window/tool_windows.h"
 #include "dbtools/window/empty_drop.h"
@@ -12,7 +14,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,7 +21,6 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -427,14 +427,13 @@ void MainWindow::menAbout_Click() { ShowForm(QStringLiteral("mdiAbout")); }
 void MainWindow::menUpdate_Click() {
     const QString address = QString::fromStdString(updatePageSetting()).trimmed();
     if (address.isEmpty()) {
-        messageBox(this, Icon::Information, QStringLiteral("Tevra"),
+        messageBox(this, Icon::Information, QString::fromLatin1(kProgramTitle),
                    QStringLiteral("No address is set for the update page. Set it as UpdatePage in the [Help] "
                                   "group of %1.")
                        .arg(QString::fromStdString(settingsFileName())));
         return;
     }
-    if (!qEnvironmentVariableIsSet("TEVRA_NO_DESKTOP_OPEN"))
-        QDesktopServices::openUrl(QUrl::fromUserInput(address));
+    openAddressInDesktopViewer(address.toStdString());
 }
 
 }  // namespace tevra::ui

@@ -1,12 +1,12 @@
 #include "cdrtables/window/cdrsel_window.h"
 
+#include "platform/desktop_viewer.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
 #include "session/session.h"
 #include "ui/message_box.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +16,6 @@
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QTreeWidget>
-#include <QUrl>
 
 #include <exception>
 
@@ -192,8 +191,7 @@ void mdiCDRSEL::showOutcome(const ListingResult& result) {
         messageBox(this, Icon::Critical, QString(), qText(result.message));
         return;
     }
-    if (!qEnvironmentVariableIsSet("TEVRA_NO_DESKTOP_OPEN"))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(qText(result.path)));
+    openInDesktopViewer(result.path);
     if (!result.missingMonths.empty())
         messageBox(this, Icon::Critical, QString(), qText(missingMonthsMessage(result)));
 }

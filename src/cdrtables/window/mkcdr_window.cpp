@@ -1,5 +1,6 @@
 #include "cdrtables/window/mkcdr_window.h"
 
+#include "platform/desktop_viewer.h"
 #include "platform/settings.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
@@ -73,7 +74,7 @@ CdrTableOptions mdiMKCDR::runOptions() const {
     options.dumpFilteredOnly = chkFilterDump->isChecked();
     options.workDir = workFolder().string();
     options.dumpDir = dumpFolderSetting();
-    options.openWorkbook = !qEnvironmentVariableIsSet("TEVRA_NO_DESKTOP_OPEN");
+    options.openWorkbook = desktopViewerEnabled();
     return options;
 }
 

@@ -1,20 +1,19 @@
 #include "cdrtables/window/task_list_window.h"
 
 #include "cdrtables/task_runner.h"
+#include "platform/desktop_viewer.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
 #include "session/session.h"
 #include "ui/message_box.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeWidget>
-#include <QUrl>
 
 #include <exception>
 
@@ -62,7 +61,7 @@ public:
         bridge_.post([button = window_.cmdGo, caption = qText(caption)] { button->setText(caption); });
     }
     void openFile(const std::string& path) override {
-        bridge_.post([path = qText(path)] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+        bridge_.post([path] { openInDesktopViewer(path); });
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "extraction/decode_helpers.h"
 #include "extraction/decoders/text_columns.h"
 #include "extraction/block_reader.h"
+#include "platform/program.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,6 @@ namespace {
 // AXE files are 2048-character blocks of text records, each record beginning with its
 // own length in three digits.
 constexpr std::size_t kBlockSize = 2048;
-constexpr const char* kProgramTitle = "Tevra";
 
 // Where the fields of a record stand; the first record of a file decides the layout.
 struct AxeColumns {

@@ -2,6 +2,7 @@
 
 #include "extraction/decode_helpers.h"
 #include "extraction/block_reader.h"
+#include "platform/program.h"
 
 #include <algorithm>
 #include <cmath>
@@ -206,7 +207,7 @@ void decodeE10bFile(const std::string& path, ExtractionRun& run) {
     try {
         E10bDecoder(path, run).decode();
     } catch (const std::exception& error) {
-        run.showMessage(ExtractionIcon::Critical, "Tevra", error.what());
+        run.showMessage(ExtractionIcon::Critical, kProgramTitle, error.what());
         run.setProgressValue(0);
     }
 }

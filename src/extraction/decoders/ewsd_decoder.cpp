@@ -2,6 +2,7 @@
 
 #include "extraction/decode_helpers.h"
 #include "extraction/block_reader.h"
+#include "platform/program.h"
 
 #include <cstring>
 
@@ -364,7 +365,7 @@ private:
                              " Received. This Feature is not Enabled at Present. Cann't Proceed.");
     }
 
-    void giveUp(const std::string& text) { run_.showMessage(ExtractionIcon::Critical, "Tevra", text); }
+    void giveUp(const std::string& text) { run_.showMessage(ExtractionIcon::Critical, kProgramTitle, text); }
 
     const std::string& path_;
     ExtractionRun& run_;

@@ -3,6 +3,7 @@
 #include "extraction/decode_helpers.h"
 #include "extraction/decoders/text_columns.h"
 #include "extraction/block_reader.h"
+#include "platform/program.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -19,7 +20,6 @@ namespace {
 constexpr std::size_t kBlockSize = 2000;
 constexpr std::size_t kRecordSize = 127;
 constexpr std::size_t kRecordsPerBlock = 15;
-constexpr const char* kProgramTitle = "Tevra";
 // Year, month and day in columns 44 to 49, the time of day in 50 to 55.
 constexpr DateTimeColumns kWhen{44, 46, 48, 50, 52, 54};
 

@@ -10,9 +10,7 @@
 
 namespace tevra::ui {
 
-FileListView::FileListView(QWidget* parent) : QTreeWidget(parent) {
-    setColumnCount(4);
-    setHeaderLabels({"Binary File Name", "File Number", "File Type", "Size"});
+FileListView::FileListView(QWidget* parent) : QTreeView(parent) {
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -20,8 +18,12 @@ FileListView::FileListView(QWidget* parent) : QTreeWidget(parent) {
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
     header()->setStretchLastSection(false);
+}
+
+void FileListView::setModel(QAbstractItemModel* model) {
+    QTreeView::setModel(model);
     header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int column = 1; column < 4; ++column)
+    for (int column = 1; column < model->columnCount(); ++column)
         header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
@@ -61,7 +63,7 @@ void FileListView::keyReleaseEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QTreeWidget::keyReleaseEvent(event);
+    QTreeView::keyReleaseEvent(event);
 }
 
 }  // namespace tevra::ui

@@ -1,16 +1,18 @@
 #pragma once
-// The "Morvil Oven" file list: a list view in report form that takes files dropped
-// from the desktop's file manager and reports the Delete key with or without Shift.
+// The "Morvil Oven" file list: a list view in report form over the window's
+// FileListModel that takes files dropped from the desktop's file manager and reports
+// the Delete key with or without Shift.
 
 #include <QStringList>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace tevra::ui {
 
-class FileListView : public QTreeWidget {
+class FileListView : public QTreeView {
     Q_OBJECT
 public:
     explicit FileListView(QWidget* parent = nullptr);
+    void setModel(QAbstractItemModel* model) override;
 
 signals:
     // The local paths of a drop, in the order the drop delivered them. A dropped entry

@@ -16,19 +16,24 @@ struct FamilyPicture {
     QColor colour;
 };
 
-FamilyPicture pictureOf(const QString& type) {
-    if (type == "OCB")
+FamilyPicture pictureOf(FileFamily family) {
+    switch (family) {
+    case FileFamily::Ocb:
         return {"OCB", QColor(0x2e, 0x7d, 0x32)};
-    if (type == "CDOT" || type == "CDOT38")
+    case FileFamily::Cdot34:
+    case FileFamily::Cdot38:
         return {"CD", QColor(0xef, 0x6c, 0x00)};
-    if (type == "E10B")
+    case FileFamily::E10b:
         return {"E10", QColor(0x15, 0x65, 0xc0)};
-    if (type == "AXE")
+    case FileFamily::Axe:
         return {"AXE", QColor(0x6a, 0x1b, 0x9a)};
-    if (type == "5ESS")
+    case FileFamily::FiveEss:
         return {"5E", QColor(0xc6, 0x28, 0x28)};
-    if (type == "EWSD")
+    case FileFamily::Ewsd:
         return {"EW", QColor(0x00, 0x69, 0x5c)};
+    case FileFamily::Unknown:
+        break;
+    }
     return {"?", QColor(0x75, 0x75, 0x75)};
 }
 
@@ -72,9 +77,9 @@ QPixmap drawPage(const FamilyPicture& picture, int size) {
 
 }  // namespace
 
-QIcon fileTypeIcon(const QString& type) {
+QIcon fileTypeIcon(FileFamily family) {
     static QHash<QString, QIcon> cache;
-    const FamilyPicture picture = pictureOf(type);
+    const FamilyPicture picture = pictureOf(family);
     const QString key = QString::fromLatin1(picture.label);
     auto found = cache.find(key);
     if (found != cache.end())

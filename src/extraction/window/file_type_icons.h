@@ -2,13 +2,13 @@
 // The pictures of the file list, one per exchange family: a page with the family's
 // colour band and short name.
 
+#include "extraction/file_family.h"
+
 #include <QIcon>
-#include <QString>
 
 namespace tevra::ui {
 
-// The icon for a file type text ("EWSD", "CDOT38", "Unknown", ...). Both C-DOT
-// record sizes share one picture.
-QIcon fileTypeIcon(const QString& type);
+// The icon of a family. Both C-DOT record sizes share one picture.
+QIcon fileTypeIcon(FileFamily family);
 
 }  // namespace tevra::ui

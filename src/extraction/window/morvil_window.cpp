@@ -2,7 +2,8 @@
 
 #include "extraction/file_type.h"
 #include "extraction/window/file_list_view.h"
-#include "extraction/window/file_type_icons.h"
+#include "extraction/window/file_list_model.h"
+#include "platform/desktop_viewer.h"
 #include "platform/work_folder.h"
 #include "ui/message_box.h"
 
@@ -11,7 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,7 +23,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QUrl>
 
 #include <atomic>
 #include <exception>
@@ -45,15 +44,6 @@ DecoderMemory& programDecoderMemory() {
     return memory;
 }
 std::atomic<bool> extractionRunning{false};
-
-// Whole kilobytes, a half going to the even neighbour, as the list shows them.
-QString sizeText(qint64 bytes) {
-    qint64 kb = bytes / 1024;
-    const qint64 rest = bytes % 1024;
-    if (rest > 512 || (rest == 512 && kb % 2 == 1))
-        ++kb;
-    return QString::number(kb) + " KB";
-}
 
 std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -82,9 +72,10 @@ public:
     void selectRow(int row) override {
         bridge_.post([list = window_.ListView1, row] {
             list->clearSelection();
-            if (QTreeWidgetItem* item = list->topLevelItem(row)) {
-                item->setSelected(true);
-                list->scrollToItem(item);
+            const QModelIndex index = list->model()->index(row, 0);
+            if (index.isValid()) {
+                list->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                list->scrollTo(index);
             }
         });
     }
@@ -147,8 +138,10 @@ void mdiMorvil::buildControls() {
 }
 
 QWidget* mdiMorvil::buildFileList() {
+    files_ = new FileListModel(this);
     ListView1 = new FileListView(this);
     ListView1->setObjectName("ListView1");
+    ListView1->setModel(files_);
     ListView1->setIconSize(QSize(16, 16));
     ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* addAction = new QAction("Add Files...", ListView1);
@@ -257,27 +250,20 @@ void mdiMorvil::addFiles(const QStringList& paths) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QStringList duplicates;
     for (const QString& path : paths) {
-        if (!ListView1->findItems(path, Qt::MatchExactly | Qt::MatchCaseSensitive, 0).isEmpty()) {
+        if (files_->contains(path)) {
             duplicates << path;
             continue;
         }
         // A folder or a file that cannot be read ends the drop here: the rows added
         // so far stay and nothing is said.
-        QString type;
+        FileFamily family = FileFamily::Unknown;
         try {
-            type = QString::fromStdString(detectFileType(localPath(path)));
+            family = detectFileFamily(localPath(path));
         } catch (const std::exception&) {
             QApplication::restoreOverrideCursor();
             return;
         }
-        auto* item = new QTreeWidgetItem(ListView1);
-        item->setText(0, path);
-        item->setIcon(0, fileTypeIcon(type));
-        item->setText(2, type);
-        item->setText(3, sizeText(QFileInfo(path).size()));
-        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
-        renumber();
+        files_->append({path, family, QFileInfo(path).size()});
     }
     QApplication::restoreOverrideCursor();
     if (duplicates.isEmpty())
@@ -288,23 +274,18 @@ void mdiMorvil::addFiles(const QStringList& paths) {
     messageBox(this, Icon::Information, QString(), text);
 }
 
-void mdiMorvil::renumber() {
-    for (int row = 0; row < ListView1->topLevelItemCount(); ++row)
-        ListView1->topLevelItem(row)->setText(1, QString::number(row + 1));
-}
-
 void mdiMorvil::removeSelected() {
     if (running())
         return;
-    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
-    qDeleteAll(selected);
-    if (!selected.isEmpty())
-        renumber();
+    std::vector<int> rows;
+    for (const QModelIndex& index : ListView1->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    files_->removeFiles(std::move(rows));
 }
 
 void mdiMorvil::clearList() {
     if (!running())
-        ListView1->clear();
+        files_->clear();
 }
 
 void mdiMorvil::chooseFiles() {
@@ -324,7 +305,7 @@ void mdiMorvil::onCommand1() {
         }
         return;
     }
-    if (ListView1->topLevelItemCount() == 0)
+    if (files_->count() == 0)
         return;
     startRun(transitFilter);
 }
@@ -354,20 +335,11 @@ void mdiMorvil::startRun(bool transitFilter) {
     setCursor(Qt::BusyCursor);
     Command1->setText("Stop");
     worker_.start(
-        [run = run_.get(), files = listedFiles()] {
+        [run = run_.get(), files = files_->extractionFiles()] {
             run->run(files);
             extractionRunning.store(false);
         },
         [run = run_.get()] { run->requestStop(); });
-}
-
-std::vector<ExtractionFile> mdiMorvil::listedFiles() const {
-    std::vector<ExtractionFile> files;
-    for (int row = 0; row < ListView1->topLevelItemCount(); ++row) {
-        const QTreeWidgetItem* item = ListView1->topLevelItem(row);
-        files.push_back({localPath(item->text(0)), item->text(2).toStdString()});
-    }
-    return files;
 }
 
 void mdiMorvil::confirmStop() {
@@ -404,9 +376,8 @@ void mdiMorvil::onRunFinished() {
 }
 
 void mdiMorvil::viewLog() {
-    if (running() || qEnvironmentVariableIsSet("TEVRA_NO_DESKTOP_OPEN"))
-        return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(workFile("morvil.log")));
+    if (!running())
+        openInDesktopViewer(workPath("morvil.log").string());
 }
 
 }  // namespace tevra::ui

@@ -24,6 +24,7 @@ class QStatusBar;
 
 namespace tevra::ui {
 
+class FileListModel;
 class FileListView;
 
 class mdiMorvil : public ToolWindow {
@@ -55,7 +56,6 @@ private:
 
     void removeSelected();
     void clearList();
-    void renumber();
     void chooseFiles();
     void onCommand1();
     void startRun(bool transitFilter);
@@ -64,8 +64,8 @@ private:
     void onRunFinished();
     void showIdleState();
     void showRunMessage(tevra::ExtractionIcon icon, const QString& title, const QString& text);
-    std::vector<tevra::ExtractionFile> listedFiles() const;
 
+    FileListModel* files_;
     FileListView* ListView1;
     QProgressBar* pbr;
     QGroupBox* Frame1;

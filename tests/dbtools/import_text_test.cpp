@@ -1,8 +1,10 @@
-#include "cdrtables/cdr_fixture.h"
 #include "dbtools/import_text.h"
+#include "dbtools/dbtools_fixture.h"
+#include "schema/system_tables.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace tevra::test {
@@ -10,8 +12,12 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-class ImportTextTest : public CdrTablesTest {
+class ImportTextTest : public DbToolsTest {
 protected:
+    void SetUp() override {
+        DbToolsTest::SetUp();
+        makeDatabase("raw", {std::string(schema::kCreateRawTable)});
+    }
     // An extraction output: six fields a line, CR LF.
     std::string writeFile(const std::string& folder, const std::vector<std::string>& lines) {
         std::filesystem::create_directories(workDir / folder);
@@ -48,7 +54,7 @@ TEST_F(ImportTextTest, StatementCarriesThePathAndNamesSafely) {
 TEST_F(ImportTextTest, ChosenColumnsInTheFileOrder) {
     std::string path = writeFile("plain", {"4521111111,2009-01-05"});
     EXPECT_EQ(importTextFile(*connection, {path, "raw", "raw", {"calling_id", "date"}}), 1);
-    EXPECT_EQ(value("select date,calling_id,duration from raw.raw"), "2009-01-05|4521111111|0");
+    EXPECT_EQ(rows("select date,calling_id,duration from raw.raw"), Rows{"2009-01-05|4521111111|0"});
 }
 
 // An E10B calling number with its folder's area code is longer than calling_id: the
@@ -133,7 +139,7 @@ TEST_F(ImportTextTest, AFailedImportGivesTheRowsItLeftInTheTable) {
         importTextFile(*connection, {writeText(workDir / "numbers.txt", text), "raw", "small", {"n"}});
         FAIL() << "the table did not fill up";
     } catch (const DbException& failure) {
-        std::string held = value("select count(*) from raw.small");
+        std::string held = rows("select count(*) from raw.small").at(0);
         EXPECT_GT(std::stol(held), 0);
         EXPECT_LT(std::stol(held), 100000);
         std::string message = failure.what();
