@@ -63,24 +63,33 @@ void writeTotals(ReportFile& report, const ListingResult& result) {
     report.writeLine("   Total Units = " + std::to_string(result.units));
 }
 
-// One month's calls; a month whose statement fails gets a line saying why at its place.
+void noteMissingMonth(const std::string& month, const std::string& reason, ReportFile& report,
+                      ListingResult& result) {
+    report.writeLine("   " + month + " : " + reason);
+    result.missingMonths.push_back({month, reason});
+}
+
+// One month's calls, read as they arrive; a month whose statement fails, or whose rows
+// stop coming, gets a line saying why at its place.
 void writeMonth(DbConnection& connection, const CdrListingRequest& request, const std::string& month,
                 ReportFile& report, ListingResult& result) {
     DbRecordset rows;
     try {
-        rows.open(listingStatement(connection, request, month), &connection);
+        rows.open(listingStatement(connection, request, month), &connection, DbFetch::Stream);
     } catch (const DbException& failure) {
-        std::string reason = failure.number() == kNoSuchTable ? kDataNotAvailable : failure.what();
-        report.writeLine("   " + month + " : " + reason);
-        result.missingMonths.push_back({month, reason});
+        noteMissingMonth(month, failure.number() == kNoSuchTable ? kDataNotAvailable : failure.what(), report, result);
         return;
     }
-    for (; !rows.eof(); rows.moveNext()) {
-        DbField units = rows.field(4);
-        result.units += units.toInt();
-        ++result.calls;
-        report.writeLine(listingLine(rows.field(0).text(), rows.field(1).text(), rows.field(2).text(),
-                                     rows.field(3).text(), units.text()));
+    try {
+        for (; !rows.eof(); rows.moveNext()) {
+            DbField units = rows.field(4);
+            result.units += units.toInt();
+            ++result.calls;
+            report.writeLine(listingLine(rows.field(0).text(), rows.field(1).text(), rows.field(2).text(),
+                                         rows.field(3).text(), units.text()));
+        }
+    } catch (const DbException& failure) {
+        noteMissingMonth(month, failure.what(), report, result);
     }
     rows.close();
 }

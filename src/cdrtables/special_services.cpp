@@ -224,8 +224,9 @@ void SpecialServicesPipeline::write1551Report(const std::string& tableName) {
     runner_.showProgress("0", "Writing 1551 calls Report");
     // A month of many calls to 1551 passes any 32-bit total.
     long long total = 0;
+    // Every call to 1551 still staged: read as the rows arrive, in constant memory.
     DbRecordset rows;
-    rows.open(k1551ReportRows, &runner_.connection());
+    rows.open(k1551ReportRows, &runner_.connection(), DbFetch::Stream);
     ReportFile report(report1551Path(options_.workDir, tableName));
     for (; !rows.eof(); rows.moveNext()) {
         total += rows.field("units").toInt();
