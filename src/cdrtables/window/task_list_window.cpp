@@ -50,14 +50,7 @@ public:
     void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
         bridge_.call([&] { messageBox(&window_, icon, qText(title), qText(text)); });
     }
-    void setBusy(bool busy) override {
-        bridge_.post([window = &window_, busy] {
-            if (busy)
-                window->setCursor(Qt::BusyCursor);
-            else
-                window->unsetCursor();
-        });
-    }
+    void setBusy(bool busy) override { postBusyCursor(bridge_, &window_, busy); }
     void setButtonCaption(const std::string& caption) override {
         bridge_.post([button = window_.cmdGo, caption = qText(caption)] { button->setText(caption); });
     }
