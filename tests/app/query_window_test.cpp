@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -166,6 +167,29 @@ TEST_F(QueryWindowTest, LineKeysAndTheHistoryList) {
     QTest::keyClick(list(), Qt::Key_Delete);
     EXPECT_EQ(list()->count(), 0);
     EXPECT_EQ(list()->currentItem(), nullptr) << "deleting the only entry leaves no selection";
+}
+
+// A plain file where the history's folder should be stops every user, root too.
+TEST_F(QueryWindowTest, HistoryFileThatCannotBeWrittenIsToldOnceAndTheListKept) {
+    const std::filesystem::path blocked = std::filesystem::path(folder_.path().toStdString()) / "blocked";
+    std::ofstream(blocked) << "not a folder";
+    store_ = std::make_unique<HistoryStore>(blocked / "tevraq.lst");
+    test::MessageRecorder messages;
+    open();
+    run("select 1");
+    window_->unloadWindow();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].icon, Icon::Critical);
+    EXPECT_TRUE(messages.messages[0].text.contains(QString::fromStdString((blocked / "tevraq.lst").string())))
+        << messages.messages[0].text.toStdString();
+
+    open();
+    EXPECT_EQ(listed(), QStringList{"select 1"}) << "the next opening gets the list";
+    run("select 2");
+    window_->unloadWindow();
+    EXPECT_EQ(messages.messages.size(), 1u) << "told only once";
+    open();
+    EXPECT_EQ(listed(), (QStringList{"select 2", "select 1"}));
 }
 
 TEST_F(QueryWindowTest, CopyToSpreadsheetWritesTheGridAsText) {

@@ -2,13 +2,13 @@
 
 #include "ui/icons.h"
 #include "dbtools/result_workbook.h"
+#include "platform/desktop_viewer.h"
 #include "platform/work_folder.h"
 #include "platform/workbook.h"
 #include "session/session.h"
 #include "ui/message_box.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -18,7 +18,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace tevra::ui {
@@ -38,11 +37,6 @@ protected:
 private:
     std::function<void()> copy_;
 };
-
-bool openWorkbook(const std::filesystem::path& path) {
-    if (qEnvironmentVariableIsSet("TEVRA_NO_DESKTOP_OPEN")) return true;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path.string())));
-}
 
 }  // namespace
 
@@ -314,7 +308,7 @@ void mdiQ::onCopyFinished(const std::string& error, bool cut, long long rows) {
             messageBox(this, Icon::Information, QString(),
                        QStringLiteral("A sheet holds no more rows: the first %L1 rows are in %2.").arg(rows).arg(path));
         }
-        if (!openWorkbook(lastWorkbook_)) {
+        if (desktopViewerEnabled() && !openInDesktopViewer(lastWorkbook_.string())) {
             messageBox(this, Icon::Information, QString(),
                        QStringLiteral("The workbook was saved as %1. No spreadsheet program could be started to "
                                       "open it.")
