@@ -144,6 +144,18 @@ private:
     bool kept_ = false;
 };
 
+// A file that cannot be made is reported before the server sends the first row (a
+// stream would otherwise be read to its end first); an existing file is kept as it is
+// until the rows are there.
+void requireWritable(const std::filesystem::path& path) {
+    std::error_code ignored;
+    bool existed = std::filesystem::exists(path, ignored);
+    std::FILE* probe = std::fopen(path.c_str(), "ab");
+    if (!probe) throw std::runtime_error("Cannot create " + path.string() + ": " + std::strerror(errno));
+    std::fclose(probe);
+    if (!existed) std::filesystem::remove(path, ignored);
+}
+
 // Writes the value into its column: left-aligned values keep their first characters,
 // right-aligned ones their last digits. True when characters were lost.
 bool appendFixed(std::string& line, std::string_view value, const ColumnLayout& layout) {
@@ -243,9 +255,11 @@ ExportOutcome exportData(DbConnection& connection, const DataExport& request, Ex
     bool fixed = request.format == ExportFormat::FixedWidth;
     std::vector<ColumnLayout> layout = fixed ? exportLayout(connection, request) : std::vector<ColumnLayout>();
     ProgressCounter progress(view, recordTotal(connection, request));
+    const std::filesystem::path path = workPath(request.path);
+    requireWritable(path);
     DbRecordset rows;
     rows.open(exportStatement(request), connection, DbFetch::Stream);
-    OutputFile file(workPath(request.path));
+    OutputFile file(path);
     ExportOutcome outcome;
     std::vector<ColumnCut> cuts(request.columns.size());
     const int fields = rows.fieldCount();

@@ -1,8 +1,10 @@
 #include "dbtools/database_objects.h"
 
+#include "schema/raw_lock.h"
 #include "session/db.h"
 #include "session/session.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace tevra {
@@ -118,6 +120,12 @@ std::string confirmedStatement(const Confirmation& confirmation) {
 }
 
 void runConfirmed(DbConnection& connection, const Confirmation& confirmation) {
+    // Emptied or dropped while a run copies raw.raw, the table would come back with the
+    // run's copy: raw.raw has one writer at a time.
+    bool touchesRaw = isTableOperation(confirmation.operation) ? isRawTable(confirmation.database, confirmation.table)
+                                                               : isRawTable(confirmation.database, "raw");
+    std::optional<RawTableLock> rawLock;
+    if (touchesRaw) rawLock.emplace(connection);
     connection.execute(confirmedStatement(confirmation));
 }
 

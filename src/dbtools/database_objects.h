@@ -70,7 +70,8 @@ Confirmation prepareConfirmation(DbConnection& connection, DbOperation operation
                                  const std::string& table);
 // "truncate table `db` . `t`", "drop database `db`", "drop table `db` . `t`".
 std::string confirmedStatement(const Confirmation& confirmation);
-// Runs the confirmed statement. Throws DbException.
+// Runs the confirmed statement. Throws DbException, and RawTableBusy when it would
+// empty or drop raw.raw while another writer holds it.
 void runConfirmed(DbConnection& connection, const Confirmation& confirmation);
 // After a drop, the session forgets the database or table that is gone, so that no
 // command acts on a name that no longer exists.

@@ -2,6 +2,7 @@
 // on, the field order, the runs on their worker, Stop, and what they say.
 
 #include "app/message_recorder.h"
+#include "app/window/main_window.h"
 #include "app/window_checks.h"
 #include "dbtools/window/export_window.h"
 #include "dbtools/window/field_list_box.h"
@@ -13,6 +14,7 @@
 #include "support/test_server.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
@@ -260,6 +262,25 @@ TEST_F(ImportExportWindowTest, ExportFailuresAreShownAndTheWindowIsIdleAgain) {
     EXPECT_FALSE(window.exporting());
     EXPECT_NE(window.cursor().shape(), Qt::WaitCursor);
     EXPECT_TRUE(window.findChild<QPushButton*>("Command4")->isEnabled());
+}
+
+// Opening another tool window during an export hides the Export Data window; the
+// export goes on to its end, says so, and the window goes then.
+TEST_F(ImportExportWindowTest, AnUnloadedWindowFinishesItsExportFirst) {
+    server_->execute("insert into tevra_ie.another select seq from tevra_ie.seq_1_to_100000");
+    session().currentTable = "another";
+    tevra::ui::MainWindow main;
+    QPointer<mdiET> window = qobject_cast<mdiET*>(main.ShowForm(QStringLiteral("mdiET")));
+    ASSERT_FALSE(window.isNull());
+    window->Export();
+    main.ShowForm(QStringLiteral("mdiAbout"));
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->exporting());
+    QSignalSpy gone(window.data(), &QObject::destroyed);
+    ASSERT_TRUE(gone.wait(10000));
+    EXPECT_EQ(messages_.texts(), QStringList{"100000 Records Exported"});
+    const std::string written = file("dataexport.txt");
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 100000);
 }
 
 TEST_F(ImportExportWindowTest, TextsShowWholeFromNineToFourteenPoint) {

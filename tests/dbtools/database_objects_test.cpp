@@ -1,6 +1,8 @@
 #include "dbtools/database_objects.h"
 #include "dbtools/dbtools_fixture.h"
 #include "dbtools/import_text.h"
+#include "schema/raw_lock.h"
+#include "support/test_server.h"
 #include "session/session.h"
 
 #include <gmock/gmock.h>
@@ -119,6 +121,25 @@ TEST_F(DatabaseObjectsTest, EmptyAndDropActOnTheConfirmedObjectOnly) {
     EXPECT_THAT(serverDatabases(*connection, false), Contains("tevra_keep"));
     EXPECT_EQ(state.currentDatabase, "");
     EXPECT_EQ(state.currentTable, "");
+}
+
+// A run that copies raw.raw holds it: emptying or dropping it then is refused, not
+// undone by the run's copy a moment later.
+TEST_F(DatabaseObjectsTest, RawTableHeldByAnotherWriterIsNeitherEmptiedNorDropped) {
+    makeDatabase("raw");
+    createTable(*connection, {"raw", "raw"});
+    connection->execute("insert into raw.raw(date) values('2009-01-05')");
+    auto writer = connectTestConnection();
+    {
+        RawTableLock held(*writer);
+        for (DbOperation operation : {DbOperation::EmptyTable, DbOperation::DropTable, DbOperation::DropDatabase}) {
+            Confirmation confirmation = prepareConfirmation(*connection, operation, "raw", "raw");
+            EXPECT_THROW(runConfirmed(*connection, confirmation), RawTableBusy) << confirmation.title();
+        }
+        EXPECT_THAT(rows("select count(*) from raw.raw"), ElementsAre("1"));
+    }
+    runConfirmed(*connection, prepareConfirmation(*connection, DbOperation::EmptyTable, "raw", "raw"));
+    EXPECT_THAT(rows("select count(*) from raw.raw"), ElementsAre("0")) << "once the writer is done";
 }
 
 TEST_F(DatabaseObjectsTest, HostileNamesThroughEveryCommand) {
