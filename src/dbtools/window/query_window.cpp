@@ -80,6 +80,7 @@ void mdiQ::buildControls() {
     // Rows of one fixed height: a million of them cost no measuring.
     lvQR->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lvQR->verticalHeader()->setDefaultSectionSize(lvQR->fontMetrics().height() + 6);
+    lvQR->installEventFilter(this);
     body()->addWidget(lvQR, 1);
 
     lblRpt = new QLabel(this);
@@ -170,6 +171,12 @@ bool mdiQ::eventFilter(QObject* watched, QEvent* event) {
             return true;
         default:
             break;
+        }
+    } else if (watched == lvQR) {
+        // Esc stops a run from the grid too, where the rows are being looked at.
+        if (key == Qt::Key_Escape && run_.running()) {
+            worker_.stop();
+            return true;
         }
     } else if (watched == List1) {
         switch (key) {
