@@ -77,7 +77,6 @@ void ProgressLine::step(const std::string& text) {
     stepping_ = true;
     stepStart_ = std::chrono::steady_clock::now();
     draw();
-    wake_.notify_all();
 }
 
 void ProgressLine::detail(const std::string& text) {
