@@ -61,6 +61,7 @@ int runMakeCdr(MakeCdrArguments& arguments) {
         return ExitFailed;
     }
     CliRunnerView view;
+    view.watchServer(session().signIn(), runConnection->connectionId());
     CdrTablePipeline pipeline(*runConnection, view, options);
     RunOutcome outcome = runStoppable(pipeline);
     view.printOutcome(pipeline.tasks());
