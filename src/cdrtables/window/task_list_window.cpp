@@ -7,6 +7,7 @@
 #include "session/session.h"
 #include "ui/message_box.h"
 #include "ui/status_panels.h"
+#include "ui/stop_cancel.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -211,8 +212,9 @@ void TaskListWindow::launch(std::shared_ptr<DbConnection> connection, std::funct
     pipeline_ = std::move(pipeline);
     lockChoices(true);
     cmdGo->setText("Stop");
+    const SignIn signIn = session().signIn();
     worker_.start(
-        [connection, signIn = session().signIn(), run = std::move(run), view = view_.get()] {
+        [connection, signIn, run = std::move(run), view = view_.get()] {
             try {
                 connection->connect(signIn);
             } catch (const DbException& failure) {
@@ -222,7 +224,15 @@ void TaskListWindow::launch(std::shared_ptr<DbConnection> connection, std::funct
             run();
             connection->close();
         },
-        std::move(stop));
+        // Stop also ends the statement the server is running for the run, which may
+        // be held up there for a long time.
+        [this, connection, signIn, stop = std::move(stop)] {
+            stop();
+            cancelRunStatement(this, signIn, connection->connectionId(), [this] {
+                if (running())
+                    sbPanel2->setText(kServerDoesNotAnswer);
+            });
+        });
 }
 
 void TaskListWindow::lockChoices(bool locked) {

@@ -102,7 +102,7 @@ mdiMorvil::mdiMorvil(QWidget* parent) : ToolWindow("mdiMorvil", "Morvil Oven", p
     titleLabel()->setFont(titleFont);
     buildControls();
     fillYearLists();
-    setFixedSize(720, 600);
+    resize(720, 600);
     connect(&worker_, &WorkerRun::finished, this, &mdiMorvil::onRunFinished);
 }
 
