@@ -51,7 +51,7 @@ RunOutcome CdrTablePipeline::run() {
     try {
         runSteps(values);
     } catch (const std::exception& failure) {
-        return runner_.failRun(failure.what());
+        return runner_.endAfterFailure(failure);
     }
     return runner_.endRun();
 }

@@ -1,5 +1,6 @@
 #include "cdrtables/run_session.h"
 
+#include "cdrtables/task_runner.h"
 #include "session/db.h"
 
 namespace tevra {
@@ -45,7 +46,10 @@ std::optional<ProbeTable> ProbeTable::make(DbConnection& connection, std::string
         connection.execute("drop temporary table if exists " + table);
         connection.execute("create temporary table " + table + " (primary key(" + std::string(key) +
                            ")) engine=MEMORY select " + std::string(columns) + " from " + std::string(source));
-    } catch (const DbException&) {
+    } catch (const DbException& failure) {
+        // Stop's cancel ends the step; any other failure leaves the work to the plain
+        // statement.
+        if (isCancelledStatement(failure)) throw;
         try {
             connection.execute("drop temporary table if exists " + table);
         } catch (const DbException&) {

@@ -115,7 +115,7 @@ RunOutcome SpecialServicesPipeline::run() {
     } catch (const std::exception& failure) {
         // The work tables of a failed report are not left behind half-built.
         for (const char* table : kWorkTables) dropTable(runner_, table);
-        return runner_.failRun(failure.what());
+        return runner_.endAfterFailure(failure);
     }
     // A Stop pressed after the only stop point still changes the closing message.
     runner_.letInputThrough();

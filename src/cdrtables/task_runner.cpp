@@ -8,6 +8,10 @@ namespace {
 
 constexpr std::size_t kLogField = 14;
 
+// The server's error for a statement ended by KILL QUERY.
+constexpr int kStatementInterrupted = 1317;
+constexpr const char* kStatementInterruptedText = "Query execution was interrupted";
+
 void appendField(std::string& line, std::string_view value) {
     line += value;
     std::size_t width = value.empty() ? kLogField : (value.size() + kLogField - 1) / kLogField * kLogField;
@@ -16,11 +20,14 @@ void appendField(std::string& line, std::string_view value) {
 
 }  // namespace
 
+bool isCancelledStatement(const DbException& failure) { return failure.number() == kStatementInterrupted; }
+
 bool ignoringFailure(const std::function<void()>& statements) {
     try {
         statements();
         return true;
-    } catch (const DbException&) {
+    } catch (const DbException& failure) {
+        if (isCancelledStatement(failure)) throw;
         return false;
     }
 }
@@ -50,6 +57,7 @@ void TaskRunner::startRun() {
     openLog();
     stopClicked_ = false;
     stopRequested_ = false;
+    cancelled_ = false;
     view_.setButtonCaption("Stop");
     letInputThrough();
     writeLogLine("Initialising List View Window");
@@ -81,6 +89,17 @@ RunOutcome TaskRunner::failRun(const std::string& text) {
     return RunOutcome::Failed;
 }
 
+RunOutcome TaskRunner::endAfterFailure(const std::exception& failure) {
+    const auto* statement = dynamic_cast<const DbException*>(&failure);
+    const bool stopped = stopClicked_.load() || stopRequested_.load();
+    if (statement == nullptr || !isCancelledStatement(*statement) || !stopped)
+        return failRun(failure.what());
+    if (stopClicked_.exchange(false))
+        writeLogLine(kStoppedByUser);
+    stopRequested_ = true;
+    return endRun();
+}
+
 void TaskRunner::letInputThrough() {
     view_.yieldPoint();
     if (stopClicked_.exchange(false)) {
@@ -90,7 +109,7 @@ void TaskRunner::letInputThrough() {
 }
 
 void TaskRunner::runTask(int row, std::string_view statement, std::string_view caption) {
-    runTask(row, [this, statement] { connection_.execute(statement); }, caption);
+    runTask(row, [this, statement] { execute(statement); }, caption);
 }
 
 void TaskRunner::runTask(int row, const std::function<void()>& work, std::string_view caption) {
@@ -153,7 +172,15 @@ void TaskRunner::showProgress(std::string_view level, std::string_view text) {
     view_.showProgress("Level " + std::string(level), std::string(text));
 }
 
-void TaskRunner::execute(std::string_view statement) { connection_.execute(statement); }
+void TaskRunner::execute(std::string_view statement) {
+    if (cancelled_) throw DbException(kStatementInterrupted, kStatementInterruptedText);
+    try {
+        connection_.execute(statement);
+    } catch (const DbException& failure) {
+        cancelled_ = isCancelledStatement(failure) && (stopClicked_.load() || stopRequested_.load());
+        throw;
+    }
+}
 
 int TaskRunner::secondsSinceMidnight() const { return tevra::secondsSinceMidnight(clock_()); }
 

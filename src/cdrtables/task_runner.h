@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@
 namespace tevra {
 
 class DbConnection;
+class DbException;
 
 // How a run ended: through the end of run (Completed, or Cancelled when a Stop was
 // seen), or through the failure path (Failed: the failure text was shown and logged).
@@ -34,8 +36,14 @@ inline constexpr const char* kStoppedByUser = "Stopped By User";
 // 14 columns), then the message, then CR LF.
 std::string formatLogLine(std::string_view date, std::string_view time, std::string_view message);
 
-// The ignore policy: a failing statement is passed over. False when one failed.
+// The ignore policy: a failing statement is passed over. False when one failed. A
+// statement that Stop cancelled is no failure to pass over: it ends the step as it
+// is thrown on.
 bool ignoringFailure(const std::function<void()>& statements);
+
+// The server ended the statement on request (KILL QUERY): "Query execution was
+// interrupted".
+bool isCancelledStatement(const DbException& failure);
 
 class TaskRunner {
 public:
@@ -64,6 +72,11 @@ public:
     // The failure path: the text logged and shown with the critical icon, normal
     // pointer, "Execute", the log closed. Rows keep their state; no end line.
     RunOutcome failRun(const std::string& text);
+    // The end of a run that a failure broke off: a statement that Stop's cancel ended
+    // (the server's "Query execution was interrupted" after a Stop click) is the stop
+    // taking effect, and the run goes to its end as at a stop point; any other failure
+    // takes the failure path.
+    RunOutcome endAfterFailure(const std::exception& failure);
 
     // The Stop button: may be called from any thread while the run goes on. The click
     // is taken in at the run's next yield point, as a window that handles its input
@@ -95,6 +108,9 @@ public:
     // Panel 1 "Level " + level, panel 2 the text.
     void showProgress(std::string_view level, std::string_view text);
     // Runs a statement outside any row (its failure is the caller's to handle).
+    // Once Stop's cancel has ended a statement of the run, the run sends no further
+    // statement: each gets the same interruption, so that a step cannot fall back on
+    // another statement that waits again, and the stop takes effect at once.
     void execute(std::string_view statement);
 
     int secondsSinceMidnight() const;
@@ -111,6 +127,7 @@ private:
     Clock clock_;
     std::atomic<bool> stopClicked_{false};
     std::atomic<bool> stopRequested_{false};
+    bool cancelled_ = false;
     std::mutex logMutex_;
     FileHandle log_;
     int startReading_ = 0;

@@ -1,6 +1,7 @@
 // tevra import, tevra make-cdr.
 
 #include "cli/cli.h"
+#include "cli/interrupt.h"
 #include "cli/progress_line.h"
 #include "cli/task_run_output.h"
 
@@ -63,9 +64,10 @@ int runMakeCdr(MakeCdrArguments& arguments) {
     CliRunnerView view;
     view.watchServer(session().signIn(), runConnection->connectionId());
     CdrTablePipeline pipeline(*runConnection, view, options);
-    RunOutcome outcome = runStoppable(pipeline);
+    RunOutcome outcome = runStoppable(pipeline, *runConnection);
     view.printOutcome(pipeline.tasks());
-    return outcome == RunOutcome::Failed || view.showedCritical() ? ExitFailed : ExitOk;
+    // A run stopped with Ctrl-C did not do what was asked either.
+    return outcome != RunOutcome::Completed || view.showedCritical() ? ExitFailed : ExitOk;
 }
 
 struct ImportArguments {
@@ -98,6 +100,7 @@ int runImport(ImportArguments& arguments) {
         {
             ProgressLine progress;
             progress.step("Importing " + arguments.file + " into " + arguments.table);
+            InterruptWatch watch(session().signIn(), session().connection());
             records = importTextFile(session().connection(), import, &warnings);
         }
         std::cout << importedMessage(records) << std::endl;

@@ -32,9 +32,10 @@ int runSpecialServices(SpecialServicesArguments& arguments) {
     options.workDir = arguments.server.workDir;
     CliRunnerView view;
     SpecialServicesPipeline pipeline(session().connection(), view, options);
-    RunOutcome outcome = runStoppable(pipeline);
+    RunOutcome outcome = runStoppable(pipeline, session().connection());
     view.printOutcome(pipeline.tasks());
-    return outcome == RunOutcome::Failed || view.showedCritical() ? ExitFailed : ExitOk;
+    // A run stopped with Ctrl-C did not do what was asked either.
+    return outcome != RunOutcome::Completed || view.showedCritical() ? ExitFailed : ExitOk;
 }
 
 struct SelectCdrArguments {

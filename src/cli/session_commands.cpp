@@ -1,6 +1,7 @@
 // tevra setup, tevra check-tables, tevra query.
 
 #include "cli/cli.h"
+#include "cli/interrupt.h"
 
 #include "refdata/system_tables_check.h"
 #include "schema/first_time_setup.h"
@@ -44,6 +45,7 @@ void printGrid(DbRecordset& rs) {
 // the memory of one row, and a failure part-way ends the grid with the server's message.
 int runQuery(ServerOptions& options, const std::string& statement) {
     if (!connectSession(options)) return ExitFailed;
+    InterruptWatch watch(session().signIn(), session().connection());
     DbRecordset& rs = session().recordset();
     try {
         rs.open(statement, nullptr, DbFetch::Stream);

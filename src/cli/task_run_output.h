@@ -5,10 +5,10 @@
 
 #include "cdrtables/period_selection.h"
 #include "cdrtables/task_runner.h"
+#include "cli/interrupt.h"
 #include "cli/progress_line.h"
+#include "session/session.h"
 
-#include <atomic>
-#include <csignal>
 #include <optional>
 #include <set>
 #include <string>
@@ -46,20 +46,13 @@ std::set<int> parseRows(const std::string& text, int rowCount);
 bool choosePeriodAndTasks(const std::string& month, const std::string& year, const std::optional<std::string>& tasks,
                           PeriodSelection& period, TaskList& rows);
 
-// Runs the pipeline with Ctrl-C asking it to stop, as the window's Stop button does; a
-// second Ctrl-C ends the program at once.
+// Runs the pipeline, whose statements go to `connection`, with Ctrl-C as the window's
+// Stop button: the first asks it to stop and cancels the statement the server is
+// running for it; a second ends the program at once.
 template <class Pipeline>
-RunOutcome runStoppable(Pipeline& pipeline) {
-    static std::atomic<Pipeline*> running{nullptr};
-    running = &pipeline;
-    auto previous = std::signal(SIGINT, [](int) {
-        if (Pipeline* current = running.load()) current->requestStop();
-        std::signal(SIGINT, SIG_DFL);
-    });
-    RunOutcome outcome = pipeline.run();
-    std::signal(SIGINT, previous);
-    running = nullptr;
-    return outcome;
+RunOutcome runStoppable(Pipeline& pipeline, const DbConnection& connection) {
+    InterruptWatch watch(session().signIn(), connection, [&pipeline] { pipeline.requestStop(); });
+    return pipeline.run();
 }
 
 }  // namespace tevra::cli

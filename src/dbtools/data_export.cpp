@@ -144,6 +144,18 @@ private:
     bool kept_ = false;
 };
 
+// A file that cannot be made is reported before the server sends the first row (a
+// stream would otherwise be read to its end first); an existing file is kept as it is
+// until the rows are there.
+void requireWritable(const std::filesystem::path& path) {
+    std::error_code ignored;
+    bool existed = std::filesystem::exists(path, ignored);
+    std::FILE* probe = std::fopen(path.c_str(), "ab");
+    if (!probe) throw std::runtime_error("Cannot create " + path.string() + ": " + std::strerror(errno));
+    std::fclose(probe);
+    if (!existed) std::filesystem::remove(path, ignored);
+}
+
 // Writes the value into its column: left-aligned values keep their first characters,
 // right-aligned ones their last digits. True when characters were lost.
 bool appendFixed(std::string& line, std::string_view value, const ColumnLayout& layout) {
@@ -160,6 +172,27 @@ bool appendFixed(std::string& line, std::string_view value, const ColumnLayout& 
     if (layout.alignment == Alignment::Left) line.append(blanks, ' ');
     line.append("   ");
     return cut && !layout.keepsDateOnly;
+}
+
+// One line: every field in its column, three blanks after each; the cuts are counted
+// per column, with the first row that lost characters.
+void appendFixedLine(std::string& line, const DbRecordset& rows, const std::vector<ColumnLayout>& layout,
+                     std::vector<ColumnCut>& cuts, long long row) {
+    for (std::size_t k = 0; k < layout.size(); ++k) {
+        if (appendFixed(line, rows.field(static_cast<int>(k)).text(), layout[k]) && cuts[k].values++ == 0) {
+            cuts[k].firstRow = row;
+        }
+    }
+    line += "\r\n";
+}
+
+// One line: the values joined by ",", nothing quoted.
+void appendCsvLine(std::string& line, const DbRecordset& rows) {
+    for (int k = 0; k < rows.fieldCount(); ++k) {
+        if (k > 0) line += ',';
+        line += rows.field(k).text();
+    }
+    line += "\r\n";
 }
 
 long long recordTotal(DbConnection& connection, const DataExport& request) {
@@ -243,26 +276,17 @@ ExportOutcome exportData(DbConnection& connection, const DataExport& request, Ex
     bool fixed = request.format == ExportFormat::FixedWidth;
     std::vector<ColumnLayout> layout = fixed ? exportLayout(connection, request) : std::vector<ColumnLayout>();
     ProgressCounter progress(view, recordTotal(connection, request));
+    const std::filesystem::path path = workPath(request.path);
+    requireWritable(path);
     DbRecordset rows;
     rows.open(exportStatement(request), connection, DbFetch::Stream);
-    OutputFile file(workPath(request.path));
+    OutputFile file(path);
     ExportOutcome outcome;
     std::vector<ColumnCut> cuts(request.columns.size());
-    const int fields = rows.fieldCount();
     for (; !rows.eof(); rows.moveNext()) {
-        std::string& line = file.buffer();
         ++outcome.records;
-        for (int k = 0; k < fields; ++k) {
-            DbField field = rows.field(k);
-            if (!fixed) {
-                if (k > 0) line += ',';
-                line += field.text();
-            } else if (appendFixed(line, field.text(), layout[static_cast<std::size_t>(k)]) &&
-                       cuts[static_cast<std::size_t>(k)].values++ == 0) {
-                cuts[static_cast<std::size_t>(k)].firstRow = outcome.records;
-            }
-        }
-        line += "\r\n";
+        if (fixed) appendFixedLine(file.buffer(), rows, layout, cuts, outcome.records);
+        else appendCsvLine(file.buffer(), rows);
         file.flushWhenFull();
         progress.recordWritten();
         if (view.stopRequested()) {

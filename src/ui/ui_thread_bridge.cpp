@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QThread>
+#include <QWidget>
 
 namespace tevra::ui {
 
@@ -70,6 +71,15 @@ void UiThreadBridge::close() {
     std::lock_guard lock(state_->mutex);
     state_->closed = true;
     state_->changed.notify_all();
+}
+
+void postBusyCursor(UiThreadBridge& bridge, QWidget* window, bool busy) {
+    bridge.post([window, busy] {
+        if (busy)
+            window->setCursor(Qt::BusyCursor);
+        else
+            window->unsetCursor();
+    });
 }
 
 }  // namespace tevra::ui

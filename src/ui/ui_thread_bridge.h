@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 
+class QWidget;
+
 namespace tevra::ui {
 
 class UiThreadBridge {
@@ -49,5 +51,9 @@ private:
     QObject* context_;
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
+
+// From the worker: the hourglass pointer over `window` while `busy`, else the normal
+// pointer, set on the window's thread.
+void postBusyCursor(UiThreadBridge& bridge, QWidget* window, bool busy);
 
 }  // namespace tevra::ui

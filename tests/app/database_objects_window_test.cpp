@@ -5,6 +5,7 @@
 #include "app/window_checks.h"
 #include "app/window/main_window.h"
 #include "dbtools/window/empty_drop.h"
+#include "dbtools/window/explorer_window.h"
 #include "dbtools/window/new_database_window.h"
 #include "dbtools/window/new_table_window.h"
 #include "session/db.h"
@@ -15,11 +16,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +54,10 @@ protected:
               "create database tevra_w2"})
             server_->execute(statement);
         main_ = std::make_unique<MainWindow>();
+        // The main window starts signed out; the session signed in above stands for a
+        // sign-in after it.
+        session().setConnected(true);
+        main_->SetToolBar();
         main_->resize(1280, 800);
         main_->show();
         session().currentDatabase = "tevra_w";
@@ -197,6 +205,35 @@ TEST_F(DatabaseObjectsWindowTest, YesActsOnWhatWasConfirmedAndForgetsWhatIsGone)
     EXPECT_FALSE(enabled("menDDB"));
     EXPECT_FALSE(main_->toolbarButton(QStringLiteral("Drop Database"))->isEnabled());
     EXPECT_TRUE(messages_.messages.empty());
+}
+
+// From the explorer's context menu: the explorer shows its lists again afterwards.
+TEST_F(DatabaseObjectsWindowTest, TheExplorerShowsWhatIsLeft) {
+    command("menExp");
+    auto* explorer = qobject_cast<tevra::ui::mdiExp*>(main_->currentToolWindow());
+    ASSERT_NE(explorer, nullptr);
+    explorer->chooseDatabase(QStringLiteral("tevra_w"));
+    explorer->chooseTable(QStringLiteral("other"));
+    auto tables = [explorer] {
+        QStringList names;
+        auto* list = explorer->findChild<QTreeWidget*>(QStringLiteral("lvTables"));
+        for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
+        return names;
+    };
+    ASSERT_TRUE(tables().contains("other")) << tables().join("|").toStdString();
+    command("PopDTB");
+    EXPECT_EQ(confirmation()->caption(4)->text(), "tevra_w . other");
+    confirmation()->Confirm();
+    EXPECT_FALSE(tables().contains("other"));
+    EXPECT_TRUE(tables().contains("t12"));
+
+    command("menDDB");
+    confirmation()->Confirm();
+    auto* databases = explorer->findChild<QListWidget*>(QStringLiteral("ListView1"));
+    ASSERT_NE(databases, nullptr);
+    EXPECT_TRUE(databases->findItems(QStringLiteral("tevra_w"), Qt::MatchExactly).isEmpty());
+    EXPECT_FALSE(databases->findItems(QStringLiteral("tevra_w2"), Qt::MatchExactly).isEmpty());
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.texts().join("|").toStdString();
 }
 
 TEST_F(DatabaseObjectsWindowTest, FailuresAreShownWithTheServersDescription) {

@@ -203,13 +203,15 @@ TEST_F(MkcdrWindowTest, StopAndHideWhileAStatementRuns) {
     window_->findChild<QPushButton*>("cmdHide")->click();
     EXPECT_TRUE(window_->isVisible());
     EXPECT_FALSE(window_->unloadWindow());
+    // Stop ends the statement held up on the server: the lock is still held.
     cmdGo()->click();
+    const bool ended = finished.wait(20000);
     server_->execute("unlock tables");
-    ASSERT_TRUE(finished.wait(60000));
+    ASSERT_TRUE(ended) << "Stop cancels the statement that waits";
 
     EXPECT_EQ(messages_.texts(), QStringList({"Task cancelled by User"}));
-    EXPECT_EQ(status(1), "Completed");
-    for (int row = 3; row <= kRows; ++row)
+    EXPECT_EQ(status(1), "Executing") << "its statement was cancelled, not completed";
+    for (int row = 2; row <= kRows; ++row)
         EXPECT_EQ(status(row), "Pending") << "row " << row;
     const QString log = logText();
     EXPECT_TRUE(log.contains("Stopped By User"));

@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <fstream>
 #include <memory>
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -168,6 +170,29 @@ TEST_F(QueryWindowTest, LineKeysAndTheHistoryList) {
     EXPECT_EQ(list()->currentItem(), nullptr) << "deleting the only entry leaves no selection";
 }
 
+// A plain file where the history's folder should be stops every user, root too.
+TEST_F(QueryWindowTest, HistoryFileThatCannotBeWrittenIsToldOnceAndTheListKept) {
+    const std::filesystem::path blocked = std::filesystem::path(folder_.path().toStdString()) / "blocked";
+    std::ofstream(blocked) << "not a folder";
+    store_ = std::make_unique<HistoryStore>(blocked / "tevraq.lst");
+    test::MessageRecorder messages;
+    open();
+    run("select 1");
+    window_->unloadWindow();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].icon, Icon::Critical);
+    EXPECT_TRUE(messages.messages[0].text.contains(QString::fromStdString((blocked / "tevraq.lst").string())))
+        << messages.messages[0].text.toStdString();
+
+    open();
+    EXPECT_EQ(listed(), QStringList{"select 1"}) << "the next opening gets the list";
+    run("select 2");
+    window_->unloadWindow();
+    EXPECT_EQ(messages.messages.size(), 1u) << "told only once";
+    open();
+    EXPECT_EQ(listed(), (QStringList{"select 2", "select 1"}));
+}
+
 TEST_F(QueryWindowTest, CopyToSpreadsheetWritesTheGridAsText) {
     test::MessageRecorder messages;
     open();
@@ -195,23 +220,31 @@ TEST_F(QueryWindowTest, CopyToSpreadsheetWritesTheGridAsText) {
     EXPECT_EQ(sheet.cells["A4"], "3");
 }
 
-TEST_F(QueryWindowTest, EscCancelsALongStatementAndTheWindowServesOn) {
+TEST_F(QueryWindowTest, EscOrStopCancelsALongStatementAndTheWindowServesOn) {
     test::MessageRecorder messages;
     open();
-    QSignalSpy finished(window_.data(), &mdiQ::runFinished);
-    QTest::keyClicks(line(), "select sleep(30)");
-    QTest::keyClick(line(), Qt::Key_Return);
-    QTest::qWait(300);
-    EXPECT_TRUE(window_->running());
-    EXPECT_TRUE(child<QPushButton>("cmdStop")->isEnabled()) << "the window shows that it runs";
-    QTest::keyClick(line(), Qt::Key_Escape);
-    ASSERT_TRUE(finished.wait(10000)) << "the cancel ends the statement";
-    EXPECT_EQ(outcome(), "Query Cancelled");
-    EXPECT_FALSE(child<QPushButton>("cmdStop")->isEnabled());
+    const std::pair<const char*, std::function<void()>> cancels[] = {
+        {"Esc in the line", [this] { QTest::keyClick(line(), Qt::Key_Escape); }},
+        {"Esc in the grid", [this] { QTest::keyClick(child<QWidget>("lvQR"), Qt::Key_Escape); }},
+        {"Stop", [this] { QTest::mouseClick(child<QPushButton>("cmdStop"), Qt::LeftButton); }},
+    };
+    for (const auto& [how, cancel] : cancels) {
+        SCOPED_TRACE(how);
+        QSignalSpy finished(window_.data(), &mdiQ::runFinished);
+        QTest::keyClicks(line(), "select sleep(30)");
+        QTest::keyClick(line(), Qt::Key_Return);
+        QTest::qWait(300);
+        EXPECT_TRUE(window_->running());
+        EXPECT_TRUE(child<QPushButton>("cmdStop")->isEnabled()) << "the window shows that it runs";
+        cancel();
+        ASSERT_TRUE(finished.wait(10000)) << "the cancel ends the statement";
+        EXPECT_EQ(outcome(), "Query Cancelled");
+        EXPECT_FALSE(child<QPushButton>("cmdStop")->isEnabled());
+        EXPECT_NO_THROW(session().connection().execute("select 1")) << "the session connection serves on";
+        run("select 5");
+        EXPECT_EQ(outcome(), "  1 Rows Affected ");
+    }
     EXPECT_TRUE(messages.messages.empty()) << messages.texts().join("; ").toStdString();
-    EXPECT_NO_THROW(session().connection().execute("select 1")) << "the session connection serves on";
-    run("select 5");
-    EXPECT_EQ(outcome(), "  1 Rows Affected ");
 }
 
 }  // namespace

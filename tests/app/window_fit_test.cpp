@@ -63,8 +63,6 @@ TEST_P(ToolWindowTexts, ShowWholeAtTheInterfaceFont) {
     main.resize(1280, 800);
     test::showAndSettle(main);
     for (const QString& name : toolWindowNames()) {
-        if (name == QLatin1String("mdiMKCDR") || name == QLatin1String("mdiMorvil"))
-            continue;  // laid out anew with the run plumbing
         ToolWindow* window = main.ShowForm(name);
         ASSERT_NE(window, nullptr) << name.toStdString();
         test::showAndSettle(main);
@@ -128,8 +126,6 @@ TEST(WorkspaceFit, EveryWindowFitsAWorkspaceOf1024By600AtTwelvePoint) {
     const QSize workspace(1024, 600);
     auto main = mainWindowWithWorkspace(workspace);
     for (const QString& name : centredWindows()) {
-        if (name == QLatin1String("mdiMKCDR") || name == QLatin1String("mdiMorvil"))
-            continue;  // laid out anew with the run plumbing
         ToolWindow* window = main->ShowForm(name);
         test::showAndSettle(*main);
         const QRect frame = window->parentWidget()->geometry();

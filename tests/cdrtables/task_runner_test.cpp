@@ -1,7 +1,10 @@
 #include "cdrtables/cdr_fixture.h"
 #include "cdrtables/task_runner.h"
+#include "support/test_server.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace tevra::test {
 namespace {
@@ -95,6 +98,71 @@ TEST_F(CdrTablesTest, StopDuringAStatementEndsTheRunAfterTheNextTask) {
     EXPECT_EQ(log.find("Level 3 Analysis"), std::string::npos) << log;
     EXPECT_NE(log.find(kEndOfProcessing), std::string::npos);
     EXPECT_EQ(view.captions, (std::vector<std::string>{"Stop", "Execute"}));
+}
+
+TEST(IgnorePolicy, PassesOverFailuresButNotACancelledStatement) {
+    EXPECT_TRUE(ignoringFailure([] {}));
+    EXPECT_FALSE(ignoringFailure([] { throw DbException(1050, "Table 'jan09' already exists"); }));
+    EXPECT_THROW(ignoringFailure([] { throw DbException(1317, "Query execution was interrupted"); }), DbException);
+}
+
+// The task's statement waits for a lock another connection holds on raw.raw until the
+// server is told to end it (KILL QUERY, as Stop's cancel does). After a Stop click the
+// run ends as stopped; without one the interruption is a failure like any other.
+TEST_F(CdrTablesTest, AStatementEndedByStopsCancelEndsTheRunAsStopped) {
+    struct Case {
+        const char* name;
+        bool stopClicked;
+        RunOutcome outcome;
+        MessageIcon icon;
+        bool endLine;
+    };
+    const Case cases[] = {
+        {"Stop clicked", true, RunOutcome::Cancelled, MessageIcon::Information, true},
+        {"killed by someone else", false, RunOutcome::Failed, MessageIcon::Critical, false},
+    };
+    const std::string held = "select count(*) from raw.raw where duration >= 0";
+    for (const Case& c : cases) {
+        view = RecordingView();
+        TaskRunner runner(*connection, view, cdrTableTasks(), (workDir / "tevra.log").string());
+        auto holder = connectTestConnection();
+        holder->execute("lock tables raw.raw write");
+        RunOutcome outcome = RunOutcome::Completed;
+        std::thread worker([&] {
+            runner.startRun();
+            try {
+                runner.runTask(2, held, "Level 2 Analysis");
+                runner.runTask(3, "select 1", "Level 3 Analysis");
+                outcome = runner.endRun();
+            } catch (const std::exception& failure) {
+                outcome = runner.endAfterFailure(failure);
+            }
+        });
+        auto watcher = connectTestConnection();
+        const bool waiting = waitForRunningStatement(*watcher, held, std::chrono::seconds(20));
+        if (waiting) {
+            if (c.stopClicked) runner.requestStop();
+            DbRecordset running;
+            running.open("select id from information_schema.processlist where info = " + watcher->quote(held),
+                         watcher.get());
+            watcher->execute("kill query " + running.field(0).text());
+        }
+        holder->execute("unlock tables");
+        worker.join();
+        ASSERT_TRUE(waiting) << c.name << ": the statement never waited";
+
+        EXPECT_EQ(outcome, c.outcome) << c.name;
+        ASSERT_FALSE(view.messages.empty()) << c.name;
+        EXPECT_EQ(view.messages.back().icon, c.icon) << c.name;
+        if (c.stopClicked) {
+            EXPECT_EQ(view.messages.back().text, kTaskCancelled) << c.name;
+        }
+        const std::string log = logText();
+        EXPECT_EQ(log.find(kEndOfProcessing) != std::string::npos, c.endLine) << c.name << "\n" << log;
+        EXPECT_EQ(log.find("Stopped By User") != std::string::npos, c.stopClicked) << c.name << "\n" << log;
+        EXPECT_EQ(view.rows[1].status, kStatusExecuting) << c.name << ": the cancelled statement did not complete";
+        EXPECT_EQ(view.rows[2].status, kStatusPending) << c.name;
+    }
 }
 
 TEST_F(CdrTablesTest, FailureInLevelOneTakesTheFailurePath) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -135,6 +137,27 @@ TEST_F(CdrTableCliTest, FailedStatementEndsWithExitOne) {
     EXPECT_NE(made.err.find("levels"), std::string::npos) << made.err;
     EXPECT_NE(made.out.find("\n1\tExchange Identification Level(1/3)\tExecuting\t"), std::string::npos) << made.out;
     EXPECT_EQ(made.out.find("Requested Tasks Completed"), std::string::npos) << made.out;
+}
+
+// A level that waits (here for a lock another connection holds on raw.raw) is ended
+// by the first Ctrl-C: the statement is cancelled and the run ends as stopped.
+TEST_F(CdrTableCliTest, CtrlCDuringALevelCancelsItsStatement) {
+    auto holder = test::connectTestConnection();
+    holder->execute("lock tables raw.raw write");
+    test::StartedProgram made(TEVRA_CLI, withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "2-3"}),
+                              environment);
+    auto watcher = test::connectTestConnection();
+    ASSERT_TRUE(test::waitForRunningStatement(*watcher, "%raw.raw%", std::chrono::seconds(20), "Waiting for table%"))
+        << made.errSoFar();
+    made.signal(SIGINT);
+    test::CliResult result;
+    ASSERT_TRUE(made.finish(std::chrono::seconds(15), result)) << "the lock is still held";
+    holder->execute("unlock tables");
+    EXPECT_EQ(result.exitCode, 1) << "a stopped run did not build the month";
+    EXPECT_EQ(result.err, "") << "a stop, not a failure";
+    EXPECT_NE(result.out.find("\n2\tExchange Identification Level(2/3)\tExecuting\t"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\n3\tExchange Identification Level(3/3)\tPending\t"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.substr(result.out.rfind('\n', result.out.size() - 2) + 1), "Task cancelled by User\n");
 }
 
 TEST_F(CdrTableCliTest, BadChoicesAreUsageErrors) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 namespace tevra::test {
@@ -185,6 +186,9 @@ TEST_F(DataExportTest, FailuresSayWhatWentWrongAndLeaveNoFile) {
     }
     EXPECT_THROW(exportData(*connection, request({"units", "nothing"}, ExportFormat::Csv), view), DbException);
     EXPECT_FALSE(std::filesystem::exists(out));
+    std::ofstream(out, std::ios::binary) << "the last export\r\n";
+    EXPECT_THROW(exportData(*connection, request({"units", "nothing"}, ExportFormat::Csv), view), DbException);
+    EXPECT_EQ(readFile(out), "the last export\r\n");
 
     DataExport noFolder = request({"units"}, ExportFormat::Csv);
     noFolder.path = (workDir / "missing" / "out.txt").string();

@@ -39,9 +39,11 @@ std::unique_ptr<DbConnection> connectTestConnection();
 bool readServerParams(const std::string& dataDir, ServerParams& params);
 
 // Waits up to `limit` for the server that `watcher` is connected to to list a statement
-// of another connection whose text is LIKE `pattern` ("select count(*) from t%");
-// false when none shows.
-bool waitForRunningStatement(DbConnection& watcher, const std::string& pattern, std::chrono::milliseconds limit);
+// of another connection whose text is LIKE `pattern` ("select count(*) from t%") and
+// whose state is LIKE `state` ("Waiting for table%": held up by a lock); false when
+// none shows.
+bool waitForRunningStatement(DbConnection& watcher, const std::string& pattern, std::chrono::milliseconds limit,
+                             const std::string& state = "%");
 
 // Drops cdrhome, raw and cdr on the test server (through a connection of its own), for
 // tests that create the system databases.

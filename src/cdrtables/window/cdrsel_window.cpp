@@ -132,7 +132,7 @@ void mdiCDRSEL::Load() {
 void mdiCDRSEL::onExchangeChosen(int index) {
     exchange_ = index < 0 ? ExchangeEntry{} : splitExchangeEntry(Combo1->itemText(index).toStdString());
     Text3->setText(qText(exchange_.areaCode));
-    Text1->setMaxLength(static_cast<int>(numberMaxLength(exchange_.areaCode)));
+    Text1->setMaxLength(static_cast<int>(index < 0 ? kUnchosenNumberLength : numberMaxLength(exchange_.areaCode)));
 }
 
 void mdiCDRSEL::onNumberChanged(const QString& text) {

@@ -21,7 +21,7 @@ mdiMKCDR::mdiMKCDR(QWidget* parent) : mdiMKCDR(systemClock(), parent) {}
 
 mdiMKCDR::mdiMKCDR(const Clock& clock, QWidget* parent) : TaskListWindow("mdiMKCDR", "CDR Table Maker", parent) {
     buildChoices();
-    setFixedSize(760, 410);
+    resize(760, 410);
     Load(clock);
 }
 

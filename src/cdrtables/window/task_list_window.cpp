@@ -6,6 +6,8 @@
 #include "session/db.h"
 #include "session/session.h"
 #include "ui/message_box.h"
+#include "ui/status_panels.h"
+#include "ui/stop_cancel.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -49,14 +51,7 @@ public:
     void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
         bridge_.call([&] { messageBox(&window_, icon, qText(title), qText(text)); });
     }
-    void setBusy(bool busy) override {
-        bridge_.post([window = &window_, busy] {
-            if (busy)
-                window->setCursor(Qt::BusyCursor);
-            else
-                window->unsetCursor();
-        });
-    }
+    void setBusy(bool busy) override { postBusyCursor(bridge_, &window_, busy); }
     void setButtonCaption(const std::string& caption) override {
         bridge_.post([button = window_.cmdGo, caption = qText(caption)] { button->setText(caption); });
     }
@@ -134,18 +129,10 @@ QWidget* TaskListWindow::buildBottomLine() {
 }
 
 QStatusBar* TaskListWindow::buildStatusBar() {
-    sbRpt = new QStatusBar(this);
-    sbRpt->setObjectName("sbRpt");
-    sbRpt->setSizeGripEnabled(false);
-    sbPanel1 = new QLabel(this);
-    sbPanel1->setObjectName("panel1");
-    sbPanel1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    sbPanel1->setMinimumWidth(90);
-    sbPanel2 = new QLabel(this);
-    sbPanel2->setObjectName("panel2");
-    sbPanel2->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    sbRpt->addWidget(sbPanel1);
-    sbRpt->addWidget(sbPanel2, 1);
+    const StatusPanels status = makeStatusPanels(this, "sbRpt", 90);
+    sbRpt = status.bar;
+    sbPanel1 = status.panel1;
+    sbPanel2 = status.panel2;
     return sbRpt;
 }
 
@@ -225,8 +212,9 @@ void TaskListWindow::launch(std::shared_ptr<DbConnection> connection, std::funct
     pipeline_ = std::move(pipeline);
     lockChoices(true);
     cmdGo->setText("Stop");
+    const SignIn signIn = session().signIn();
     worker_.start(
-        [connection, signIn = session().signIn(), run = std::move(run), view = view_.get()] {
+        [connection, signIn, run = std::move(run), view = view_.get()] {
             try {
                 connection->connect(signIn);
             } catch (const DbException& failure) {
@@ -236,7 +224,15 @@ void TaskListWindow::launch(std::shared_ptr<DbConnection> connection, std::funct
             run();
             connection->close();
         },
-        std::move(stop));
+        // Stop also ends the statement the server is running for the run, which may
+        // be held up there for a long time.
+        [this, connection, signIn, stop = std::move(stop)] {
+            stop();
+            cancelRunStatement(this, signIn, connection->connectionId(), [this] {
+                if (running())
+                    sbPanel2->setText(kServerDoesNotAnswer);
+            });
+        });
 }
 
 void TaskListWindow::lockChoices(bool locked) {

@@ -2,13 +2,13 @@
 
 #include "ui/icons.h"
 #include "dbtools/result_workbook.h"
+#include "platform/desktop_viewer.h"
 #include "platform/work_folder.h"
 #include "platform/workbook.h"
 #include "session/session.h"
 #include "ui/message_box.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -18,7 +18,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace tevra::ui {
@@ -38,11 +37,6 @@ protected:
 private:
     std::function<void()> copy_;
 };
-
-bool openWorkbook(const std::filesystem::path& path) {
-    if (qEnvironmentVariableIsSet("TEVRA_NO_DESKTOP_OPEN")) return true;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path.string())));
-}
 
 }  // namespace
 
@@ -86,6 +80,7 @@ void mdiQ::buildControls() {
     // Rows of one fixed height: a million of them cost no measuring.
     lvQR->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lvQR->verticalHeader()->setDefaultSectionSize(lvQR->fontMetrics().height() + 6);
+    lvQR->installEventFilter(this);
     body()->addWidget(lvQR, 1);
 
     lblRpt = new QLabel(this);
@@ -176,6 +171,12 @@ bool mdiQ::eventFilter(QObject* watched, QEvent* event) {
             return true;
         default:
             break;
+        }
+    } else if (watched == lvQR) {
+        // Esc stops a run from the grid too, where the rows are being looked at.
+        if (key == Qt::Key_Escape && run_.running()) {
+            worker_.stop();
+            return true;
         }
     } else if (watched == List1) {
         switch (key) {
@@ -314,7 +315,7 @@ void mdiQ::onCopyFinished(const std::string& error, bool cut, long long rows) {
             messageBox(this, Icon::Information, QString(),
                        QStringLiteral("A sheet holds no more rows: the first %L1 rows are in %2.").arg(rows).arg(path));
         }
-        if (!openWorkbook(lastWorkbook_)) {
+        if (desktopViewerEnabled() && !openInDesktopViewer(lastWorkbook_.string())) {
             messageBox(this, Icon::Information, QString(),
                        QStringLiteral("The workbook was saved as %1. No spreadsheet program could be started to "
                                       "open it.")

@@ -24,14 +24,7 @@ public:
     void setProgress(int percent) override {
         bridge_.post([bar = window_.ProgressBar1, percent] { bar->setValue(percent); });
     }
-    void setBusy(bool busy) override {
-        bridge_.post([window = &window_, busy] {
-            if (busy)
-                window->setCursor(Qt::BusyCursor);
-            else
-                window->unsetCursor();
-        });
-    }
+    void setBusy(bool busy) override { postBusyCursor(bridge_, &window_, busy); }
     void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
         bridge_.call([&] { messageBox(&window_, icon, title, text); });
     }

@@ -1,0 +1,25 @@
+#pragma once
+// Stop in a window whose run waits on the server: besides the run's own stop flag,
+// the statement the run's connection is running is cancelled (KILL QUERY over a
+// second, short-lived connection), so that a statement held up on the server ends at
+// once. The request is sent off the window's thread; when the server does not answer
+// within a few seconds, the window is told so on its own thread. No statement is cut
+// by a timeout: a frozen server is waited for.
+
+#include "session/db.h"
+
+#include <QObject>
+
+#include <functional>
+
+namespace tevra::ui {
+
+// The window's note when the server did not answer the cancel.
+inline constexpr const char* kServerDoesNotAnswer = "The server does not answer.";
+
+// Cancels what the connection `connectionId` of the run is running. `noAnswer` runs on
+// the window's thread, and only while `window` still exists.
+void cancelRunStatement(QObject* window, const SignIn& signIn, unsigned long connectionId,
+                        std::function<void()> noAnswer);
+
+}  // namespace tevra::ui
