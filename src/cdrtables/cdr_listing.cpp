@@ -156,7 +156,6 @@ ExchangeEntry splitExchangeEntry(std::string_view text) {
 }
 
 std::size_t numberMaxLength(std::string_view areaCode) {
-    if (areaCode.empty()) return kUnchosenNumberLength;
     return areaCode.size() < kDirectoryNumberLength ? kDirectoryNumberLength - areaCode.size() : 0;
 }
 

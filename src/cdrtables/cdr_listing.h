@@ -51,7 +51,8 @@ struct ExchangeEntry {
 };
 ExchangeEntry splitExchangeEntry(std::string_view text);
 
-// The number box: 10 minus the area code's length, or 7 before an exchange is chosen.
+// The number box of a chosen exchange: 10 minus the area code's length (all ten for an
+// exchange without one). Before any exchange is chosen it takes kUnchosenNumberLength.
 std::size_t numberMaxLength(std::string_view areaCode);
 // The number box keeps digits only and never begins with "0".
 std::string keepDirectoryDigits(std::string_view typed);

@@ -106,17 +106,26 @@ std::string checkPrefix(const std::string& text) {
     return text.size() <= 4 ? std::string() : "the code prefix has at most 4 characters, not '" + text + "'";
 }
 
+// The path as the window's list holds it: absolute, without "." and "..", so that
+// "a.dat" and "./a.dat" are one file.
+std::string listedPath(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
 // Types every file first; false, with the error on stderr, when one cannot be read. A
-// path given again under the same text is skipped and named, as a drop onto the
-// window's list does, so that no file's calls are billed twice.
+// path given again is skipped and named, as a drop onto the window's list does, so
+// that no file's calls are billed twice.
 bool detectAll(const std::vector<std::string>& paths, std::vector<ExtractionFile>& files) {
     std::vector<std::string> duplicates;
+    std::vector<std::string> listed;
     for (const std::string& path : paths) {
-        auto listed = [&path](const ExtractionFile& file) { return file.path == path; };
-        if (std::any_of(files.begin(), files.end(), listed)) {
+        if (std::find(listed.begin(), listed.end(), listedPath(path)) != listed.end()) {
             duplicates.push_back(path);
             continue;
         }
+        listed.push_back(listedPath(path));
         try {
             files.push_back({path, detectFileFamily(path)});
         } catch (const std::runtime_error& error) {

@@ -174,6 +174,27 @@ bool appendFixed(std::string& line, std::string_view value, const ColumnLayout& 
     return cut && !layout.keepsDateOnly;
 }
 
+// One line: every field in its column, three blanks after each; the cuts are counted
+// per column, with the first row that lost characters.
+void appendFixedLine(std::string& line, const DbRecordset& rows, const std::vector<ColumnLayout>& layout,
+                     std::vector<ColumnCut>& cuts, long long row) {
+    for (std::size_t k = 0; k < layout.size(); ++k) {
+        if (appendFixed(line, rows.field(static_cast<int>(k)).text(), layout[k]) && cuts[k].values++ == 0) {
+            cuts[k].firstRow = row;
+        }
+    }
+    line += "\r\n";
+}
+
+// One line: the values joined by ",", nothing quoted.
+void appendCsvLine(std::string& line, const DbRecordset& rows) {
+    for (int k = 0; k < rows.fieldCount(); ++k) {
+        if (k > 0) line += ',';
+        line += rows.field(k).text();
+    }
+    line += "\r\n";
+}
+
 long long recordTotal(DbConnection& connection, const DataExport& request) {
     DbRecordset count;
     count.open("select count(*) from " + DbConnection::quoteName(request.database) + "." +
@@ -262,21 +283,10 @@ ExportOutcome exportData(DbConnection& connection, const DataExport& request, Ex
     OutputFile file(path);
     ExportOutcome outcome;
     std::vector<ColumnCut> cuts(request.columns.size());
-    const int fields = rows.fieldCount();
     for (; !rows.eof(); rows.moveNext()) {
-        std::string& line = file.buffer();
         ++outcome.records;
-        for (int k = 0; k < fields; ++k) {
-            DbField field = rows.field(k);
-            if (!fixed) {
-                if (k > 0) line += ',';
-                line += field.text();
-            } else if (appendFixed(line, field.text(), layout[static_cast<std::size_t>(k)]) &&
-                       cuts[static_cast<std::size_t>(k)].values++ == 0) {
-                cuts[static_cast<std::size_t>(k)].firstRow = outcome.records;
-            }
-        }
-        line += "\r\n";
+        if (fixed) appendFixedLine(file.buffer(), rows, layout, cuts, outcome.records);
+        else appendCsvLine(file.buffer(), rows);
         file.flushWhenFull();
         progress.recordWritten();
         if (view.stopRequested()) {

@@ -33,7 +33,7 @@ constexpr const char* kSourceTable = "cughome.cugnumbers";
 // The columns copied, in the order of cdrhome.cug; "0" for len goes between cat and
 // added_date.
 constexpr const char* kCopiedColumns[] = {"type", "id", "exg", "member", "cat", "added_date", "removed_date"};
-constexpr std::size_t kColumnsBeforeLen = 5;
+constexpr std::size_t kColumnsBeforeLen = 5;  // the rest are the two dates
 constexpr int kProgressEvery = 100;
 
 constexpr const char* kNothingChanged = "Nothing was changed: cdrhome.cug keeps its previous rows.";
@@ -95,7 +95,7 @@ public:
         statement_ += '(';
         for (std::size_t i = 0; i < std::size(kCopiedColumns); ++i) {
             if (i == kColumnsBeforeLen) statement_ += "'0',";
-            statement_ += literal(rs.field(kCopiedColumns[i])) + ",";
+            statement_ += literal(rs.field(kCopiedColumns[i]), i >= kColumnsBeforeLen) + ",";
         }
         statement_ += home_.quote(frp);
         statement_ += ')';
@@ -119,10 +119,12 @@ public:
     }
 
 private:
-    // A NULL value stays NULL; text and dates (year-month-day as the server sends
-    // them) are written as escaped literals.
-    std::string literal(const DbField& field) const {
-        return field.isNull() ? std::string("NULL") : home_.quote(field.text());
+    // Text and dates (year-month-day as the server sends them) are written as escaped
+    // literals. A NULL text is the empty text; a NULL date stays NULL, as a strict
+    // server refuses an empty date.
+    std::string literal(const DbField& field, bool date) const {
+        if (field.isNull()) return date ? std::string("NULL") : std::string("''");
+        return home_.quote(field.text());
     }
 
     DbConnection& home_;

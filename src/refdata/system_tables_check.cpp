@@ -148,15 +148,17 @@ bool SystemTablesCheck::check(DbConnection& connection) {
     }
     bool settingsFields = checkFields("cdrhome", "settings", "name,value");
     fillSettings(settingsFields && exists("show tables from cdrhome") && exists("desc cdrhome.settings"));
-    listKeptCopies();
+    bool rowsStranded = listKeptCopies();
     view_.setRepairEnabled(!allOk_);
-    return allOk_;
+    // Rows left in a copy are not all OK, though Repair cannot bring them back.
+    return allOk_ && !rowsStranded;
 }
 
 // The copy of a table whose rows a rebuild could not carry over stays under the
 // table's name with "_old"; it is listed in red so that nobody loses sight of it.
-// Repair cannot mend it, so it does not enable Repair.
-void SystemTablesCheck::listKeptCopies() {
+// Repair cannot mend it, so it does not enable Repair. True when one is listed.
+bool SystemTablesCheck::listKeptCopies() {
+    bool listed = false;
     for (const CheckedTable& t : kCheckedTables) {
         const std::string oldTable = std::string(t.table) + "_old";
         DbRecordset rs;
@@ -172,7 +174,9 @@ void SystemTablesCheck::listKeptCopies() {
                      std::string(kRowsKeptFrom) + t.table, true};
         rows_.push_back(row);
         view_.addRow(row);
+        listed = true;
     }
+    return listed;
 }
 
 // A settings table without its two rows gets them.

@@ -47,7 +47,8 @@ public:
     explicit SystemTablesCheck(SystemCheckView& view) : view_(view) {}
 
     // "Check": lists every check and gives a settings table without its two rows
-    // those rows. Returns true when everything was found.
+    // those rows. Returns true when everything was found and no "_old" copy holds
+    // rows a rebuild could not carry over.
     bool check(DbConnection& connection);
     // "Repair": creates the missing databases and tables, rebuilds the tables listed
     // with a missing field, checks again and reports success, naming any "_old" copy
@@ -65,7 +66,7 @@ private:
     bool checkFields(const std::string& database, const std::string& table, const std::string& fields);
     void fillSettings(bool settingsUsable);
     void execute(std::string_view statement);
-    void listKeptCopies();
+    bool listKeptCopies();
     void rebuild(const std::string& database, const std::string& table);
     bool keepsEarlierCopy(const std::string& name, const std::string& oldName);
     std::string columnList(const std::string& oldName);

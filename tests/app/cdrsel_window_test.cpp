@@ -47,7 +47,7 @@ protected:
         namespace schema = tevra::schema;
         for (auto statement : {schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateExg})
             server_->execute(statement);
-        server_->execute("insert into cdrhome.exg values('EXA','453'),('EXC','4531')");
+        server_->execute("insert into cdrhome.exg values('EXA','453'),('EXC','4531'),('EXN',NULL)");
         for (const char* month : {"jan09", "cdrlog", "dec08", "jan2009", "feb09", "JAN09", "janua"})
             server_->execute(std::string("create table cdr.") + month + kMonthColumns);
         server_->execute("insert into cdr.jan09(exg,date,time,calling_id,called_id,duration,units) values"
@@ -110,13 +110,18 @@ TEST_F(CdrselWindowTest, ListsMonthTablesByYearAndMonthAndTheExchanges) {
     for (int row = 0; row < months()->topLevelItemCount(); ++row) EXPECT_EQ(months()->topLevelItem(row)->checkState(0), Qt::Unchecked);
 
     auto* exchanges = control<QComboBox>("Combo1");
-    ASSERT_EQ(exchanges->count(), 2);
+    ASSERT_EQ(exchanges->count(), 3);
     EXPECT_EQ(exchanges->currentText(), "EXA - 453");
     EXPECT_EQ(control<QLineEdit>("Text3")->text(), "453");
     EXPECT_EQ(control<QLineEdit>("Text1")->maxLength(), 7);
     exchanges->setCurrentIndex(1);
     EXPECT_EQ(control<QLineEdit>("Text3")->text(), "4531");
     EXPECT_EQ(control<QLineEdit>("Text1")->maxLength(), 6);
+    // An exchange without an area code takes all ten digits in the number box.
+    exchanges->setCurrentIndex(2);
+    EXPECT_EQ(control<QLineEdit>("Text3")->text(), "");
+    QTest::keyClicks(control<QLineEdit>("Text1"), "1234567890");
+    EXPECT_EQ(control<QLineEdit>("Text1")->text(), "1234567890");
     EXPECT_TRUE(control<QRadioButton>("Option2")->isChecked());
     EXPECT_EQ(control<QLineEdit>("Text2")->text(), "c:\\cdr.txt");
 }
@@ -143,11 +148,18 @@ TEST_F(CdrselWindowTest, GetCdrRefusesAWrongNumberAndNoMonth) {
     control<QLineEdit>("Text1")->setText("1234567");
     for (int row = 0; row < months()->topLevelItemCount(); ++row) months()->topLevelItem(row)->setCheckState(0, Qt::Unchecked);
     getCdr();
-    ASSERT_EQ(messages_.messages.size(), 2u);
+    // Seven digits typed for EXA, then EXC (4531) chosen: the number is not cut down to
+    // another subscriber's six digits.
+    tick("jan09");
+    control<QComboBox>("Combo1")->setCurrentIndex(1);
+    EXPECT_EQ(control<QLineEdit>("Text1")->text(), "1234567");
+    getCdr();
+    ASSERT_EQ(messages_.messages.size(), 3u);
     EXPECT_EQ(messages_.messages[0].text, "Give Correct Directory Number");
     EXPECT_EQ(messages_.messages[0].icon, Icon::Critical);
     EXPECT_EQ(messages_.messages[1].text, "Please Select atleast One Month");
     EXPECT_EQ(messages_.messages[1].title, "Quirnel");
+    EXPECT_EQ(messages_.messages[2].text, "Give Correct Directory Number");
     EXPECT_FALSE(QFile::exists(QDir(work_.path()).filePath("cdr.txt")));
 }
 

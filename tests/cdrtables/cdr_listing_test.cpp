@@ -48,7 +48,7 @@ TEST(ExchangeEntryTest, SplitAtTheDash) {
 TEST(NumberBoxTest, DigitsOnlyNoLeadingZeroAndTenWithTheAreaCode) {
     EXPECT_EQ(numberMaxLength("4562"), 6u);
     EXPECT_EQ(numberMaxLength("452"), 7u);
-    EXPECT_EQ(numberMaxLength(""), 7u);
+    EXPECT_EQ(numberMaxLength(""), 10u);
     struct Case {
         const char* typed;
         const char* kept;

@@ -206,15 +206,18 @@ TEST_F(SampleCorpusTest, ExtractWritesToPipesAndDevicesAndFailsWhenTheyRefuse) {
     EXPECT_EQ(toFull.err.rfind("Cannot write the file /dev/full: No space left on device.", 0), 0u) << toFull.err;
 }
 
-// A file named twice under the same text is decoded once and named, as the window does.
+// A file named twice, also under another spelling of its path, is decoded once and
+// named, as the window does.
 TEST_F(SampleCorpusTest, ExtractSkipsAFileGivenTwice) {
     const SampleFile& first = files.front();
+    const fs::path firstPath(first.path);
+    const std::string spelledOtherwise = (firstPath.parent_path() / "." / firstPath.filename()).string();
     fs::path output = root / "twice.txt";
     auto result = test::runTevra({"extract", "--e10b-year", "2009", "-o", output.string(), "--log",
                                   (root / "twice.log").string(), "--work-dir", (root / "work").string(), first.path,
-                                  files[1].path, first.path});
+                                  files[1].path, first.path, spelledOtherwise});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.err, "The Following files Already Exists \n\n" + first.path + "\n");
+    EXPECT_EQ(result.err, "The Following files Already Exists \n\n" + first.path + "\n" + spelledOtherwise + "\n");
     EXPECT_EQ(result.out, std::to_string(first.records + files[1].records) + " Records Written\n");
     EXPECT_EQ(static_cast<long long>(splitLines(readText(output), "\r\n").size()), first.records + files[1].records);
 }

@@ -109,10 +109,11 @@ TEST_F(CugUpdateTest, MembersOfTheWholeMonthAreMarkedFAndThoseWhoJoinedOrLeftP) 
         {"BG", "G1", "CTLA", "4521230106", "O", "2008-01-01", "", "SUS"},     // inactive
         {"BG", "G1", "CTLA", "4521230107", "O", "2009-04-01", "", "ACT"},     // joins after the month
         {"BG", "O'Neil\\1", "WRDA", "4521230108", "O", "2009-01-10", "", "ACT"},  // a quote, an unknown exchange
+        {"BG", "G3", "CTLA", "4521230109", "", "2009-01-05", "", "ACT"},  // no category: stored as empty text
     });
     CugUpdateResult result = run();
     ASSERT_TRUE(result.success) << result.message;
-    EXPECT_EQ(result.message, "Update Success. 5 Records Imported");
+    EXPECT_EQ(result.message, "Update Success. 6 Records Imported");
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(view.messages[0].text, result.message);
@@ -121,7 +122,7 @@ TEST_F(CugUpdateTest, MembersOfTheWholeMonthAreMarkedFAndThoseWhoJoinedOrLeftP) 
     const std::vector<std::string> expected = {
         "CX|G2|KTLA|4221550103|N|6|2009-03-31|2100-01-01|P", "BG|G1|CTLA|4521230101|O|7|2009-02-28|2100-01-01|F",
         "BG|G1|CTLA|4521230102|O|7|2009-03-01|2100-01-01|P", "BG|G1|CTLA|4521230104|O|7|2008-01-01|2009-03-15|P",
-        "BG|O'Neil\\1|WRDA|4521230108|O|0|2009-01-10|2100-01-01|F",
+        "BG|O'Neil\\1|WRDA|4521230108|O|0|2009-01-10|2100-01-01|F", "BG|G3|CTLA|4521230109||7|2009-01-05|2100-01-01|F",
     };
     EXPECT_EQ(column("select concat_ws('|',type,id,exg,member,cat,len,added_date,removed_date,frp) from cdrhome.cug "
                      "order by member"),

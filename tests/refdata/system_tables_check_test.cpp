@@ -135,7 +135,8 @@ TEST_F(SystemTablesCheckTest, RowsThatDoNotFitTheNewLayoutStayInTheOldTable) {
     observer->execute("create table cdrhome.filter0(dn varchar(10), note varchar(10))");
     observer->execute("insert into cdrhome.filter0 values ('4521001','kept')");
     checker.check(session().connection());
-    checker.repair(session().connection());
+    // The rows are not where they belong: the repair did not mend everything.
+    EXPECT_FALSE(checker.repair(session().connection()));
     // The final message and the check list both name the copy that holds the rows.
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_FALSE(view.messages[0].icon.has_value());
@@ -145,9 +146,10 @@ TEST_F(SystemTablesCheckTest, RowsThatDoNotFitTheNewLayoutStayInTheOldTable) {
     EXPECT_EQ(view.failedRows(), std::vector<std::string>{"cdrhome.filter0_old.:Rows Kept From filter0"});
     EXPECT_EQ(count("select count(*) from cdrhome.filter0_old where note='kept'"), 1);
     EXPECT_EQ(count("select count(*) from cdrhome.filter0"), 0);
-    // A later check lists it still.
-    checker.check(session().connection());
+    // A later check lists it still, and is not all OK, though Repair cannot mend it.
+    EXPECT_FALSE(checker.check(session().connection()));
     EXPECT_EQ(view.failedRows(), std::vector<std::string>{"cdrhome.filter0_old.:Rows Kept From filter0"});
+    EXPECT_FALSE(view.repairEnabled);
 }
 
 TEST_F(SystemTablesCheckTest, AnEarlierCopyWithRowsIsNeverDroppedUnseen) {
