@@ -6,6 +6,7 @@
 #include "session/db.h"
 #include "session/session.h"
 #include "ui/message_box.h"
+#include "ui/status_panels.h"
 #include "ui/stop_cancel.h"
 
 #include <QComboBox>
@@ -128,18 +129,10 @@ QWidget* TaskListWindow::buildBottomLine() {
 }
 
 QStatusBar* TaskListWindow::buildStatusBar() {
-    sbRpt = new QStatusBar(this);
-    sbRpt->setObjectName("sbRpt");
-    sbRpt->setSizeGripEnabled(false);
-    sbPanel1 = new QLabel(this);
-    sbPanel1->setObjectName("panel1");
-    sbPanel1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    sbPanel1->setMinimumWidth(90);
-    sbPanel2 = new QLabel(this);
-    sbPanel2->setObjectName("panel2");
-    sbPanel2->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    sbRpt->addWidget(sbPanel1);
-    sbRpt->addWidget(sbPanel2, 1);
+    const StatusPanels status = makeStatusPanels(this, "sbRpt", 90);
+    sbRpt = status.bar;
+    sbPanel1 = status.panel1;
+    sbPanel2 = status.panel2;
     return sbRpt;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/desktop_viewer.h"
 #include "platform/work_folder.h"
 #include "ui/message_box.h"
+#include "ui/status_panels.h"
 
 #include <QAction>
 #include <QApplication>
@@ -122,18 +123,10 @@ void mdiMorvil::buildControls() {
     body()->addWidget(buildOptions());
     body()->addWidget(buildButtons());
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName("StatusBar1");
-    StatusBar1->setSizeGripEnabled(false);
-    statusPanel1 = new QLabel(this);
-    statusPanel1->setObjectName("panel1");
-    statusPanel1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    statusPanel1->setMinimumWidth(60);
-    statusPanel2 = new QLabel(this);
-    statusPanel2->setObjectName("panel2");
-    statusPanel2->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    StatusBar1->addWidget(statusPanel1);
-    StatusBar1->addWidget(statusPanel2, 1);
+    const StatusPanels status = makeStatusPanels(this, "StatusBar1", 60);
+    StatusBar1 = status.bar;
+    statusPanel1 = status.panel1;
+    statusPanel2 = status.panel2;
     layout()->addWidget(StatusBar1);
 }
 
