@@ -103,7 +103,14 @@ RunOutcome SpecialServicesPipeline::run() {
     }
     // The table check comes before the button reads "Stop": a month without its CDR
     // table ends the run with the check's own message.
-    if (!ignoringFailure([&] { runner_.execute("select count(*) from cdr." + tableName); })) {
+    bool tableFound = false;
+    try {
+        tableFound = ignoringFailure([&] { runner_.execute("select count(*) from cdr." + tableName); });
+    } catch (const DbException& cancelled) {
+        // The check itself was ended on the server (Stop's cancel, or a KILL).
+        return runner_.endAfterFailure(cancelled);
+    }
+    if (!tableFound) {
         runner_.openLog();
         runner_.view().showMessage(MessageIcon::Critical, kProgramTitle,
                                    "Table " + tableName + " Does not Exist. Please Make CDR Table First");
@@ -113,8 +120,16 @@ RunOutcome SpecialServicesPipeline::run() {
     try {
         runSteps(tableName);
     } catch (const std::exception& failure) {
-        // The work tables of a failed report are not left behind half-built.
-        for (const char* table : kWorkTables) dropTable(runner_, table);
+        // The work tables of a failed or stopped report are not left behind half-built.
+        // They go on the connection itself: after Stop's cancel the runner refuses
+        // statements, and nothing may be thrown out of the run from here.
+        for (const char* table : kWorkTables) {
+            try {
+                runner_.connection().execute(std::string("drop table if exists ") + table);
+            } catch (const DbException&) {
+                // A table that cannot be dropped stays; the next run drops it first.
+            }
+        }
         return runner_.endAfterFailure(failure);
     }
     // A Stop pressed after the only stop point still changes the closing message.

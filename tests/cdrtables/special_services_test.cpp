@@ -1,7 +1,10 @@
 #include "cdrtables/report_fixture.h"
 #include "cdrtables/special_services.h"
+#include "support/test_server.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace tevra::test {
 namespace {
@@ -215,6 +218,71 @@ TEST_F(SpecialServicesTest, StopAfterTheStopPointOnlyChangesTheClosingMessage) {
     EXPECT_EQ(view.rows[2].status, kStatusCompleted);
     EXPECT_TRUE(fs::exists(report1551()));
     EXPECT_EQ(view.messages.back().text, kTaskCancelled);
+}
+
+// A statement of the run waits for a lock another connection holds on the month's table
+// until the server is told to end it (KILL QUERY, as Stop's cancel does): after a Stop
+// the run ends as stopped, otherwise as failed; either way the run returns its outcome
+// and nothing is thrown past it.
+TEST_F(SpecialServicesTest, AStatementEndedByKillQueryEndsTheRunWithItsOutcome) {
+    struct Case {
+        const char* name;
+        const char* held;
+        bool lockAtRowOne;  // else before the run: the table check waits
+        bool stopClicked;
+        RunOutcome outcome;
+    };
+    const Case cases[] = {
+        {"Stop while row 1 waits", "update cdr.jan09 set service='N'", true, true, RunOutcome::Cancelled},
+        {"Stop while the table check waits", "select count(*) from cdr.jan09", false, true, RunOutcome::Cancelled},
+        {"killed by someone else during the check", "select count(*) from cdr.jan09", false, false,
+         RunOutcome::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        prepareMonth();
+        view = RecordingView();
+        auto holder = connectTestConnection();
+        if (c.lockAtRowOne) {
+            view.onRowChanged = [&](int number, const TaskRow& row) {
+                if (number == 1 && row.status == kStatusExecuting) holder->execute("lock tables cdr.jan09 write");
+            };
+        } else {
+            holder->execute("lock tables cdr.jan09 write");
+        }
+        pipeline.emplace(*connection, view, options({1, 2, 3}));
+        RunOutcome outcome = RunOutcome::Completed;
+        std::string escaped;
+        std::thread worker([&] {
+            try {
+                outcome = pipeline->run();
+            } catch (const std::exception& failure) {
+                escaped = failure.what();
+            }
+        });
+        auto watcher = connectTestConnection();
+        const bool waiting = waitForRunningStatement(*watcher, c.held, std::chrono::seconds(20), "Waiting for table%");
+        if (waiting) {
+            if (c.stopClicked) pipeline->requestStop();
+            DbRecordset running;
+            running.open("select id from information_schema.processlist where info = " + watcher->quote(c.held),
+                         watcher.get());
+            watcher->execute("kill query " + running.field(0).text());
+        }
+        holder->execute("unlock tables");
+        worker.join();
+        ASSERT_TRUE(waiting) << "the statement never waited";
+
+        EXPECT_EQ(escaped, "") << "thrown out of the run";
+        EXPECT_EQ(outcome, c.outcome);
+        ASSERT_FALSE(view.messages.empty());
+        if (c.stopClicked) {
+            EXPECT_EQ(view.messages.back().text, kTaskCancelled);
+        }
+        EXPECT_FALSE(fs::exists(isdReport()));
+    }
 }
 
 }  // namespace
