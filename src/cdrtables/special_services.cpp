@@ -103,14 +103,15 @@ RunOutcome SpecialServicesPipeline::run() {
     }
     // The table check comes before the button reads "Stop": a month without its CDR
     // table ends the run with the check's own message.
-    bool tableFound = false;
+    bool readable = false;
     try {
-        tableFound = ignoringFailure([&] { runner_.execute("select count(*) from cdr." + tableName); });
+        readable = ignoringFailure([&] { runner_.execute("select count(*) from cdr." + tableName); });
     } catch (const DbException& cancelled) {
-        // The check itself was ended on the server (Stop's cancel, or a KILL).
+        // Stop's cancel ended the check (the table was held by another connection).
+        runner_.openLog();
         return runner_.endAfterFailure(cancelled);
     }
-    if (!tableFound) {
+    if (!readable) {
         runner_.openLog();
         runner_.view().showMessage(MessageIcon::Critical, kProgramTitle,
                                    "Table " + tableName + " Does not Exist. Please Make CDR Table First");
@@ -120,14 +121,12 @@ RunOutcome SpecialServicesPipeline::run() {
     try {
         runSteps(tableName);
     } catch (const std::exception& failure) {
-        // The work tables of a failed or stopped report are not left behind half-built.
-        // They go on the connection itself: after Stop's cancel the runner refuses
-        // statements, and nothing may be thrown out of the run from here.
+        // The work tables of a failed report are not left behind half-built. After
+        // Stop's cancel the runner sends nothing more: they then stay until the next run.
         for (const char* table : kWorkTables) {
             try {
-                runner_.connection().execute(std::string("drop table if exists ") + table);
+                dropTable(runner_, table);
             } catch (const DbException&) {
-                // A table that cannot be dropped stays; the next run drops it first.
             }
         }
         return runner_.endAfterFailure(failure);

@@ -62,6 +62,7 @@ int runMakeCdr(MakeCdrArguments& arguments) {
         return ExitFailed;
     }
     CliRunnerView view;
+    view.watchServer(session().signIn(), runConnection->connectionId());
     CdrTablePipeline pipeline(*runConnection, view, options);
     RunOutcome outcome = runStoppable(pipeline, *runConnection);
     view.printOutcome(pipeline.tasks());

@@ -66,8 +66,10 @@ void InterruptWatch::watch() {
             return;
         if (stop_)
             stop_();
-        if (cancelStatement(signIn_, connection_.connectionId()) == CancelResult::NoAnswer)
-            std::cerr << kServerDoesNotAnswer << std::endl;
+        if (cancelStatement(signIn_, connection_.connectionId()) != CancelResult::NoAnswer)
+            continue;
+        // On a terminal the live progress line is left on a line of its own.
+        std::cerr << (::isatty(STDERR_FILENO) ? "\n" : "") << kServerDoesNotAnswer << std::endl;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "cli/progress_line.h"
 
+#include "session/statement_progress.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -77,7 +79,6 @@ void ProgressLine::step(const std::string& text) {
     stepping_ = true;
     stepStart_ = std::chrono::steady_clock::now();
     draw();
-    wake_.notify_all();
 }
 
 void ProgressLine::detail(const std::string& text) {
@@ -96,6 +97,13 @@ void ProgressLine::show(const std::string& text) {
     detail_.clear();
     if (shown_ && std::chrono::steady_clock::now() - lastDraw_ < kShowInterval) return;
     draw();
+}
+
+void ProgressLine::watchServer(const SignIn& signIn, unsigned long connectionId) {
+    if (!active_) return;
+    std::lock_guard lock(mutex_);
+    watchedSignIn_ = signIn;
+    watchedConnection_ = connectionId;
 }
 
 void ProgressLine::erase() {
@@ -126,8 +134,27 @@ void ProgressLine::tick() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         wake_.wait_for(lock, std::chrono::seconds(1));
-        if (!stopping_ && stepping_ && shown_) draw();
+        if (stopping_ || !stepping_ || !shown_) continue;
+        if (watchedSignIn_) {
+            std::optional<SignIn> signIn = watchedSignIn_;
+            unsigned long id = watchedConnection_;
+            lock.unlock();
+            std::string reported;
+            try {
+                if (!watcher_) watcher_ = openConnection(*signIn);
+                reported = serverProgress(*watcher_, id);
+            } catch (const DbException&) {
+                // The line goes on with its clock alone.
+                watcher_.reset();
+            }
+            lock.lock();
+            if (!watcher_) watchedSignIn_.reset();
+            if (stopping_ || !stepping_ || !shown_) continue;
+            detail_ = reported;
+        }
+        draw();
     }
+    watcher_.reset();
 }
 
 }  // namespace tevra::cli

@@ -6,9 +6,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include "session/db.h"
 
 namespace tevra::cli {
 
@@ -29,6 +33,10 @@ public:
     void detail(const std::string& text);
     // A text that changes often (bytes done): drawn at most ten times a second.
     void show(const std::string& text);
+    // While a step runs, its detail is what the server reports of the statement that
+    // the connection runs (serverProgress), read once a second over a connection of the
+    // line's own.
+    void watchServer(const SignIn& signIn, unsigned long connectionId);
     // Takes the line off the screen, before a message is printed or when the work is
     // over; the next step or show draws it again.
     void erase();
@@ -47,6 +55,9 @@ private:
     bool shown_ = false;
     std::string text_, detail_;
     std::chrono::steady_clock::time_point stepStart_, lastDraw_;
+    std::optional<SignIn> watchedSignIn_;
+    unsigned long watchedConnection_ = 0;
+    std::shared_ptr<DbConnection> watcher_;  // the clock thread's own
 };
 
 // "1:02:05", "02:05": a duration as a clerk reads it.

@@ -31,6 +31,7 @@ int runSpecialServices(SpecialServicesArguments& arguments) {
     if (!connectSession(arguments.server)) return ExitFailed;
     options.workDir = arguments.server.workDir;
     CliRunnerView view;
+    view.watchServer(session().signIn(), session().connection().connectionId());
     SpecialServicesPipeline pipeline(session().connection(), view, options);
     RunOutcome outcome = runStoppable(pipeline, session().connection());
     view.printOutcome(pipeline.tasks());

@@ -26,6 +26,8 @@ public:
     void openFile(const std::string& path) override;
 
     void printOutcome(const TaskList& tasks) const;
+    // The server's own progress of the run's statements on the line (see ProgressLine).
+    void watchServer(const SignIn& signIn, unsigned long connectionId) { progress_.watchServer(signIn, connectionId); }
     // A critical message means the month is not what was asked for, even when the run
     // then ends normally (the month's table missing or already there, a CUG report
     // not written).

@@ -99,8 +99,12 @@ public:
     bool direct() const { return direct_; }
 
 private:
+    // The stream files name a descriptor of the process (/dev/stdout, /dev/fd/1, /proc/self/fd/1),
+    // which may be a shell's file: it cannot be replaced. Any other regular file, also
+    // one under /dev (/dev/shm), is replaced.
     static bool writtenDirectly(const std::string& path) {
-        if (path == "-" || path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0)
+        if (path == "-" || path == "/dev/stdout" || path == "/dev/stderr" || path.rfind("/dev/fd/", 0) == 0 ||
+            path.rfind("/proc/", 0) == 0)
             return true;
         struct stat st {};
         return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);

@@ -101,6 +101,15 @@ private:
     void writeWorkFile() {
         std::ifstream in(request_.inputFile, std::ios::binary);
         if (!in) throw RunFailure("Cannot open the filter file " + request_.inputFile);
+        // Writing the work file would empty the input before it is read, and the dump
+        // would overwrite it.
+        for (const std::filesystem::path& written : {workPath_, dumpPath_}) {
+            std::error_code error;
+            if (std::filesystem::equivalent(request_.inputFile, written, error)) {
+                throw RunFailure("The filter file " + request_.inputFile +
+                                 " is a file the update writes itself; copy it under another name and choose that");
+            }
+        }
         std::ofstream out(workPath_, std::ios::binary | std::ios::trunc);
         if (!out) throw RunFailure("Cannot write the work file " + workPath_.string());
         view_.clearProgress();

@@ -148,11 +148,18 @@ TEST_F(CdrselWindowTest, GetCdrRefusesAWrongNumberAndNoMonth) {
     control<QLineEdit>("Text1")->setText("1234567");
     for (int row = 0; row < months()->topLevelItemCount(); ++row) months()->topLevelItem(row)->setCheckState(0, Qt::Unchecked);
     getCdr();
-    ASSERT_EQ(messages_.messages.size(), 2u);
+    // Seven digits typed for EXA, then EXC (4531) chosen: the number is not cut down to
+    // another subscriber's six digits.
+    tick("jan09");
+    control<QComboBox>("Combo1")->setCurrentIndex(1);
+    EXPECT_EQ(control<QLineEdit>("Text1")->text(), "1234567");
+    getCdr();
+    ASSERT_EQ(messages_.messages.size(), 3u);
     EXPECT_EQ(messages_.messages[0].text, "Give Correct Directory Number");
     EXPECT_EQ(messages_.messages[0].icon, Icon::Critical);
     EXPECT_EQ(messages_.messages[1].text, "Please Select atleast One Month");
     EXPECT_EQ(messages_.messages[1].title, "Quirnel");
+    EXPECT_EQ(messages_.messages[2].text, "Give Correct Directory Number");
     EXPECT_FALSE(QFile::exists(QDir(work_.path()).filePath("cdr.txt")));
 }
 

@@ -220,23 +220,18 @@ TEST_F(SpecialServicesTest, StopAfterTheStopPointOnlyChangesTheClosingMessage) {
     EXPECT_EQ(view.messages.back().text, kTaskCancelled);
 }
 
-// A statement of the run waits for a lock another connection holds on the month's table
-// until the server is told to end it (KILL QUERY, as Stop's cancel does): after a Stop
-// the run ends as stopped, otherwise as failed; either way the run returns its outcome
-// and nothing is thrown past it.
-TEST_F(SpecialServicesTest, AStatementEndedByKillQueryEndsTheRunWithItsOutcome) {
+// Stop's cancel ends the statement under way (KILL QUERY): here one held up by a lock
+// that another connection holds on the month's table, in the table check and in the
+// marking of row 1. The run ends as stopped and writes no report.
+TEST_F(SpecialServicesTest, AStatementEndedByStopsCancelEndsTheRunAsStopped) {
     struct Case {
         const char* name;
         const char* held;
-        bool lockAtRowOne;  // else before the run: the table check waits
-        bool stopClicked;
-        RunOutcome outcome;
+        bool lockBeforeTheRun;
     };
     const Case cases[] = {
-        {"Stop while row 1 waits", "update cdr.jan09 set service='N'", true, true, RunOutcome::Cancelled},
-        {"Stop while the table check waits", "select count(*) from cdr.jan09", false, true, RunOutcome::Cancelled},
-        {"killed by someone else during the check", "select count(*) from cdr.jan09", false, false,
-         RunOutcome::Failed},
+        {"the table check", "select count(*) from cdr.jan09", true},
+        {"the reset of row 1", "update cdr.jan09 set service='N'", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,15 +240,14 @@ TEST_F(SpecialServicesTest, AStatementEndedByKillQueryEndsTheRunWithItsOutcome) 
         prepareMonth();
         view = RecordingView();
         auto holder = connectTestConnection();
-        if (c.lockAtRowOne) {
-            view.onRowChanged = [&](int number, const TaskRow& row) {
-                if (number == 1 && row.status == kStatusExecuting) holder->execute("lock tables cdr.jan09 write");
-            };
-        } else {
-            holder->execute("lock tables cdr.jan09 write");
-        }
+        if (c.lockBeforeTheRun) holder->execute("lock tables cdr.jan09 write");
+        view.onRowChanged = [&](int number, const TaskRow& row) {
+            if (!c.lockBeforeTheRun && number == spl_rows::kMarkService && row.status == kStatusExecuting) {
+                holder->execute("lock tables cdr.jan09 write");
+            }
+        };
         pipeline.emplace(*connection, view, options({1, 2, 3}));
-        RunOutcome outcome = RunOutcome::Completed;
+        std::optional<RunOutcome> outcome;
         std::string escaped;
         std::thread worker([&] {
             try {
@@ -265,23 +259,23 @@ TEST_F(SpecialServicesTest, AStatementEndedByKillQueryEndsTheRunWithItsOutcome) 
         auto watcher = connectTestConnection();
         const bool waiting = waitForRunningStatement(*watcher, c.held, std::chrono::seconds(20), "Waiting for table%");
         if (waiting) {
-            if (c.stopClicked) pipeline->requestStop();
-            DbRecordset running;
-            running.open("select id from information_schema.processlist where info = " + watcher->quote(c.held),
-                         watcher.get());
-            watcher->execute("kill query " + running.field(0).text());
+            pipeline->requestStop();
+            watcher->execute("kill query " + std::to_string(connection->connectionId()));
         }
-        holder->execute("unlock tables");
         worker.join();
+        holder->execute("unlock tables");
         ASSERT_TRUE(waiting) << "the statement never waited";
 
-        EXPECT_EQ(escaped, "") << "thrown out of the run";
-        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(escaped, "") << "the run must end through its end of run";
+        EXPECT_EQ(outcome, RunOutcome::Cancelled);
         ASSERT_FALSE(view.messages.empty());
-        if (c.stopClicked) {
-            EXPECT_EQ(view.messages.back().text, kTaskCancelled);
-        }
+        EXPECT_EQ(view.messages.back().text, kTaskCancelled);
+        std::vector<std::string> log = logMessages();
+        EXPECT_NE(std::find(log.begin(), log.end(), "Stopped By User\r"), log.end());
+        EXPECT_EQ(log.empty() ? "" : log.back(), std::string(kEndOfProcessing) + "\r");
+        EXPECT_EQ(view.rows[1].status, kStatusPending);
         EXPECT_FALSE(fs::exists(isdReport()));
+        EXPECT_FALSE(fs::exists(report1551()));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 namespace tevra {
 namespace {
@@ -113,6 +114,20 @@ TEST_F(CdrTableCliTest, TerminalShowsTheRunningStepAndItsTime) {
                                           environment);
     EXPECT_NE(again.err.find("\r\x1b[KThe Table jan09 Already Exists. Can't Proceed\r\n"), std::string::npos)
         << "a message is printed on a line of its own: " << again.err;
+}
+
+// A step long enough for the line's clock shows what the server reports of it: the
+// index build its stage.
+TEST_F(CdrTableCliTest, TerminalShowsTheServersOwnProgressOfTheIndex) {
+    test::connectTestConnection()->execute(
+        "insert into raw.raw select '2009-01-05','10:00:00',concat('452',lpad(seq,7,'0')),'0123456',60,2,'E6' "
+        "from raw.seq_1_to_2000000");
+    auto made = test::runTevraOnTerminal(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "4-5"}),
+                                         environment);
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_TRUE(std::regex_search(made.err, std::regex("Level 5  Indexing CDR Table - Running  [0-9:]+  stage [12] of 2  "
+                                                       "[0-9]+ %")))
+        << made.err;
 }
 
 TEST_F(CdrTableCliTest, FailedStatementEndsWithExitOne) {

@@ -181,6 +181,18 @@ TEST_F(FilterUpdateTest, BadInputFailsNamingItAndLeavesTheTableAsItWas) {
         {"no line of the layout",
          [](FilterUpdateTest& t) { t.writeInput(specialLine("CTLA", "2345678") + "\r\n"); },
          "fits the General filter layout"},
+        {"the work file chosen as input",
+         [](FilterUpdateTest& t) {
+             t.request.inputFile = (t.work / "filter.csv").string();
+             t.writeInput(generalLine("CTLA", "2345678", 'B') + "\r\n");
+         },
+         "filter.csv is a file the update writes itself"},
+        {"the dump file chosen as input",
+         [](FilterUpdateTest& t) {
+             t.request.inputFile = (t.work / "filter_old.csv").string();
+             t.writeInput(generalLine("CTLA", "2345678", 'B') + "\r\n");
+         },
+         "filter_old.csv is a file the update writes itself"},
         {"number too long with its area code",
          [](FilterUpdateTest& t) { t.writeInput(generalLine("KTLA", "23456789", 'B') + "\r\n"); },
          "putting the area codes before the numbers"},
@@ -190,7 +202,9 @@ TEST_F(FilterUpdateTest, BadInputFailsNamingItAndLeavesTheTableAsItWas) {
         SetUp();
         observer->execute("insert into cdrhome.filter values ('CTLA','4521230100','M')");
         c.prepare(*this);
+        const std::string input = readFile(request.inputFile);
         EXPECT_FALSE(run());
+        EXPECT_EQ(readFile(request.inputFile), input) << "the input file is left as it was";
         ASSERT_EQ(view.messages.size(), 1u);
         EXPECT_FALSE(view.messages[0].icon.has_value());
         EXPECT_NE(view.messages[0].text.find(c.messagePart), std::string::npos) << view.messages[0].text;

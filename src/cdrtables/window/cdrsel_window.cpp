@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <exception>
 
 namespace tevra::ui {
@@ -132,7 +133,10 @@ void mdiCDRSEL::Load() {
 void mdiCDRSEL::onExchangeChosen(int index) {
     exchange_ = index < 0 ? ExchangeEntry{} : splitExchangeEntry(Combo1->itemText(index).toStdString());
     Text3->setText(qText(exchange_.areaCode));
-    Text1->setMaxLength(static_cast<int>(index < 0 ? kUnchosenNumberLength : numberMaxLength(exchange_.areaCode)));
+    const int length = static_cast<int>(index < 0 ? kUnchosenNumberLength : numberMaxLength(exchange_.areaCode));
+    // A shorter limit stops further typing only: a number typed already stays as it is
+    // (QLineEdit would cut it to another subscriber's number), and "Get CDR" refuses it.
+    Text1->setMaxLength(std::max(length, static_cast<int>(Text1->text().size())));
 }
 
 void mdiCDRSEL::onNumberChanged(const QString& text) {

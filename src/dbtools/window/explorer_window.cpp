@@ -201,9 +201,12 @@ void mdiExp::InitExplorer() {
     ShowDBInfo();
     session().currentDatabase = ListView1->count() > 0 ? ListView1->item(0)->text().toStdString() : std::string();
     ShowTBInfo(qText(session().currentDatabase));
-    session().currentTable =
-        lvTables->topLevelItemCount() > 0 ? lvTables->topLevelItem(0)->text(0).toStdString() : std::string();
+    session().currentTable = firstTable();
     UpdateEmptyDropCommands(host_);
+}
+
+std::string mdiExp::firstTable() const {
+    return lvTables->topLevelItemCount() > 0 ? lvTables->topLevelItem(0)->text(0).toStdString() : std::string();
 }
 
 void mdiExp::ShowDBInfo() {
@@ -243,8 +246,7 @@ void mdiExp::onDatabaseClick(bool updateView) {
     const QString database = ListView1->currentItem()->text();
     session().currentDatabase = database.toStdString();
     ShowTBInfo(database);
-    session().currentTable =
-        lvTables->topLevelItemCount() > 0 ? lvTables->topLevelItem(0)->text(0).toStdString() : std::string();
+    session().currentTable = firstTable();
     UpdateEmptyDropCommands(host_);
     if (!updateView) return;
     lblMP->setText(database);

@@ -68,6 +68,8 @@ private:
     void buildControls();
     QWidget* buildRowWindow();
     QTableView* buildGrid(ResultTableModel* model, const char* name);
+    // The first table of lvTables, empty when it lists none.
+    std::string firstTable() const;
     void onDatabaseClick(bool updateView);
     void onTableChosen();
     void onTabChanged(int index);
