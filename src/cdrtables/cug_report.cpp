@@ -71,8 +71,8 @@ std::string reportPath(const CdrRunValues& values, const char* file) {
     return (std::filesystem::path(values.options.workDir) / file).string();
 }
 
-// Saves what was written as the failure file and shows one message: the server's
-// text when the connection holds an error, else the failure's own.
+// Saves what was written as the failure file and shows one message: the failure's own
+// text (the server's, for a statement).
 void failReport(TaskRunner& runner, const CdrRunValues& values, const Workbook& workbook, const std::string& failure) {
     std::string path = reportPath(values, kCugReportFailedFile);
     std::error_code ignored;
@@ -82,9 +82,7 @@ void failReport(TaskRunner& runner, const CdrRunValues& values, const Workbook& 
     } catch (const WorkbookError&) {
         // The failure file is a courtesy; the message below is what counts.
     }
-    const DbError& error = runner.connection().error();
-    runner.view().showMessage(MessageIcon::Critical, kProgramTitle,
-                              error.number() >= 1 ? error.description() : failure);
+    runner.view().showMessage(MessageIcon::Critical, kProgramTitle, failure);
 }
 
 }  // namespace
@@ -94,9 +92,11 @@ void writeCugReport(TaskRunner& runner, const CdrRunValues& values, const std::s
     Workbook workbook;
     try {
         workbook.addSheet().setName("CENTREX - " + period.month + " " + period.year);
-        ignoringFailure([&] { runner.execute("select count(*) from " + table); });
-        if (!runner.connection().error().description().empty()) {
-            failReport(runner, values, workbook, runner.connection().error().description());
+        try {
+            runner.execute("select count(*) from " + table);
+        } catch (const DbException& failure) {
+            if (isCancelledStatement(failure)) throw;
+            failReport(runner, values, workbook, failure.what());
             return;
         }
         fillSheet(workbook.activeSheet(), kCentrexColumns, centrexQuery(table), runner.connection());
@@ -113,6 +113,10 @@ void writeCugReport(TaskRunner& runner, const CdrRunValues& values, const std::s
         std::string path = reportPath(values, kCugReportFile);
         workbook.save(path);
         if (values.options.openWorkbook) runner.view().openFile(path);
+    } catch (const DbException& failure) {
+        // A statement ended by Stop's cancel ends the run as stopped, as in every step.
+        if (isCancelledStatement(failure)) throw;
+        failReport(runner, values, workbook, failure.what());
     } catch (const std::exception& failure) {
         failReport(runner, values, workbook, failure.what());
     }

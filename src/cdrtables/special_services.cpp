@@ -103,7 +103,15 @@ RunOutcome SpecialServicesPipeline::run() {
     }
     // The table check comes before the button reads "Stop": a month without its CDR
     // table ends the run with the check's own message.
-    if (!ignoringFailure([&] { runner_.execute("select count(*) from cdr." + tableName); })) {
+    bool readable = false;
+    try {
+        readable = ignoringFailure([&] { runner_.execute("select count(*) from cdr." + tableName); });
+    } catch (const DbException& cancelled) {
+        // Stop's cancel ended the check (the table was held by another connection).
+        runner_.openLog();
+        return runner_.endAfterFailure(cancelled);
+    }
+    if (!readable) {
         runner_.openLog();
         runner_.view().showMessage(MessageIcon::Critical, kProgramTitle,
                                    "Table " + tableName + " Does not Exist. Please Make CDR Table First");
@@ -113,8 +121,14 @@ RunOutcome SpecialServicesPipeline::run() {
     try {
         runSteps(tableName);
     } catch (const std::exception& failure) {
-        // The work tables of a failed report are not left behind half-built.
-        for (const char* table : kWorkTables) dropTable(runner_, table);
+        // The work tables of a failed report are not left behind half-built. After
+        // Stop's cancel the runner sends nothing more: they then stay until the next run.
+        for (const char* table : kWorkTables) {
+            try {
+                dropTable(runner_, table);
+            } catch (const DbException&) {
+            }
+        }
         return runner_.endAfterFailure(failure);
     }
     // A Stop pressed after the only stop point still changes the closing message.

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,8 +39,10 @@ public:
 
     bool open() {
         direct_ = writtenDirectly(path_);
-        if (path_ == "-")
-            fd_ = STDOUT_FILENO;
+        // A stream file is written through the process's own descriptor, so that a
+        // shell's ">>" appends and its position is kept; opened anew it would start at 0.
+        if (std::optional<int> descriptor = descriptorNamed(path_))
+            fd_ = *descriptor == STDOUT_FILENO ? STDOUT_FILENO : ::fcntl(*descriptor, F_DUPFD_CLOEXEC, 0);
         else if (direct_)
             fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
         else
@@ -99,11 +103,34 @@ public:
     bool direct() const { return direct_; }
 
 private:
+    // The stream files name a descriptor of the process (/dev/stdout, /dev/fd/1, /proc/self/fd/1),
+    // which may be a shell's file: it cannot be replaced. Any other regular file, also
+    // one under /dev (/dev/shm), is replaced.
     static bool writtenDirectly(const std::string& path) {
-        if (path == "-" || path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0)
+        if (path == "-" || path == "/dev/stdout" || path == "/dev/stderr" || path.rfind("/dev/fd/", 0) == 0 ||
+            path.rfind("/proc/", 0) == 0)
             return true;
         struct stat st {};
         return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    }
+    // The descriptor a stream file names: "-" and /dev/stdout 1, /dev/stderr 2,
+    // /dev/fd/N and /proc/self/fd/N N.
+    static std::optional<int> descriptorNamed(const std::string& path) {
+        if (path == "-" || path == "/dev/stdout")
+            return STDOUT_FILENO;
+        if (path == "/dev/stderr")
+            return STDERR_FILENO;
+        for (std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+            if (path.rfind(prefix, 0) != 0 || path.size() == prefix.size() ||
+                path.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+                continue;
+            try {
+                return std::stoi(path.substr(prefix.size()));
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
     }
     void flush() {
         writeOut(buffer_.data(), buffer_.size());

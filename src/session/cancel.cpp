@@ -1,5 +1,6 @@
 #include "session/cancel.h"
 
+#include <algorithm>
 #include <future>
 #include <string>
 #include <thread>
@@ -24,6 +25,21 @@ CancelResult cancelStatement(const SignIn& signIn, unsigned long connectionId, s
     }).detach();
     if (answer.wait_for(answerWithin) != std::future_status::ready) return CancelResult::NoAnswer;
     return answer.get();
+}
+
+void cancelWhileRunning(const SignIn& signIn, unsigned long connectionId, std::function<bool()> stillRunning,
+                        std::function<void(CancelResult)> firstAnswer) {
+    std::thread([signIn, connectionId, stillRunning = std::move(stillRunning), firstAnswer = std::move(firstAnswer)] {
+        CancelResult answer = cancelStatement(signIn, connectionId);
+        if (firstAnswer) firstAnswer(answer);
+        auto pause = std::chrono::milliseconds(50);
+        while (answer != CancelResult::Failed && stillRunning()) {
+            std::this_thread::sleep_for(pause);
+            if (!stillRunning()) break;
+            answer = cancelStatement(signIn, connectionId);
+            pause = std::min(pause * 2, std::chrono::milliseconds(2000));
+        }
+    }).detach();
 }
 
 }  // namespace tevra

@@ -259,6 +259,8 @@ std::shared_ptr<DbConnection> openConnection(const SignIn& signIn) {
     return connection;
 }
 
+std::string connectorVersion() { return mysql_get_client_info(); }
+
 std::string DbConnection::quote(std::string_view value) const {
     std::string escaped(value.size() * 2 + 1, '\0');
     unsigned long n = mysql_

@@ -168,6 +168,9 @@ private:
 // DbException.
 std::shared_ptr<DbConnection> openConnection(const SignIn& signIn);
 
+// The version of the client library the program runs with ("3.3.8").
+std::string connectorVersion();
+
 // The rows of one statement, readable from the first row. Opened on a connection, or
 // on its default connection (the session's for the session's recordset) when none is
 // given.

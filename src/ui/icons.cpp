@@ -1,5 +1,7 @@
 #include "ui/icons.h"
 
+#include "platform/program.h"
+
 #include <QFont>
 #include <QImage>
 #include <QLinearGradient>
@@ -405,7 +407,7 @@ QPixmap bannerPicture() {
     word.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     p.setFont(word);
     p.setPen(Qt::white);
-    p.drawText(QRect(48, 0, 110, size.height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Tevra"));
+    p.drawText(QRect(48, 0, 110, size.height()), Qt::AlignVCenter | Qt::AlignLeft, QString::fromLatin1(kProgramTitle));
     p.setPen(QPen(QColor(255, 255, 255, 110), 1));
     p.drawLine(150, 8, 150, size.height() - 8);
 

@@ -5,26 +5,27 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-#include <thread>
 
 namespace tevra::ui {
 
 void cancelRunStatement(QObject* window, const SignIn& signIn, unsigned long connectionId,
-                        std::function<void()> noAnswer) {
+                        std::function<void()> noAnswer, std::function<bool()> stillRunning) {
     QPointer<QObject> guard(window);
-    std::thread([signIn, connectionId, guard, noAnswer = std::move(noAnswer)] {
-        if (cancelStatement(signIn, connectionId) != CancelResult::NoAnswer || QCoreApplication::instance() == nullptr)
-            return;
-        // The application outlives every window: the note is carried over by it, and
-        // the window is looked for again on its own thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, noAnswer] {
-                if (!guard.isNull())
-                    noAnswer();
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    if (!stillRunning) stillRunning = [] { return false; };
+    cancelWhileRunning(signIn, connectionId, std::move(stillRunning),
+                       [guard, noAnswer = std::move(noAnswer)](CancelResult answer) {
+                           if (answer != CancelResult::NoAnswer || QCoreApplication::instance() == nullptr)
+                               return;
+                           // The application outlives every window: the note is carried over
+                           // by it, and the window is looked for again on its own thread.
+                           QMetaObject::invokeMethod(
+                               QCoreApplication::instance(),
+                               [guard, noAnswer] {
+                                   if (!guard.isNull())
+                                       noAnswer();
+                               },
+                               Qt::QueuedConnection);
+                       });
 }
 
 }  // namespace tevra::ui

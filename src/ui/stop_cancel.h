@@ -18,8 +18,10 @@ namespace tevra::ui {
 inline constexpr const char* kServerDoesNotAnswer = "The server does not answer.";
 
 // Cancels what the connection `connectionId` of the run is running. `noAnswer` runs on
-// the window's thread, and only while `window` still exists.
+// the window's thread, and only while `window` still exists. The cancel is sent again
+// while `stillRunning()` (called off the window's thread) says the run's statement may
+// still be under way: a Stop just before a statement reaches the server ends it too.
 void cancelRunStatement(QObject* window, const SignIn& signIn, unsigned long connectionId,
-                        std::function<void()> noAnswer);
+                        std::function<void()> noAnswer, std::function<bool()> stillRunning = {});
 
 }  // namespace tevra::ui

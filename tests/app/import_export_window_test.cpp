@@ -14,6 +14,7 @@
 #include "support/test_server.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QPointer>
 #include <QLineEdit>
 #include <QListView>
@@ -281,6 +282,26 @@ TEST_F(ImportExportWindowTest, AnUnloadedWindowFinishesItsExportFirst) {
     EXPECT_EQ(messages_.texts(), QStringList{"100000 Records Exported"});
     const std::string written = file("dataexport.txt");
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 100000);
+}
+
+// The program closing during an export stops it with nobody left to tell that the
+// file is short: the part written goes, and the next window may export again.
+TEST_F(ImportExportWindowTest, AnExportCutShortByTheWindowGoingLeavesNoFile) {
+    server_->execute("insert into tevra_ie.another select seq from tevra_ie.seq_1_to_100000");
+    session().currentTable = "another";
+    {
+        mdiET window;
+        window.Export();
+        ASSERT_TRUE(window.exporting());
+    }
+    EXPECT_FALSE(QFile::exists(work_.filePath("dataexport.txt")));
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.texts().join("|").toStdString();
+
+    mdiET next;
+    QSignalSpy ended(&next, &mdiET::exportEnded);
+    next.Export();
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(messages_.texts(), QStringList{"100000 Records Exported"});
 }
 
 TEST_F(ImportExportWindowTest, TextsShowWholeFromNineToFourteenPoint) {

@@ -1,8 +1,11 @@
 #include "cdrtables/cdr_fixture.h"
 #include "cdrtables/cug_report.h"
 #include "cdrtables/xlsx_reader.h"
+#include "support/test_server.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace tevra::test {
 namespace {
@@ -156,6 +159,42 @@ TEST_F(CugMarkingTest, ReportThatCannotBeSavedSaysSo) {
     XlsxContents saved = readXlsx((workDir / kCugReportFailedFile).string());
     EXPECT_EQ(saved.sheetNames, (Rows{"BUSINESS GROUP - JAN 2009", "CENTREX - JAN 2009"}));
     EXPECT_EQ(view.rows[7].status, kStatusCompleted);
+}
+
+// Stop while the report's statement waits for a lock another connection holds on the
+// month's table: the cancelled statement ends the run as stopped, like any other step,
+// and is not reported as a failed report.
+TEST_F(CugMarkingTest, StopDuringTheReportEndsTheRunAsStopped) {
+    insertRaw({call("2009-01-05", "4520000001", "4520000002")});
+    ASSERT_EQ(run(options({4, 5, 6, 7})), RunOutcome::Completed);
+    view = RecordingView();
+    CdrTablePipeline reporting(*connection, view, options({8}));
+    auto holder = connectTestConnection();
+    holder->execute("lock tables cdr.jan09 write");
+    RunOutcome outcome = RunOutcome::Completed;
+    std::thread worker([&] { outcome = reporting.run(); });
+    auto watcher = connectTestConnection();
+    const std::string held = "select count(*) from cdr.jan09";
+    const bool waiting = waitForRunningStatement(*watcher, held, std::chrono::seconds(20), "Waiting for table%");
+    if (waiting) {
+        reporting.requestStop();
+        DbRecordset running;
+        running.open("select id from information_schema.processlist where info = " + watcher->quote(held),
+                     watcher.get());
+        watcher->execute("kill query " + running.field(0).text());
+    }
+    holder->execute("unlock tables");
+    worker.join();
+    ASSERT_TRUE(waiting) << "the report's statement never waited";
+
+    EXPECT_EQ(outcome, RunOutcome::Cancelled);
+    for (const RecordingView::Message& message : view.messages)
+        EXPECT_NE(message.icon, MessageIcon::Critical) << message.text;
+    ASSERT_FALSE(view.messages.empty());
+    EXPECT_EQ(view.messages.back().text, kTaskCancelled);
+    EXPECT_NE(view.rows[7].status, kStatusCompleted);
+    EXPECT_FALSE(std::filesystem::exists(workDir / kCugReportFailedFile));
+    EXPECT_EQ(logText().find("Level 8. CUG Report Writing Over"), std::string::npos) << logText();
 }
 
 }  // namespace

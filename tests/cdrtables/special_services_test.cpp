@@ -1,7 +1,10 @@
 #include "cdrtables/report_fixture.h"
 #include "cdrtables/special_services.h"
+#include "support/test_server.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace tevra::test {
 namespace {
@@ -215,6 +218,65 @@ TEST_F(SpecialServicesTest, StopAfterTheStopPointOnlyChangesTheClosingMessage) {
     EXPECT_EQ(view.rows[2].status, kStatusCompleted);
     EXPECT_TRUE(fs::exists(report1551()));
     EXPECT_EQ(view.messages.back().text, kTaskCancelled);
+}
+
+// Stop's cancel ends the statement under way (KILL QUERY): here one held up by a lock
+// that another connection holds on the month's table, in the table check and in the
+// marking of row 1. The run ends as stopped and writes no report.
+TEST_F(SpecialServicesTest, AStatementEndedByStopsCancelEndsTheRunAsStopped) {
+    struct Case {
+        const char* name;
+        const char* held;
+        bool lockBeforeTheRun;
+    };
+    const Case cases[] = {
+        {"the table check", "select count(*) from cdr.jan09", true},
+        {"the reset of row 1", "update cdr.jan09 set service='N'", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        prepareMonth();
+        view = RecordingView();
+        auto holder = connectTestConnection();
+        if (c.lockBeforeTheRun) holder->execute("lock tables cdr.jan09 write");
+        view.onRowChanged = [&](int number, const TaskRow& row) {
+            if (!c.lockBeforeTheRun && number == spl_rows::kMarkService && row.status == kStatusExecuting) {
+                holder->execute("lock tables cdr.jan09 write");
+            }
+        };
+        pipeline.emplace(*connection, view, options({1, 2, 3}));
+        std::optional<RunOutcome> outcome;
+        std::string escaped;
+        std::thread worker([&] {
+            try {
+                outcome = pipeline->run();
+            } catch (const std::exception& failure) {
+                escaped = failure.what();
+            }
+        });
+        auto watcher = connectTestConnection();
+        const bool waiting = waitForRunningStatement(*watcher, c.held, std::chrono::seconds(20), "Waiting for table%");
+        if (waiting) {
+            pipeline->requestStop();
+            watcher->execute("kill query " + std::to_string(connection->connectionId()));
+        }
+        worker.join();
+        holder->execute("unlock tables");
+        ASSERT_TRUE(waiting) << "the statement never waited";
+
+        EXPECT_EQ(escaped, "") << "the run must end through its end of run";
+        EXPECT_EQ(outcome, RunOutcome::Cancelled);
+        ASSERT_FALSE(view.messages.empty());
+        EXPECT_EQ(view.messages.back().text, kTaskCancelled);
+        std::vector<std::string> log = logMessages();
+        EXPECT_NE(std::find(log.begin(), log.end(), "Stopped By User\r"), log.end());
+        EXPECT_EQ(log.empty() ? "" : log.back(), std::string(kEndOfProcessing) + "\r");
+        EXPECT_EQ(view.rows[1].status, kStatusPending);
+        EXPECT_FALSE(fs::exists(isdReport()));
+        EXPECT_FALSE(fs::exists(report1551()));
+    }
 }
 
 }  // namespace

@@ -194,6 +194,14 @@ TEST_F(SampleCorpusTest, ExtractWritesToPipesAndDevicesAndFailsWhenTheyRefuse) {
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_TRUE(readText(piped) == expected) << "the piped bytes differ from the file's";
         EXPECT_EQ(result.err, written);
+
+        // Appended by the shell: the records go after what the file held.
+        fs::path appended = root / "appended.txt";
+        std::ofstream(appended, std::ios::binary) << "earlier\r\n";
+        auto append = test::runProgram(
+            "/bin/sh", {"-c", shellWord(tevra) + " extract -o " + output + common + " >> " + shellWord(appended.string())});
+        EXPECT_EQ(append.exitCode, 0) << append.err;
+        EXPECT_TRUE(readText(appended) == "earlier\r\n" + expected) << "the appended file lost what it held";
     }
 
     auto toNull = test::runProgram("/bin/sh", {"-c", shellWord(tevra) + " extract -o /dev/null" + common});

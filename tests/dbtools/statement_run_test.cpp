@@ -91,11 +91,12 @@ TEST_F(StatementRunTest, KillQueryCancelsALongStatementAndTheConnectionServesOn)
     const ServerParams& server = testServer();
     const SignIn signIn{server.host, server.port, server.user, server.password};
     auto locker = connectTestConnection();
+    auto watcher = connectTestConnection();
     struct Case {
         const char* statement;
         bool stopFlag;
     } cases[] = {
-        {"select sleep(30)", true},
+        {"select sleep(30) as run_cancel", true},
         {"select * from tevra_query.t", false},
     };
     for (const Case& c : cases) {
@@ -103,7 +104,8 @@ TEST_F(StatementRunTest, KillQueryCancelsALongStatementAndTheConnectionServesOn)
         locker->execute(c.stopFlag ? "unlock tables" : "lock tables tevra_query.t write");
         RecordingStatementView view;
         auto run = std::async(std::launch::async, [&] { return runStatement(*connection, c.statement, view); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // A cancel that reached the server before the statement would end nothing.
+        ASSERT_TRUE(waitForRunningStatement(*watcher, c.statement, std::chrono::seconds(10)));
         view.stop = c.stopFlag;
         EXPECT_EQ(cancelStatement(signIn, connection->connectionId()), CancelResult::Cancelled);
 

@@ -112,14 +112,25 @@ TEST(ExtractionRun, TheSamePathListedTwiceIsDecodedTwice) {
     EXPECT_EQ(result.log, withRunLines(joined({e10bLines(a, 1), e10bLines(a, 1)}), 2));
 }
 
+// Also a regular file under /dev (a RAM disk at /dev/shm) is a file like any other.
 TEST(ExtractionRun, EachRunEmptiesTheOutputAndTheLog) {
     TempFolder folder;
     std::string a = folder.writeFile("a.dat", e10bFile(1));
-    DecoderMemory memory;
-    runFiles({{a, "E10B"}, {a, "E10B"}}, optionsIn(folder), memory);
-    RunResult second = runFiles({{a, "E10B"}}, optionsIn(folder), memory);
-    EXPECT_EQ(second.lines.size(), 1u);
-    EXPECT_EQ(second.log, withRunLines(e10bLines(a, 1), 1));
+    std::string ramDisk = "/dev/shm/tevra-run-XXXXXX";
+    std::vector<std::filesystem::path> outputFolders = {folder.root()};
+    if (::mkdtemp(ramDisk.data()) != nullptr) outputFolders.push_back(ramDisk);
+    for (const std::filesystem::path& outputFolder : outputFolders) {
+        SCOPED_TRACE(outputFolder.string());
+        ExtractionOptions options;
+        options.outputPath = (outputFolder / "morvil.txt").string();
+        options.logPath = (outputFolder / "morvil.log").string();
+        DecoderMemory memory;
+        runFiles({{a, "E10B"}, {a, "E10B"}}, options, memory);
+        RunResult second = runFiles({{a, "E10B"}}, options, memory);
+        EXPECT_EQ(second.lines.size(), 1u);
+        EXPECT_EQ(second.log, withRunLines(e10bLines(a, 1), 1));
+    }
+    if (outputFolders.size() > 1) std::filesystem::remove_all(outputFolders.back());
 }
 
 struct UncreatableCase {

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <future>
 
 namespace tevra {
@@ -17,6 +18,38 @@ namespace {
 SignIn testSignIn() {
     const test::ServerParams& server = test::testServer();
     return {server.host, server.port, server.user, server.password};
+}
+
+// A Stop that reaches the server while the run's connection is still idle (its
+// statement not yet sent) must still end the statement that follows.
+TEST(CancelStatement, AStopJustBeforeTheStatementStillEndsIt) {
+    auto holder = test::connectTestConnection();
+    holder->execute("create database if not exists cancel_early");
+    holder->execute("create table if not exists cancel_early.t(a int)");
+    holder->execute("lock tables cancel_early.t write");
+    std::shared_ptr<DbConnection> run = openConnection(testSignIn());
+    // Without a cancel the statement gives up on the lock after a few seconds.
+    run->execute("set session lock_wait_timeout = 5");
+    auto running = std::make_shared<std::atomic<bool>>(true);
+    std::promise<CancelResult> first;
+    cancelWhileRunning(testSignIn(), run->connectionId(), [running] { return running->load(); },
+                       [&first](CancelResult answer) { first.set_value(answer); });
+    std::future<CancelResult> firstAnswer = first.get_future();
+    ASSERT_EQ(firstAnswer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(firstAnswer.get(), CancelResult::Cancelled) << "the first cancel found the connection idle";
+    int number = 0;
+    try {
+        run->execute("select count(*) from cancel_early.t");
+    } catch (const DbException& failure) {
+        number = failure.number();
+    }
+    *running = false;
+    EXPECT_EQ(number, 1317) << "the statement sent after the first cancel is ended too";
+    DbRecordset rs;
+    rs.open("select 7", run.get());
+    EXPECT_EQ(rs.field(0).toInt(), 7);
+    holder->execute("unlock tables");
+    holder->execute("drop database cancel_early");
 }
 
 TEST(CancelStatement, EndsTheStatementAndLeavesItsConnectionUsable) {

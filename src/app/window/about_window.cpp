@@ -1,6 +1,7 @@
 #include "app/window/about_window.h"
 
 #include "platform/program.h"
+#include "session/db.h"
 #include "ui/colours.h"
 #include "ui/icons.h"
 
@@ -10,7 +11,6 @@
 #include <QPushButton>
 #include <QStringList>
 
-#include <mysql.h>
 
 namespace tevra::ui {
 namespace {
@@ -36,7 +36,7 @@ QString programVersion() { return QStringLiteral(TEVRA_VERSION); }
 
 QString programCaption() {
     const QStringList parts = programVersion().split(QLatin1Char('.'));
-    return QStringLiteral("Tevra ") + parts.value(0) + QLatin1Char('.') + parts.value(1, QStringLiteral("0"));
+    return QString::fromLatin1(kProgramTitle) + QLatin1Char(' ') + parts.value(0) + QLatin1Char('.') + parts.value(1, QStringLiteral("0"));
 }
 
 AboutWindow::AboutWindow(QWidget* parent) : ToolWindow(QStringLiteral("mdiAbout"), QStringLiteral("About Tevra"), parent) {
@@ -70,7 +70,7 @@ AboutWindow::AboutWindow(QWidget* parent) : ToolWindow(QStringLiteral("mdiAbout"
              QStringLiteral("Proprietary \u2014 for the operator's billing staff only."))
         ->setObjectName(QStringLiteral("lblLicence"));
     addLabel(grid, 2, QStringLiteral("Qt"), QString::fromLatin1(qVersion()))->setObjectName(QStringLiteral("lblQt"));
-    addLabel(grid, 3, QStringLiteral("MariaDB Connector/C"), QString::fromLatin1(mysql_get_client_info()))
+    addLabel(grid, 3, QStringLiteral("MariaDB Connector/C"), QString::fromStdString(connectorVersion()))
         ->setObjectName(QStringLiteral("lblConnector"));
     text->addLayout(grid);
     text->addStretch(1);

@@ -228,10 +228,15 @@ void TaskListWindow::launch(std::shared_ptr<DbConnection> connection, std::funct
         // be held up there for a long time.
         [this, connection, signIn, stop = std::move(stop)] {
             stop();
-            cancelRunStatement(this, signIn, connection->connectionId(), [this] {
-                if (running())
-                    sbPanel2->setText(kServerDoesNotAnswer);
-            });
+            const unsigned long id = connection->connectionId();
+            cancelRunStatement(
+                this, signIn, id,
+                [this] {
+                    if (running())
+                        sbPanel2->setText(kServerDoesNotAnswer);
+                },
+                // The run closes its connection at its end.
+                [connection, id] { return connection->connectionId() == id; });
         });
 }
 

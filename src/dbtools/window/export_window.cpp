@@ -2,6 +2,7 @@
 
 #include "dbtools/window/field_list_box.h"
 #include "dbtools/window/table_chooser.h"
+#include "platform/work_folder.h"
 #include "session/session.h"
 #include "ui/message_box.h"
 
@@ -13,6 +14,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <filesystem>
 
 namespace tevra::ui {
 namespace {
@@ -88,6 +91,14 @@ mdiET::mdiET(QWidget* parent) : ToolWindow(QStringLiteral("mdiET"), QStringLiter
     InitET();
 }
 
+// The run is stopped and waited for by run_ going; its end is not shown any more.
+mdiET::~mdiET() {
+    if (!run_.running())
+        return;
+    windowGone_ = true;
+    --exportsRunning;
+}
+
 void mdiET::InitET() { chooser_->Initialise(); }
 
 void mdiET::Export() {
@@ -124,6 +135,11 @@ void mdiET::Export() {
             std::shared_ptr<DbConnection> connection = openConnection(signIn);
             WindowExportView view(run_, ProgressBar1_);
             outcome_ = exportData(*connection, request, view);
+            // A short file nobody is told about would pass for the whole table.
+            std::error_code ignored;
+            const std::filesystem::path written = workPath(request.path);
+            if (outcome_->stopped && windowGone_ && std::filesystem::is_regular_file(written, ignored))
+                std::filesystem::remove(written, ignored);
         } catch (const std::exception& failure) {
             failure_ = failure.what();
         }

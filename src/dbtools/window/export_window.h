@@ -7,6 +7,7 @@
 #include "ui/tool_window.h"
 #include "ui/worker_run.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,7 @@ class mdiET : public ToolWindow {
     Q_OBJECT
 public:
     explicit mdiET(QWidget* parent = nullptr);
+    ~mdiET() override;
 
     // The current database and table, their fields all ticked.
     void InitET();
@@ -60,6 +62,9 @@ private:
     // What the worker leaves for the window; read after the run has ended.
     std::optional<ExportOutcome> outcome_;
     std::string failure_;
+    // Set when the window goes during an export (the program closes): the export then
+    // stops with nobody left to tell that its file is short.
+    std::atomic<bool> windowGone_{false};
     WorkerRun run_{this};
 };
 

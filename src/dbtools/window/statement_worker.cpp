@@ -3,7 +3,6 @@
 #include "session/cancel.h"
 #include "ui/worker_run.h"
 
-#include <thread>
 
 namespace tevra::ui {
 
@@ -27,14 +26,19 @@ private:
     StatementHandlers& handlers_;
 };
 
+// A Stop's cancel still on its way when the statement ended may end this question
+// instead: it is asked once more.
 std::string defaultDatabase(DbConnection& connection) {
-    try {
-        DbRecordset current;
-        current.open("select database()", connection);
-        return current.eof() ? std::string() : current.field(0).text();
-    } catch (const DbException&) {
-        return {};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            DbRecordset current;
+            current.open("select database()", connection);
+            return current.eof() ? std::string() : current.field(0).text();
+        } catch (const DbException& failure) {
+            if (failure.number() != kErrorQueryInterrupted) break;
+        }
     }
+    return {};
 }
 
 }  // namespace
@@ -79,7 +83,8 @@ bool StatementWorker::start(StatementRequest request, StatementHandlers handlers
             const unsigned long id = shared->connectionId.load();
             if (id == 0) return;
             // The server may take a moment to answer; the window does not wait for it.
-            std::thread([signIn = shared->signIn, id] { cancelStatement(signIn, id); }).detach();
+            // The id is cleared once the statement is over.
+            cancelWhileRunning(shared->signIn, id, [shared, id] { return shared->connectionId.load() == id; });
         });
 }
 

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Takes every picture in docs/screenshots again with `tevra-gui --screenshot`, the tool
+# windows signed in to the private server that scripts/demo.sh left running in the work
+# folder (run the demo first), so that their lists show its databases and the month it
+# built. Settings go to a folder of the run's own: the user's stay untouched.
+#
+#   scripts/screenshots.sh [--work-dir DIR]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${TEVRA_BUILD_DIR:-$root/build}"
+work="${TEVRA_HOME:-$HOME/Tevra}"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --work-dir) work="${2:?--work-dir needs a folder}"; shift 2 ;;
+    *) echo "usage: scripts/screenshots.sh [--work-dir DIR]" >&2; exit 2 ;;
+  esac
+done
+connection="$work/server/connection"
+if [ ! -f "$connection" ] || ! "$root/scripts/tevra-server.sh" status --data-dir "$work/server" | grep -q '^running'; then
+  echo "screenshots: no private server running in $work/server; run scripts/demo.sh --work-dir $work first" >&2
+  exit 1
+fi
+value() { sed -n "s/^$1=//p" "$connection" | head -n 1; }
+shots="$root/docs/screenshots"
+config="$(mktemp -d)"
+trap 'rm -rf "$config"' EXIT
+export XDG_CONFIG_HOME="$config" TEVRA_HOME="$work" QT_QPA_PLATFORM=offscreen
+gui="$build/src/tevra-gui"
+
+# The sign-in the tool windows are drawn with: a query stores host and user as a
+# sign-in from the window does.
+TEVRA_PASSWORD="$(value password)" "$build/src/tevra" query --host 127.0.0.1 --port "$(value port)" \
+  --user "$(value user)" "select 1" >/dev/null
+
+shot() { "$gui" --screenshot "$1" "$shots/$2" "${@:3}" && echo "$2"; }
+signedIn() { TEVRA_PASSWORD="$(value password)" shot "$@"; }
+
+shot mainwindow main-window.png
+shot login login.png
+shot install install.png
+shot about about.png
+shot mdiMorvil morvil.png
+mapfile -t files < <(find "$work/sample" -type f | sort)
+shot mdiMorvil morvil-files.png "${files[@]}"
+signedIn mdiMKCDR mkcdr.png
+signedIn mdiSPL special-services.png
+signedIn mdiCDRSEL select-cdr.png
+signedIn mdiExp explorer.png cdr jan09
+signedIn mdiQ query.png "use cdr" "select * from jan09"
+signedIn mdiITF import.png
+TEVRA_SCREENSHOT_TABLE=raw.raw signedIn mdiET export.png
+signedIn mdiNewDB new-database.png
+signedIn mdiNewTb new-table.png
+TEVRA_SCREENSHOT_TABLE=raw.raw signedIn frmDBOP confirm-empty.png
+signedIn mdiUpdateCUG update-cug.png
+signedIn mdiUpFil update-filter.png
+signedIn mdiChkDB check-tables.png
