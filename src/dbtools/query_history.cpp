@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -37,6 +38,7 @@ std::string QueryHistory::recallNewer() {
 std::optional<std::size_t> QueryHistory::remove(std::size_t index) {
     if (index >= entries_.size()) return std::nullopt;
     entries_.erase(entries_.begin() + static_cast<long>(index));
+    cursor_ = std::min(cursor_, static_cast<int>(entries_.size()) - 1);
     if (entries_.empty()) return std::nullopt;
     return std::min(index, entries_.size() - 1);
 }

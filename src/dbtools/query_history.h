@@ -33,6 +33,7 @@ public:
 
     // Removes entry `index`; the entry to select afterwards: the one now at the same
     // position, the previous one when the last was removed, none when the list is empty.
+    // A recall cursor past the shortened list moves to its last entry.
     std::optional<std::size_t> remove(std::size_t index);
 
 private:

@@ -86,6 +86,14 @@ TEST(QueryHistory, DeleteSelectsTheEntryNowInItsPlace) {
     QueryHistory history(Entries{"a", "b", "c"});
     history.remove(2);
     EXPECT_EQ(history.entries(), (Entries{"a", "b"}));
+
+    // The arrows walked to the oldest entry, then entries were deleted under it.
+    QueryHistory walked(Entries{"a", "b", "c"});
+    for (int i = 0; i < 3; ++i) walked.recallOlder();
+    walked.remove(2);
+    walked.remove(1);
+    EXPECT_EQ(walked.recallNewer(), "a") << "Down stays on the list";
+    EXPECT_EQ(walked.recallOlder(), "a") << "and so does Up";
 }
 
 TEST_F(QueryHistoryFiles, FileRoundTripKeepsTheOrderInCrLfLines) {
