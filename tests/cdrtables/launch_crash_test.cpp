@@ -49,8 +49,18 @@ CdrTableOptions launchOnly(const fs::path& workDir) {
     return options;
 }
 
+// Removes the test's folder when the test ends, after the server in it has stopped.
+struct RemovedAtEnd {
+    fs::path folder;
+    ~RemovedAtEnd() {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+};
+
 TEST(LaunchCrashTest, ServerKilledDuringTheInsertLeavesNoMonthTable) {
     fs::path folder = fs::temp_directory_path() / ("tevra-crash-" + std::to_string(::getpid()));
+    RemovedAtEnd removed{folder};
     PrivateServer server((folder / "server").string());
     ASSERT_TRUE(server.running());
     fs::create_directories(folder / "work");
@@ -105,7 +115,6 @@ TEST(LaunchCrashTest, ServerKilledDuringTheInsertLeavesNoMonthTable) {
               "jan09")
         << "the staging table of the cut run is gone";
     connection.reset();
-    fs::remove_all(folder / "work");
 }
 
 }  // namespace

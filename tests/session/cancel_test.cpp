@@ -31,10 +31,18 @@ TEST(CancelStatement, AStopJustBeforeTheStatementStillEndsIt) {
     // Without a cancel the statement gives up on the lock after a few seconds.
     run->execute("set session lock_wait_timeout = 5");
     auto running = std::make_shared<std::atomic<bool>>(true);
-    std::promise<CancelResult> first;
-    cancelWhileRunning(testSignIn(), run->connectionId(), [running] { return running->load(); },
-                       [&first](CancelResult answer) { first.set_value(answer); });
-    std::future<CancelResult> firstAnswer = first.get_future();
+    // Set once the repeats have seen the end: no cancel is on its way after that.
+    auto repeatsOver = std::make_shared<std::atomic<bool>>(false);
+    auto first = std::make_shared<std::promise<CancelResult>>();
+    std::future<CancelResult> firstAnswer = first->get_future();
+    cancelWhileRunning(
+        testSignIn(), run->connectionId(),
+        [running, repeatsOver] {
+            if (running->load()) return true;
+            *repeatsOver = true;
+            return false;
+        },
+        [first](CancelResult answer) { first->set_value(answer); });
     ASSERT_EQ(firstAnswer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     ASSERT_EQ(firstAnswer.get(), CancelResult::Cancelled) << "the first cancel found the connection idle";
     int number = 0;
@@ -45,6 +53,10 @@ TEST(CancelStatement, AStopJustBeforeTheStatementStillEndsIt) {
     }
     *running = false;
     EXPECT_EQ(number, 1317) << "the statement sent after the first cancel is ended too";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!repeatsOver->load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(repeatsOver->load()) << "the repeats end with the run";
     DbRecordset rs;
     rs.open("select 7", run.get());
     EXPECT_EQ(rs.field(0).toInt(), 7);
