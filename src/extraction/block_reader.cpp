@@ -41,7 +41,7 @@ BlockReader::~BlockReader() { ::close(fd_); }
 
 const unsigned char* BlockReader::fill(std::size_t offset, std::size_t count) {
     if (offset > size_ || size_ - offset < count)
-        failRead("position " + std::to_string(offset + count) + " lies past its end");
+        failRead("position " + std::to_string(offset + count) + " lies past its end", false);
     std::size_t wanted = std::max(count, std::min(kBlockSize, size_ - offset));
     if (wanted > capacity_) {
         capacity_ = std::max(wanted, kBlockSize);
@@ -54,9 +54,9 @@ const unsigned char* BlockReader::fill(std::size_t offset, std::size_t count) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            failRead(std::strerror(errno));
+            failRead(std::strerror(errno), true);
         if (n == 0)
-            failRead("the file became shorter while it was read. The rest of the file is not decoded.");
+            failRead("the file became shorter while it was read. The rest of the file is not decoded.", true);
         got += static_cast<std::size_t>(n);
     }
     start_ = offset;
@@ -64,8 +64,11 @@ const unsigned char* BlockReader::fill(std::size_t offset, std::size_t count) {
     return buffer_.get();
 }
 
-void BlockReader::failRead(const std::string& reason) const {
-    throw std::runtime_error("Cannot read file " + path_ + ": " + reason);
+void BlockReader::failRead(const std::string& reason, bool readError) const {
+    std::string message = "Cannot read file " + path_ + ": " + reason;
+    if (readError)
+        throw FileReadError(path_, message);
+    throw std::runtime_error(message);
 }
 
 }  // namespace tevra

@@ -5,9 +5,21 @@
 
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace tevra {
+
+// A file that could not be read to its end after it was opened: an I/O error, or the
+// file became shorter while it was read. What was decoded from it before is not whole.
+class FileReadError : public std::runtime_error {
+public:
+    FileReadError(std::string path, const std::string& message) : std::runtime_error(message), path_(std::move(path)) {}
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 class BlockReader {
 public:
@@ -21,7 +33,7 @@ public:
     // The size when the file was opened; a file that grows later is read to that size.
     std::size_t size() const { return size_; }
     // The `count` bytes from 0-based `offset`, which lie within size(); valid until the
-    // next call. Throws std::runtime_error naming the path when they cannot be read.
+    // next call. Throws FileReadError naming the path when they cannot be read.
     const unsigned char* bytes(std::size_t offset, std::size_t count) {
         if (offset >= start_ && offset + count <= end_)
             return buffer_.get() + (offset - start_);
@@ -32,7 +44,7 @@ public:
 
 private:
     const unsigned char* fill(std::size_t offset, std::size_t count);
-    [[noreturn]] void failRead(const std::string& reason) const;
+    [[noreturn]] void failRead(const std::string& reason, bool readError) const;
 
     std::string path_;
     int fd_ = -1;

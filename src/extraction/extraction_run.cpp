@@ -1,5 +1,6 @@
 #include "extraction/extraction_run.h"
 
+#include "extraction/block_reader.h"
 #include "extraction/decode_helpers.h"
 #include "platform/program.h"
 
@@ -334,8 +335,26 @@ void ExtractionRun::decodeFile(const ExtractionFile& file) {
         else
             writeOvenLog("File " + file.path + " Skipped  -  File Type Unknown");
     } catch (const std::exception& error) {
-        view_.showMessage(ExtractionIcon::Critical, kProgramTitle, error.what());
+        reportFileError(error);
     }
+}
+
+void ExtractionRun::reportFileError(const std::exception& error) {
+    view_.showMessage(ExtractionIcon::Critical, kProgramTitle, error.what());
+    if (auto* readError = dynamic_cast<const FileReadError*>(&error))
+        filesNotReadWhole_.push_back(readError->path());
+}
+
+// The lines decoded from a file before its read error stay in the output (uncounted):
+// the output is not the whole of the listed files.
+std::string ExtractionRun::readFailureText() const {
+    std::string names;
+    for (const std::string& path : filesNotReadWhole_)
+        names += (names.empty() ? "" : ", ") + path;
+    bool one = filesNotReadWhole_.size() == 1;
+    return std::string("The extraction failed: the file") + (one ? " " : "s ") + names +
+           " could not be read whole. The output holds the lines decoded from " + (one ? "it" : "them") +
+           " before the read error; they are not counted in the records written.";
 }
 
 bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
@@ -343,6 +362,7 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
     if (files.empty())
         return true;
     recordsWritten_ = 0;
+    filesNotReadWhole_.clear();
     if (!openFiles(files))
         return false;
     inProgress_.store(true);
@@ -365,12 +385,18 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
         writeOvenLog("Oven Stopped by User");
     inProgress_.store(false);
     stopRequested_.store(false);
+    if (!filesNotReadWhole_.empty())
+        writeOvenLog(readFailureText());
     std::string total;
     appendDecimal(total, recordsWritten_);
     bool succeeded = closeFiles(total);
     view_.setStatus("");
     if (succeeded)
         view_.showMessage(ExtractionIcon::Information, "Morvil Report", total + " Records Written");
+    if (!filesNotReadWhole_.empty()) {
+        view_.showMessage(ExtractionIcon::Critical, kProgramTitle, readFailureText());
+        succeeded = false;
+    }
     view_.selectRow(-1);
     setProgressValue(0);
     return succeeded;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -101,6 +102,9 @@ public:
     void showMessage(ExtractionIcon icon, const std::string& title, const std::string& text) {
         view_.showMessage(icon, title, text);
     }
+    // Shows an error that ended a file. A read error (the file could not be read to its
+    // end) also makes the whole run fail, since the output holds part of that file.
+    void reportFileError(const std::exception& error);
     const ExtractionOptions& options() const { return options_; }
     bool transitFilter() const { return transitFilter_.load(std::memory_order_relaxed); }
     // Read by the E10B and C-DOT decoders at the start of each file.
@@ -120,7 +124,10 @@ public:
     // when the output or log file cannot be created, or is the other one or a listed
     // file (nothing is started then), and when one of them could not be written (the
     // run has failed: no "Records Written" message, and a regular output file is left
-    // as it was). An empty list does nothing at all and returns true.
+    // as it was). It returns false too when a file could not be read to its end: the run
+    // goes on with the next file and ends with its count, then a critical message and a
+    // log line name the files the output holds only part of. An empty list does nothing
+    // at all and returns true.
     bool run(const std::vector<ExtractionFile>& files);
 
 private:
@@ -129,6 +136,7 @@ private:
     bool openFiles(const std::vector<ExtractionFile>& files);
     bool closeFiles(const std::string& total);
     std::string writeFailureText(const Writer& failed) const;
+    std::string readFailureText() const;
     void noteWriteFailure(const Writer& writer);
     void flushOutput();
     void makeRoom(std::size_t size);
@@ -146,6 +154,7 @@ private:
     std::atomic<bool> transitFilter_{true};
     std::atomic<bool> lacFromFolder_{true};
     bool writeFailed_ = false;  // the run's thread only
+    std::vector<std::string> filesNotReadWhole_;
     int32_t recordsWritten_ = 0;
     int progressValue_ = 0;
 };

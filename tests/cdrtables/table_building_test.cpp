@@ -213,3 +213,33 @@ TEST_F(CdrTablesTest, SessionSettingsAreRestoredAfterTheRun) {
 
 }  // namespace
 }  // namespace tevra::test
+
+namespace tevra::test {
+namespace {
+
+// The copy that assigns exchanges must give the rows the statements in place give, on
+// numbers that are short, blank-padded, lettered in another case, or missing.
+TEST_F(CdrTablesTest, IdentificationGivesTheRowsOfTheStatementsInPlace) {
+    insertSpecialFilter({{"4521239999", "SF"}, {"45299A", "SFA"}});
+    insertLevels({{"452123", "E6"}, {"4521234", "E7"}, {"45212345", "E8"}, {"45299a", "EA"}, {"4521", "E4"}});
+    std::vector<RawRecord> fixture = {
+        call("2009-01-05", "4521234500"), call("2009-01-05", "4521"),       call("2009-01-05", "452123"),
+        call("2009-01-05", "452123 "),    call("2009-01-05", "4521234 "),   call("2009-01-05", "45299a0000"),
+        call("2009-01-05", "45299A"),     call("2009-01-05", "45299a"),     call("2009-01-05", "4521239999 "),
+        call("2009-01-05", "4521234000", "OWN"), undated("4521230000"),    call("2009-02-05", "45212"),
+        call("2009-01-05", ""),           call("2009-01-05", "")};
+    fixture.back().calling.reset();
+    insertRaw(fixture);
+    EXPECT_EQ(run(options({1, 2, 3})), RunOutcome::Completed);
+    Rows fast = rows("select concat('[',calling_id,']'),date,exg from raw.raw");
+
+    connection->execute("delete from raw.raw");
+    insertRaw(fixture);
+    connection->execute("update raw.raw a,cdrhome.filter0 b set a.exg=b.exg where a.exg is null and a.calling_id=b.dn");
+    for (int level = 1; level <= 3; ++level) connection->execute(prefixStatement(level));
+
+    EXPECT_EQ(fast, rows("select concat('[',calling_id,']'),date,exg from raw.raw"));
+}
+
+}  // namespace
+}  // namespace tevra::test

@@ -4,11 +4,18 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tevra {
 namespace {
@@ -228,6 +235,68 @@ TEST_F(SampleCorpusTest, ExtractSkipsAFileGivenTwice) {
     EXPECT_EQ(result.err, "The Following files Already Exists \n\n" + first.path + "\n" + spelledOtherwise + "\n");
     EXPECT_EQ(result.out, std::to_string(first.records + files[1].records) + " Records Written\n");
     EXPECT_EQ(static_cast<long long>(splitLines(readText(output), "\r\n").size()), first.records + files[1].records);
+}
+
+// A file cut short while it is decoded: the next file is decoded and counted, the lines
+// of the cut file stay in the output, and the command fails, so that a script does not
+// go on with an output that holds only part of a file. The output is a FIFO nobody reads
+// yet: once its buffer is full the run waits in the middle of the big file, which is cut
+// then.
+TEST_F(SampleCorpusTest, ExtractFailsWhenAFileIsCutWhileItIsRead) {
+    fs::path folder = root / "cut";
+    fs::create_directories(folder);
+    std::string big = (folder / "big.dat").string();
+    auto written = test::runProgram(TEVRA_SAMPLE, {"bench", "--family", "CDOT", "--bytes", "8388608", "--out", big});
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    auto next = std::find_if(files.begin(), files.end(), [](const SampleFile& f) { return f.type == "EWSD"; });
+    ASSERT_NE(next, files.end());
+    std::string fifo = (folder / "out.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    fs::path log = folder / "cut.log";
+
+    test::StartedProgram tevra(TEVRA_CLI, {"extract", "-o", fifo, "--log", log.string(), "--work-dir",
+                                           (folder / "work").string(), big, next->path});
+    int buffered = 0;
+    for (int wait = 0; wait < 2000 && buffered < capacity && tevra.running(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(::ioctl(reader, FIONREAD, &buffered), 0);
+    }
+    ASSERT_EQ(buffered, capacity) << tevra.errSoFar();
+    ASSERT_EQ(::truncate(big.c_str(), 1000), 0);
+    ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
+    std::string output;
+    char chunk[65536];
+    for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) != 0;) {
+        ASSERT_GT(n, 0) << std::strerror(errno);
+        output.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(reader);
+    test::CliResult result;
+    ASSERT_TRUE(tevra.finish(std::chrono::seconds(30), result));
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, std::to_string(next->records) + " Records Written\n");
+    std::string failure = "The extraction failed: the file " + big +
+                          " could not be read whole. The output holds the lines decoded from it before the read "
+                          "error; they are not counted in the records written.";
+    EXPECT_EQ(result.err, "Cannot read file " + big +
+                              ": the file became shorter while it was read. The rest of the file is not decoded.\n" +
+                              failure + "\n");
+    EXPECT_GT(static_cast<long long>(splitLines(output, "\r\n").size()), next->records)
+        << "the lines of the cut file stay in the output";
+    EXPECT_NE(readText(log).find(failure + "\r\n"), std::string::npos);
+
+    // The same files whole: the run succeeds.
+    written = test::runProgram(TEVRA_SAMPLE, {"bench", "--family", "CDOT", "--bytes", "8388608", "--out", big});
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    auto whole = test::runTevra({"extract", "-o", (folder / "whole.txt").string(), "--log", log.string(),
+                                 "--work-dir", (folder / "work").string(), big, next->path});
+    EXPECT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(whole.err, "");
 }
 
 }  // namespace

@@ -383,8 +383,9 @@ TEST(ExtractionRun, TwoRunsOnOneOutputNeverMixTheirLines) {
 }
 
 // A file cut short by another program while it is decoded (its first blocks already
-// read) is a read error for that file; the run goes on with the next one.
-TEST(ExtractionRun, AFileThatShrinksWhileItIsReadIsAReadErrorAndTheRunGoesOn) {
+// read) is a read error for that file; the run goes on with the next one, keeps its
+// count, and fails at its end, naming the file the output holds only part of.
+TEST(ExtractionRun, AFileThatShrinksWhileItIsReadIsAReadErrorAndTheRunFailsAfterTheNextFile) {
     for (const char* family : {"EWSD", "E10B", "OCB", "CDOT", "CDOT38", "AXE", "5ESS"}) {
         SCOPED_TRACE(family);
         TempFolder folder;
@@ -404,15 +405,24 @@ TEST(ExtractionRun, AFileThatShrinksWhileItIsReadIsAReadErrorAndTheRunGoesOn) {
         view.path = shrinking;
         DecoderMemory memory;
         ExtractionRun run(optionsIn(folder), view, memory);
-        EXPECT_TRUE(run.run({{shrinking, family}, {next, "CDOT"}}));
-        ASSERT_EQ(view.messages.size(), 2u);
+        EXPECT_FALSE(run.run({{shrinking, family}, {next, "CDOT"}}));
+        ASSERT_EQ(view.messages.size(), 3u);
         EXPECT_EQ(view.messages[0].icon, ExtractionIcon::Critical);
         EXPECT_EQ(view.messages[0].text, "Cannot read file " + shrinking +
                                              ": the file became shorter while it was read. The rest of the file "
                                              "is not decoded.");
         EXPECT_EQ(view.messages[1].text, "3 Records Written");
+        std::string failure = "The extraction failed: the file " + shrinking +
+                              " could not be read whole. The output holds the lines decoded from it before the "
+                              "read error; they are not counted in the records written.";
+        EXPECT_EQ(view.messages[2].icon, ExtractionIcon::Critical);
+        EXPECT_EQ(view.messages[2].text, failure);
         std::vector<std::string> log = logMessages(readText(folder.path("morvil.log")));
         EXPECT_NE(std::find(log.begin(), log.end(), "3 Records Written from CDOT File " + next), log.end());
+        ASSERT_GE(log.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+                  (std::vector<std::string>{failure, "Completing Extraction with 3 Records", "Oven Stopped"}));
+        EXPECT_EQ(std::count(log.begin(), log.end(), failure), 1);
     }
 }
 

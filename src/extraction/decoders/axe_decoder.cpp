@@ -140,7 +140,7 @@ void decodeAxeFile(const std::string& path, ExtractionRun& run) {
     try {
         written = AxeFileDecoder(path, run).decode();
     } catch (const std::exception& error) {
-        run.showMessage(ExtractionIcon::Critical, kProgramTitle, error.what());
+        run.reportFileError(error);
         run.setProgressValue(0);
         return;
     }

@@ -207,7 +207,7 @@ void decodeE10bFile(const std::string& path, ExtractionRun& run) {
     try {
         E10bDecoder(path, run).decode();
     } catch (const std::exception& error) {
-        run.showMessage(ExtractionIcon::Critical, kProgramTitle, error.what());
+        run.reportFileError(error);
         run.setProgressValue(0);
     }
 }

@@ -78,7 +78,7 @@ void decode5essFile(const std::string& path, ExtractionRun& run) {
     try {
         written = decodeRecords(path, run);
     } catch (const std::exception& error) {
-        run.showMessage(ExtractionIcon::Critical, kProgramTitle, error.what());
+        run.reportFileError(error);
         run.setProgressValue(0);
         return;
     }
