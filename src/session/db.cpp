@@ -358,7 +358,16 @@ void DbRecordset::moveNext() {
 }
 
 void DbRecordset::close() {
+    // A stream closed before its end: the further results of a procedure call would
+    // otherwise keep the connection from its next statement.
+    DbConnection* streamed = stream_ ? connection_ : nullptr;
     endStream();
+    if (streamed) {
+        try {
+            streamed->skipMoreResults();
+        } catch (const DbException&) {
+        }
+    }
     open_ = false;
     connection_ = nullptr;
     fetch_ = DbFetch::All;

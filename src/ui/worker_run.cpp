@@ -1,6 +1,14 @@
 #include "ui/worker_run.h"
 
+#include "platform/program.h"
+#include "ui/message_box.h"
+
+#include <QPointer>
 #include <QThread>
+#include <QWidget>
+
+#include <exception>
+#include <string>
 
 namespace tevra::ui {
 
@@ -23,10 +31,27 @@ bool WorkerRun::start(std::function<void()> work, std::function<void()> stop) {
         return false;
     stopRequested_ = false;
     stop_ = std::move(stop);
-    thread_.reset(QThread::create(std::move(work)));
+    thread_.reset(QThread::create([this, work = std::move(work)] {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            reportEscapedFailure(e.what());
+        } catch (...) {
+            reportEscapedFailure("The run ended on an unknown failure.");
+        }
+    }));
     connect(thread_.get(), &QThread::finished, this, &WorkerRun::onThreadFinished, Qt::QueuedConnection);
     thread_->start();
     return true;
+}
+
+// A failure that no step of the run caught would end the whole program on the
+// worker thread; it ends only the run, and the window shows what it was.
+void WorkerRun::reportEscapedFailure(const std::string& text) {
+    QPointer<QWidget> window = qobject_cast<QWidget*>(window_);
+    bridge_.call([window, text] {
+        messageBox(window, Icon::Critical, QString::fromUtf8(kProgramTitle), QString::fromStdString(text));
+    });
 }
 
 void WorkerRun::requestStop() {

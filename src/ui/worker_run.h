@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QThread;
 
@@ -54,6 +55,7 @@ signals:
 
 private:
     void onThreadFinished();
+    void reportEscapedFailure(const std::string& text);
 
     QObject* window_;
     UiThreadBridge bridge_{this};

@@ -72,6 +72,11 @@ TEST_F(StreamingTest, StatementsWithoutRowsAndProcedureCallsStreamToo) {
     rs.moveNext();
     EXPECT_TRUE(rs.eof());
     EXPECT_EQ(connection->execute("select 1").affectedRows, 1);
+
+    // Closed before its end (a Stop, a row limit): the call's further results go too.
+    rs.open("call stream_test.two_sets()", connection.get(), DbFetch::Stream);
+    rs.close();
+    EXPECT_EQ(connection->execute("select 1").affectedRows, 1);
 }
 
 TEST_F(StreamingTest, FailuresAtOpenAndAClosedConnectionMidStream) {

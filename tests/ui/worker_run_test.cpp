@@ -2,6 +2,7 @@
 // worker run with its Stop flag, its end and the window's going.
 
 #include "ui/ui_thread_bridge.h"
+#include "ui/message_box.h"
 #include "ui/worker_run.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -192,6 +194,25 @@ TEST(WorkerRun, AnUnloadedWindowGoesOnceItsRunHasEnded) {
     EXPECT_FALSE(window.isNull());
     release = true;
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+}
+
+// A failure that no step caught ends the run, not the program: the window shows it
+// and the run ends as any other.
+TEST(WorkerRun, AFailureThatEscapesTheWorkIsShownAndEndsOnlyTheRun) {
+    QWidget window;
+    WorkerRun run(&window);
+    std::vector<QString> shown;
+    tevra::ui::setMessageHook([&](tevra::ui::Icon icon, const QString& title, const QString& text, bool) {
+        if (icon == tevra::ui::Icon::Critical)
+            shown.push_back(title + ": " + text);
+        return QMessageBox::Ok;
+    });
+    QSignalSpy finished(&run, &WorkerRun::finished);
+    ASSERT_TRUE(run.start([] { throw std::runtime_error("Lost connection to server during query"); }));
+    ASSERT_TRUE(finished.wait(5000));
+    tevra::ui::setMessageHook(nullptr);
+    EXPECT_EQ(shown, std::vector<QString>{"Tevra: Lost connection to server during query"});
+    EXPECT_FALSE(run.running());
 }
 
 }  // namespace
