@@ -199,3 +199,39 @@ TEST_F(CugMarkingTest, StopDuringTheReportEndsTheRunAsStopped) {
 
 }  // namespace
 }  // namespace tevra::test
+
+namespace tevra::test {
+namespace {
+
+// A call between two numbers that share two groups: which group the marking finds first
+// must not change with the run's own index on the work tables.
+TEST_F(CdrTablesTest, CallBetweenMembersOfTwoGroupsGetsTheGroupOfThePlainStatement) {
+    const std::vector<std::vector<CugMember>> memberships = {
+        {full("BG", "G9", "4520000001"), full("BG", "G8", "4520000002"), full("BG", "G8", "4520000001"),
+         full("BG", "G9", "4520000002")},
+        {full("BG", "G9", "4520000002"), full("BG", "G8", "4520000001"), full("BG", "G9", "4520000001"),
+         full("BG", "G8", "4520000002")}};
+    for (const auto& members : memberships) {
+        SCOPED_TRACE(members.front().member);
+        connection->execute("drop table if exists cdr.jan09");
+        connection->execute("delete from cdrhome.cug");
+        connection->execute("delete from raw.raw");
+        insertCug(members);
+        insertRaw({call("2009-01-05", "4520000001", "4520000002")});
+        EXPECT_EQ(run(options({4, 5, 6})), RunOutcome::Completed);
+        std::string fast = value("select concat(cug,cugid) from cdr.jan09");
+        EXPECT_NE(fast, "NULL");
+
+        connection->execute("update cdr.jan09 set cug=null,cugid=null");
+        connection->execute("drop index cugid on cdrhome.cug_bg_f");
+        connection->execute(
+            "update cdr.jan09 a, cdrhome.cug_bg_f b, cdrhome.cug_bg_f c set a.cug='BG',a.cugid=b.id where "
+            "a.exg=b.exg and a.calling_id=b.member and b.cat='O' and b.id=c.id and (a.called_id=c.member or "
+            "a.called_id= concat('0',c.member) or a.called_id=concat('95',c.member) or "
+            "a.called_id=right(c.member,c.len))");
+        EXPECT_EQ(fast, value("select concat(cug,cugid) from cdr.jan09"));
+    }
+}
+
+}  // namespace
+}  // namespace tevra::test
