@@ -4,12 +4,12 @@
 
 #include "extraction/extraction_run.h"
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace tevra::fuzz {
 
@@ -39,7 +39,8 @@ inline const std::filesystem::path& scratchFolder() {
             std::filesystem::create_directories(std::filesystem::path(named) / "4221");
             return new std::filesystem::path(named);
         }
-        std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        std::filesystem::path base =
+            std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
         std::filesystem::path f = base / ("tevra-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(f / "4221");
         std::atexit(removeOwnScratchFolder);

@@ -143,15 +143,17 @@ private:
     fs::path workbook() const { return fs::path(workDir_) / tevra::kCugReportFile; }
 
     void freshDatabases() {
-        for (const char* name : {"cdrhome", "raw", "cdr"}) connection_.execute(std::string("drop database if exists ") + name);
-        for (auto statement : {tevra::schema::kCreateCdrhome, tevra::schema::kCreateCdr, tevra::schema::kCreateRaw,
-                               tevra::schema::kCreateRawTable, tevra::schema::kRawMaxRows, tevra::schema::kCreateExg,
-                               tevra::schema::kCreateLevelsSetup, tevra::schema::kCreateFilter,
-                               tevra::schema::kCreateFilter0}) {
+        for (const char* name : {"cdrhome", "raw", "cdr"})
+            connection_.execute(std::string("drop database if exists ") + name);
+        for (auto statement :
+             {tevra::schema::kCreateCdrhome, tevra::schema::kCreateCdr, tevra::schema::kCreateRaw,
+              tevra::schema::kCreateRawTable, tevra::schema::kRawMaxRows, tevra::schema::kCreateExg,
+              tevra::schema::kCreateLevelsSetup, tevra::schema::kCreateFilter, tevra::schema::kCreateFilter0}) {
             connection_.execute(statement);
         }
-        connection_.execute("create table cdrhome.cug(type char(2),id varchar(15),exg varchar(10),member char(10),"
-                            "cat char(1),len int(1),added_date date,removed_date date,frp char(1))");
+        connection_.execute(
+            "create table cdrhome.cug(type char(2),id varchar(15),exg varchar(10),member char(10),"
+            "cat char(1),len int(1),added_date date,removed_date date,frp char(1))");
         for (const std::string& insert : month_.referenceInserts) connection_.execute(insert);
         for (const char* file : {"jan09.cdr", "jan09_mon.cdr", "jan09_bi.cdr"}) fs::remove(dumpPath(file));
         fs::remove(workbook());
@@ -186,15 +188,16 @@ private:
         id.close();
         connection_.execute("truncate table mysql.general_log");
         connection_.execute("set global log_output='TABLE', general_log=1");
-        tevra::TextImport import{month_.rawFile, "raw", "raw", {"date", "time", "calling_id", "called_id", "duration", "units"}};
+        tevra::TextImport import{
+            month_.rawFile, "raw", "raw", {"date", "time", "calling_id", "called_id", "duration", "units"}};
         long long imported = tevra::importTextFile(connection_, import);
         SilentView view;
         tevra::CdrTablePipeline pipeline(connection_, view, options());
         tevra::RunOutcome outcome = pipeline.run();
         auto end = WallClock::now();
         connection_.execute("set global general_log=0");
-        std::cout << imported << " records imported; our run " << (outcome == tevra::RunOutcome::Completed ? "completed" : "failed")
-                  << std::endl;
+        std::cout << imported << " records imported; our run "
+                  << (outcome == tevra::RunOutcome::Completed ? "completed" : "failed") << std::endl;
         collectSteps(thread, end);
     }
 
@@ -219,8 +222,10 @@ private:
         // A preparing statement belongs to the next step, the finishing ones at the end to the last.
         std::string next = previous;
         for (std::size_t i = sent.size(); i-- > 0;) {
-            if (names[i].empty()) names[i] = next;
-            else next = names[i];
+            if (names[i].empty())
+                names[i] = next;
+            else
+                next = names[i];
         }
         for (std::size_t i = 0; i < sent.size(); ++i) {
             Step& owner = step(names[i]);
@@ -254,8 +259,8 @@ private:
                 std::ofstream sql(script);
                 for (const std::string& statement : plain.statements) sql << statement << ";\n";
             }
-            std::string command = "mariadb --defaults-extra-file='" + options + "' --local-infile=1 --batch --force < '" +
-                                  script + "' > /dev/null 2>&1";
+            std::string command = "mariadb --defaults-extra-file='" + options +
+                                  "' --local-infile=1 --batch --force < '" + script + "' > /dev/null 2>&1";
             auto start = std::chrono::steady_clock::now();
             int status = std::system(command.c_str());
             step(plain.name).client = Seconds(std::chrono::steady_clock::now() - start).count();
@@ -323,8 +328,9 @@ private:
 
     static std::string sheets(const fs::path& workbook) {
         fs::path listing = workbook.string() + ".sheets";
-        std::string command = "unzip -p '" + workbook.string() + "' xl/workbook.xml xl/sharedStrings.xml 'xl/worksheets/*' > '" +
-                              listing.string() + "' 2>/dev/null";
+        std::string command = "unzip -p '" + workbook.string() +
+                              "' xl/workbook.xml xl/sharedStrings.xml 'xl/worksheets/*' > '" + listing.string() +
+                              "' 2>/dev/null";
         std::system(command.c_str());
         std::ifstream in(listing, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -340,7 +346,8 @@ private:
             {"raw.raw definition", sameDefinition("benchcmp.raw", "raw.raw")},
             {"raw.raw rows in order (" + firstValue("select count(*) from raw.raw") + ")",
              sameRows("benchcmp.raw", "raw.raw")},
-            {std::string("dump ") + kDumpFile, sameFiles(dumpPath(std::string("ours-") + kDumpFile), dumpPath(kDumpFile))},
+            {std::string("dump ") + kDumpFile,
+             sameFiles(dumpPath(std::string("ours-") + kDumpFile), dumpPath(kDumpFile))},
             {"CUG report workbook sheets",
              !sheets(workbook()).empty() && sheets(workbook()) == sheets(fs::path(workDir_) / "ours.xlsx")},
         };
@@ -372,9 +379,12 @@ int main(int argc, char** argv) {
     long long records = 2000000;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i];
-        if (name == "--server-dir") serverDir = argv[i + 1];
-        else if (name == "--records") records = std::stoll(argv[i + 1]);
-        else if (name == "--work-dir") workDir = argv[i + 1];
+        if (name == "--server-dir")
+            serverDir = argv[i + 1];
+        else if (name == "--records")
+            records = std::stoll(argv[i + 1]);
+        else if (name == "--work-dir")
+            workDir = argv[i + 1];
     }
     if (serverDir.empty()) {
         std::cerr << "usage: bench_cdrtables --server-dir DIR [--records N] [--work-dir DIR]\n";

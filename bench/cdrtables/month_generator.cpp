@@ -94,9 +94,12 @@ GeneratedMonth generateMonth(const std::string& folder, long long records) {
         bool cugCall = r % 100 == 7;
         int line = cugCall ? 5000 + static_cast<int>((r >> 8) % (kCugMembers / kExchanges))
                            : static_cast<int>((r >> 8) % kSubscribersPerExchange);
-        std::string called = cugCall ? subscriber(exchange, 5000 + static_cast<int>((r >> 20) % (kCugMembers / kExchanges)))
-                                     : std::string(r % 10 < 5 ? "0" : r % 10 < 6 ? "9" : "2") +
-                                           std::to_string(1000000 + (r >> 12) % 9000000);
+        std::string called = cugCall
+                                 ? subscriber(exchange, 5000 + static_cast<int>((r >> 20) % (kCugMembers / kExchanges)))
+                                 : std::string(r % 10 < 5   ? "0"
+                                               : r % 10 < 6 ? "9"
+                                                            : "2") +
+                                       std::to_string(1000000 + (r >> 12) % 9000000);
         bool february = r % 20 == 3;
         std::fprintf(out, "2009-%02d-%02d,%02u:%02u:%02u,%s,%s,%u,%u\r\n", february ? 2 : 1,
                      1 + static_cast<int>((r >> 4) % 28), (r >> 3) % 24, (r >> 5) % 60, (r >> 7) % 60,

@@ -10,7 +10,7 @@
 namespace tevra::bench {
 
 struct GeneratedMonth {
-    std::string rawFile;                       // six fields a line, CR LF, like an extraction output
+    std::string rawFile;                        // six fields a line, CR LF, like an extraction output
     std::vector<std::string> referenceInserts;  // statements that fill cdrhome
     long long records = 0;
 };

@@ -46,9 +46,9 @@ std::vector<PlainStep> plainSteps(const std::string& rawFile, const std::string&
           "create table cug_bg_f select * from cug where type='BG' and frp='F'",
           "create table cug_bg_p select * from cug where type='BG' and frp='P'",
           "create table cug_cx_f select * from cug where type='CX' and frp='F'",
-          "create table cug_cx_p select * from cug where type='CX' and frp='P'", "create index cug on cug_bg_f(exg,member)",
-          "create index cug on cug_bg_p(exg,member)", "create index cug on cug_cx_f(exg,member)",
-          "create index cug on cug_cx_p(exg,member)"}},
+          "create table cug_cx_p select * from cug where type='CX' and frp='P'",
+          "create index cug on cug_bg_f(exg,member)", "create index cug on cug_bg_p(exg,member)",
+          "create index cug on cug_cx_f(exg,member)", "create index cug on cug_cx_p(exg,member)"}},
         {"business group marking", {marking("BG", "cug_bg_f", true, false), marking("BG", "cug_bg_p", true, true)}},
         {"centrex marking", {marking("CX", "cug_cx_f", false, false), marking("CX", "cug_cx_p", false, true)}},
         {"CUG report",
@@ -58,13 +58,15 @@ std::vector<PlainStep> plainSteps(const std::string& rawFile, const std::string&
           "select exg,calling_id,count(*) as cnt,sum(duration) as duration, sum(units) as units from cdr.jan09 where "
           "cug ='BG' group by exg,calling_id order by exg"}},
         {"filter marking",
-         {"update cdr.jan09 set cyc=null", "update cdr.jan09 a, cdrhome.filter b set a.cyc=b.cyc where a.calling_id=b.dn"}},
+         {"update cdr.jan09 set cyc=null",
+          "update cdr.jan09 a, cdrhome.filter b set a.cyc=b.cyc where a.calling_id=b.dn"}},
         {"dumps",
          {"select exg,date_format(date,'%d-%m-%Y'),time, if(left(calling_id,3) in ('452','451'),right(calling_id,7),"
-          "right(calling_id,6)),called_id,duration,units  into outfile '" + dumpDir +
-          "/jan09.cdr' fields terminated by ',' lines terminated by '\\r\\n' from cdr.jan09"}},
+          "right(calling_id,6)),called_id,duration,units  into outfile '" +
+          dumpDir + "/jan09.cdr' fields terminated by ',' lines terminated by '\\r\\n' from cdr.jan09"}},
         {"raw copy",
-         {"create table raw.rawnew engine=MyISAM select * from raw.raw where date is null or date not like '2009-01%'"}},
+         {"create table raw.rawnew engine=MyISAM select * from raw.raw where date is null or date not like "
+          "'2009-01%'"}},
         {"raw swap", {"rename table raw.raw to raw.rawold, raw.rawnew to raw.raw", "drop table raw.rawold"}},
     };
 }

@@ -10,9 +10,9 @@
 #include "schema/system_tables.h"
 #include "session/db.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -112,7 +112,8 @@ private:
         connection->execute(
             "insert into raw.raw select '2009-01-01' + interval (seq % 31) day, sec_to_time(seq * 7 % 86400), "
             "concat('452', lpad(seq % 10000000, 7, '0')), concat('0', seq * 7919 % 1000000000), seq % 3600, seq % 50, "
-            "if(seq % 10 = 0, null, concat('E', seq % 40)) from raw.seq_1_to_" + std::to_string(records));
+            "if(seq % 10 = 0, null, concat('E', seq % 40)) from raw.seq_1_to_" +
+            std::to_string(records));
         std::cout << " done\n";
     }
 
@@ -164,9 +165,12 @@ int main(int argc, char** argv) {
     long long records = 2000000;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string option = argv[i];
-        if (option == "--server-dir") serverDir = argv[i + 1];
-        else if (option == "--records") records = std::stoll(argv[i + 1]);
-        else if (option == "--work-dir") workDir = argv[i + 1];
+        if (option == "--server-dir")
+            serverDir = argv[i + 1];
+        else if (option == "--records")
+            records = std::stoll(argv[i + 1]);
+        else if (option == "--work-dir")
+            workDir = argv[i + 1];
     }
     if (serverDir.empty()) {
         std::cerr << "usage: bench_dbtools --server-dir DIR [--records N] [--work-dir DIR]\n";

@@ -7,6 +7,7 @@
 #include "extraction/extraction_run.h"
 #include "sample/sample_writers.h"
 
+#include <sys/resource.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,7 +16,6 @@
 #include <functional>
 #include <iostream>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -55,8 +55,8 @@ void shell(const std::string& command) {
 std::vector<Family> families() {
     constexpr uint64_t kBinary = 1000ull * 1000 * 1000;
     constexpr uint64_t kText = 200ull * 1000 * 1000;
-    return {{"EWSD", kBinary}, {"E10B", kBinary}, {"OCB", kBinary}, {"CDOT", kBinary},
-            {"CDOT38", kBinary}, {"AXE", kText}, {"5ESS", kText}};
+    return {{"EWSD", kBinary},   {"E10B", kBinary}, {"OCB", kBinary}, {"CDOT", kBinary},
+            {"CDOT38", kBinary}, {"AXE", kText},    {"5ESS", kText}};
 }
 
 struct Timing {
@@ -109,11 +109,12 @@ void benchFamily(const Family& family, double scale, int repeat, const std::file
     std::string copy = (dir / "cat_copy.txt").string();
     double catSeconds = timeCat(input, options.outputPath, copy, repeat);
     std::string note = records == expected ? "" : "  (the generator expects " + std::to_string(expected) + ")";
-    std::printf("%-7s %6.0f MB in %6.0f MB out %10lld records %6.2f s %5.0f MB/s %5.0f MB/s/core %6.2f M rec/s"
-                " | cat %5.2f s  ratio %4.1f%s\n",
-                family.type.c_str(), inputMb, outputMb, static_cast<long long>(records), run.seconds,
-                inputMb / run.seconds, inputMb / run.cpu, static_cast<double>(records) / run.seconds / 1e6, catSeconds,
-                run.seconds / catSeconds, note.c_str());
+    std::printf(
+        "%-7s %6.0f MB in %6.0f MB out %10lld records %6.2f s %5.0f MB/s %5.0f MB/s/core %6.2f M rec/s"
+        " | cat %5.2f s  ratio %4.1f%s\n",
+        family.type.c_str(), inputMb, outputMb, static_cast<long long>(records), run.seconds, inputMb / run.seconds,
+        inputMb / run.cpu, static_cast<double>(records) / run.seconds / 1e6, catSeconds, run.seconds / catSeconds,
+        note.c_str());
     std::fflush(stdout);
     std::filesystem::remove(input);
     std::filesystem::remove(copy);
@@ -126,7 +127,8 @@ int main(int argc, char** argv) {
     double scale = 1.0;
     int repeat = 3;
     // Memory-backed by default, so that the figures are the program's and not the disk's.
-    std::filesystem::path dir = std::filesystem::path(std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp") / "tevra-bench";
+    std::filesystem::path dir =
+        std::filesystem::path(std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp") / "tevra-bench";
     std::vector<std::string> chosen;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

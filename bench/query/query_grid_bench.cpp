@@ -21,9 +21,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -94,9 +94,12 @@ Options readOptions(int argc, char** argv) {
     Options options;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
-        if (name == "--server-dir") options.serverDir = argv[i + 1];
-        else if (name == "--rows") options.rows = std::atol(argv[i + 1]);
-        else if (name == "--work-dir") options.workDir = argv[i + 1];
+        if (name == "--server-dir")
+            options.serverDir = argv[i + 1];
+        else if (name == "--rows")
+            options.rows = std::atol(argv[i + 1]);
+        else if (name == "--work-dir")
+            options.workDir = argv[i + 1];
     }
     if (options.serverDir.empty() || options.rows <= 0) {
         std::cerr << "usage: bench_query --server-dir DIR [--rows N] [--work-dir DIR]\n";
@@ -140,7 +143,8 @@ int main(int argc, char** argv) {
         setup->execute(createTable(options.rows));
         const std::string statement = "select * from tevra_bench.t";
 
-        const auto [clientSeconds, clientMemory] = runClient(server, statement, fs::path(options.workDir) / "client.txt");
+        const auto [clientSeconds, clientMemory] =
+            runClient(server, statement, fs::path(options.workDir) / "client.txt");
 
         SilentSession view;
         tevra::session().connect(server.host, server.user, server.password, view, server.port);

@@ -42,8 +42,9 @@ void connect(tevra::DbConnection& connection, std::map<std::string, std::string>
 void fillCugServer(tevra::DbConnection& cug, long members) {
     cug.execute("drop database if exists cughome");
     cug.execute("create database cughome");
-    cug.execute("create table cughome.cugnumbers(type char(2),id varchar(15),exg varchar(10),member char(10),"
-                "cat char(1),added_date date,removed_date date,stat char(3))");
+    cug.execute(
+        "create table cughome.cugnumbers(type char(2),id varchar(15),exg varchar(10),member char(10),"
+        "cat char(1),added_date date,removed_date date,stat char(3))");
     std::string statement;
     for (long i = 0; i < members; ++i) {
         statement += statement.empty() ? "insert into cughome.cugnumbers values " : ",";
@@ -71,9 +72,12 @@ int main(int argc, char** argv) {
     long members = 100000;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string option = argv[i];
-        if (option == "--server-dir") serverDir = argv[i + 1];
-        else if (option == "--cug-server-dir") cugServerDir = argv[i + 1];
-        else if (option == "--members") members = std::stol(argv[i + 1]);
+        if (option == "--server-dir")
+            serverDir = argv[i + 1];
+        else if (option == "--cug-server-dir")
+            cugServerDir = argv[i + 1];
+        else if (option == "--members")
+            members = std::stol(argv[i + 1]);
     }
     if (serverDir.empty() || cugServerDir.empty()) {
         std::cerr << "usage: bench_refdata --server-dir DIR --cug-server-dir DIR [--members N]\n";
@@ -87,8 +91,9 @@ int main(int argc, char** argv) {
         connect(cugConnection, cugServer);
         fillCugServer(cugConnection, members);
         homeConnection.execute("create database if not exists cdrhome");
-        homeConnection.execute("create table if not exists cdrhome.exg(exg char(8) not null default '',"
-                               "lac char(5),primary key(exg))");
+        homeConnection.execute(
+            "create table if not exists cdrhome.exg(exg char(8) not null default '',"
+            "lac char(5),primary key(exg))");
         homeConnection.execute("replace into cdrhome.exg values ('CTLA','452')");
 
         tevra::CugUpdateRequest request;

@@ -2,11 +2,11 @@
 // options make pictures of its windows without a display.
 
 #include "app/window/about_window.h"
-#include "platform/program.h"
-#include "ui/icons.h"
 #include "app/window/main_window.h"
 #include "app/window/screenshot.h"
+#include "platform/program.h"
 #include "platform/work_folder.h"
+#include "ui/icons.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
             return fail(QStringLiteral("--screenshot WINDOW needs the picture file: --screenshot WINDOW FILE"));
         const QString file = arguments.takeFirst();
         if (!arguments.isEmpty() && !tevra::ui::screenshotTakesArguments(parser.value(screenshot)))
-            return fail(QStringLiteral("Only --screenshot mdiMorvil, mdiQ and mdiExp take arguments after the picture file"));
+            return fail(
+                QStringLiteral("Only --screenshot mdiMorvil, mdiQ and mdiExp take arguments after the picture file"));
         QString error;
         const bool written = tevra::ui::writeScreenshot(parser.value(screenshot), file, error, arguments);
         return written ? 0 : fail(error);

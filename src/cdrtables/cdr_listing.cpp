@@ -63,8 +63,7 @@ void writeTotals(ReportFile& report, const ListingResult& result) {
     report.writeLine("   Total Units = " + std::to_string(result.units));
 }
 
-void noteMissingMonth(const std::string& month, const std::string& reason, ReportFile& report,
-                      ListingResult& result) {
+void noteMissingMonth(const std::string& month, const std::string& reason, ReportFile& report, ListingResult& result) {
     report.writeLine("   " + month + " : " + reason);
     result.missingMonths.push_back({month, reason});
 }
@@ -139,7 +138,8 @@ std::vector<std::string> loadExchangeEntries(DbConnection& connection) {
     DbRecordset rows;
     rows.open("select * from cdrhome.exg", &connection);
     std::vector<std::string> entries;
-    for (; !rows.eof(); rows.moveNext()) entries.push_back(exchangeEntryText(rows.field(0).text(), rows.field(1).text()));
+    for (; !rows.eof(); rows.moveNext())
+        entries.push_back(exchangeEntryText(rows.field(0).text(), rows.field(1).text()));
     rows.close();
     return entries;
 }

@@ -12,8 +12,7 @@ namespace tevra {
 
 class CdrTablePipeline {
 public:
-    CdrTablePipeline(DbConnection& connection, RunnerView& view, CdrTableOptions options,
-                     Clock clock = systemClock());
+    CdrTablePipeline(DbConnection& connection, RunnerView& view, CdrTableOptions options, Clock clock = systemClock());
 
     // The whole run, from the start of a run to its end or its failure path.
     RunOutcome run();

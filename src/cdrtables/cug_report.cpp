@@ -22,12 +22,12 @@ struct ReportColumn {
 };
 
 const std::vector<ReportColumn> kCentrexColumns{
-    {"Sl.No", nullptr, true},          {"EXCHANGE", "exg", false}, {"DIRECTORY NUMBER", "calling_id", false},
-    {"CUG ID", "cugid", false},        {"RECORDS", "cnt", true},   {"DURATION", "duration", true},
+    {"Sl.No", nullptr, true},   {"EXCHANGE", "exg", false}, {"DIRECTORY NUMBER", "calling_id", false},
+    {"CUG ID", "cugid", false}, {"RECORDS", "cnt", true},   {"DURATION", "duration", true},
     {"UNITS", "units", true}};
 const std::vector<ReportColumn> kBusinessGroupColumns{
-    {"Sl.No", nullptr, true},     {"EXCHANGE", "exg", false},      {"DIRECTORY NUMBER", "calling_id", false},
-    {"RECORDS", "cnt", true},     {"DURATION", "duration", true}, {"UNITS", "units", true}};
+    {"Sl.No", nullptr, true}, {"EXCHANGE", "exg", false},     {"DIRECTORY NUMBER", "calling_id", false},
+    {"RECORDS", "cnt", true}, {"DURATION", "duration", true}, {"UNITS", "units", true}};
 
 std::string centrexQuery(const std::string& table) {
     return "select exg,calling_id,cugid,count(*) as cnt,sum(duration) as duration, sum(units) as units from " + table +

@@ -8,7 +8,8 @@ namespace {
 
 constexpr const char* kSelectHead = "select exg,date_format(date,'%d-%m-%Y'),time, if(left(calling_id,3) in ";
 // Calling numbers of the listed areas keep their last 7 characters, all others 6.
-constexpr const char* kSelectShortened = ",right(calling_id,7),right(calling_id,6)),called_id,duration,units  into outfile ";
+constexpr const char* kSelectShortened =
+    ",right(calling_id,7),right(calling_id,6)),called_id,duration,units  into outfile ";
 constexpr const char* kFileFormat = " fields terminated by ',' lines terminated by '\\r\\n' from cdr.";
 
 constexpr const char* kStd = "called_id like '0%'";
@@ -23,11 +24,13 @@ std::string dumpFolder(const std::string& dumpDir) {
 // The condition of the unfiltered dump, and of each filtered one after its cycle test.
 std::string callCondition(DumpChoice choice, bool afterCycle) {
     switch (choice) {
-    case DumpChoice::StdCallsOnly: return afterCycle ? std::string(" and ") + kStd : std::string(" where ") + kStd;
+    case DumpChoice::StdCallsOnly:
+        return afterCycle ? std::string(" and ") + kStd : std::string(" where ") + kStd;
     case DumpChoice::StdAndNineLevel:
         return afterCycle ? std::string(" and (") + kStdAndNine + ")" : std::string(" where ") + kStdAndNine;
     case DumpChoice::AllCalls:
-    case DumpChoice::None: break;
+    case DumpChoice::None:
+        break;
     }
     return {};
 }
@@ -35,8 +38,8 @@ std::string callCondition(DumpChoice choice, bool afterCycle) {
 DumpStatement dumpStatement(const CdrRunValues& values, const QuoteLiteral& quote, const std::string& caption,
                             const std::string& suffix, const std::string& condition) {
     std::string file = dumpFolder(values.options.dumpDir) + values.tableName + suffix;
-    std::string statement = kSelectHead + values.areaCodeList + kSelectShortened + quote(file) + kFileFormat +
-                            values.tableName + condition;
+    std::string statement =
+        kSelectHead + values.areaCodeList + kSelectShortened + quote(file) + kFileFormat + values.tableName + condition;
     return {caption, file, statement};
 }
 
@@ -48,8 +51,10 @@ std::vector<DumpStatement> dumpStatements(const CdrRunValues& values, const Quot
     if (!values.options.dumpFilteredOnly) {
         return {dumpStatement(values, quote, "Dumping Data", ".cdr", callCondition(choice, false))};
     }
-    return {dumpStatement(values, quote, "Dumping Monthly Data", "_mon.cdr", " where cyc='M'" + callCondition(choice, true)),
-            dumpStatement(values, quote, "Dumping Bimonthly Data", "_bi.cdr", " where cyc='B'" + callCondition(choice, true))};
+    return {dumpStatement(values, quote, "Dumping Monthly Data", "_mon.cdr",
+                          " where cyc='M'" + callCondition(choice, true)),
+            dumpStatement(values, quote, "Dumping Bimonthly Data", "_bi.cdr",
+                          " where cyc='B'" + callCondition(choice, true))};
 }
 
 std::string dumpFileExistsMessage(const std::string& file) {

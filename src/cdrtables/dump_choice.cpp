@@ -9,10 +9,14 @@ const std::vector<std::string>& dumpChoiceItems() {
 
 std::string dumpChoiceText(DumpChoice choice) {
     switch (choice) {
-    case DumpChoice::StdCallsOnly: return dumpChoiceItems()[0];
-    case DumpChoice::StdAndNineLevel: return dumpChoiceItems()[1];
-    case DumpChoice::AllCalls: return dumpChoiceItems()[2];
-    case DumpChoice::None: break;
+    case DumpChoice::StdCallsOnly:
+        return dumpChoiceItems()[0];
+    case DumpChoice::StdAndNineLevel:
+        return dumpChoiceItems()[1];
+    case DumpChoice::AllCalls:
+        return dumpChoiceItems()[2];
+    case DumpChoice::None:
+        break;
     }
     return {};
 }

@@ -18,7 +18,8 @@ void markFilteredCalls(TaskRunner& runner, const CdrRunValues& values) {
     runner.writeLogLine("Reset OVer");
     // The calling number alone decides; the exchange is not compared. Each call probes
     // an in-memory copy of the filter when one can be made.
-    std::optional<ProbeTable> probe = ProbeTable::make(runner.connection(), "raw.probe_filter", "cdrhome.filter", "dn", "dn,cyc");
+    std::optional<ProbeTable> probe =
+        ProbeTable::make(runner.connection(), "raw.probe_filter", "cdrhome.filter", "dn", "dn,cyc");
     runner.runTask(cdr_rows::kFilter,
                    "update " + table + " a, " + (probe ? probe->name() : std::string("cdrhome.filter")) +
                        " b set a.cyc=b.cyc where a.calling_id=b.dn",

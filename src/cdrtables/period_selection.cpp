@@ -33,9 +33,8 @@ std::string PeriodSelection::tableName() const {
 std::string PeriodSelection::monthKey() const {
     int number = monthNumber(month);
     if (number == 0) throw std::invalid_argument("'" + month + "' is not a month: use JAN to DEC");
-    bool fourDigits = year.size() == 4 && std::all_of(year.begin(), year.end(), [](unsigned char c) {
-        return std::isdigit(c) != 0;
-    });
+    bool fourDigits =
+        year.size() == 4 && std::all_of(year.begin(), year.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
     if (!fourDigits) throw std::invalid_argument("'" + year + "' is not a year: use four digits");
     return year + (number < 10 ? "-0" : "-") + std::to_string(number);
 }

@@ -43,15 +43,13 @@ long long elapsedSeconds(int startReading, int endReading) {
 
 std::string shortDateText(const ClockReading& reading) {
     char text[16];
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d", reading.day % 100, reading.month % 100,
-                  reading.year % 10000);
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d", reading.day % 100, reading.month % 100, reading.year % 10000);
     return text;
 }
 
 std::string timeText(const ClockReading& reading) {
     char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", reading.hour % 100, reading.minute % 100,
-                  reading.second % 100);
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", reading.hour % 100, reading.minute % 100, reading.second % 100);
     return text;
 }
 

@@ -59,8 +59,7 @@ std::optional<ProbeTable> ProbeTable::make(DbConnection& connection, std::string
     return ProbeTable(connection, table);
 }
 
-ProbeTable::ProbeTable(ProbeTable&& other) noexcept
-    : connection_(other.connection_), name_(std::move(other.name_)) {
+ProbeTable::ProbeTable(ProbeTable&& other) noexcept : connection_(other.connection_), name_(std::move(other.name_)) {
     other.name_.clear();
 }
 

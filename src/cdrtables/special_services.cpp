@@ -197,9 +197,8 @@ void SpecialServicesPipeline::writeIsdReport(const std::string& table, const std
         runner_.execute(kServiceKey);
     } catch (const DbException& failure) {
         if (failure.number() != kDuplicateEntry) throw;
-        throw DbException(failure.number(),
-                          "The service number table cdrhome.service holds a number more than once (" +
-                              std::string(failure.what()) + ")");
+        throw DbException(failure.number(), "The service number table cdrhome.service holds a number more than once (" +
+                                                std::string(failure.what()) + ")");
     }
     runner_.execute(kIsdKey);
 

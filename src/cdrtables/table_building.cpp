@@ -39,11 +39,11 @@ constexpr const char* kIdentifiedCopy = "raw.rawexg";
 constexpr const char* kReplacedRaw = "raw.rawexgold";
 
 struct ExchangeLookup {
-    const char* source;     // the reference table: dn or code, and exg
-    const char* probe;      // the name of its in-memory copy
-    const char* key;        // its key column
-    std::string match;      // what of the raw record a must equal the key
-    std::string inPlace;    // the statement that assigns the same in place
+    const char* source;   // the reference table: dn or code, and exg
+    const char* probe;    // the name of its in-memory copy
+    const char* key;      // its key column
+    std::string match;    // what of the raw record a must equal the key
+    std::string inPlace;  // the statement that assigns the same in place
 };
 
 std::string firstValue(DbConnection& connection, const std::string& query) {
@@ -119,7 +119,8 @@ void createCdrTable(TaskRunner& runner, const CdrRunValues& values, const std::s
     runner.showProgress("4", "Writing CDR Table");
     runner.execute("drop table if exists " + staging);
     runner.writeLogLine("Creating Blank CDR Table");
-    runner.execute("create table " + staging + kCdrTableEngine + " select " + kCopiedColumns + " from raw.raw where 0=1");
+    runner.execute("create table " + staging + kCdrTableEngine + " select " + kCopiedColumns +
+                   " from raw.raw where 0=1");
     runner.writeLogLine("Altering CDR Table");
     runner.execute("alter table " + staging + " add (cug char(2),cugid varchar(20),cyc char(1))");
     try {
@@ -161,9 +162,10 @@ std::string prefixStatement(int level) {
 }
 
 void identifyByPrefix(TaskRunner& runner, int level) {
-    ExchangeLookup lookup{"cdrhome.levels", "raw.probe_levels", "code", "left(a.calling_id," + std::to_string(9 - level) + ")",
-                          prefixStatement(level)};
-    runner.runTask(level, [&] { assignExchanges(runner, lookup); }, "Level " + std::to_string(level) + " Analysis");
+    ExchangeLookup lookup{"cdrhome.levels", "raw.probe_levels", "code",
+                          "left(a.calling_id," + std::to_string(9 - level) + ")", prefixStatement(level)};
+    runner.runTask(
+        level, [&] { assignExchanges(runner, lookup); }, "Level " + std::to_string(level) + " Analysis");
 }
 
 bool launchCdrTable(TaskRunner& runner, const CdrRunValues& values) {

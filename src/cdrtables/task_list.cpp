@@ -15,13 +15,17 @@ void TaskList::resetStatus() {
 }
 
 TaskList cdrTableTasks() {
-    const char* captions[] = {
-        "Exchange Identification Level(1/3)", "Exchange Identification Level(2/3)",
-        "Exchange Identification Level(3/3)", "Launching CDR Table",
-        "Indexing CDR Table",                 "Business Group Record Marking",
-        "Centrex Group Record Marking",       "CUG Report",
-        "Apply Filter",                       "Dumping Data to /dump folder",
-        "Clearing Raw Table"};
+    const char* captions[] = {"Exchange Identification Level(1/3)",
+                              "Exchange Identification Level(2/3)",
+                              "Exchange Identification Level(3/3)",
+                              "Launching CDR Table",
+                              "Indexing CDR Table",
+                              "Business Group Record Marking",
+                              "Centrex Group Record Marking",
+                              "CUG Report",
+                              "Apply Filter",
+                              "Dumping Data to /dump folder",
+                              "Clearing Raw Table"};
     std::vector<TaskRow> rows;
     for (const char* caption : captions) rows.push_back(TaskRow{true, caption, kStatusPending, {}, {}});
     TaskList list(std::move(rows));

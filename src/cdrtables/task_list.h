@@ -44,9 +44,8 @@ TaskList cdrTableTasks();
 
 // The CDR Table Maker's row numbers.
 namespace cdr_rows {
-inline constexpr int kLevel1 = 1, kLevel2 = 2, kLevel3 = 3, kLaunch = 4, kIndex = 5,
-                     kBusinessGroup = 6, kCentrex = 7, kCugReport = 8, kFilter = 9,
-                     kDump = 10, kRawClear = 11;
+inline constexpr int kLevel1 = 1, kLevel2 = 2, kLevel3 = 3, kLaunch = 4, kIndex = 5, kBusinessGroup = 6, kCentrex = 7,
+                     kCugReport = 8, kFilter = 9, kDump = 10, kRawClear = 11;
 }
 
 }  // namespace tevra

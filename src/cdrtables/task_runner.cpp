@@ -41,8 +41,7 @@ std::string formatLogLine(std::string_view date, std::string_view time, std::str
     return line;
 }
 
-TaskRunner::TaskRunner(DbConnection& connection, RunnerView& view, TaskList tasks, std::string logPath,
-                       Clock clock)
+TaskRunner::TaskRunner(DbConnection& connection, RunnerView& view, TaskList tasks, std::string logPath, Clock clock)
     : connection_(connection), view_(view), tasks_(std::move(tasks)), logPath_(std::move(logPath)),
       clock_(std::move(clock)) {}
 
@@ -92,10 +91,8 @@ RunOutcome TaskRunner::failRun(const std::string& text) {
 RunOutcome TaskRunner::endAfterFailure(const std::exception& failure) {
     const auto* statement = dynamic_cast<const DbException*>(&failure);
     const bool stopped = stopClicked_.load() || stopRequested_.load();
-    if (statement == nullptr || !isCancelledStatement(*statement) || !stopped)
-        return failRun(failure.what());
-    if (stopClicked_.exchange(false))
-        writeLogLine(kStoppedByUser);
+    if (statement == nullptr || !isCancelledStatement(*statement) || !stopped) return failRun(failure.what());
+    if (stopClicked_.exchange(false)) writeLogLine(kStoppedByUser);
     stopRequested_ = true;
     return endRun();
 }
@@ -109,7 +106,8 @@ void TaskRunner::letInputThrough() {
 }
 
 void TaskRunner::runTask(int row, std::string_view statement, std::string_view caption) {
-    runTask(row, [this, statement] { execute(statement); }, caption);
+    runTask(
+        row, [this, statement] { execute(statement); }, caption);
 }
 
 void TaskRunner::runTask(int row, const std::function<void()>& work, std::string_view caption) {

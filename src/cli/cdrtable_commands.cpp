@@ -122,21 +122,24 @@ void registerCdrTableCommands(CLI::App& app, int& exitCode) {
     import->add_option("--columns", importArguments->columns,
                        "the columns the file's fields fill, in order (default: all columns of the table; an "
                        "extraction output fills raw.raw's first six and leaves exg empty)");
-    import->add_option("file", importArguments->file, "the text file: fields separated by ',', lines ending in CR LF or LF")
+    import
+        ->add_option("file", importArguments->file,
+                     "the text file: fields separated by ',', lines ending in CR LF or LF")
         ->required();
-    import->callback([importArguments, &exitCode] { exitCode = runImport(*importArguments); });
+    import->callback([importArguments, &exitCode] { exitCode = runImport(*importArguments);
+});
 
-    auto makeArguments = std::make_shared<MakeCdrArguments>();
-    CLI::App* make = app.add_subcommand("make-cdr", "Build and process the month's CDR table from raw.raw");
-    addServerOptions(*make, makeArguments->server);
-    make->add_option("--month", makeArguments->month, "JAN to DEC")->required();
-    make->add_option("--year", makeArguments->year, "four digits")->required();
-    make->add_option("--area-codes", makeArguments->areaCodes,
-                     "the 3 digit area codes, comma-separated (default: those of cdrhome.exg)");
-    make->add_option("--tasks", makeArguments->tasks, "the rows to run, such as 1-8,10 (default: all but 9 and 11)");
-    make->add_option("--dump", makeArguments->dump, "\"STD Calls Only\", \"STD and '9' Level Calls\" or \"All Calls\"");
-    make->add_flag("--filtered-only", makeArguments->filteredOnly, "dump the monthly and bimonthly cycles apart");
-    make->callback([makeArguments, &exitCode] { exitCode = runMakeCdr(*makeArguments); });
-}
+auto makeArguments = std::make_shared<MakeCdrArguments>();
+CLI::App* make = app.add_subcommand("make-cdr", "Build and process the month's CDR table from raw.raw");
+addServerOptions(*make, makeArguments->server);
+make->add_option("--month", makeArguments->month, "JAN to DEC")->required();
+make->add_option("--year", makeArguments->year, "four digits")->required();
+make->add_option("--area-codes", makeArguments->areaCodes,
+                 "the 3 digit area codes, comma-separated (default: those of cdrhome.exg)");
+make->add_option("--tasks", makeArguments->tasks, "the rows to run, such as 1-8,10 (default: all but 9 and 11)");
+make->add_option("--dump", makeArguments->dump, "\"STD Calls Only\", \"STD and '9' Level Calls\" or \"All Calls\"");
+make->add_flag("--filtered-only", makeArguments->filteredOnly, "dump the monthly and bimonthly cycles apart");
+make->callback([makeArguments, &exitCode] { exitCode = runMakeCdr(*makeArguments); });
+}  // namespace tevra::cli
 
 }  // namespace tevra::cli

@@ -18,10 +18,10 @@ enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
 
 // Options shared by every command that talks to a server.
 struct ServerOptions {
-    std::string host;      // default: the stored last host, else localhost
+    std::string host;  // default: the stored last host, else localhost
     unsigned port = 3306;
-    std::string user;      // default: the stored last user
-    std::string workDir;   // default: $TEVRA_HOME, else ~/Tevra
+    std::string user;     // default: the stored last user
+    std::string workDir;  // default: $TEVRA_HOME, else ~/Tevra
     std::string dumpDir = "/dump";
     // Print a hint on stderr when the sign-in finds no system databases.
     bool hintSetup = true;

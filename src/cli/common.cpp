@@ -61,7 +61,8 @@ void CliSessionView::offerSetup() {
 }
 
 void addServerOptions(CLI::App& command, ServerOptions& options) {
-    command.add_option("--host", options.host, "MySQL server, also as name:port (default: the last host, else localhost)");
+    command.add_option("--host", options.host,
+                       "MySQL server, also as name:port (default: the last host, else localhost)");
     command.add_option("--port", options.port, "MySQL server port")->check(CLI::Range(1, 65535));
     command.add_option("--user", options.user, "MySQL user (default: the last user)");
     addWorkDirOption(command, options.workDir);
@@ -69,7 +70,8 @@ void addServerOptions(CLI::App& command, ServerOptions& options) {
 }
 
 void addWorkDirOption(CLI::App& command, std::string& workDir) {
-    command.add_option("--work-dir", workDir, "the folder that stands for the drive root (default: $TEVRA_HOME, else ~/Tevra)");
+    command.add_option("--work-dir", workDir,
+                       "the folder that stands for the drive root (default: $TEVRA_HOME, else ~/Tevra)");
 }
 
 std::string resolveWorkDir(const std::string& given) {
@@ -123,7 +125,8 @@ bool connectSession(ServerOptions& options) {
         return false;
     }
     std::string host = options.host;
-    if (options.port != 3306 && splitHost(host, 0).port == 0) host = hostWithPort(splitHost(host, 0).name, options.port);
+    if (options.port != 3306 && splitHost(host, 0).port == 0)
+        host = hostWithPort(splitHost(host, 0).name, options.port);
     CliSessionView view;
     view.hintSetup = options.hintSetup;
     session().connect(host, options.user, *password, view);

@@ -135,8 +135,7 @@ bool detectAll(const std::vector<std::string>& paths, std::vector<ExtractionFile
     }
     if (!duplicates.empty()) {
         std::cerr << "The Following files Already Exists \n";
-        for (const std::string& path : duplicates)
-            std::cerr << '\n' << path;
+        for (const std::string& path : duplicates) std::cerr << '\n' << path;
         std::cerr << std::endl;
     }
     return true;
@@ -144,7 +143,8 @@ bool detectAll(const std::vector<std::string>& paths, std::vector<ExtractionFile
 
 // "-", or a path that names the file standard output goes to (/dev/stdout).
 bool isStandardOutput(const std::string& path) {
-    struct stat named {}, out {};
+    struct stat named {
+    }, out{};
     return path == "-" || (::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
                            named.st_dev == out.st_dev && named.st_ino == out.st_ino);
 }
@@ -166,11 +166,9 @@ int runDetect(const std::vector<std::string>& paths) {
 
 int runExtract(ExtractArguments& args) {
     std::vector<ExtractionFile> files;
-    if (!detectAll(args.files, files))
-        return ExitFailed;
+    if (!detectAll(args.files, files)) return ExitFailed;
     std::string work = resolveWorkDir(args.workDir);
-    if (work.empty())
-        return ExitFailed;
+    if (work.empty()) return ExitFailed;
     ExtractionOptions& options = args.options;
     options.outputPath = args.output.empty() ? (std::filesystem::path(work) / "morvil.txt").string() : args.output;
     options.logPath = args.log.empty() ? (std::filesystem::path(work) / "morvil.log").string() : args.log;
@@ -193,13 +191,15 @@ void registerExtractionCommands(CLI::App& app, int& exitCode) {
     auto args = std::make_shared<ExtractArguments>();
     args->options.e10bYear = currentYear();
     args->options.cdotYear = currentYear();
-    CLI::App* extract = app.add_subcommand("extract", "Decode CDR files, in the order given, into one output file and its log");
+    CLI::App* extract =
+        app.add_subcommand("extract", "Decode CDR files, in the order given, into one output file and its log");
     extract->add_option("files", args->files, "CDR files")->required();
     extract->add_option("-o,--output", args->output, "output file, - for stdout (default: WORK/morvil.txt)");
     extract->add_option("--log", args->log, "log file, - for stdout (default: WORK/morvil.log)");
     extract->add_option("--e10b-year", args->options.e10bYear, "year written into E10B dates (default: this year)")
         ->check(checkYear);
-    extract->add_option("--cdot-year", args->options.cdotYear, "year of C-DOT dates from file names (default: this year)")
+    extract
+        ->add_option("--cdot-year", args->options.cdotYear, "year of C-DOT dates from file names (default: this year)")
         ->check(checkYear);
     extract->add_option("--cdot-prefix", args->options.cdotPrefix, "code prefix put before C-DOT calling numbers")
         ->check(checkPrefix);

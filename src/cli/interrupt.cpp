@@ -34,8 +34,7 @@ extern "C" void onInterrupt(int) {
 
 InterruptWatch::InterruptWatch(const SignIn& signIn, const DbConnection& connection, std::function<void()> stop)
     : signIn_(signIn), connection_(connection), stop_(std::move(stop)) {
-    if (::pipe2(wake_, O_CLOEXEC) != 0)
-        return;
+    if (::pipe2(wake_, O_CLOEXEC) != 0) return;
     wakeUp = wake_[1];
     watcher_ = std::thread([this] { watch(); });
     struct sigaction action {};
@@ -45,8 +44,7 @@ InterruptWatch::InterruptWatch(const SignIn& signIn, const DbConnection& connect
 }
 
 InterruptWatch::~InterruptWatch() {
-    if (!watcher_.joinable())
-        return;
+    if (!watcher_.joinable()) return;
     ::sigaction(SIGINT, &previousAction, nullptr);
     wakeUp = -1;
     const char byte = kDone;
@@ -60,14 +58,10 @@ void InterruptWatch::watch() {
     for (;;) {
         char byte = 0;
         const ssize_t got = ::read(wake_[0], &byte, 1);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0 || byte == kDone)
-            return;
-        if (stop_)
-            stop_();
-        if (cancelStatement(signIn_, connection_.connectionId()) != CancelResult::NoAnswer)
-            continue;
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || byte == kDone) return;
+        if (stop_) stop_();
+        if (cancelStatement(signIn_, connection_.connectionId()) != CancelResult::NoAnswer) continue;
         // On a terminal the live progress line is left on a line of its own.
         std::cerr << (::isatty(STDERR_FILENO) ? "\n" : "") << kServerDoesNotAnswer << std::endl;
     }

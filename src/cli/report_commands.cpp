@@ -130,8 +130,8 @@ int runSelectCdr(SelectCdrArguments& arguments) {
 
 void registerReportCommands(CLI::App& app, int& exitCode) {
     auto special = std::make_shared<SpecialServicesArguments>();
-    CLI::App* ss = app.add_subcommand(
-        "special-services", "Mark the service numbers' calls and write the month's ISD and 1551 reports");
+    CLI::App* ss = app.add_subcommand("special-services",
+                                      "Mark the service numbers' calls and write the month's ISD and 1551 reports");
     addServerOptions(*ss, special->server);
     ss->add_option("--month", special->month, "JAN to DEC")->required();
     ss->add_option("--year", special->year, "four digits")->required();

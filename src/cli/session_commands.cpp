@@ -18,11 +18,20 @@ std::string gridText(const std::string& text) {
     std::string cell;
     for (char c : text) {
         switch (c) {
-        case '\t': cell += "\\t"; break;
-        case '\n': cell += "\\n"; break;
-        case '\r': cell += "\\r"; break;
-        case '\\': cell += "\\\\"; break;
-        default: cell += c;
+        case '\t':
+            cell += "\\t";
+            break;
+        case '\n':
+            cell += "\\n";
+            break;
+        case '\r':
+            cell += "\\r";
+            break;
+        case '\\':
+            cell += "\\\\";
+            break;
+        default:
+            cell += c;
         }
     }
     return cell;
@@ -77,8 +86,8 @@ class CliCheckView : public SystemCheckView {
 public:
     void clearRows() override {}
     void addRow(const CheckRow& row) override {
-        std::cout << row.number << '\t' << row.database << '\t' << row.table << '\t' << row.field << '\t'
-                  << row.message << '\n';
+        std::cout << row.number << '\t' << row.database << '\t' << row.table << '\t' << row.field << '\t' << row.message
+                  << '\n';
     }
     void setRepairEnabled(bool) override {}
     void showMessage(std::optional<MessageIcon> icon, const std::string& text) override {
@@ -107,12 +116,11 @@ void registerSessionCommands(CLI::App& app, int& exitCode) {
 
     auto checkOptions = std::make_shared<ServerOptions>();
     auto repair = std::make_shared<bool>(false);
-    CLI::App* checkTables = app.add_subcommand("check-tables", "Check the system tables; --repair mends what is missing");
+    CLI::App* checkTables =
+        app.add_subcommand("check-tables", "Check the system tables; --repair mends what is missing");
     addServerOptions(*checkTables, *checkOptions);
     checkTables->add_flag("--repair", *repair, "create what is missing and rebuild tables that lack columns");
-    checkTables->callback([checkOptions, repair, &exitCode] {
-        exitCode = runCheckTables(*checkOptions, *repair);
-    });
+    checkTables->callback([checkOptions, repair, &exitCode] { exitCode = runCheckTables(*checkOptions, *repair); });
 
     auto queryOptions = std::make_shared<ServerOptions>();
     auto statement = std::make_shared<std::string>();

@@ -67,7 +67,8 @@ std::set<int> parseRows(const std::string& text, int rowCount) {
             throw std::invalid_argument("--tasks: '" + piece + "' is not a row number or a range such as 1-8");
         }
         if (first < 1 || last > rowCount || first > last) {
-            throw std::invalid_argument("--tasks: '" + piece + "' is outside the rows 1 to " + std::to_string(rowCount));
+            throw std::invalid_argument("--tasks: '" + piece + "' is outside the rows 1 to " +
+                                        std::to_string(rowCount));
         }
         for (int row = first; row <= last; ++row) rows.insert(row);
     }

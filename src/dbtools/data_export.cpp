@@ -20,7 +20,8 @@ namespace {
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 std::size_t characterCount(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !isContinuationByte(c); }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return !isContinuationByte(c); }));
 }
 
 // The first `count` characters of the text.
@@ -81,8 +82,10 @@ ColumnLayout memberLayout(std::string_view type, std::string_view list) {
         longest = std::max(longest, characterCount(member));
         all += characterCount(member);
     }
-    if (type.substr(0, 4) == "set(") all += members.empty() ? 0 : members.size() - 1;
-    else all = longest;
+    if (type.substr(0, 4) == "set(")
+        all += members.empty() ? 0 : members.size() - 1;
+    else
+        all = longest;
     return {std::max<std::size_t>(all, 1), Alignment::Left, false};
 }
 
@@ -234,7 +237,8 @@ ColumnLayout columnLayout(std::string_view type) {
         return memberLayout(type, type.substr(open + 1, type.rfind(')') - open - 1));
     }
     std::size_t close = type.find(')', open);
-    std::string_view inside = type.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1);
+    std::string_view inside =
+        type.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1);
     if (std::optional<std::size_t> width = wholeNumber(inside)) {
         bool isText = type.find("char") != std::string_view::npos;
         return {*width, isText ? Alignment::Left : Alignment::Right, false};
@@ -245,7 +249,8 @@ ColumnLayout columnLayout(std::string_view type) {
 
 std::string exportStatement(const DataExport& request) {
     std::string list;
-    for (const std::string& column : request.columns) list += (list.empty() ? "" : ",") + DbConnection::quoteName(column);
+    for (const std::string& column : request.columns)
+        list += (list.empty() ? "" : ",") + DbConnection::quoteName(column);
     return "select " + list + " from " + DbConnection::quoteName(request.database) + "." +
            DbConnection::quoteName(request.table);
 }
@@ -285,8 +290,10 @@ ExportOutcome exportData(DbConnection& connection, const DataExport& request, Ex
     std::vector<ColumnCut> cuts(request.columns.size());
     for (; !rows.eof(); rows.moveNext()) {
         ++outcome.records;
-        if (fixed) appendFixedLine(file.buffer(), rows, layout, cuts, outcome.records);
-        else appendCsvLine(file.buffer(), rows);
+        if (fixed)
+            appendFixedLine(file.buffer(), rows, layout, cuts, outcome.records);
+        else
+            appendCsvLine(file.buffer(), rows);
         file.flushWhenFull();
         progress.recordWritten();
         if (view.stopRequested()) {

@@ -61,9 +61,12 @@ std::string createdTableMessage(const NewTable& table) {
 
 std::string Confirmation::title() const {
     switch (operation) {
-    case DbOperation::EmptyTable: return "Empty Table";
-    case DbOperation::DropDatabase: return "Drop Database";
-    case DbOperation::DropTable: return "Drop Table";
+    case DbOperation::EmptyTable:
+        return "Empty Table";
+    case DbOperation::DropDatabase:
+        return "Drop Database";
+    case DbOperation::DropTable:
+        return "Drop Table";
     }
     return {};
 }
@@ -74,16 +77,17 @@ std::string Confirmation::caption2() const { return operation == DbOperation::Em
 
 std::string Confirmation::caption3() const {
     switch (operation) {
-    case DbOperation::EmptyTable: return "the Table";
-    case DbOperation::DropDatabase: return "Database";
-    case DbOperation::DropTable: return "Table";
+    case DbOperation::EmptyTable:
+        return "the Table";
+    case DbOperation::DropDatabase:
+        return "Database";
+    case DbOperation::DropTable:
+        return "Table";
     }
     return {};
 }
 
-std::string Confirmation::caption4() const {
-    return isTableOperation(operation) ? database + " . " + table : database;
-}
+std::string Confirmation::caption4() const { return isTableOperation(operation) ? database + " . " + table : database; }
 
 std::string Confirmation::caption5() const {
     return "With " + std::to_string(count) + (isTableOperation(operation) ? " Records" : " Tables");
@@ -109,12 +113,15 @@ Confirmation prepareConfirmation(DbConnection& connection, DbOperation operation
 // The blanks around the dot are those of the confirmation's object text; the server
 // reads the same table.
 std::string confirmedStatement(const Confirmation& confirmation) {
-    std::string table = DbConnection::quoteName(confirmation.database) + " . " +
-                        DbConnection::quoteName(confirmation.table);
+    std::string table =
+        DbConnection::quoteName(confirmation.database) + " . " + DbConnection::quoteName(confirmation.table);
     switch (confirmation.operation) {
-    case DbOperation::EmptyTable: return "truncate table " + table;
-    case DbOperation::DropDatabase: return "drop database " + DbConnection::quoteName(confirmation.database);
-    case DbOperation::DropTable: return "drop table " + table;
+    case DbOperation::EmptyTable:
+        return "truncate table " + table;
+    case DbOperation::DropDatabase:
+        return "drop database " + DbConnection::quoteName(confirmation.database);
+    case DbOperation::DropTable:
+        return "drop table " + table;
     }
     return {};
 }

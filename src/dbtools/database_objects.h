@@ -52,15 +52,15 @@ enum class DbOperation { EmptyTable = 1, DropDatabase = 2, DropTable = 3 };
 struct Confirmation {
     DbOperation operation = DbOperation::EmptyTable;
     std::string database;
-    std::string table;  // empty for a database
+    std::string table;    // empty for a database
     long long count = 0;  // records of the table, tables of the database
 
-    std::string title() const;    // "Empty Table", "Drop Database", "Drop Table"
-    std::string caption1() const; // "Are you Sure to"
-    std::string caption2() const; // "Empty" or "DROP"
-    std::string caption3() const; // "the Table", "Database", "Table"
-    std::string caption4() const; // the object: "db . table" or "db"
-    std::string caption5() const; // "With N Records", "With N Tables"
+    std::string title() const;     // "Empty Table", "Drop Database", "Drop Table"
+    std::string caption1() const;  // "Are you Sure to"
+    std::string caption2() const;  // "Empty" or "DROP"
+    std::string caption3() const;  // "the Table", "Database", "Table"
+    std::string caption4() const;  // the object: "db . table" or "db"
+    std::string caption5() const;  // "With N Records", "With N Tables"
 };
 
 // Reads the count for the confirmation of the operation on the given database and

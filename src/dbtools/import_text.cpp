@@ -54,8 +54,8 @@ std::string rowsLeftBehind(DbConnection& connection, const TextImport& import) {
 std::string importStatement(const TextImport& import, const DbConnection& connection) {
     std::string path = workPath(import.path).string();
     std::replace(path.begin(), path.end(), '\\', '/');
-    return "LOAD DATA LOCAL INFILE " + connection.quote(path) + " INTO TABLE " + DbConnection::quoteName(import.database) +
-           "." + DbConnection::quoteName(import.table) +
+    return "LOAD DATA LOCAL INFILE " + connection.quote(path) + " INTO TABLE " +
+           DbConnection::quoteName(import.database) + "." + DbConnection::quoteName(import.table) +
            " FIELDS TERMINATED BY ',' LINES TERMINATED BY " + (import.lineEnd == LineEnd::Lf ? "'\\n'" : "'\\r\\n'") +
            " (" + columnList(import.columns) + ")";
 }

@@ -35,13 +35,11 @@ LineEnd fileLineEnd(const std::string& path);
 // count, since rows loaded before the failure stay in a table that is not transactional), RawTableBusy when the table is raw.raw and another writer
 // holds it. When the server warned about the file's values (a number cut
 // to fit its column, a line with too few fields), `warnings` receives a line saying so.
-long long importTextFile(DbConnection& connection, const TextImport& import,
-                         std::string* warnings = nullptr);
+long long importTextFile(DbConnection& connection, const TextImport& import, std::string* warnings = nullptr);
 // "N Records Imported".
 std::string importedMessage(long long records);
 
 // The columns of a table in the server's order (from "desc"). Throws DbException.
-std::vector<std::string> tableColumns(DbConnection& connection, const std::string& database,
-                                      const std::string& table);
+std::vector<std::string> tableColumns(DbConnection& connection, const std::string& database, const std::string& table);
 
 }  // namespace tevra

@@ -85,9 +85,7 @@ void writeHistoryFile(const std::filesystem::path& path, const std::vector<std::
     }
 }
 
-std::vector<std::string> HistoryStore::load() const {
-    return unsaved_ ? *unsaved_ : readHistoryFile(path_);
-}
+std::vector<std::string> HistoryStore::load() const { return unsaved_ ? *unsaved_ : readHistoryFile(path_); }
 
 std::optional<std::string> HistoryStore::save(const std::vector<std::string>& entries) {
     try {
@@ -98,8 +96,7 @@ std::optional<std::string> HistoryStore::save(const std::vector<std::string>& en
         unsaved_ = entries;
         if (told_) return std::nullopt;
         told_ = true;
-        return std::string(error.what()) +
-               ". The history is kept while Tevra runs and is lost when it ends.";
+        return std::string(error.what()) + ". The history is kept while Tevra runs and is lost when it ends.";
     }
 }
 

@@ -4,6 +4,9 @@
 #include "extraction/decode_helpers.h"
 #include "platform/program.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -12,9 +15,6 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tevra {
 
@@ -173,7 +173,6 @@ private:
 };
 
 namespace {
-
 
 // "YYYY-MM-dd  HH:mm:ss" of the local time now.
 std::string logTimeStamp() {

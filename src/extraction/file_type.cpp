@@ -2,12 +2,12 @@
 
 #include "extraction/decode_helpers.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
 #include <vector>
 
 namespace tevra {
@@ -51,9 +51,7 @@ bool isE10b(const Head& b) {
 }
 
 // Records that begin with 0x84 followed by their own length.
-bool isEwsd(const Head& b) {
-    return b[1] == 0x84 && b[std::size_t{b[2]} + 1] == 0x84;
-}
+bool isEwsd(const Head& b) { return b[1] == 0x84 && b[std::size_t{b[2]} + 1] == 0x84; }
 
 // 127-byte text records that begin with the same six upper-case letters.
 bool is5ess(const Head& b) {
@@ -66,15 +64,11 @@ bool is5ess(const Head& b) {
     return true;
 }
 
-bool isOcbMarker(const Head& b, std::size_t pos) {
-    return b[pos] == 0xC6 && b[pos + 1] == 0xC4;
-}
+bool isOcbMarker(const Head& b, std::size_t pos) { return b[pos] == 0xC6 && b[pos + 1] == 0xC4; }
 
 // Block headers marked C6 C4: after a 32-byte prefix, after the 928-byte first block,
 // or at the very start of a plain file.
-bool isOcb(const Head& b) {
-    return isOcbMarker(b, 33) || isOcbMarker(b, 929) || isOcbMarker(b, 1);
-}
+bool isOcb(const Head& b) { return isOcbMarker(b, 33) || isOcbMarker(b, 929) || isOcbMarker(b, 1); }
 
 bool isCdot(const Head& b, std::size_t recordSize) {
     for (std::size_t k = 0; k < 20; ++k) {

@@ -57,8 +57,6 @@ void setUpdatePageSetting(const std::string& address) {
     settings.sync();
 }
 
-std::string settingsFileName() {
-    return QSettings(settingsName(), settingsName()).fileName().toStdString();
-}
+std::string settingsFileName() { return QSettings(settingsName(), settingsName()).fileName().toStdString(); }
 
 }  // namespace tevra

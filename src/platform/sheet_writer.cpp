@@ -64,8 +64,8 @@ void SheetWriter::writeText(int row, int column, std::string_view text, bool bol
 void SheetWriter::writeNumber(int row, int column, double number, bool bold) {
     char shown[32];
     noteLength(column, static_cast<std::size_t>(std::snprintf(shown, sizeof shown, "%.15g", number)));
-    check(worksheet_write_number(sheet_, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(column - 1),
-                                 number, format(bold)),
+    check(worksheet_write_number(sheet_, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(column - 1), number,
+                                 format(bold)),
           row);
 }
 

@@ -36,11 +36,12 @@ double fittedColumnWidth(std::size_t longestText);
 // How one cell looks in the written file.
 struct CellLook {
     bool bold = false;
-    long interior = -1;  // RGB, -1 for none
+    long interior = -1;   // RGB, -1 for none
     double fontSize = 0;  // 0: the program's default
     bool border = false;
     bool operator<(const CellLook& other) const {
-        return std::tie(bold, interior, fontSize, border) < std::tie(other.bold, other.interior, other.fontSize, other.border);
+        return std::tie(bold, interior, fontSize, border) <
+               std::tie(other.bold, other.interior, other.fontSize, other.border);
     }
 };
 
@@ -74,10 +75,13 @@ private:
     std::string name_;
     std::map<std::pair<int, int>, CellValue> cells_;
     std::vector<int> boldRows_;
-    struct Interior { int row, first, last; CellColour colour; };
+    struct Interior {
+        int row, first, last;
+        CellColour colour;
+    };
     std::vector<Interior> interiors_;
     std::map<int, double> widths_;
-    double fontSize_ = 0;  // 0: the program's default
+    double fontSize_ = 0;        // 0: the program's default
     int borderColourIndex_ = 0;  // 0: no borders
 };
 

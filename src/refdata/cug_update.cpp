@@ -44,8 +44,8 @@ std::string wholeMonthQuery(const YearMonth& month) {
 }
 
 std::string partMonthQuery(const YearMonth& month) {
-    return "select * from cughome.cugnumbers where added_date like '" + month.keyText() +
-           "%' or removed_date like '" + month.keyText() + "%'";
+    return "select * from cughome.cugnumbers where added_date like '" + month.keyText() + "%' or removed_date like '" +
+           month.keyText() + "%'";
 }
 
 // A failed step, its text as the user reads it.
@@ -63,9 +63,8 @@ bool sameName(std::string_view a, std::string_view b) {
 void requireColumns(const DbRecordset& rs) {
     const auto& names = rs.fieldNames();
     for (const char* column : kCopiedColumns) {
-        bool named = std::any_of(names.begin(), names.end(), [column](const std::string& name) {
-            return sameName(name, column);
-        });
+        bool named = std::any_of(names.begin(), names.end(),
+                                 [column](const std::string& name) { return sameName(name, column); });
         if (!named) {
             throw UpdateFailure(std::string("The table ") + kSourceTable + " on the CUG server has no column " +
                                 column);

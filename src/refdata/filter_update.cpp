@@ -10,22 +10,32 @@ namespace {
 
 // What differs between the two filters.
 struct FilterLayout {
-    const char* table;          // in cdrhome
-    const char* columns;        // as inserted and dumped
-    const char* workFile;       // in the work folder
+    const char* table;     // in cdrhome
+    const char* columns;   // as inserted and dumped
+    const char* workFile;  // in the work folder
     const char* dumpFile;
     const char* noDataLine;
     const char* truncatedLine;
-    const char* secondValue;    // what a number may not have two of
-    std::size_t shortestLine;   // a shorter line cannot hold what the layout takes
+    const char* secondValue;   // what a number may not have two of
+    std::size_t shortestLine;  // a shorter line cannot hold what the layout takes
 };
 
-constexpr FilterLayout kGeneral{"filter", "exg,dn,cyc", "filter.csv", "filter_old.csv",
-                                "Filter Table has No Data. Nothing To Dump", "Filter Table Truncated",
-                                "cycles", 34};
-constexpr FilterLayout kSpecial{"filter0", "exg,dn", "filter0.csv", "filter0_old.csv",
-                                "filter0 Table has No Data. Nothing To Dump", "filter0 Table Truncated",
-                                "exchanges", 7};
+constexpr FilterLayout kGeneral{"filter",
+                                "exg,dn,cyc",
+                                "filter.csv",
+                                "filter_old.csv",
+                                "Filter Table has No Data. Nothing To Dump",
+                                "Filter Table Truncated",
+                                "cycles",
+                                34};
+constexpr FilterLayout kSpecial{"filter0",
+                                "exg,dn",
+                                "filter0.csv",
+                                "filter0_old.csv",
+                                "filter0 Table has No Data. Nothing To Dump",
+                                "filter0 Table Truncated",
+                                "exchanges",
+                                7};
 
 const FilterLayout& layoutOf(FilterType type) { return type == FilterType::General ? kGeneral : kSpecial; }
 
@@ -221,8 +231,9 @@ private:
     }
 
     void load() {
-        const std::string statement = "LOAD DATA LOCAL INFILE " + home_.quote(workPath_.string()) +
-                                      " INTO TABLE cdrhome.filterx FIELDS TERMINATED BY ',' LINES TERMINATED BY '\\r\\n'";
+        const std::string statement =
+            "LOAD DATA LOCAL INFILE " + home_.quote(workPath_.string()) +
+            " INTO TABLE cdrhome.filterx FIELDS TERMINATED BY ',' LINES TERMINATED BY '\\r\\n'";
         try {
             home_.execute(statement);
         } catch (const DbException& e) {
@@ -291,8 +302,8 @@ bool updateFilter(DbConnection& home, const FilterUpdateRequest& request, Filter
         run.run();
     } catch (const std::exception& e) {
         run.dropWorkTables();
-        view.showMessage(std::nullopt, std::string(e.what()) + "\nNothing was changed: cdrhome." +
-                                           run.layout().table + " keeps its previous rows.");
+        view.showMessage(std::nullopt, std::string(e.what()) + "\nNothing was changed: cdrhome." + run.layout().table +
+                                           " keeps its previous rows.");
         view.addProgressLine(kFilterFailureLine);
         return false;
     }

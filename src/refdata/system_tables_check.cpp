@@ -54,8 +54,8 @@ std::vector<std::string> rebuildStatements(const std::string& table) {
     if (table == "cdrhome.levels") return {std::string(kCreateLevelsRepair)};
     if (table == "cdrhome.cug") return {std::string(kCreateCugBasic), std::string(kCreateCugIndex)};
     const std::pair<const char*, std::string_view> keyedOnDn[] = {
-        {"filter", kCreateFilter},   {"filter0", kCreateFilter0}, {"service", kCreateService},
-        {"uniqueid", kCreateUniqueid}, {"wlloi", kCreateWlloi},   {"ff", kCreateFf},
+        {"filter", kCreateFilter},     {"filter0", kCreateFilter0}, {"service", kCreateService},
+        {"uniqueid", kCreateUniqueid}, {"wlloi", kCreateWlloi},     {"ff", kCreateFf},
     };
     for (const auto& [name, create] : keyedOnDn) {
         if (table == std::string("cdrhome.") + name) return {std::string(create), addPrimaryKeyOnDn(name)};
@@ -66,9 +66,9 @@ std::vector<std::string> rebuildStatements(const std::string& table) {
 std::vector<std::string> repairAllStatements() {
     using namespace schema;
     std::vector<std::string> statements;
-    for (std::string_view s : {kCreateCdrhome, kCreateCdr, kCreateRaw, kCreateSettings, kCreateCdrlog,
-                               kCreateCdrusers, kCreateExg, kCreateLevelsRepair, kCreateCugBasic, kCreateFilter,
-                               kCreateFilter0, kCreateService, kCreateUniqueid, kCreateWlloi, kCreateFf}) {
+    for (std::string_view s : {kCreateCdrhome, kCreateCdr, kCreateRaw, kCreateSettings, kCreateCdrlog, kCreateCdrusers,
+                               kCreateExg, kCreateLevelsRepair, kCreateCugBasic, kCreateFilter, kCreateFilter0,
+                               kCreateService, kCreateUniqueid, kCreateWlloi, kCreateFf}) {
         statements.emplace_back(s);
     }
     for (std::string_view table : kTablesKeyedOnDn) statements.push_back(addPrimaryKeyOnDn(table));
@@ -116,8 +116,7 @@ bool SystemTablesCheck::checkTable(const std::string& database, const std::strin
     return checkRow("desc " + database + "." + table, {0, database, table, "", "", false}, kTableMissing);
 }
 
-bool SystemTablesCheck::checkFields(const std::string& database, const std::string& table,
-                                    const std::string& fields) {
+bool SystemTablesCheck::checkFields(const std::string& database, const std::string& table, const std::string& fields) {
     bool all = true;
     for (const std::string& field : splitFields(fields)) {
         all &= checkRow("select " + field + " from " + database + "." + table + " limit 0,1",
@@ -170,7 +169,7 @@ bool SystemTablesCheck::listKeptCopies() {
         }
         rs.close();
         if (!present) continue;
-        CheckRow row{static_cast<int>(rows_.size()) + 1, t.database, oldTable, "",
+        CheckRow row{static_cast<int>(rows_.size()) + 1,   t.database, oldTable, "",
                      std::string(kRowsKeptFrom) + t.table, true};
         rows_.push_back(row);
         view_.addRow(row);

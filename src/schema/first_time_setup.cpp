@@ -4,10 +4,7 @@
 #include "schema/system_tables.h"
 
 namespace tevra {
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 void runFirstTimeSetup(Session& session, SessionView& view) {
     if (!session.connected()) {

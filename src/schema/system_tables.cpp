@@ -7,9 +7,9 @@ std::string addPrimaryKeyOnDn(std::string_view table) {
 }
 
 std::vector<std::string_view> firstTimeSetupStatements() {
-    return {kCreateCdrhome,  kCreateCdr,    kCreateRaw,         kCreateSettings, kCreateCdrlog,
-            kCreateCdrusers, kCreateExg,    kCreateLevelsSetup, kCreateCugBasic, kCreateFilter,
-            kCreateFilter0,  kCreateRawTable, kRawMaxRows,      kCreateCugIndex};
+    return {kCreateCdrhome,  kCreateCdr,      kCreateRaw,         kCreateSettings, kCreateCdrlog,
+            kCreateCdrusers, kCreateExg,      kCreateLevelsSetup, kCreateCugBasic, kCreateFilter,
+            kCreateFilter0,  kCreateRawTable, kRawMaxRows,        kCreateCugIndex};
 }
 
 }  // namespace tevra::schema

@@ -40,13 +40,13 @@ struct LocalInfileGuard {
         transfer->connection = &connection;
         if (!connection.allowedLocalFile_ || *connection.allowedLocalFile_ != fileName) {
             return failTransfer(*transfer, kErrorLocalFileRefused,
-                          std::string("The server asked for the workstation file '") + fileName +
-                              "', which the statement does not name; the request was refused");
+                                std::string("The server asked for the workstation file '") + fileName +
+                                    "', which the statement does not name; the request was refused");
         }
         transfer->file.reset(std::fopen(fileName, "rb"));
         if (!transfer->file) {
             return failTransfer(*transfer, kErrorFileNotFound,
-                          std::string("Cannot open the file '") + fileName + "': " + std::strerror(errno));
+                                std::string("Cannot open the file '") + fileName + "': " + std::strerror(errno));
         }
         return 0;
     }
@@ -263,9 +263,8 @@ std::string connectorVersion() { return mysql_get_client_info(); }
 
 std::string DbConnection::quote(std::string_view value) const {
     std::string escaped(value.size() * 2 + 1, '\0');
-    unsigned long n = mysql_
-        ? mysql_real_escape_string(mysql_, escaped.data(), value.data(), value.size())
-        : mysql_escape_string(escaped.data(), value.data(), value.size());
+    unsigned long n = mysql_ ? mysql_real_escape_string(mysql_, escaped.data(), value.data(), value.size())
+                             : mysql_escape_string(escaped.data(), value.data(), value.size());
     escaped.resize(n);
     return "'" + escaped + "'";
 }
@@ -377,9 +376,7 @@ void DbRecordset::close() {
     current_ = 0;
 }
 
-int DbRecordset::recordCount() const {
-    return fetch_ == DbFetch::Stream ? -1 : static_cast<int>(rows_.size());
-}
+int DbRecordset::recordCount() const { return fetch_ == DbFetch::Stream ? -1 : static_cast<int>(rows_.size()); }
 
 DbField DbRecordset::field(int position) const {
     if (eof()) throw std::out_of_range("No current record");

@@ -32,8 +32,14 @@ class DbError {
 public:
     int number() const { return number_; }
     const std::string& description() const { return description_; }
-    void clear() { number_ = 0; description_.clear(); }
-    void set(int number, std::string description) { number_ = number; description_ = std::move(description); }
+    void clear() {
+        number_ = 0;
+        description_.clear();
+    }
+    void set(int number, std::string description) {
+        number_ = number;
+        description_ = std::move(description);
+    }
 
 private:
     int number_ = 0;
@@ -43,8 +49,7 @@ private:
 // A failed operation, thrown to the caller with the server's number and text.
 class DbException : public std::runtime_error {
 public:
-    DbException(int number, const std::string& description)
-        : std::runtime_error(description), number_(number) {}
+    DbException(int number, const std::string& description) : std::runtime_error(description), number_(number) {}
     int number() const { return number_; }
 
 private:
@@ -55,8 +60,7 @@ private:
 class DbField {
 public:
     DbField() = default;
-    DbField(std::string name, std::optional<std::string> value)
-        : name_(std::move(name)), value_(std::move(value)) {}
+    DbField(std::string name, std::optional<std::string> value) : name_(std::move(name)), value_(std::move(value)) {}
 
     const std::string& name() const { return name_; }
     bool isNull() const { return !value_.has_value(); }

@@ -81,15 +81,24 @@ private:
 
     static std::string unescape(char c) {
         switch (c) {
-        case '0': return std::string(1, '\0');
-        case 'b': return "\b";
-        case 'n': return "\n";
-        case 'r': return "\r";
-        case 't': return "\t";
-        case 'Z': return "\x1a";
-        case '%': return "\\%";
-        case '_': return "\\_";
-        default: return std::string(1, c);
+        case '0':
+            return std::string(1, '\0');
+        case 'b':
+            return "\b";
+        case 'n':
+            return "\n";
+        case 'r':
+            return "\r";
+        case 't':
+            return "\t";
+        case 'Z':
+            return "\x1a";
+        case '%':
+            return "\\%";
+        case '_':
+            return "\\_";
+        default:
+            return std::string(1, c);
         }
     }
 
@@ -97,8 +106,10 @@ private:
         std::size_t start = pos_++;
         while (pos_ < text_.size()) {
             if (text_[pos_++] == '`') {
-                if (pos_ < text_.size() && text_[pos_] == '`') ++pos_;
-                else break;
+                if (pos_ < text_.size() && text_[pos_] == '`')
+                    ++pos_;
+                else
+                    break;
             }
         }
         return std::string(text_.substr(start, pos_ - start));

@@ -43,8 +43,8 @@ std::string hostWithPort(const std::string& name, unsigned port) {
 
 Session::Session() = default;
 
-void Session::connect(const std::string& host, const std::string& user, const std::string& password,
-                      SessionView& view, unsigned defaultPort) {
+void Session::connect(const std::string& host, const std::string& user, const std::string& password, SessionView& view,
+                      unsigned defaultPort) {
     if (connected_) {
         view.hideLogin();
         view.showMessage(MessageIcon::Information, "Connected", "Your Are Already Connected");

@@ -51,8 +51,8 @@ public:
     // Signs in; reports through the view. The password is kept in memory only, for
     // the connections of runs, and forgotten at Disconnect.
     // A host "name:port" connects to that port, otherwise 3306 (or defaultPort).
-    void connect(const std::string& host, const std::string& user, const std::string& password,
-                 SessionView& view, unsigned defaultPort = 3306);
+    void connect(const std::string& host, const std::string& user, const std::string& password, SessionView& view,
+                 unsigned defaultPort = 3306);
     void disconnect(SessionView& view);
     // False only when the server says database cdrhome does not exist.
     bool systemDatabasesPresent();

@@ -317,21 +317,36 @@ void drawExplore(QPainter& p) {
 
 Drawing drawingOf(Picture picture) {
     switch (picture) {
-    case Picture::Connect: return drawConnect;
-    case Picture::Disconnect: return drawDisconnect;
-    case Picture::NewDatabase: return drawDiskWithPlus;
-    case Picture::NewTable: return drawTableWithPlus;
-    case Picture::EmptyTable: return drawTableWithEraser;
-    case Picture::DropDatabase: return drawDiskWithCross;
-    case Picture::DropTable: return drawTableWithCross;
-    case Picture::MakeCdrTable: return drawTableWithGear;
-    case Picture::MorvilOven: return drawFlameOven;
-    case Picture::SelectCdr: return drawSelectCdr;
-    case Picture::About: return drawAbout;
-    case Picture::Query: return drawQuery;
-    case Picture::ImportText: return drawImport;
-    case Picture::ExploreDatabase: return drawExplore;
-    case Picture::ExportData: return drawExport;
+    case Picture::Connect:
+        return drawConnect;
+    case Picture::Disconnect:
+        return drawDisconnect;
+    case Picture::NewDatabase:
+        return drawDiskWithPlus;
+    case Picture::NewTable:
+        return drawTableWithPlus;
+    case Picture::EmptyTable:
+        return drawTableWithEraser;
+    case Picture::DropDatabase:
+        return drawDiskWithCross;
+    case Picture::DropTable:
+        return drawTableWithCross;
+    case Picture::MakeCdrTable:
+        return drawTableWithGear;
+    case Picture::MorvilOven:
+        return drawFlameOven;
+    case Picture::SelectCdr:
+        return drawSelectCdr;
+    case Picture::About:
+        return drawAbout;
+    case Picture::Query:
+        return drawQuery;
+    case Picture::ImportText:
+        return drawImport;
+    case Picture::ExploreDatabase:
+        return drawExplore;
+    case Picture::ExportData:
+        return drawExport;
     }
     return drawAbout;
 }

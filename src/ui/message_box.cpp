@@ -16,8 +16,8 @@ MessageHook& hook() {
 
 void setMessageHook(MessageHook h) { hook() = std::move(h); }
 
-QMessageBox::StandardButton messageBox(QWidget* parent, Icon icon, const QString& title,
-                                       const QString& text, bool yesNo) {
+QMessageBox::StandardButton messageBox(QWidget* parent, Icon icon, const QString& title, const QString& text,
+                                       bool yesNo) {
     const QString caption = title.isEmpty() ? QString::fromLatin1(kProgramTitle) : title;
     if (hook())
         return hook()(icon, caption, text, yesNo);

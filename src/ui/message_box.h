@@ -13,16 +13,16 @@ namespace tevra::ui {
 
 // Shows a message box with an OK button, or Yes and No buttons when yesNo is set.
 // Returns the button pressed. An empty title means the program's title "Tevra".
-QMessageBox::StandardButton messageBox(QWidget* parent, Icon icon, const QString& title,
-                                       const QString& text, bool yesNo = false);
+QMessageBox::StandardButton messageBox(QWidget* parent, Icon icon, const QString& title, const QString& text,
+                                       bool yesNo = false);
 
 // A message of the logic (SessionView::showMessage and the runs' views), with an OK
 // button.
 void messageBox(QWidget* parent, Icon icon, const std::string& title, const std::string& text);
 
 // Tests install a hook that records the message and gives the answer.
-using MessageHook = std::function<QMessageBox::StandardButton(Icon icon, const QString& title,
-                                                              const QString& text, bool yesNo)>;
+using MessageHook =
+    std::function<QMessageBox::StandardButton(Icon icon, const QString& title, const QString& text, bool yesNo)>;
 void setMessageHook(MessageHook hook);
 
 }  // namespace tevra::ui

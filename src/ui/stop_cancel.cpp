@@ -5,13 +5,13 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-
 namespace tevra::ui {
 
 void cancelRunStatement(QObject* window, const SignIn& signIn, unsigned long connectionId,
                         std::function<void()> noAnswer, std::function<bool()> stillRunning) {
     QPointer<QObject> guard(window);
-    if (!stillRunning) stillRunning = [] { return false; };
+    if (!stillRunning)
+        stillRunning = [] { return false; };
     cancelWhileRunning(signIn, connectionId, std::move(stillRunning),
                        [guard, noAnswer = std::move(noAnswer)](CancelResult answer) {
                            if (answer != CancelResult::NoAnswer || QCoreApplication::instance() == nullptr)

@@ -9,8 +9,7 @@
 
 namespace tevra::ui {
 
-ToolWindow::ToolWindow(const QString& name, const QString& title, QWidget* parent)
-    : QWidget(parent) {
+ToolWindow::ToolWindow(const QString& name, const QString& title, QWidget* parent) : QWidget(parent) {
     setObjectName(name);
     setWindowTitle(title);
     auto* outer = new QVBoxLayout(this);

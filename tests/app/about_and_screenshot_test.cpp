@@ -26,7 +26,8 @@ TEST(AboutWindow, NamesVersionLicenceAndLibraries) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(about.findChild<QLabel*>(QString::fromLatin1(c.label))->text(), c.text) << c.label;
-    EXPECT_TRUE(about.findChild<QLabel*>(QStringLiteral("lblLicence"))->text().startsWith(QStringLiteral("Proprietary")));
+    EXPECT_TRUE(
+        about.findChild<QLabel*>(QStringLiteral("lblLicence"))->text().startsWith(QStringLiteral("Proprietary")));
     EXPECT_EQ(programCaption(), QStringLiteral("Tevra 2.8"));
 }
 
@@ -43,7 +44,8 @@ TEST(Screenshot, DrawsEveryKindOfWindowAndRefusesUnknownNames) {
     QString error;
     EXPECT_FALSE(writeScreenshot(QStringLiteral("mdiNothing"), folder.filePath(QStringLiteral("x.png")), error));
     EXPECT_TRUE(error.contains(QStringLiteral("mdiNothing")));
-    EXPECT_FALSE(writeScreenshot(QStringLiteral("login"), folder.filePath(QStringLiteral("no/such/folder.png")), error));
+    EXPECT_FALSE(
+        writeScreenshot(QStringLiteral("login"), folder.filePath(QStringLiteral("no/such/folder.png")), error));
     EXPECT_TRUE(error.contains(QStringLiteral("folder.png")));
 }
 

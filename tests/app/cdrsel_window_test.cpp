@@ -1,8 +1,8 @@
 // The "Select CDR" window against the suite's server: its lists, the number box, and
 // "Get CDR" with its messages and report.
 
-#include "app/message_recorder.h"
 #include "cdrtables/window/cdrsel_window.h"
+#include "app/message_recorder.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
 #include "session/db.h"
@@ -32,8 +32,9 @@ namespace {
 using tevra::ui::Icon;
 using tevra::ui::mdiCDRSEL;
 
-const char* kMonthColumns = "(exg varchar(8),`date` date,`time` time,calling_id varchar(10),called_id varchar(15),"
-                            "duration int(6),units int(6),cug char(2),cugid varchar(20),cyc char(1))";
+const char* kMonthColumns =
+    "(exg varchar(8),`date` date,`time` time,calling_id varchar(10),called_id varchar(15),"
+    "duration int(6),units int(6),cug char(2),cugid varchar(20),cyc char(1))";
 
 class CdrselWindowTest : public ::testing::Test {
 protected:
@@ -50,11 +51,13 @@ protected:
         server_->execute("insert into cdrhome.exg values('EXA','453'),('EXC','4531'),('EXN',NULL)");
         for (const char* month : {"jan09", "cdrlog", "dec08", "jan2009", "feb09", "JAN09", "janua"})
             server_->execute(std::string("create table cdr.") + month + kMonthColumns);
-        server_->execute("insert into cdr.jan09(exg,date,time,calling_id,called_id,duration,units) values"
-                         "('EXA','2009-01-05','10:00:00','4531234567','0114567890',60,2),"
-                         "('EXA','2009-01-06','10:00:00','4531234567','214567',30,1)");
-        server_->execute("insert into cdr.feb09(exg,date,time,calling_id,called_id,duration,units) values"
-                         "('EXA','2009-02-01','08:00:00','4531234567','0225566',120,3)");
+        server_->execute(
+            "insert into cdr.jan09(exg,date,time,calling_id,called_id,duration,units) values"
+            "('EXA','2009-01-05','10:00:00','4531234567','0114567890',60,2),"
+            "('EXA','2009-01-06','10:00:00','4531234567','214567',30,1)");
+        server_->execute(
+            "insert into cdr.feb09(exg,date,time,calling_id,called_id,duration,units) values"
+            "('EXA','2009-02-01','08:00:00','4531234567','0225566',120,3)");
     }
     void TearDown() override {
         delete window_.data();
@@ -74,12 +77,14 @@ protected:
     QTreeWidget* months() const { return control<QTreeWidget>("ListView1"); }
     QStringList monthNames() const {
         QStringList names;
-        for (int row = 0; row < months()->topLevelItemCount(); ++row) names << months()->topLevelItem(row)->text(0);
+        for (int row = 0; row < months()->topLevelItemCount(); ++row)
+            names << months()->topLevelItem(row)->text(0);
         return names;
     }
     void tick(const QString& month) {
         for (int row = 0; row < months()->topLevelItemCount(); ++row) {
-            if (months()->topLevelItem(row)->text(0) == month) months()->topLevelItem(row)->setCheckState(0, Qt::Checked);
+            if (months()->topLevelItem(row)->text(0) == month)
+                months()->topLevelItem(row)->setCheckState(0, Qt::Checked);
         }
     }
     void getCdr() {
@@ -107,7 +112,8 @@ TEST_F(CdrselWindowTest, ListsMonthTablesByYearAndMonthAndTheExchanges) {
     EXPECT_EQ(names[1], "dec08");
     EXPECT_EQ(QSet<QString>(names.begin() + 2, names.begin() + 4), QSet<QString>({"jan09", "JAN09"}));
     EXPECT_EQ(names[4], "feb09");
-    for (int row = 0; row < months()->topLevelItemCount(); ++row) EXPECT_EQ(months()->topLevelItem(row)->checkState(0), Qt::Unchecked);
+    for (int row = 0; row < months()->topLevelItemCount(); ++row)
+        EXPECT_EQ(months()->topLevelItem(row)->checkState(0), Qt::Unchecked);
 
     auto* exchanges = control<QComboBox>("Combo1");
     ASSERT_EQ(exchanges->count(), 3);
@@ -146,7 +152,8 @@ TEST_F(CdrselWindowTest, GetCdrRefusesAWrongNumberAndNoMonth) {
     tick("jan09");
     getCdr();
     control<QLineEdit>("Text1")->setText("1234567");
-    for (int row = 0; row < months()->topLevelItemCount(); ++row) months()->topLevelItem(row)->setCheckState(0, Qt::Unchecked);
+    for (int row = 0; row < months()->topLevelItemCount(); ++row)
+        months()->topLevelItem(row)->setCheckState(0, Qt::Unchecked);
     getCdr();
     // Seven digits typed for EXA, then EXC (4531) chosen: the number is not cut down to
     // another subscriber's six digits.
@@ -179,7 +186,8 @@ TEST_F(CdrselWindowTest, GetCdrWritesTheChosenMonthsAndNamesAMissingOne) {
                                 "   dec08 : Data Not Available for the Specified Period\r\n"
                                 "   05-01-2009 10:00:00 0114567890           60       2\r\n"
                                 "   01-02-2009 08:00:00 0225566             120       3\r\n"
-                                "\r\n" + rule + "\r\n\r\n   Total Calls = 2\r\n   Total Units = 5\r\n");
+                                "\r\n" +
+                                rule + "\r\n\r\n   Total Calls = 2\r\n   Total Units = 5\r\n");
     ASSERT_EQ(messages_.messages.size(), 1u);
     EXPECT_EQ(messages_.messages[0].icon, Icon::Critical);
     EXPECT_EQ(messages_.messages[0].text, "Data Not Available for the Specified Period: dec08");

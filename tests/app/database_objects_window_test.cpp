@@ -2,8 +2,8 @@
 // confirmation frmDBOP, through the main window against the suite's server.
 
 #include "app/message_recorder.h"
-#include "app/window_checks.h"
 #include "app/window/main_window.h"
+#include "app/window_checks.h"
 #include "dbtools/window/empty_drop.h"
 #include "dbtools/window/explorer_window.h"
 #include "dbtools/window/new_database_window.h"
@@ -16,8 +16,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -47,11 +47,10 @@ protected:
         server_ = tevra::test::connectTestConnection();
         for (const char* database : {"tevra_w", "tevra_w2", "db1"})
             server_->execute(std::string("drop database if exists ") + database);
-        for (const char* statement :
-             {"create database tevra_w", "create table tevra_w.t12(n int)",
-              "insert into tevra_w.t12 select seq from tevra_w.seq_1_to_12", "create table tevra_w.other(n int)",
-              "create table tevra_w.`it's a;b``c`(n int)", "insert into tevra_w.`it's a;b``c` values(1)",
-              "create database tevra_w2"})
+        for (const char* statement : {"create database tevra_w", "create table tevra_w.t12(n int)",
+                                      "insert into tevra_w.t12 select seq from tevra_w.seq_1_to_12",
+                                      "create table tevra_w.other(n int)", "create table tevra_w.`it's a;b``c`(n int)",
+                                      "insert into tevra_w.`it's a;b``c` values(1)", "create database tevra_w2"})
             server_->execute(statement);
         main_ = std::make_unique<MainWindow>();
         // The main window starts signed out; the session signed in above stands for a
@@ -79,7 +78,8 @@ protected:
     frmDBOP* confirmation() const { return tevra::ui::confirmationWindow(main_.get()); }
     QStringList captions() const {
         QStringList texts{confirmation()->windowTitle()};
-        for (int number = 1; number <= 5; ++number) texts << confirmation()->caption(number)->text();
+        for (int number = 1; number <= 5; ++number)
+            texts << confirmation()->caption(number)->text();
         return texts;
     }
     bool enabled(const char* name) const { return main_->menuCommand(QString::fromLatin1(name))->isEnabled(); }
@@ -165,11 +165,11 @@ TEST_F(DatabaseObjectsWindowTest, ConfirmationNamesTheObjectAndNoRunsNothing) {
     EXPECT_EQ(value("select count(*) from tevra_w.t12"), "12");
 
     command("menDDB");
-    EXPECT_EQ(captions(), (QStringList{"Drop Database", "Are you Sure to", "DROP", "Database", "tevra_w",
-                                       "With 3 Tables"}));
+    EXPECT_EQ(captions(),
+              (QStringList{"Drop Database", "Are you Sure to", "DROP", "Database", "tevra_w", "With 3 Tables"}));
     command("menDTBL");
-    EXPECT_EQ(captions(), (QStringList{"Drop Table", "Are you Sure to", "DROP", "Table", "tevra_w . t12",
-                                       "With 12 Records"}));
+    EXPECT_EQ(captions(),
+              (QStringList{"Drop Table", "Are you Sure to", "DROP", "Table", "tevra_w . t12", "With 12 Records"}));
     confirmation()->Decline();
     EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema='tevra_w'"), "3");
     EXPECT_TRUE(messages_.messages.empty());
@@ -217,7 +217,8 @@ TEST_F(DatabaseObjectsWindowTest, TheExplorerShowsWhatIsLeft) {
     auto tables = [explorer] {
         QStringList names;
         auto* list = explorer->findChild<QTreeWidget*>(QStringLiteral("lvTables"));
-        for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            names << list->topLevelItem(i)->text(0);
         return names;
     };
     ASSERT_TRUE(tables().contains("other")) << tables().join("|").toStdString();

@@ -2,9 +2,9 @@
 // window, the enabled states of the empty and drop commands, the context menu, names
 // that need quoting, and the cancel of a slow data tab.
 
+#include "dbtools/window/explorer_window.h"
 #include "app/message_recorder.h"
 #include "app/window/main_window.h"
-#include "dbtools/window/explorer_window.h"
 #include "session/session.h"
 #include "support/test_server.h"
 
@@ -39,7 +39,8 @@ protected:
         for (const std::string& db : {std::string("tevra_exp_a"), std::string("tevra_exp_empty"), kHostile})
             server_->execute("drop database if exists " + DbConnection::quoteName(db));
         for (const char* statement : {
-                 "create database tevra_exp_a", "create database tevra_exp_empty",
+                 "create database tevra_exp_a",
+                 "create database tevra_exp_empty",
                  "create table tevra_exp_a.jan09 (calling_id varchar(20), units int) engine=MyISAM comment='CDR'",
                  "insert into tevra_exp_a.jan09 values ('4521234567', NULL)",
                  "create table tevra_exp_a.t1500 (id int primary key, label varchar(20)) engine=MyISAM",
@@ -77,7 +78,8 @@ protected:
 
     QStringList databaseNames() const {
         QStringList names;
-        for (int i = 0; i < databases()->count(); ++i) names << databases()->item(i)->text();
+        for (int i = 0; i < databases()->count(); ++i)
+            names << databases()->item(i)->text();
         return names;
     }
     void chooseDatabase(const std::string& name) {

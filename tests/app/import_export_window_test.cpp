@@ -15,9 +15,9 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QPointer>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -84,7 +84,8 @@ protected:
     }
     static QStringList items(QComboBox* list) {
         QStringList names;
-        for (int i = 0; i < list->count(); ++i) names << list->itemText(i);
+        for (int i = 0; i < list->count(); ++i)
+            names << list->itemText(i);
         return names;
     }
     static QStringList fieldTexts(tevra::ui::FieldListBox& fields) {
@@ -133,7 +134,8 @@ TEST_F(ImportExportWindowTest, ImportIntoTheChosenColumnOrder) {
     fields.model().setData(fields.model().index(1), Qt::Unchecked, Qt::CheckStateRole);  // code
     fields.model().setData(fields.model().index(2), Qt::Unchecked, Qt::CheckStateRole);  // units
     fields.selectRow(3);
-    for (int up = 0; up < 3; ++up) fields.MoveUp();  // day first
+    for (int up = 0; up < 3; ++up)
+        fields.MoveUp();  // day first
     EXPECT_EQ(fieldTexts(fields), (QStringList{"day", "calling", "code (unticked)", "units (unticked)"}));
     EXPECT_EQ(fields.selectedRow(), 0);
 
@@ -235,9 +237,9 @@ TEST_F(ImportExportWindowTest, XDuringAnExportAsksAndYesStopsIt) {
     mdiET second;  // as after ShowForm: the first window hidden, its export still going
     second.Export();
     ASSERT_TRUE(ended.wait(10000));
-    ASSERT_EQ(messages_.texts(), (QStringList{"Do you want to terminated Export", "Do you want to terminated Export",
-                                              "An Export is Running. Please Wait for its End",
-                                              "1 Records Exported\nExport Stopped"}));
+    ASSERT_EQ(messages_.texts(),
+              (QStringList{"Do you want to terminated Export", "Do you want to terminated Export",
+                           "An Export is Running. Please Wait for its End", "1 Records Exported\nExport Stopped"}));
     EXPECT_TRUE(messages_.messages[0].yesNo);
     EXPECT_EQ(file("dataexport.txt"), "1\r\n");
     EXPECT_EQ(ended.count(), 1);
@@ -259,7 +261,8 @@ TEST_F(ImportExportWindowTest, ExportFailuresAreShownAndTheWindowIsIdleAgain) {
     EXPECT_EQ(messages_.messages[0].text, "Please Select Output Text File");
     EXPECT_TRUE(messages_.messages[1].text.startsWith("Cannot create ")) << messages_.messages[1].text.toStdString();
     EXPECT_EQ(messages_.messages[2].text, "Please Select the Fields to Export");
-    for (const auto& message : messages_.messages) EXPECT_EQ(message.icon, Icon::Critical);
+    for (const auto& message : messages_.messages)
+        EXPECT_EQ(message.icon, Icon::Critical);
     EXPECT_FALSE(window.exporting());
     EXPECT_NE(window.cursor().shape(), Qt::WaitCursor);
     EXPECT_TRUE(window.findChild<QPushButton*>("Command4")->isEnabled());

@@ -1,9 +1,9 @@
+#include "session/window/login_window.h"
 #include "app/window/main_window.h"
 #include "message_recorder.h"
 #include "platform/settings.h"
 #include "schema/window/install_prompt.h"
 #include "session/session.h"
-#include "session/window/login_window.h"
 #include "support/test_server.h"
 
 #include <QApplication>
@@ -138,7 +138,8 @@ TEST_F(LoginWindowTest, SignInStoresHostAndUserAndEnablesTheCommands) {
     EXPECT_FALSE(main->currentToolWindow()->parentWidget()->isVisible()) << "the login window hides";
     EXPECT_EQ(readLastSession().host, server.host + ":" + std::to_string(server.port));
     EXPECT_EQ(readLastSession().user, server.user);
-    EXPECT_EQ(statusNote(), QString::fromStdString(server.host + ":" + std::to_string(server.port) + " as " + server.user));
+    EXPECT_EQ(statusNote(),
+              QString::fromStdString(server.host + ":" + std::to_string(server.port) + " as " + server.user));
 
     QSettings settings(QStringLiteral("Tevra"), QStringLiteral("Tevra"));
     QFile stored(settings.fileName());

@@ -1,5 +1,5 @@
-#include "app/window/centre_rule.h"
 #include "app/window/main_window.h"
+#include "app/window/centre_rule.h"
 #include "message_recorder.h"
 #include "platform/settings.h"
 #include "session/session.h"
@@ -10,10 +10,10 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -33,7 +33,8 @@ QMdiSubWindow* frameOf(ToolWindow* window) { return qobject_cast<QMdiSubWindow*>
 // A tool window that counts its closing actions and may refuse to go (a run going on).
 class CountingWindow : public ToolWindow {
 public:
-    explicit CountingWindow(bool mayGo) : ToolWindow(QStringLiteral("mdiCounting"), QStringLiteral("Counting")), mayGo_(mayGo) {
+    explicit CountingWindow(bool mayGo)
+        : ToolWindow(QStringLiteral("mdiCounting"), QStringLiteral("Counting")), mayGo_(mayGo) {
         resize(300, 200);
     }
     bool unloadWindow() override {
@@ -143,10 +144,27 @@ TEST_F(MainWindowTest, MenuTreeCarriesCaptionsAndNames) {
 }
 
 TEST_F(MainWindowTest, ToolbarHasTwentyOneItemsWithTooltipsAndGaps) {
-    const QStringList tooltips{"Connect to MySQL Server", "Disconnect", "", "Explore Database", "Create New Database",
-                               "Create New Table", "", "Empty Table", "Drop Database", "Drop Table", "",
-                               "Import Text File", "Export Data", "", "Select CDR", "Make CDR Table",
-                               "Query Window", "", "Launch Morvil Oven", "", "About Tevra"};
+    const QStringList tooltips{"Connect to MySQL Server",
+                               "Disconnect",
+                               "",
+                               "Explore Database",
+                               "Create New Database",
+                               "Create New Table",
+                               "",
+                               "Empty Table",
+                               "Drop Database",
+                               "Drop Table",
+                               "",
+                               "Import Text File",
+                               "Export Data",
+                               "",
+                               "Select CDR",
+                               "Make CDR Table",
+                               "Query Window",
+                               "",
+                               "Launch Morvil Oven",
+                               "",
+                               "About Tevra"};
     ASSERT_EQ(main->toolbar()->actions().size(), 21);
     for (int number = 1; number <= 21; ++number) {
         QAction* item = main->button(number);
@@ -169,10 +187,9 @@ TEST_F(MainWindowTest, AtStartOnlyConnectAndMorvilOvenCanBeClicked) {
         const char* menu;
         bool enabled;
     };
-    for (const Case& c : {Case{"menSQL", true}, Case{"menView", true}, Case{"menData", false},
-                          Case{"menTools", false}, Case{"menHelp", true}}) {
-        EXPECT_EQ(main->findChild<QMenu*>(QString::fromLatin1(c.menu))->menuAction()->isEnabled(), c.enabled)
-            << c.menu;
+    for (const Case& c : {Case{"menSQL", true}, Case{"menView", true}, Case{"menData", false}, Case{"menTools", false},
+                          Case{"menHelp", true}}) {
+        EXPECT_EQ(main->findChild<QMenu*>(QString::fromLatin1(c.menu))->menuAction()->isEnabled(), c.enabled) << c.menu;
     }
     for (const char* name : {"menEmpty", "menDDB", "menDTBL"})
         EXPECT_FALSE(main->menuCommand(QString::fromLatin1(name))->isEnabled()) << name;
@@ -200,11 +217,21 @@ TEST_F(MainWindowTest, QueryAndExplorerOpenMaximisedOthersCentred) {
         bool maximised;
     };
     const Case cases[] = {
-        {"menQ", "mdiQ", true},           {"menExp", "mdiExp", true},         {"menCNX", "mdiLogin", false},
-        {"menNDB", "mdiNewDB", false},    {"menNTB", "mdiNewTb", false},      {"menImport", "mdiITF", false},
-        {"menExport", "mdiET", false},    {"menSel", "mdiCDRSEL", false},     {"menCDR", "mdiMKCDR", false},
-        {"menSPL", "mdiSPL", false},      {"menUpCUG", "mdiUpdateCUG", false}, {"menUpFil", "mdiUpFil", false},
-        {"menMorvil", "mdiMorvil", false}, {"menCheckST", "mdiChkDB", false},  {"menAbout", "mdiAbout", false},
+        {"menQ", "mdiQ", true},
+        {"menExp", "mdiExp", true},
+        {"menCNX", "mdiLogin", false},
+        {"menNDB", "mdiNewDB", false},
+        {"menNTB", "mdiNewTb", false},
+        {"menImport", "mdiITF", false},
+        {"menExport", "mdiET", false},
+        {"menSel", "mdiCDRSEL", false},
+        {"menCDR", "mdiMKCDR", false},
+        {"menSPL", "mdiSPL", false},
+        {"menUpCUG", "mdiUpdateCUG", false},
+        {"menUpFil", "mdiUpFil", false},
+        {"menMorvil", "mdiMorvil", false},
+        {"menCheckST", "mdiChkDB", false},
+        {"menAbout", "mdiAbout", false},
     };
     for (const Case& c : cases) {
         main->menuCommand(QString::fromLatin1(c.command))->trigger();
@@ -231,10 +258,17 @@ TEST_F(MainWindowTest, ToolbarClickRunsTheCommandOfItsTooltip) {
         const char* window;
     };
     const Case cases[] = {
-        {"Explore Database", "mdiExp"}, {"Create New Database", "mdiNewDB"}, {"Create New Table", "mdiNewTb"},
-        {"Import Text File", "mdiITF"}, {"Export Data", "mdiET"},             {"Select CDR", "mdiCDRSEL"},
-        {"Make CDR Table", "mdiMKCDR"}, {"Query Window", "mdiQ"},            {"Launch Morvil Oven", "mdiMorvil"},
-        {"About Tevra", "mdiAbout"},    {"Connect to MySQL Server", "mdiLogin"},
+        {"Explore Database", "mdiExp"},
+        {"Create New Database", "mdiNewDB"},
+        {"Create New Table", "mdiNewTb"},
+        {"Import Text File", "mdiITF"},
+        {"Export Data", "mdiET"},
+        {"Select CDR", "mdiCDRSEL"},
+        {"Make CDR Table", "mdiMKCDR"},
+        {"Query Window", "mdiQ"},
+        {"Launch Morvil Oven", "mdiMorvil"},
+        {"About Tevra", "mdiAbout"},
+        {"Connect to MySQL Server", "mdiLogin"},
     };
     for (const Case& c : cases) {
         QAction* button = main->toolbarButton(QString::fromLatin1(c.tooltip));

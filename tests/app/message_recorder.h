@@ -32,7 +32,8 @@ public:
     void setAnswer(QMessageBox::StandardButton answer) { answer_ = answer; }
     QStringList texts() const {
         QStringList all;
-        for (const ShownMessage& m : messages) all << m.text;
+        for (const ShownMessage& m : messages)
+            all << m.text;
         return all;
     }
 

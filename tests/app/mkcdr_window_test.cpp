@@ -1,8 +1,8 @@
 // The "CDR Table Maker" window against the suite's server: what it opens on, Check
 // All, a whole run, and Stop and "X" while a statement is held up on the server.
 
-#include "app/message_recorder.h"
 #include "cdrtables/window/mkcdr_window.h"
+#include "app/message_recorder.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
 #include "session/db.h"
@@ -55,15 +55,16 @@ protected:
         server_ = tevra::test::connectTestConnection();
         tevra::test::dropSystemDatabases();
         namespace schema = tevra::schema;
-        for (auto statement : {schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateRaw,
-                               schema::kCreateRawTable, schema::kCreateExg, schema::kCreateLevelsSetup,
-                               schema::kCreateFilter, schema::kCreateFilter0})
+        for (auto statement :
+             {schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateRaw, schema::kCreateRawTable,
+              schema::kCreateExg, schema::kCreateLevelsSetup, schema::kCreateFilter, schema::kCreateFilter0})
             server_->execute(statement);
         server_->execute(kCreateCug);
         server_->execute("insert into cdrhome.exg values('EXA','453'),('EXB','454'),('EXC','4531')");
         server_->execute("insert into cdrhome.levels values('45312345','EXA')");
-        server_->execute("insert into raw.raw values('2007-03-05','10:00:00','4531234567','0114567890',60,2,NULL),"
-                         "('2007-04-01','11:00:00','4531234567','0114567890',30,1,NULL)");
+        server_->execute(
+            "insert into raw.raw values('2007-03-05','10:00:00','4531234567','0114567890',60,2,NULL),"
+            "('2007-04-01','11:00:00','4531234567','0114567890',30,1,NULL)");
     }
     void TearDown() override {
         delete window_.data();
@@ -82,7 +83,9 @@ protected:
     QString cell(int row, int column) const { return list()->topLevelItem(row - 1)->text(column); }
     QString status(int row) const { return cell(row, 1); }
     bool ticked(int row) const { return list()->topLevelItem(row - 1)->checkState(0) == Qt::Checked; }
-    void setTicked(int row, bool on) { list()->topLevelItem(row - 1)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked); }
+    void setTicked(int row, bool on) {
+        list()->topLevelItem(row - 1)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    }
     void choosePeriod(const char* month, const char* year) {
         combo("Combo1")->setCurrentText(month);
         combo("Combo2")->setCurrentText(year);

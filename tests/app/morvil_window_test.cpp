@@ -65,8 +65,7 @@ public:
 // time at 50, duration HHMMSS at 56, units at 63.
 QByteArray fiveEssRecord(const char* calling, const char* called) {
     QByteArray record = QByteArray("ABCDEFGHI") + QByteArray(calling).leftJustified(10, ' ') +
-                        QByteArray(called).leftJustified(24, ' ') + "090131" + "101500" + "000130" + " " +
-                        "000003";
+                        QByteArray(called).leftJustified(24, ' ') + "090131" + "101500" + "000130" + " " + "000003";
     return record.leftJustified(127, ' ');
 }
 
@@ -74,10 +73,9 @@ QByteArray fiveEssRecord(const char* calling, const char* called) {
 // called number 9876543210, 1500 ms, 7 units.
 QByteArray cdotRecord() {
     QByteArray record(34, '\0');
-    const unsigned char fields[][2] = {{1, 1},     {3, 0x45},  {4, 0x21},  {5, 0xA3},  {6, 0xFF},
-                                       {7, 9},     {8, 5},     {9, 7},     {11, 0x98}, {12, 0x76},
-                                       {13, 0x54}, {14, 0x32}, {15, 0x10}, {23, 0x05}, {24, 0xDC},
-                                       {28, 7}};
+    const unsigned char fields[][2] = {{1, 1},     {3, 0x45},  {4, 0x21},  {5, 0xA3},  {6, 0xFF},  {7, 9},
+                                       {8, 5},     {9, 7},     {11, 0x98}, {12, 0x76}, {13, 0x54}, {14, 0x32},
+                                       {15, 0x10}, {23, 0x05}, {24, 0xDC}, {28, 7}};
     for (const auto& field : fields)
         record[field[0] - 1] = static_cast<char>(field[1]);
     for (int position = 16; position <= 20; ++position)
@@ -340,8 +338,9 @@ TEST_F(MorvilRunningTest, TheLacBoxIsReadAtTheStartOfEachFile) {
     EXPECT_EQ(reports(), QStringList({"2 Records Written"}));
     QFile output(dir_.filePath("morvil.txt"));
     ASSERT_TRUE(output.open(QIODevice::ReadOnly));
-    EXPECT_EQ(output.readAll().toStdString(), "2009-01-05,09:05:07,4521452103,9876543210,2,7\r\n"
-                                             "2009-01-05,09:05:07,452452103,9876543210,2,7\r\n");
+    EXPECT_EQ(output.readAll().toStdString(),
+              "2009-01-05,09:05:07,4521452103,9876543210,2,7\r\n"
+              "2009-01-05,09:05:07,452452103,9876543210,2,7\r\n");
 }
 
 TEST_F(MorvilRunningTest, HiddenOrUnloadedWindowFinishesItsRunThenGoes) {

@@ -2,10 +2,10 @@
 // history list and its file, the grid and the outcome line, the copy to a workbook,
 // and the cancel of a long statement.
 
+#include "dbtools/window/query_window.h"
 #include "app/message_recorder.h"
 #include "cdrtables/xlsx_reader.h"
 #include "dbtools/query_history.h"
-#include "dbtools/window/query_window.h"
 #include "platform/work_folder.h"
 #include "session/session.h"
 #include "support/test_server.h"
@@ -22,8 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -43,8 +43,9 @@ protected:
         server_->execute("drop database if exists tevra_q");
         server_->execute("create database tevra_q");
         server_->execute("create table tevra_q.t (id int, calling_id varchar(20), note varchar(20))");
-        server_->execute("insert into tevra_q.t values (1,'0452123456','first\\r\\nline'),(2,'4521234567',NULL),"
-                         "(3,'x','y')");
+        server_->execute(
+            "insert into tevra_q.t values (1,'0452123456','first\\r\\nline'),(2,'4521234567',NULL),"
+            "(3,'x','y')");
         store_ = std::make_unique<HistoryStore>(historyPath());
     }
     void TearDown() override {
@@ -53,7 +54,9 @@ protected:
         setWorkFolder({});
     }
 
-    std::filesystem::path historyPath() const { return std::filesystem::path(folder_.path().toStdString()) / "tevraq.lst"; }
+    std::filesystem::path historyPath() const {
+        return std::filesystem::path(folder_.path().toStdString()) / "tevraq.lst";
+    }
     void open() {
         delete window_.data();
         window_ = new mdiQ(*store_);
@@ -82,7 +85,8 @@ protected:
     }
     QStringList listed() const {
         QStringList entries;
-        for (int i = 0; i < list()->count(); ++i) entries << list()->item(i)->text();
+        for (int i = 0; i < list()->count(); ++i)
+            entries << list()->item(i)->text();
         return entries;
     }
 
@@ -139,7 +143,8 @@ TEST_F(QueryWindowTest, LineKeysAndTheHistoryList) {
     QTest::keyClick(line(), Qt::Key_Return);
     EXPECT_EQ(window_->history().entries().size(), 3u) << "Enter on an empty line runs nothing";
 
-    for (int i = 1; i <= 52; ++i) run(QStringLiteral("select %1").arg(i));
+    for (int i = 1; i <= 52; ++i)
+        run(QStringLiteral("select %1").arg(i));
     ASSERT_EQ(list()->count(), 51);
     EXPECT_EQ(list()->item(0)->text(), "select 52");
     EXPECT_EQ(list()->item(50)->text(), "select 2");

@@ -64,8 +64,9 @@ TEST_F(RefdataWindowsTest, UpdateCugRunsOffTheWindowThreadAndSaysHowManyMembers)
     auto cug = tevra::test::connectCugServer();
     cug->execute("drop database if exists cughome");
     cug->execute("create database cughome");
-    cug->execute("create table cughome.cugnumbers(type char(2),id varchar(15),exg varchar(10),member char(10),"
-                 "cat char(1),added_date date,removed_date date,stat char(3))");
+    cug->execute(
+        "create table cughome.cugnumbers(type char(2),id varchar(15),exg varchar(10),member char(10),"
+        "cat char(1),added_date date,removed_date date,stat char(3))");
     std::string members;
     for (int i = 0; i < 250; ++i)
         members += std::string(i ? "," : "") + "('BG','G1','CTLA','45212" + std::to_string(10000 + i) +
@@ -81,7 +82,8 @@ TEST_F(RefdataWindowsTest, UpdateCugRunsOffTheWindowThreadAndSaysHowManyMembers)
     EXPECT_EQ(bar->value(), 0);
 
     const tevra::test::ServerParams& server = tevra::test::testCugServer();
-    child<QLineEdit>(window, "txtHost")->setText(QString::fromStdString(server.host + ":" + std::to_string(server.port)));
+    child<QLineEdit>(window, "txtHost")
+        ->setText(QString::fromStdString(server.host + ":" + std::to_string(server.port)));
     child<QLineEdit>(window, "txtUser")->setText(QString::fromStdString(server.user));
     child<QLineEdit>(window, "txtPwd")->setText(QString::fromStdString(server.password));
     std::vector<int> shown;

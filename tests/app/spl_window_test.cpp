@@ -1,8 +1,8 @@
 // The "Special Services Reporter" window against the suite's server: its rows, a whole
 // run with a skipped row, and the month without its CDR table.
 
-#include "app/message_recorder.h"
 #include "cdrtables/window/spl_window.h"
+#include "app/message_recorder.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
 #include "session/db.h"
@@ -40,14 +40,16 @@ protected:
         server_ = tevra::test::connectTestConnection();
         tevra::test::dropSystemDatabases();
         namespace schema = tevra::schema;
-        for (auto statement : {schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateRaw,
-                               schema::kCreateRawTable, schema::kCreateService, schema::kCreateUniqueid})
+        for (auto statement : {schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateRaw, schema::kCreateRawTable,
+                               schema::kCreateService, schema::kCreateUniqueid})
             server_->execute(statement);
-        server_->execute("create table cdr.mar07(exg varchar(8),`date` date,`time` time,calling_id varchar(10),"
-                         "called_id varchar(15),duration int(6),units int(6),cug char(2),cugid varchar(20),"
-                         "cyc char(1))");
-        server_->execute("insert into cdr.mar07(exg,date,time,calling_id,called_id,duration,units) values"
-                         "('EXA','2007-03-05','10:00:00','4531234567','0044567890',60,4)");
+        server_->execute(
+            "create table cdr.mar07(exg varchar(8),`date` date,`time` time,calling_id varchar(10),"
+            "called_id varchar(15),duration int(6),units int(6),cug char(2),cugid varchar(20),"
+            "cyc char(1))");
+        server_->execute(
+            "insert into cdr.mar07(exg,date,time,calling_id,called_id,duration,units) values"
+            "('EXA','2007-03-05','10:00:00','4531234567','0044567890',60,4)");
         server_->execute("insert into cdrhome.service values('EXA','4531234567')");
         server_->execute("insert into raw.raw(calling_id,called_id,duration) values('4261000001','1551',121)");
     }
@@ -87,7 +89,8 @@ TEST_F(SplWindowTest, RunWritesTheReportsAndShowsASkippedRowWithoutATime) {
     EXPECT_EQ(cell(3, 0), "Prepare 1551 Call Report");
     EXPECT_EQ(window_->findChild<QComboBox*>("Combo1")->currentText(), "MAR");
     EXPECT_EQ(window_->findChild<QComboBox*>("Combo2")->currentText(), "2007");
-    for (int row = 1; row <= 3; ++row) EXPECT_EQ(cell(row, 1), "Pending") << row;
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(cell(row, 1), "Pending") << row;
 
     list()->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
     run();
@@ -108,10 +111,11 @@ TEST_F(SplWindowTest, MonthWithoutItsTableEndsWithTheTablesMessage) {
     open();
     window_->findChild<QComboBox*>("Combo1")->setCurrentText("FEB");
     run();
-    EXPECT_EQ(messages_.texts(), QStringList({"Table feb07 Does not Exist. Please Make CDR Table First",
-                                              "Requested Tasks Completed"}));
+    EXPECT_EQ(messages_.texts(),
+              QStringList({"Table feb07 Does not Exist. Please Make CDR Table First", "Requested Tasks Completed"}));
     EXPECT_EQ(messages_.messages[0].icon, Icon::Critical);
-    for (int row = 1; row <= 3; ++row) EXPECT_EQ(cell(row, 1), "Pending") << row;
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(cell(row, 1), "Pending") << row;
 }
 
 }  // namespace

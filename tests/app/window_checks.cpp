@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHeaderView>
 #include <QFont>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -41,8 +41,8 @@ void showAndSettle(QWidget& window) {
 namespace {
 
 QString describe(const QWidget& widget, const QString& text, const QString& lack) {
-    const QString name = widget.objectName().isEmpty() ? QString::fromLatin1(widget.metaObject()->className())
-                                                       : widget.objectName();
+    const QString name =
+        widget.objectName().isEmpty() ? QString::fromLatin1(widget.metaObject()->className()) : widget.objectName();
     return QStringLiteral("%1 \"%2\": %3").arg(name, text, lack);
 }
 
@@ -143,9 +143,10 @@ void addHeaderLacks(const QHeaderView& header, std::vector<std::string>& clipped
         const QString caption = header.model()->headerData(section, header.orientation()).toString();
         const int needed = header.fontMetrics().horizontalAdvance(caption) + margin;
         if (needed > header.sectionSize(section))
-            clipped.push_back(describe(header, caption,
-                                       QStringLiteral("column needs %1, has %2").arg(needed).arg(header.sectionSize(section)))
-                                  .toStdString());
+            clipped.push_back(
+                describe(header, caption,
+                         QStringLiteral("column needs %1, has %2").arg(needed).arg(header.sectionSize(section)))
+                    .toStdString());
     }
 }
 

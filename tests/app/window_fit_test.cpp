@@ -117,8 +117,8 @@ TEST(WindowChecks, FindTextsCutByTheirWidgetOrByTheWindow) {
     std::vector<std::string> names;
     for (const std::string& line : test::clippedTexts(window))
         names.push_back(line.substr(0, line.find(' ')));
-    EXPECT_EQ(names, (std::vector<std::string>{"lblNarrow", "chkNarrow", "cmdLow", "lblOutside", "comNarrow",
-                                               "LVHeader"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"lblNarrow", "chkNarrow", "cmdLow", "lblOutside", "comNarrow", "LVHeader"}));
 }
 
 TEST(WorkspaceFit, EveryWindowFitsAWorkspaceOf1024By600AtTwelvePoint) {
@@ -203,7 +203,8 @@ TEST(FixedColours, StayReadableOnALightAndADarkPalette) {
         for (const QString& name : toolWindowNames()) {
             ToolWindow* window = main.ShowForm(name);
             const QPalette band = window->titleLabel()->palette();
-            EXPECT_EQ(band.color(QPalette::WindowText), QColor(212, 208, 200)) << c.palette << " " << name.toStdString();
+            EXPECT_EQ(band.color(QPalette::WindowText), QColor(212, 208, 200))
+                << c.palette << " " << name.toStdString();
             EXPECT_GE(contrastRatio(band.color(QPalette::WindowText), band.color(QPalette::Window)), 4.5)
                 << c.palette << " " << name.toStdString();
         }
@@ -231,8 +232,8 @@ TEST(FixedColours, ContrastRatioFollowsLuminance) {
         {QColor(0x76, 0x76, 0x76), Qt::white, 4.54},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(contrastRatio(c.a, c.b), c.expected, 0.01) << c.a.name().toStdString() << " on "
-                                                               << c.b.name().toStdString();
+        EXPECT_NEAR(contrastRatio(c.a, c.b), c.expected, 0.01)
+            << c.a.name().toStdString() << " on " << c.b.name().toStdString();
     EXPECT_EQ(readableOn(QColor(0x2b, 0x2b, 0x2b), QColor(0x3b, 0x5a, 0x5a), QColor(0x9c, 0xc8, 0xc8)),
               QColor(0x9c, 0xc8, 0xc8));
     EXPECT_EQ(readableOn(Qt::white, QColor(0x3b, 0x5a, 0x5a), QColor(0x9c, 0xc8, 0xc8)), QColor(0x3b, 0x5a, 0x5a));

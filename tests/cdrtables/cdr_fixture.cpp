@@ -3,9 +3,9 @@
 #include "schema/system_tables.h"
 #include "support/test_server.h"
 
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace tevra::test {
 
@@ -38,9 +38,9 @@ const char* kCreateFullCug =
 void CdrTablesTest::SetUp() {
     connection = connectTestConnection();
     dropSystemDatabases();
-    for (auto statement : {schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateRaw, schema::kCreateRawTable,
-                           schema::kCreateExg, schema::kCreateLevelsSetup, schema::kCreateFilter,
-                           schema::kCreateFilter0}) {
+    for (auto statement :
+         {schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateRaw, schema::kCreateRawTable, schema::kCreateExg,
+          schema::kCreateLevelsSetup, schema::kCreateFilter, schema::kCreateFilter0}) {
         connection->execute(statement);
     }
     connection->execute(kCreateFullCug);

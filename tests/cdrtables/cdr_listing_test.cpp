@@ -86,8 +86,7 @@ protected:
     std::string path() const { return (workDir / "cdr.txt").string(); }
 
     static std::string heading() {
-        return "   CDR DETAILS OF NUMBER : 1230100          EXCHANGE : CTLA \r\n" + std::string(63, '-') +
-               "\r\n\r\n";
+        return "   CDR DETAILS OF NUMBER : 1230100          EXCHANGE : CTLA \r\n" + std::string(63, '-') + "\r\n\r\n";
     }
     static std::string totals(int calls, int units) {
         return "\r\n" + std::string(63, '-') + "\r\n\r\n   Total Calls = " + std::to_string(calls) +
@@ -96,11 +95,15 @@ protected:
 };
 
 TEST_F(CdrListingTest, TwoMonthsInListOrderWithTheirTotals) {
-    const std::string jan = "   05-01-2009 10:00:00 01122334455          61       2\r\n"
-                            "   06-01-2009 09:00:00 0223344             125       3\r\n";
-    const std::string janAll = "   05-01-2009 10:00:00 01122334455          61       2\r\n"
-                               "   05-01-2009 11:30:00 212345" + std::string(15, ' ') + "40       1\r\n"
-                               "   06-01-2009 09:00:00 0223344             125       3\r\n";
+    const std::string jan =
+        "   05-01-2009 10:00:00 01122334455          61       2\r\n"
+        "   06-01-2009 09:00:00 0223344             125       3\r\n";
+    const std::string janAll =
+        "   05-01-2009 10:00:00 01122334455          61       2\r\n"
+        "   05-01-2009 11:30:00 212345" +
+        std::string(15, ' ') +
+        "40       1\r\n"
+        "   06-01-2009 09:00:00 0223344             125       3\r\n";
     const std::string feb = "   01-02-2009 08:00:00 0998877            3600        \r\n";
     struct Case {
         const char* name;
@@ -110,10 +113,12 @@ TEST_F(CdrListingTest, TwoMonthsInListOrderWithTheirTotals) {
     } cases[] = {
         {"STD only", request({"jan09", "feb09"}), heading() + jan + feb + totals(3, 5), 3, 5},
         {"all calls", request({"jan09", "feb09"}, true), heading() + janAll + feb + totals(4, 6), 4, 6},
-        {"a number without calls", {splitExchangeEntry("CTLA - 452"), "1230101", {"jan09"}, true},
+        {"a number without calls",
+         {splitExchangeEntry("CTLA - 452"), "1230101", {"jan09"}, true},
          "   CDR DETAILS OF NUMBER : 1230101          EXCHANGE : CTLA \r\n" + std::string(63, '-') + "\r\n\r\n" +
              totals(0, 0),
-         0, 0},
+         0,
+         0},
     };
     for (const Case& c : cases) {
         ListingResult result = writeCdrListing(*connection, c.request, path());
@@ -135,8 +140,9 @@ TEST_F(CdrListingTest, MissingMonthIsNamedInTheReportAndTheMessage) {
 }
 
 TEST_F(CdrListingTest, ValuesEnterTheStatementsAsLiterals) {
-    connection->execute("insert into cdr.jan09(exg,`date`,`time`,calling_id,called_id,duration,units) "
-                        "values('O''R','2009-01-09','12:00:00','4521230100','0111',30,4)");
+    connection->execute(
+        "insert into cdr.jan09(exg,`date`,`time`,calling_id,called_id,duration,units) "
+        "values('O''R','2009-01-09','12:00:00','4521230100','0111',30,4)");
     CdrListingRequest quoted{splitExchangeEntry("O'R - 452"), "1230100", {"jan09"}, false};
     ListingResult result = writeCdrListing(*connection, quoted, path());
     EXPECT_TRUE(result.missingMonths.empty()) << missingMonthsMessage(result);
@@ -155,16 +161,25 @@ TEST_F(CdrListingTest, RefusedRequestsLeaveThePreviousReport) {
         ListingStatus status;
         std::string message;
     } cases[] = {
-        {"five digits with area code 4562", {splitExchangeEntry("CTLZ - 4562"), "12345", {"jan09"}, false}, path(),
-         ListingStatus::WrongNumber, kGiveCorrectNumber},
-        {"a letter in the number", {splitExchangeEntry("CTLA - 452"), "123010x", {"jan09"}, false}, path(),
-         ListingStatus::WrongNumber, kGiveCorrectNumber},
-        {"no exchange", {splitExchangeEntry(""), "1230100", {"jan09"}, false}, path(), ListingStatus::NoExchange,
+        {"five digits with area code 4562",
+         {splitExchangeEntry("CTLZ - 4562"), "12345", {"jan09"}, false},
+         path(),
+         ListingStatus::WrongNumber,
+         kGiveCorrectNumber},
+        {"a letter in the number",
+         {splitExchangeEntry("CTLA - 452"), "123010x", {"jan09"}, false},
+         path(),
+         ListingStatus::WrongNumber,
+         kGiveCorrectNumber},
+        {"no exchange",
+         {splitExchangeEntry(""), "1230100", {"jan09"}, false},
+         path(),
+         ListingStatus::NoExchange,
          kNoExchanges},
         {"no month", request({}), path(), ListingStatus::NoMonth, kSelectOneMonth},
         {"a folder that is not there", request({"jan09"}), (workDir / "none" / "cdr.txt").string(),
-         ListingStatus::CannotWrite, "Cannot create " + (workDir / "none" / "cdr.txt").string() +
-                                         ": No such file or directory"},
+         ListingStatus::CannotWrite,
+         "Cannot create " + (workDir / "none" / "cdr.txt").string() + ": No such file or directory"},
     };
     for (const Case& c : cases) {
         ListingResult result = writeCdrListing(*connection, c.request, c.path);

@@ -29,14 +29,12 @@ class CugMarkingTest : public CdrTablesTest {
 protected:
     void SetUp() override {
         CdrTablesTest::SetUp();
-        insertCug({full("BG", "G1", "4520000001"), full("BG", "G1", "4520000002"),
-                   full("BG", "G1", "4520000003", "X"),
+        insertCug({full("BG", "G1", "4520000001"), full("BG", "G1", "4520000002"), full("BG", "G1", "4520000003", "X"),
                    full("CX", "C1", "4520000003", "X"), full("CX", "C1", "4520000004", "X"),
-                   full("BG", "G2", "4520000005"), full("BG", "G2", "4520000006"),
-                   full("CX", "C2", "4520000005"), full("CX", "C2", "4520000006"),
-                   part("BG", "G3", "4520000007", "2009-01-10", "2009-01-20"),
-                   part("BG", "G3", "4520000008", "2008-06-01", "2009-01-01"),
-                   full("BG", "G4", "4520000009"), part("BG", "G4", "4520000010", "2009-01-01", "2009-01-31"),
+                   full("BG", "G2", "4520000005"), full("BG", "G2", "4520000006"), full("CX", "C2", "4520000005"),
+                   full("CX", "C2", "4520000006"), part("BG", "G3", "4520000007", "2009-01-10", "2009-01-20"),
+                   part("BG", "G3", "4520000008", "2008-06-01", "2009-01-01"), full("BG", "G4", "4520000009"),
+                   part("BG", "G4", "4520000010", "2009-01-01", "2009-01-31"),
                    part("CX", "C5", "4520000011", "2009-01-01", std::nullopt),
                    part("CX", "C5", "4520000012", "2009-01-01", "2009-01-31")});
     }
@@ -48,41 +46,34 @@ protected:
 };
 
 TEST_F(CugMarkingTest, CallsBetweenMembersOfOneGroupAreMarked) {
-    insertRaw({call("2009-01-05", "4520000001", "4520000002"),    // the member number
-               call("2009-01-05", "4520000001", "04520000002"),   // "0" in front
-               call("2009-01-05", "4520000001", "954520000002"),  // "95" in front
-               call("2009-01-05", "4520000001", "0002"),          // the last len digits
-               call("2009-01-05", "4520000001", "14520000002"),   // any other prefix
+    insertRaw({call("2009-01-05", "4520000001", "4520000002"),        // the member number
+               call("2009-01-05", "4520000001", "04520000002"),       // "0" in front
+               call("2009-01-05", "4520000001", "954520000002"),      // "95" in front
+               call("2009-01-05", "4520000001", "0002"),              // the last len digits
+               call("2009-01-05", "4520000001", "14520000002"),       // any other prefix
                call("2009-01-05", "4520000001", "4520000002", "E2"),  // another exchange's number
-               call("2009-01-05", "4520000003", "4520000001"),    // Business Group member of category X
-               call("2009-01-05", "4520000003", "4520000004"),    // Centrex: category does not count
-               call("2009-01-05", "4520000005", "4520000006"),    // both types: Centrex wins
-               call("2009-01-09", "4520000007", "4520000008"),    // a day before the membership
-               call("2009-01-10", "4520000007", "4520000008"),    // its first day
-               call("2009-01-20", "4520000007", "4520000008"),    // its last day
-               call("2009-01-21", "4520000007", "4520000008"),    // a day after
-               call("2009-01-05", "4520000009", "4520000010"),    // full-period to part-period member
-               call("2009-01-05", "4520000010", "4520000009"),    // and back
-               call("2009-01-05", "4520000011", "4520000012")});  // no removal date
+               call("2009-01-05", "4520000003", "4520000001"),        // Business Group member of category X
+               call("2009-01-05", "4520000003", "4520000004"),        // Centrex: category does not count
+               call("2009-01-05", "4520000005", "4520000006"),        // both types: Centrex wins
+               call("2009-01-09", "4520000007", "4520000008"),        // a day before the membership
+               call("2009-01-10", "4520000007", "4520000008"),        // its first day
+               call("2009-01-20", "4520000007", "4520000008"),        // its last day
+               call("2009-01-21", "4520000007", "4520000008"),        // a day after
+               call("2009-01-05", "4520000009", "4520000010"),        // full-period to part-period member
+               call("2009-01-05", "4520000010", "4520000009"),        // and back
+               call("2009-01-05", "4520000011", "4520000012")});      // no removal date
 
     EXPECT_EQ(run(options({4, 5, 6, 7})), RunOutcome::Completed);
 
-    EXPECT_EQ(marks(), (Rows{"4520000001|0002|2009-01-05|BG|G1",
-                             "4520000001|04520000002|2009-01-05|BG|G1",
-                             "4520000001|14520000002|2009-01-05|NULL|NULL",
-                             "4520000001|4520000002|2009-01-05|BG|G1",
-                             "4520000001|4520000002|2009-01-05|NULL|NULL",
-                             "4520000001|954520000002|2009-01-05|BG|G1",
-                             "4520000003|4520000001|2009-01-05|NULL|NULL",
-                             "4520000003|4520000004|2009-01-05|CX|C1",
-                             "4520000005|4520000006|2009-01-05|CX|C2",
-                             "4520000007|4520000008|2009-01-09|NULL|NULL",
-                             "4520000007|4520000008|2009-01-10|BG|G3",
-                             "4520000007|4520000008|2009-01-20|BG|G3",
-                             "4520000007|4520000008|2009-01-21|NULL|NULL",
-                             "4520000009|4520000010|2009-01-05|NULL|NULL",
-                             "4520000010|4520000009|2009-01-05|NULL|NULL",
-                             "4520000011|4520000012|2009-01-05|NULL|NULL"}));
+    EXPECT_EQ(marks(),
+              (Rows{"4520000001|0002|2009-01-05|BG|G1", "4520000001|04520000002|2009-01-05|BG|G1",
+                    "4520000001|14520000002|2009-01-05|NULL|NULL", "4520000001|4520000002|2009-01-05|BG|G1",
+                    "4520000001|4520000002|2009-01-05|NULL|NULL", "4520000001|954520000002|2009-01-05|BG|G1",
+                    "4520000003|4520000001|2009-01-05|NULL|NULL", "4520000003|4520000004|2009-01-05|CX|C1",
+                    "4520000005|4520000006|2009-01-05|CX|C2", "4520000007|4520000008|2009-01-09|NULL|NULL",
+                    "4520000007|4520000008|2009-01-10|BG|G3", "4520000007|4520000008|2009-01-20|BG|G3",
+                    "4520000007|4520000008|2009-01-21|NULL|NULL", "4520000009|4520000010|2009-01-05|NULL|NULL",
+                    "4520000010|4520000009|2009-01-05|NULL|NULL", "4520000011|4520000012|2009-01-05|NULL|NULL"}));
     EXPECT_EQ(rows("select count(*) from cdrhome.cug_bg_f union all select count(*) from cdrhome.cug_bg_p "
                    "union all select count(*) from cdrhome.cug_cx_f union all select count(*) from cdrhome.cug_cx_p"),
               (Rows{"6", "3", "4", "2"}));
@@ -114,7 +105,8 @@ TEST_F(CugMarkingTest, ReportHasBusinessGroupThenCentrexSheet) {
     ASSERT_EQ(report.sheetNames, (Rows{"BUSINESS GROUP - JAN 2009", "CENTREX - JAN 2009"}));
     auto rowText = [](XlsxSheet& sheet, int row, const char* columns) {
         std::string text;
-        for (const char* c = columns; *c; ++c) text += (c == columns ? "" : "|") + sheet.cells[*c + std::to_string(row)];
+        for (const char* c = columns; *c; ++c)
+            text += (c == columns ? "" : "|") + sheet.cells[*c + std::to_string(row)];
         return text;
     };
     XlsxSheet& groups = report.sheets[0];

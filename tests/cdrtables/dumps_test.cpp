@@ -57,12 +57,18 @@ TEST_F(DumpsTest, EveryChoiceWritesItsFiles) {
     } cases[] = {
         {"STD calls", DumpChoice::StdCallsOnly, false, {{"jan09.cdr", kStdLine}}},
         {"STD and 9", DumpChoice::StdAndNineLevel, false, {{"jan09.cdr", std::string(kStdLine) + kNineLine}}},
-        {"all calls", DumpChoice::AllCalls, false,
+        {"all calls",
+         DumpChoice::AllCalls,
+         false,
          {{"jan09.cdr", std::string(kStdLine) + kNineLine + kLocalLine + kNullLine}}},
         {"filtered STD", DumpChoice::StdCallsOnly, true, {{"jan09_mon.cdr", kStdLine}, {"jan09_bi.cdr", ""}}},
-        {"filtered STD and 9", DumpChoice::StdAndNineLevel, true,
+        {"filtered STD and 9",
+         DumpChoice::StdAndNineLevel,
+         true,
          {{"jan09_mon.cdr", kStdLine}, {"jan09_bi.cdr", kNineLine}}},
-        {"filtered all", DumpChoice::AllCalls, true,
+        {"filtered all",
+         DumpChoice::AllCalls,
+         true,
          {{"jan09_mon.cdr", kStdLine}, {"jan09_bi.cdr", std::string(kNineLine) + kNullLine}}},
     };
     for (const Case& c : cases) {

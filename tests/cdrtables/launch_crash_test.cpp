@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 namespace tevra::test {
 namespace {
@@ -35,8 +35,10 @@ void fillRaw(DbConnection& connection) {
                            schema::kCreateLevelsSetup, schema::kCreateFilter0}) {
         connection.execute(statement);
     }
-    connection.execute("insert into raw.raw select '2009-01-05','10:00:00',concat('452',lpad(seq,7,'0')),'0123456',"
-                       "60,2,'E6' from raw.seq_1_to_" + std::to_string(kRecords));
+    connection.execute(
+        "insert into raw.raw select '2009-01-05','10:00:00',concat('452',lpad(seq,7,'0')),'0123456',"
+        "60,2,'E6' from raw.seq_1_to_" +
+        std::to_string(kRecords));
 }
 
 CdrTableOptions launchOnly(const fs::path& workDir) {
@@ -96,8 +98,9 @@ TEST(LaunchCrashTest, ServerKilledDuringTheInsertLeavesNoMonthTable) {
     server.restart();
     ASSERT_TRUE(server.running());
     connection = server.connect();
-    EXPECT_EQ(valueOf(*connection, "select count(*) from information_schema.tables where table_schema='cdr' and "
-                                   "table_name='jan09'"),
+    EXPECT_EQ(valueOf(*connection,
+                      "select count(*) from information_schema.tables where table_schema='cdr' and "
+                      "table_name='jan09'"),
               "0")
         << "no table passes for the month";
 
@@ -107,11 +110,13 @@ TEST(LaunchCrashTest, ServerKilledDuringTheInsertLeavesNoMonthTable) {
         EXPECT_EQ(pipeline.run(), RunOutcome::Completed);
     }
     EXPECT_EQ(valueOf(*connection, "select count(*) from cdr.jan09"), std::to_string(kRecords));
-    EXPECT_EQ(valueOf(*connection, "select table_comment from information_schema.tables where table_schema='cdr' "
-                                   "and table_name='jan09'"),
+    EXPECT_EQ(valueOf(*connection,
+                      "select table_comment from information_schema.tables where table_schema='cdr' "
+                      "and table_name='jan09'"),
               "CDR");
-    EXPECT_EQ(valueOf(*connection, "select group_concat(table_name) from information_schema.tables where "
-                                   "table_schema='cdr'"),
+    EXPECT_EQ(valueOf(*connection,
+                      "select group_concat(table_name) from information_schema.tables where "
+                      "table_schema='cdr'"),
               "jan09")
         << "the staging table of the cut run is gone";
     connection.reset();

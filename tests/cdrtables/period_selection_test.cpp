@@ -1,5 +1,5 @@
-#include "cdrtables/cdr_fixture.h"
 #include "cdrtables/period_selection.h"
+#include "cdrtables/cdr_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,8 @@ TEST(PeriodSelectionTest, NamesOfTheMonth) {
         PeriodSelection period;
         const char* table;
         const char* key;
-    } cases[] = {{{"JAN", "2009"}, "jan09", "2009-01"}, {{"DEC", "2005"}, "dec05", "2005-12"},
+    } cases[] = {{{"JAN", "2009"}, "jan09", "2009-01"},
+                 {{"DEC", "2005"}, "dec05", "2005-12"},
                  {{"NOV", "2008"}, "nov08", "2008-11"}};
     for (const Case& c : cases) {
         EXPECT_EQ(c.period.tableName(), c.table);

@@ -31,15 +31,18 @@ protected:
                             "duration int(6) default '0',units int(6) default '0',cug char(2),cugid varchar(20),"
                             "cyc char(1)) engine=MyISAM");
         for (const MonthCall& c : calls) {
-            connection->execute("insert into cdr." + name + "(exg,`date`,`time`,calling_id,called_id,duration,units) "
-                                "values(" + literal(c.exg) + "," + literal(c.date) + "," + literal(c.time) + "," +
+            connection->execute("insert into cdr." + name +
+                                "(exg,`date`,`time`,calling_id,called_id,duration,units) "
+                                "values(" +
+                                literal(c.exg) + "," + literal(c.date) + "," + literal(c.time) + "," +
                                 literal(c.calling) + "," + literal(c.called) + "," + number(c.duration) + "," +
                                 number(c.units) + ")");
         }
     }
     void insertService(const std::vector<std::pair<std::string, std::string>>& exchangeAndNumber) {
         for (const auto& [exchange, number] : exchangeAndNumber) {
-            connection->execute("insert into cdrhome.service values(" + literal(exchange) + "," + literal(number) + ")");
+            connection->execute("insert into cdrhome.service values(" + literal(exchange) + "," + literal(number) +
+                                ")");
         }
     }
     void insertUniqueId(const std::string& id, const std::string& exchange, const std::string& number) {

@@ -1,5 +1,5 @@
-#include "cdrtables/report_fixture.h"
 #include "cdrtables/special_services.h"
+#include "cdrtables/report_fixture.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -69,8 +69,8 @@ TEST_F(SpecialServicesTest, MarksServiceCallsAndWritesBothReports) {
               "4253000001,121,1,1\r\n4261000001,121,2,2\r\n9412345678,360,1,2\r\n4221000001,0,1,0\r\n"
               "4521230100,,2,\r\n\r\n\r\nTotal Units = 5\r\n");
     EXPECT_EQ(rows("select calling_id,called_id,service from cdr.jan09 order by date"),
-              (std::vector<std::string>{"4521230100|0044123456|Y", "4521230100|0019876543|Y",
-                                        "4521230100|0452123456|Y", "4521239999|0044123456|N"}));
+              (std::vector<std::string>{"4521230100|0044123456|Y", "4521230100|0019876543|Y", "4521230100|0452123456|Y",
+                                        "4521239999|0044123456|N"}));
     EXPECT_EQ(rows("show tables from cdrhome like '\\_%'"), std::vector<std::string>{}) << "work tables dropped";
     for (int row = 1; row <= 3; ++row) EXPECT_EQ(view.rows[row - 1].status, kStatusCompleted) << row;
     EXPECT_EQ(view.messages.back().text, kTasksCompleted);
@@ -192,7 +192,8 @@ TEST_F(SpecialServicesTest, TotalOf1551UnitsPassesThirtyTwoBits) {
     createMonthTable("jan09", {});
     // 130 calls of 17895698 units each.
     connection->execute(
-        "insert into raw.raw(calling_id,called_id,duration) select '4261000001','1551',2147483647 from raw.seq_1_to_130");
+        "insert into raw.raw(calling_id,called_id,duration) select '4261000001','1551',2147483647 from "
+        "raw.seq_1_to_130");
     ASSERT_EQ(run(options({3})), RunOutcome::Completed);
     std::string report = fileText(report1551());
     EXPECT_EQ(report.substr(report.rfind("\r\n\r\n")), "\r\n\r\nTotal Units = 2326440740\r\n");

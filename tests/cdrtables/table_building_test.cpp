@@ -1,5 +1,5 @@
-#include "cdrtables/cdr_fixture.h"
 #include "cdrtables/table_building.h"
+#include "cdrtables/cdr_fixture.h"
 #include "schema/system_tables.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +20,13 @@ RawRecord call(const char* date, const char* calling, const char* exg = nullptr)
 TEST_F(CdrTablesTest, IdentificationTakesTheSpecialFilterThenTheLongestPrefix) {
     insertLevels({{"452123", "E6"}, {"4521234", "E7"}, {"45212345", "E8"}});
     insertSpecialFilter({{"4521234599", "SPF"}});
-    insertRaw({call("2009-01-02", "4521234599"),          // in the special filter and under the 8-digit code
-               call("2009-01-03", "4521234500"),          // 8 digits
-               call("2009-01-04", "4521234999"),          // 7 digits
-               call("2009-01-05", "4521230000"),          // 6 digits
-               call("2009-01-06", "4419999999"),          // no code: stays without exchange
-               call("2009-01-07", "4521234500", "OLD"),   // already identified
-               call("2009-02-01", "4521234500")});        // another month
+    insertRaw({call("2009-01-02", "4521234599"),         // in the special filter and under the 8-digit code
+               call("2009-01-03", "4521234500"),         // 8 digits
+               call("2009-01-04", "4521234999"),         // 7 digits
+               call("2009-01-05", "4521230000"),         // 6 digits
+               call("2009-01-06", "4419999999"),         // no code: stays without exchange
+               call("2009-01-07", "4521234500", "OLD"),  // already identified
+               call("2009-02-01", "4521234500")});       // another month
 
     EXPECT_EQ(run(options({1, 2, 3, 4})), RunOutcome::Completed);
 
@@ -69,16 +69,18 @@ TEST_F(CdrTablesTest, LaunchMakesTheLabelledAndIndexedTable) {
     EXPECT_EQ(rows("select column_name from information_schema.columns where table_schema='cdr' and "
                    "table_name='jan09' order by ordinal_position"),
               (Rows{"exg", "date", "time", "calling_id", "called_id", "duration", "units", "cug", "cugid", "cyc"}));
-    EXPECT_EQ(rows("select column_name,column_type from information_schema.columns where table_schema='cdr' and "
-                   "table_name='jan09' and column_name in ('cug','cugid','cyc','calling_id') order by ordinal_position"),
-              (Rows{"calling_id|varchar(10)", "cug|char(2)", "cugid|varchar(20)", "cyc|char(1)"}));
+    EXPECT_EQ(
+        rows("select column_name,column_type from information_schema.columns where table_schema='cdr' and "
+             "table_name='jan09' and column_name in ('cug','cugid','cyc','calling_id') order by ordinal_position"),
+        (Rows{"calling_id|varchar(10)", "cug|char(2)", "cugid|varchar(20)", "cyc|char(1)"}));
     EXPECT_EQ(rows("select index_name,column_name from information_schema.statistics where table_schema='cdr' "
                    "and table_name='jan09' order by seq_in_index"),
               (Rows{"cdr|exg", "cdr|calling_id"}));
     EXPECT_EQ(value("select table_comment,engine from information_schema.tables where table_schema='cdr' and "
                     "table_name='jan09'"),
               "CDR|MyISAM");
-    for (int row = 1; row <= 5; ++row) EXPECT_EQ(view.rows[static_cast<std::size_t>(row - 1)].status, kStatusCompleted) << row;
+    for (int row = 1; row <= 5; ++row)
+        EXPECT_EQ(view.rows[static_cast<std::size_t>(row - 1)].status, kStatusCompleted) << row;
 }
 
 TEST_F(CdrTablesTest, SecondLaunchOfTheMonthEndsTheRun) {
@@ -97,7 +99,8 @@ TEST_F(CdrTablesTest, SecondLaunchOfTheMonthEndsTheRun) {
     EXPECT_EQ(value("select count(*) from cdr.jan09"), "1");
     EXPECT_EQ(value("select count(*) from raw.raw where exg='E6'"), "2") << "identification ran again";
     EXPECT_EQ(view.rows[3].status, kStatusSkipped);
-    for (int row = 5; row <= 11; ++row) EXPECT_EQ(view.rows[static_cast<std::size_t>(row - 1)].status, kStatusPending) << row;
+    for (int row = 5; row <= 11; ++row)
+        EXPECT_EQ(view.rows[static_cast<std::size_t>(row - 1)].status, kStatusPending) << row;
     EXPECT_NE(logText().find("CDR Table Already Exists. Exiting."), std::string::npos);
 }
 
@@ -114,8 +117,7 @@ TEST_F(CdrTablesTest, FailingLaunchStatementTakesTheAbortPath) {
         // An unreadable jan09 passes the existence test as missing; the rename then
         // finds the name taken.
         {"rename fails",
-         "create table cdr.gone(a int); create view cdr.jan09 as select * from cdr.gone; drop table cdr.gone",
-         "jan09"},
+         "create table cdr.gone(a int); create view cdr.jan09 as select * from cdr.gone; drop table cdr.gone", "jan09"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,9 +183,8 @@ TEST_F(CdrTablesTest, IdentificationKeepsRawTableDefinitionAndRowOrder) {
     EXPECT_EQ(run(options({1, 2, 3})), RunOutcome::Completed);
 
     EXPECT_EQ(rows("show create table raw.raw").front(), definition);
-    EXPECT_EQ(rows("select calling_id,exg from raw.raw"),
-              (Rows{"4529990000|NULL", "4521234500|E8", "4521239999|SF", "4521234000|OWN", "4521230000|E6",
-                    "4521234000|E7"}))
+    EXPECT_EQ(rows("select calling_id,exg from raw.raw"), (Rows{"4529990000|NULL", "4521234500|E8", "4521239999|SF",
+                                                                "4521234000|OWN", "4521230000|E6", "4521234000|E7"}))
         << "the rows in their order, each with its exchange";
     EXPECT_EQ(rows("select table_name from information_schema.tables where table_schema='raw'"), Rows{"raw"});
 }
@@ -195,8 +196,7 @@ TEST_F(CdrTablesTest, RerunResetsTheMarksOfAnEarlierRun) {
 
     EXPECT_EQ(run(options({6, 7, 9})), RunOutcome::Completed);
 
-    EXPECT_EQ(value("select concat_ws('|',ifnull(cug,'-'),ifnull(cugid,'-'),ifnull(cyc,'-')) from cdr.jan09"),
-              "-|-|-");
+    EXPECT_EQ(value("select concat_ws('|',ifnull(cug,'-'),ifnull(cugid,'-'),ifnull(cyc,'-')) from cdr.jan09"), "-|-|-");
 }
 
 TEST_F(CdrTablesTest, SessionSettingsAreRestoredAfterTheRun) {
@@ -222,12 +222,20 @@ namespace {
 TEST_F(CdrTablesTest, IdentificationGivesTheRowsOfTheStatementsInPlace) {
     insertSpecialFilter({{"4521239999", "SF"}, {"45299A", "SFA"}});
     insertLevels({{"452123", "E6"}, {"4521234", "E7"}, {"45212345", "E8"}, {"45299a", "EA"}, {"4521", "E4"}});
-    std::vector<RawRecord> fixture = {
-        call("2009-01-05", "4521234500"), call("2009-01-05", "4521"),       call("2009-01-05", "452123"),
-        call("2009-01-05", "452123 "),    call("2009-01-05", "4521234 "),   call("2009-01-05", "45299a0000"),
-        call("2009-01-05", "45299A"),     call("2009-01-05", "45299a"),     call("2009-01-05", "4521239999 "),
-        call("2009-01-05", "4521234000", "OWN"), undated("4521230000"),    call("2009-02-05", "45212"),
-        call("2009-01-05", ""),           call("2009-01-05", "")};
+    std::vector<RawRecord> fixture = {call("2009-01-05", "4521234500"),
+                                      call("2009-01-05", "4521"),
+                                      call("2009-01-05", "452123"),
+                                      call("2009-01-05", "452123 "),
+                                      call("2009-01-05", "4521234 "),
+                                      call("2009-01-05", "45299a0000"),
+                                      call("2009-01-05", "45299A"),
+                                      call("2009-01-05", "45299a"),
+                                      call("2009-01-05", "4521239999 "),
+                                      call("2009-01-05", "4521234000", "OWN"),
+                                      undated("4521230000"),
+                                      call("2009-02-05", "45212"),
+                                      call("2009-01-05", ""),
+                                      call("2009-01-05", "")};
     fixture.back().calling.reset();
     insertRaw(fixture);
     EXPECT_EQ(run(options({1, 2, 3})), RunOutcome::Completed);

@@ -1,5 +1,5 @@
-#include "cdrtables/cdr_fixture.h"
 #include "cdrtables/task_runner.h"
+#include "cdrtables/cdr_fixture.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +29,15 @@ TEST(LogLineTest, DateAndTimeInFieldsOfFourteen) {
         const char* time;
         const char* line;
     } cases[] = {
-        {"message in column 29", "22/12/2026", "04:05:06", "22/12/2026    04:05:06      Level 1 Analysis - Started\r\n"},
+        {"message in column 29", "22/12/2026", "04:05:06",
+         "22/12/2026    04:05:06      Level 1 Analysis - Started\r\n"},
         {"longer date pushes to column 29+14", "Tuesday, 22/12/2026", "04:05:06",
          "Tuesday, 22/12/2026         04:05:06      Level 1 Analysis - Started\r\n"},
         {"a full field needs no blank", "12345678901234", "04:05:06",
          "1234567890123404:05:06      Level 1 Analysis - Started\r\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(formatLogLine(c.date, c.time, "Level 1 Analysis - Started"), c.line) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(formatLogLine(c.date, c.time, "Level 1 Analysis - Started"), c.line) << c.name;
 }
 
 // A clock the test sets; each reading is the time it holds.
@@ -87,7 +89,8 @@ TEST_F(CdrTablesTest, StopDuringAStatementEndsTheRunAfterTheNextTask) {
 
     EXPECT_EQ(view.rows[0].status, kStatusCompleted);
     EXPECT_EQ(view.rows[1].status, kStatusCompleted);
-    for (int row = 3; row <= 11; ++row) EXPECT_EQ(view.rows[static_cast<std::size_t>(row - 1)].status, kStatusPending) << row;
+    for (int row = 3; row <= 11; ++row)
+        EXPECT_EQ(view.rows[static_cast<std::size_t>(row - 1)].status, kStatusPending) << row;
     ASSERT_FALSE(view.messages.empty());
     EXPECT_EQ(view.messages.back().text, kTaskCancelled);
     EXPECT_EQ(view.messages.back().icon, MessageIcon::Information);

@@ -13,8 +13,8 @@
 namespace tevra::test {
 
 struct XlsxSheet {
-    std::map<std::string, std::string> cells;    // "B2" -> shown text
-    std::map<std::string, bool> numeric;         // "B2" -> written as a number
+    std::map<std::string, std::string> cells;  // "B2" -> shown text
+    std::map<std::string, bool> numeric;       // "B2" -> written as a number
     std::string xml;
 };
 
@@ -88,7 +88,8 @@ inline XlsxContents readXlsx(const std::string& path) {
     }
     std::vector<std::string> strings = sharedStrings(readZipEntry(archive, "xl/sharedStrings.xml"));
     for (std::size_t i = 1; i <= contents.sheetNames.size(); ++i) {
-        contents.sheets.push_back(readSheet(readZipEntry(archive, "xl/worksheets/sheet" + std::to_string(i) + ".xml"), strings));
+        contents.sheets.push_back(
+            readSheet(readZipEntry(archive, "xl/worksheets/sheet" + std::to_string(i) + ".xml"), strings));
     }
     contents.styles = readZipEntry(archive, "xl/styles.xml");
     zip_close(archive);

@@ -65,14 +65,14 @@ protected:
 };
 
 TEST_F(CdrTableCliTest, ImportThenMakeTheMonthsTable) {
-    auto imported = test::runTevra(
-        withServer({"import", "--table", "raw.raw", "--columns", "date,time,calling_id,called_id,duration,units",
-                    writeMonth()}),
-        environment);
+    auto imported = test::runTevra(withServer({"import", "--table", "raw.raw", "--columns",
+                                               "date,time,calling_id,called_id,duration,units", writeMonth()}),
+                                   environment);
     EXPECT_EQ(imported.exitCode, 0) << imported.err;
     EXPECT_EQ(imported.out, "2 Records Imported\n");
 
-    auto made = test::runTevra(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-5"}), environment);
+    auto made =
+        test::runTevra(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-5"}), environment);
     EXPECT_EQ(made.exitCode, 0) << made.err;
     EXPECT_EQ(made.err, "") << "no terminal, no progress line";
     EXPECT_NE(made.out.find("Row\tTask\tStatus\tStart Time\tDuration\n"), std::string::npos) << made.out;
@@ -81,7 +81,8 @@ TEST_F(CdrTableCliTest, ImportThenMakeTheMonthsTable) {
     EXPECT_EQ(made.out.substr(made.out.rfind('\n', made.out.size() - 2) + 1), "Requested Tasks Completed\n");
     EXPECT_TRUE(fs::exists(home / "work" / "tevra.log"));
 
-    auto again = test::runTevra(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-5"}), environment);
+    auto again =
+        test::runTevra(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-5"}), environment);
     EXPECT_EQ(again.exitCode, 1) << "a script must not go on as if the month were built";
     EXPECT_EQ(again.err, "The Table jan09 Already Exists. Can't Proceed\n");
     EXPECT_EQ(again.out.substr(again.out.rfind('\n', again.out.size() - 2) + 1), "Requested Tasks Completed\n");
@@ -90,10 +91,10 @@ TEST_F(CdrTableCliTest, ImportThenMakeTheMonthsTable) {
 // On a terminal the step that runs and its time stay live on one line of stderr,
 // which is gone when the command is done; stdout is what a script reads.
 TEST_F(CdrTableCliTest, TerminalShowsTheRunningStepAndItsTime) {
-    auto imported = test::runTevraOnTerminal(
-        withServer({"import", "--table", "raw.raw", "--columns", "date,time,calling_id,called_id,duration,units",
-                    writeMonth()}),
-        environment);
+    auto imported =
+        test::runTevraOnTerminal(withServer({"import", "--table", "raw.raw", "--columns",
+                                             "date,time,calling_id,called_id,duration,units", writeMonth()}),
+                                 environment);
     EXPECT_EQ(imported.exitCode, 0) << imported.err;
     EXPECT_EQ(imported.out, "2 Records Imported\n");
     EXPECT_NE(imported.err.find("\r\x1b[KImporting " + (home / "morvil.txt").string() + " into raw.raw  00:00"),
@@ -103,15 +104,16 @@ TEST_F(CdrTableCliTest, TerminalShowsTheRunningStepAndItsTime) {
     auto made = test::runTevraOnTerminal(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-5"}),
                                          environment);
     EXPECT_EQ(made.exitCode, 0) << made.err;
-    for (const char* step : {"Level 1  Level 1 Analysis - Running  00:00", "Level 4  Inserting Records - Running  00:00",
-                             "Level 5  Indexing CDR Table - Running  00:00"}) {
+    for (const char* step :
+         {"Level 1  Level 1 Analysis - Running  00:00", "Level 4  Inserting Records - Running  00:00",
+          "Level 5  Indexing CDR Table - Running  00:00"}) {
         EXPECT_NE(made.err.find(std::string("\r\x1b[K") + step), std::string::npos) << step << "\n" << made.err;
     }
     EXPECT_EQ(made.err.substr(made.err.size() - 4), "\r\x1b[K") << "the line is erased at the end";
     EXPECT_EQ(made.out.substr(made.out.rfind('\n', made.out.size() - 2) + 1), "Requested Tasks Completed\n");
 
-    auto again = test::runTevraOnTerminal(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-4"}),
-                                          environment);
+    auto again = test::runTevraOnTerminal(
+        withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-4"}), environment);
     EXPECT_NE(again.err.find("\r\x1b[KThe Table jan09 Already Exists. Can't Proceed\r\n"), std::string::npos)
         << "a message is printed on a line of its own: " << again.err;
 }
@@ -125,8 +127,9 @@ TEST_F(CdrTableCliTest, TerminalShowsTheServersOwnProgressOfTheIndex) {
     auto made = test::runTevraOnTerminal(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "4-5"}),
                                          environment);
     EXPECT_EQ(made.exitCode, 0) << made.err;
-    EXPECT_TRUE(std::regex_search(made.err, std::regex("Level 5  Indexing CDR Table - Running  [0-9:]+  stage [12] of 2  "
-                                                       "[0-9]+ %")))
+    EXPECT_TRUE(
+        std::regex_search(made.err, std::regex("Level 5  Indexing CDR Table - Running  [0-9:]+  stage [12] of 2  "
+                                               "[0-9]+ %")))
         << made.err;
 }
 

@@ -41,8 +41,8 @@ protected:
     }
 
     std::vector<std::string> withServer(std::vector<std::string> args) const {
-        args.insert(args.begin() + 1, {"--host", server.host, "--port", std::to_string(server.port), "--user",
-                                       server.user});
+        args.insert(args.begin() + 1,
+                    {"--host", server.host, "--port", std::to_string(server.port), "--user", server.user});
         return args;
     }
     static std::string readFile(const fs::path& path) {
@@ -73,10 +73,10 @@ TEST_F(DbToolsCliTest, TerminalShowsTheExportWhileItRuns) {
     auto result = test::runTevraOnTerminal(withServer({"export", "--table", "tevra_cli.it's a;b"}), environment);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "2 Records Exported\n");
-    EXPECT_EQ(result.err.rfind("\r\x1b[KExporting tevra_cli.it's a;b to " + (home / "work" / "dataexport.txt").string() +
-                                   "  00:00",
-                               0),
-              0u)
+    EXPECT_EQ(
+        result.err.rfind(
+            "\r\x1b[KExporting tevra_cli.it's a;b to " + (home / "work" / "dataexport.txt").string() + "  00:00", 0),
+        0u)
         << result.err;
     EXPECT_EQ(result.err.substr(result.err.rfind("\r\x1b[K")),
               "\r\x1b[K1 Value Cut to the Column Width (first: column units, row 2)\r\n");
@@ -84,9 +84,9 @@ TEST_F(DbToolsCliTest, TerminalShowsTheExportWhileItRuns) {
 
 TEST_F(DbToolsCliTest, CsvOfChosenColumnsIntoAGivenFile) {
     fs::path out = home / "may.csv";
-    auto result = test::runTevra(
-        withServer({"export", "--table", "tevra_cli.it's a;b", "--columns", "units,calling", "--csv", "-o", out.string()}),
-        environment);
+    auto result = test::runTevra(withServer({"export", "--table", "tevra_cli.it's a;b", "--columns", "units,calling",
+                                             "--csv", "-o", out.string()}),
+                                 environment);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(readFile(out), "7,4521111111\r\n12345,\r\n");
@@ -101,9 +101,11 @@ TEST_F(DbToolsCliTest, RefusalsAndFailures) {
     const Case cases[] = {
         {{"export", "--table", "tevra_cli"}, 2, "--table: 'tevra_cli' is not DATABASE.TABLE\n"},
         {{"export", "--table", "tevra_cli.nothing"}, 1, "Table 'tevra_cli.nothing' doesn't exist\n"},
-        {{"export", "--table", "tevra_cli.it's a;b", "--columns", "units,day,nothing"}, 1,
+        {{"export", "--table", "tevra_cli.it's a;b", "--columns", "units,day,nothing"},
+         1,
          "Unknown column 'nothing' in tevra_cli.it's a;b\n"},
-        {{"export", "--table", "tevra_cli.it's a;b", "-o", "/dev/full"}, 1,
+        {{"export", "--table", "tevra_cli.it's a;b", "-o", "/dev/full"},
+         1,
          "Cannot write /dev/full: No space left on device\n"},
     };
     for (const Case& c : cases) {

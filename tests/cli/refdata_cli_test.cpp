@@ -36,10 +36,12 @@ protected:
         auto cug = test::connectCugServer();
         cug->execute("drop database if exists cughome");
         cug->execute("create database cughome");
-        cug->execute("create table cughome.cugnumbers(type char(2),id varchar(15),exg varchar(10),member char(10),"
-                     "cat char(1),added_date date,removed_date date,stat char(3))");
-        cug->execute("insert into cughome.cugnumbers values ('BG','G1','E6','4522340001','O','2008-05-01',NULL,'ACT'),"
-                     "('BG','G1','E6','4522340002','O','2008-05-01',NULL,'ACT')");
+        cug->execute(
+            "create table cughome.cugnumbers(type char(2),id varchar(15),exg varchar(10),member char(10),"
+            "cat char(1),added_date date,removed_date date,stat char(3))");
+        cug->execute(
+            "insert into cughome.cugnumbers values ('BG','G1','E6','4522340001','O','2008-05-01',NULL,'ACT'),"
+            "('BG','G1','E6','4522340002','O','2008-05-01',NULL,'ACT')");
     }
     void TearDown() override {
         test::dropSystemDatabases();
@@ -82,11 +84,12 @@ TEST_F(RefdataCliTest, BothUpdatesBeforeMakeCdrGiveTheMonthItsCycleAndCugMarks) 
     EXPECT_EQ(updated.out, "Update Success. 2 Records Imported\n");
 
     auto connection = test::connectTestConnection();
-    connection->execute("insert into raw.raw(date,time,calling_id,called_id,duration,units) values "
-                        "('2009-01-05','10:00:00','4522340001','04522340002',60,2),"
-                        "('2009-01-06','11:00:00','4522340003','0123456',5,1)");
-    auto made = test::runTevra(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-9"}),
-                               environment);
+    connection->execute(
+        "insert into raw.raw(date,time,calling_id,called_id,duration,units) values "
+        "('2009-01-05','10:00:00','4522340001','04522340002',60,2),"
+        "('2009-01-06','11:00:00','4522340003','0123456',5,1)");
+    auto made =
+        test::runTevra(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-9"}), environment);
     ASSERT_EQ(made.exitCode, 0) << made.err << made.out;
     DbRecordset rs;
     rs.open("select calling_id, ifnull(cug,'-'), ifnull(cugid,'-'), ifnull(cyc,'-') from cdr.jan09 order by calling_id",
@@ -129,7 +132,10 @@ TEST_F(RefdataCliTest, FailuresAndBadArgumentsSayWhatAndExitAccordingly) {
         {"wrong CUG password", updateCug("2009-01"), {{"TEVRA_CUG_PASSWORD", "wrong"}}, 1, "Access denied"},
         {"no CUG password", updateCug("2009-01"), {{"TEVRA_CUG_PASSWORD", ""}}, 1, "TEVRA_CUG_PASSWORD"},
         {"filter type", withServer({"update-filter", "--type", "monthly", "x.txt"}), {}, 2, "'monthly'"},
-        {"filter file missing", withServer({"update-filter", "--type", "special", "/nonexistent/f.txt"}), {}, 1,
+        {"filter file missing",
+         withServer({"update-filter", "--type", "special", "/nonexistent/f.txt"}),
+         {},
+         1,
          "Cannot open the filter file /nonexistent/f.txt"},
     };
     for (const Case& c : cases) {

@@ -30,7 +30,9 @@ protected:
         test::dropSystemDatabases();
         auto connection = test::connectTestConnection();
         for (const char* statement : {
-                 "create database cdrhome", "create database raw", "create database cdr",
+                 "create database cdrhome",
+                 "create database raw",
+                 "create database cdr",
                  "create table raw.raw(`date` date,`time` time,`calling_id` varchar(10),`called_id` varchar(15),"
                  "`duration` int(6) default '0',`units` int(6) default '0',`exg` varchar(8))",
                  "create table cdrhome.exg(`exg` char(8) not null default '',`lac` char(5),primary key(`exg`))",
@@ -89,8 +91,8 @@ TEST_F(ReportCliTest, SpecialServicesWritesBothReports) {
 }
 
 TEST_F(ReportCliTest, SpecialServicesOnATerminalShowsTheRunningStep) {
-    auto result = test::runTevraOnTerminal(withServer({"special-services", "--month", "JAN", "--year", "2009"}),
-                                           environment);
+    auto result =
+        test::runTevraOnTerminal(withServer({"special-services", "--month", "JAN", "--year", "2009"}), environment);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out.substr(result.out.rfind('\n', result.out.size() - 2) + 1), "Requested Tasks Completed\n");
     EXPECT_NE(result.err.find("\r\x1b[KLevel 0  ISD units calculation - Running  00:00"), std::string::npos)
@@ -118,8 +120,8 @@ TEST_F(ReportCliTest, SelectCdrWritesTheListingAndNamesIt) {
 
     fs::path chosen = home / "std.txt";
     auto stdOnly = test::runTevra(withServer({"select-cdr", "--exchange", "CTLA", "--number", "1230100", "--months",
-                                          "jan09,feb09", "-o", chosen.string()}),
-                              environment);
+                                              "jan09,feb09", "-o", chosen.string()}),
+                                  environment);
     EXPECT_EQ(stdOnly.exitCode, 1) << "feb09 is not there";
     EXPECT_EQ(stdOnly.out, chosen.string() + "\n");
     EXPECT_EQ(stdOnly.err, "Data Not Available for the Specified Period: feb09\n");
@@ -132,18 +134,23 @@ TEST_F(ReportCliTest, BadRequestsAreRefused) {
         int exitCode;
         std::string err;
     } cases[] = {
-        {{"select-cdr", "--exchange", "CTLA", "--number", "123010", "--months", "jan09"}, 2,
+        {{"select-cdr", "--exchange", "CTLA", "--number", "123010", "--months", "jan09"},
+         2,
          "Give Correct Directory Number\n"},
-        {{"select-cdr", "--exchange", "CTLA", "--number", "0123010", "--months", "jan09"}, 2,
+        {{"select-cdr", "--exchange", "CTLA", "--number", "0123010", "--months", "jan09"},
+         2,
          "Give Correct Directory Number\n"},
-        {{"select-cdr", "--exchange", "CTLX", "--number", "1230100", "--months", "jan09"}, 2,
+        {{"select-cdr", "--exchange", "CTLX", "--number", "1230100", "--months", "jan09"},
+         2,
          "--exchange: 'CTLX' is not an exchange of cdrhome.exg\n"},
-        {{"select-cdr", "--exchange", "CTLA", "--number", "1230100", "--months", "jan2009"}, 2,
+        {{"select-cdr", "--exchange", "CTLA", "--number", "1230100", "--months", "jan2009"},
+         2,
          "--months: 'jan2009' is not a month table such as jan09\n"},
-        {{"select-cdr", "--exchange", "CTLA", "--number", "1230100", "--months", "jan09", "-o",
-          "/nonexistent/cdr.txt"},
-         1, "Cannot create /nonexistent/cdr.txt: No such file or directory\n"},
-        {{"special-services", "--month", "JAN", "--year", "2009", "--tasks", "4"}, 2,
+        {{"select-cdr", "--exchange", "CTLA", "--number", "1230100", "--months", "jan09", "-o", "/nonexistent/cdr.txt"},
+         1,
+         "Cannot create /nonexistent/cdr.txt: No such file or directory\n"},
+        {{"special-services", "--month", "JAN", "--year", "2009", "--tasks", "4"},
+         2,
          "--tasks: '4' is outside the rows 1 to 3\n"},
         {{"special-services", "--month", "JANUARY", "--year", "2009"}, 2, ""},
     };

@@ -35,8 +35,7 @@ std::vector<std::string> splitLines(const std::string& text, const std::string& 
     std::size_t start = 0;
     for (std::size_t at; (at = text.find(end, start)) != std::string::npos; start = at + end.size())
         lines.push_back(text.substr(start, at - start));
-    if (start < text.size())
-        lines.push_back(text.substr(start));
+    if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
 }
 
@@ -46,9 +45,7 @@ std::string readText(const fs::path& path) {
 }
 
 // The family name in a decoder's end-of-file log line.
-std::string logFamily(const std::string& type) {
-    return type == "CDOT38" ? "CDOT" : type;
-}
+std::string logFamily(const std::string& type) { return type == "CDOT38" ? "CDOT" : type; }
 
 // A generated month of all six families, shared by the tests of this file.
 class SampleCorpusTest : public ::testing::Test {
@@ -73,8 +70,7 @@ protected:
 
     static std::vector<std::string> paths() {
         std::vector<std::string> all;
-        for (const SampleFile& f : files)
-            all.push_back(f.path);
+        for (const SampleFile& f : files) all.push_back(f.path);
         return all;
     }
 
@@ -85,8 +81,7 @@ protected:
 
 TEST_F(SampleCorpusTest, DetectTypesEveryFileAsItsOwnFamily) {
     std::set<std::string> families;
-    for (const SampleFile& f : files)
-        families.insert(f.type);
+    for (const SampleFile& f : files) families.insert(f.type);
     EXPECT_EQ(families, (std::set<std::string>{"5ESS", "AXE", "CDOT", "CDOT38", "E10B", "EWSD", "OCB"}));
 
     std::vector<std::string> args = paths();
@@ -94,18 +89,17 @@ TEST_F(SampleCorpusTest, DetectTypesEveryFileAsItsOwnFamily) {
     auto result = test::runTevra(args);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::vector<std::string> expected;
-    for (const SampleFile& f : files)
-        expected.push_back(f.type + "\t" + f.path);
+    for (const SampleFile& f : files) expected.push_back(f.type + "\t" + f.path);
     EXPECT_EQ(splitLines(result.out, "\n"), expected);
 }
 
 TEST_F(SampleCorpusTest, ExtractWritesEveryRecordAndOneEndLinePerFile) {
     fs::path output = root / "morvil.txt";
     fs::path log = root / "morvil.log";
-    std::vector<std::string> args = {"extract", "--e10b-year", "2009", "-o", output.string(), "--log", log.string(),
-                                     "--work-dir", (root / "work").string()};
-    for (const std::string& path : paths())
-        args.push_back(path);
+    std::vector<std::string> args = {"extract",    "--e10b-year",   "2009",
+                                     "-o",         output.string(), "--log",
+                                     log.string(), "--work-dir",    (root / "work").string()};
+    for (const std::string& path : paths()) args.push_back(path);
     auto result = test::runTevra(args);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
@@ -182,12 +176,12 @@ TEST_F(SampleCorpusTest, ExtractWritesToPipesAndDevicesAndFailsWhenTheyRefuse) {
     fs::path work = root / "work-pipes";
     std::string tevra = TEVRA_CLI;
     std::string files;
-    for (const std::string& path : paths())
-        files += " " + shellWord(path);
+    for (const std::string& path : paths()) files += " " + shellWord(path);
     std::string common = " --e10b-year 2009 --log " + shellWord((root / "pipes.log").string()) + " --work-dir " +
                          shellWord(work.string()) + files;
     fs::path reference = root / "reference.txt";
-    auto toFile = test::runProgram("/bin/sh", {"-c", shellWord(tevra) + " extract -o " + shellWord(reference.string()) + common});
+    auto toFile =
+        test::runProgram("/bin/sh", {"-c", shellWord(tevra) + " extract -o " + shellWord(reference.string()) + common});
     ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
     std::string expected = readText(reference);
     ASSERT_FALSE(expected.empty());
@@ -196,8 +190,8 @@ TEST_F(SampleCorpusTest, ExtractWritesToPipesAndDevicesAndFailsWhenTheyRefuse) {
     for (const char* output : {"-", "/dev/stdout"}) {
         SCOPED_TRACE(output);
         fs::path piped = root / "piped.txt";
-        auto result = test::runProgram(
-            "/bin/sh", {"-c", shellWord(tevra) + " extract -o " + output + common + " | cat > " + shellWord(piped.string())});
+        auto result = test::runProgram("/bin/sh", {"-c", shellWord(tevra) + " extract -o " + output + common +
+                                                             " | cat > " + shellWord(piped.string())});
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_TRUE(readText(piped) == expected) << "the piped bytes differ from the file's";
         EXPECT_EQ(result.err, written);
@@ -205,8 +199,8 @@ TEST_F(SampleCorpusTest, ExtractWritesToPipesAndDevicesAndFailsWhenTheyRefuse) {
         // Appended by the shell: the records go after what the file held.
         fs::path appended = root / "appended.txt";
         std::ofstream(appended, std::ios::binary) << "earlier\r\n";
-        auto append = test::runProgram(
-            "/bin/sh", {"-c", shellWord(tevra) + " extract -o " + output + common + " >> " + shellWord(appended.string())});
+        auto append = test::runProgram("/bin/sh", {"-c", shellWord(tevra) + " extract -o " + output + common + " >> " +
+                                                             shellWord(appended.string())});
         EXPECT_EQ(append.exitCode, 0) << append.err;
         EXPECT_TRUE(readText(appended) == "earlier\r\n" + expected) << "the appended file lost what it held";
     }
@@ -293,8 +287,8 @@ TEST_F(SampleCorpusTest, ExtractFailsWhenAFileIsCutWhileItIsRead) {
     // The same files whole: the run succeeds.
     written = test::runProgram(TEVRA_SAMPLE, {"bench", "--family", "CDOT", "--bytes", "8388608", "--out", big});
     ASSERT_EQ(written.exitCode, 0) << written.err;
-    auto whole = test::runTevra({"extract", "-o", (folder / "whole.txt").string(), "--log", log.string(),
-                                 "--work-dir", (folder / "work").string(), big, next->path});
+    auto whole = test::runTevra({"extract", "-o", (folder / "whole.txt").string(), "--log", log.string(), "--work-dir",
+                                 (folder / "work").string(), big, next->path});
     EXPECT_EQ(whole.exitCode, 0) << whole.err;
     EXPECT_EQ(whole.err, "");
 }

@@ -31,7 +31,8 @@ protected:
     }
 
     std::vector<std::string> withServer(std::vector<std::string> args) const {
-        args.insert(args.begin() + 1, {"--host", server.host, "--port", std::to_string(server.port), "--user", server.user});
+        args.insert(args.begin() + 1,
+                    {"--host", server.host, "--port", std::to_string(server.port), "--user", server.user});
         return args;
     }
     std::string settingsText() const {
@@ -55,7 +56,8 @@ protected:
 };
 
 TEST_F(SessionCliTest, QueryPrintsTheGridAndStoresHostAndUserButNoPassword) {
-    auto result = test::runTevra(withServer({"query", "select 1 as one, NULL as n, '' as e, 'a\tb' as t"}), environment);
+    auto result =
+        test::runTevra(withServer({"query", "select 1 as one, NULL as n, '' as e, 'a\tb' as t"}), environment);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "one\tn\te\tt\n1\tNULL\t\ta\\tb\n");
     auto names = test::runTevra(withServer({"query", "select 1 as `a\tb`, 2 as `c\\d`"}), environment);
@@ -102,8 +104,16 @@ TEST_F(SessionCliTest, FailuresGoToStderrWithExitOne) {
     };
     // The failed sign-ins come first: none of them may store the host and user.
     const Case cases[] = {
-        {"wrong password", withServer({"query", "select 1"}), {{"TEVRA_PASSWORD", "wrong"}}, "Access denied for user", false},
-        {"no password and no terminal", withServer({"query", "select 1"}), {{"TEVRA_PASSWORD", ""}}, "Please Enter Password", false},
+        {"wrong password",
+         withServer({"query", "select 1"}),
+         {{"TEVRA_PASSWORD", "wrong"}},
+         "Access denied for user",
+         false},
+        {"no password and no terminal",
+         withServer({"query", "select 1"}),
+         {{"TEVRA_PASSWORD", ""}},
+         "Please Enter Password",
+         false},
         {"no user", {"query", "--host", server.host, "select 1"}, {}, "Please Enter User Name", false},
         {"server error", withServer({"query", "select * from nope.t"}), {}, "Table 'nope.t' doesn't exist", true},
     };
@@ -147,7 +157,6 @@ TEST_F(SessionCliTest, SetupCreatesTheSystemDatabases) {
     EXPECT_EQ(again.out, "Completed\n");
 }
 
-
 TEST_F(SessionCliTest, CheckTablesListsTheChecksAndRepairMendsThem) {
     test::dropSystemDatabases();
     auto check = test::runTevra(withServer({"check-tables"}), environment);
@@ -188,8 +197,8 @@ TEST_F(SessionCliTest, CheckTablesRepairThatMendsNothingExitsOne) {
 // "::1:PORT"; the suite's server listens on 127.0.0.1 only, so the sign-in fails there.
 TEST_F(SessionCliTest, AnIpv6HostTakesThePortApart) {
     std::string port = std::to_string(server.port);
-    for (const std::vector<std::string>& host :
-         {std::vector<std::string>{"--host", "::1", "--port", port}, std::vector<std::string>{"--host", "[::1]:" + port}}) {
+    for (const std::vector<std::string>& host : {std::vector<std::string>{"--host", "::1", "--port", port},
+                                                 std::vector<std::string>{"--host", "[::1]:" + port}}) {
         std::vector<std::string> args = {"query", "--user", server.user};
         args.insert(args.end(), host.begin(), host.end());
         args.push_back("select 1");
@@ -202,9 +211,10 @@ TEST_F(SessionCliTest, AnIpv6HostTakesThePortApart) {
 // 100 MB of rows through a command allowed 64 MiB of data memory: the rows are printed
 // as they arrive instead of being held until the end.
 TEST_F(SessionCliTest, QueryStreamsAResultLargerThanItsMemory) {
-    std::string command = "ulimit -d 65536 && { '" + std::string(TEVRA_CLI) + "' query --host " + server.host +
-                          " --port " + std::to_string(server.port) + " --user " + server.user +
-                          " \"select seq, repeat('x', 1000) from mysql.seq_1_to_100000\"; echo \"exit $?\" >&2; } | wc -l";
+    std::string command =
+        "ulimit -d 65536 && { '" + std::string(TEVRA_CLI) + "' query --host " + server.host + " --port " +
+        std::to_string(server.port) + " --user " + server.user +
+        " \"select seq, repeat('x', 1000) from mysql.seq_1_to_100000\"; echo \"exit $?\" >&2; } | wc -l";
     auto result = test::runProgram("/bin/sh", {"-c", command}, environment);
     EXPECT_EQ(result.out, "100001\n");
     EXPECT_NE(result.err.find("exit 0\n"), std::string::npos) << result.err;

@@ -112,17 +112,16 @@ TEST_F(DataExportTest, CutValuesAreCountedPerColumn) {
                                 "insert into t values(12345,'äbcdefghijkl','2009-01-05 10:00:00','äöü'),"
                                 "(1,'ab','2009-01-06 23:59:59','ä'),(-4567,'abcdefghijk',NULL,'abc')"});
     ExportOutcome outcome = exportData(
-        *connection, {(workDir / "cut.txt").string(), "tevra_cuts", "t", {"n", "s", "at", "name"}, ExportFormat::FixedWidth},
-        view);
+        *connection,
+        {(workDir / "cut.txt").string(), "tevra_cuts", "t", {"n", "s", "at", "name"}, ExportFormat::FixedWidth}, view);
     // A number keeps its last digits, a text its first characters (not bytes); a
     // datetime cut to its date is meant so and not counted.
     EXPECT_EQ(readFile(workDir / "cut.txt"),
               "345   äbcdefghij   2009-01-05   äöü   \r\n"
               "  1   ab           2009-01-06   ä     \r\n"
               "567   abcdefghij                abc   \r\n");
-    EXPECT_THAT(cutMessages(outcome),
-                ElementsAre("2 Values Cut to the Column Width (first: column n, row 1)",
-                            "2 Values Cut to the Column Width (first: column s, row 1)"));
+    EXPECT_THAT(cutMessages(outcome), ElementsAre("2 Values Cut to the Column Width (first: column n, row 1)",
+                                                  "2 Values Cut to the Column Width (first: column s, row 1)"));
 }
 
 TEST_F(DataExportTest, TypesWithoutASingleWidthAndMoreThanAHundredColumns) {
@@ -133,12 +132,11 @@ TEST_F(DataExportTest, TypesWithoutASingleWidthAndMoreThanAHundredColumns) {
         columns += ",c" + std::to_string(k) + " int(3)";
         values += "," + std::to_string(k);
     }
-    makeDatabase("tevra_types",
-                 {"create table t(d decimal(10,2), e enum('M','B'), s set('x','yy')" + columns + ")",
-                  "insert into t values(-12345678.90,'B','x,yy'" + values + ")"});
+    makeDatabase("tevra_types", {"create table t(d decimal(10,2), e enum('M','B'), s set('x','yy')" + columns + ")",
+                                 "insert into t values(-12345678.90,'B','x,yy'" + values + ")"});
     names.insert(names.begin(), {"d", "e", "s"});
-    ExportOutcome outcome =
-        exportData(*connection, {(workDir / "t.txt").string(), "tevra_types", "t", names, ExportFormat::FixedWidth}, view);
+    ExportOutcome outcome = exportData(
+        *connection, {(workDir / "t.txt").string(), "tevra_types", "t", names, ExportFormat::FixedWidth}, view);
     std::string line = readFile(workDir / "t.txt");
     EXPECT_TRUE(outcome.cuts.empty());
     EXPECT_EQ(line.substr(0, 32), "-12345678.90   B   x,yy     1   ");

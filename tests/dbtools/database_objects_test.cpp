@@ -2,8 +2,8 @@
 #include "dbtools/dbtools_fixture.h"
 #include "dbtools/import_text.h"
 #include "schema/raw_lock.h"
-#include "support/test_server.h"
 #include "session/session.h"
+#include "support/test_server.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,10 +33,11 @@ TEST_F(DatabaseObjectsTest, StandardStructureAndTheStagingTablesSizeLimit) {
     createTable(*connection, {"raw", "raw"});
     createTable(*connection, {"raw", "other"});
     createTable(*connection, {"tevra_other", "raw"});
-    EXPECT_THAT(rows("select column_name, column_type, column_default from information_schema.columns "
-                     "where table_schema='raw' and table_name='raw' order by ordinal_position"),
-                ElementsAre("date|date|NULL", "time|time|NULL", "calling_id|varchar(10)|NULL",
-                            "called_id|varchar(15)|NULL", "duration|int(6)|0", "units|int(6)|0", "exg|varchar(5)|NULL"));
+    EXPECT_THAT(
+        rows("select column_name, column_type, column_default from information_schema.columns "
+             "where table_schema='raw' and table_name='raw' order by ordinal_position"),
+        ElementsAre("date|date|NULL", "time|time|NULL", "calling_id|varchar(10)|NULL", "called_id|varchar(15)|NULL",
+                    "duration|int(6)|0", "units|int(6)|0", "exg|varchar(5)|NULL"));
     EXPECT_THAT(createOptions("raw", "raw"), HasSubstr("max_rows=200000000"));
     EXPECT_THAT(createOptions("raw", "other"), Not(HasSubstr("max_rows")));
     EXPECT_THAT(createOptions("tevra_other", "raw"), Not(HasSubstr("max_rows")));
@@ -70,14 +71,17 @@ TEST_F(DatabaseObjectsTest, ConfirmationTextsAndCounts) {
     const Case cases[] = {
         {DbOperation::EmptyTable,
          {"Empty Table", "Are you Sure to", "Empty", "the Table", "tevra_c . t12", "With 12 Records"}},
-        {DbOperation::DropDatabase, {"Drop Database", "Are you Sure to", "DROP", "Database", "tevra_c", "With 3 Tables"}},
-        {DbOperation::DropTable, {"Drop Table", "Are you Sure to", "DROP", "Table", "tevra_c . t12", "With 12 Records"}},
+        {DbOperation::DropDatabase,
+         {"Drop Database", "Are you Sure to", "DROP", "Database", "tevra_c", "With 3 Tables"}},
+        {DbOperation::DropTable,
+         {"Drop Table", "Are you Sure to", "DROP", "Table", "tevra_c . t12", "With 12 Records"}},
     };
     for (const Case& c : cases) {
         Confirmation confirmation = prepareConfirmation(*connection, c.operation, "tevra_c", "t12");
-        EXPECT_THAT((std::vector<std::string>{confirmation.title(), confirmation.caption1(), confirmation.caption2(),
-                                              confirmation.caption3(), confirmation.caption4(), confirmation.caption5()}),
-                    ::testing::ElementsAreArray(c.texts));
+        EXPECT_THAT(
+            (std::vector<std::string>{confirmation.title(), confirmation.caption1(), confirmation.caption2(),
+                                      confirmation.caption3(), confirmation.caption4(), confirmation.caption5()}),
+            ::testing::ElementsAreArray(c.texts));
     }
     EXPECT_THROW(prepareConfirmation(*connection, DbOperation::EmptyTable, "tevra_c", ""), std::invalid_argument);
     EXPECT_THROW(prepareConfirmation(*connection, DbOperation::DropDatabase, "", ""), std::invalid_argument);

@@ -29,8 +29,8 @@ protected:
 };
 
 TEST_F(ImportTextTest, ExtractionOutputFillsTheFirstSixColumnsOfRaw) {
-    std::string path = writeFile("it's here", {"2009-01-05,10:00:00,4521111111,0123456,60,2",
-                                               "2009-01-06,23:59:59,4521111112,912345,5,1"});
+    std::string path = writeFile(
+        "it's here", {"2009-01-05,10:00:00,4521111111,0123456,60,2", "2009-01-06,23:59:59,4521111112,912345,5,1"});
     std::string backslashed = path;
     std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
     TextImport import{backslashed, "raw", "raw", tableColumns(*connection, "raw", "raw")};
@@ -38,9 +38,8 @@ TEST_F(ImportTextTest, ExtractionOutputFillsTheFirstSixColumnsOfRaw) {
 
     EXPECT_EQ(importTextFile(*connection, import), 2);
 
-    EXPECT_EQ(rows("select * from raw.raw order by date"),
-              (Rows{"2009-01-05|10:00:00|4521111111|0123456|60|2|NULL",
-                    "2009-01-06|23:59:59|4521111112|912345|5|1|NULL"}));
+    EXPECT_EQ(rows("select * from raw.raw order by date"), (Rows{"2009-01-05|10:00:00|4521111111|0123456|60|2|NULL",
+                                                                 "2009-01-06|23:59:59|4521111112|912345|5|1|NULL"}));
     EXPECT_EQ(importedMessage(2), "2 Records Imported");
 }
 
@@ -60,8 +59,8 @@ TEST_F(ImportTextTest, ChosenColumnsInTheFileOrder) {
 // An E10B calling number with its folder's area code is longer than calling_id: the
 // server keeps the row but cuts the number, and the import must say so.
 TEST_F(ImportTextTest, ValuesTheServerCutAreReported) {
-    std::string path = writeFile("long", {"2009-01-05,10:00:00,42210004221034,0123456,60,2",
-                                          "2009-01-06,10:00:00,4521111112,912345,5,1"});
+    std::string path = writeFile(
+        "long", {"2009-01-05,10:00:00,42210004221034,0123456,60,2", "2009-01-06,10:00:00,4521111112,912345,5,1"});
     const std::vector<std::string> six{"date", "time", "calling_id", "called_id", "duration", "units"};
     std::string warnings;
     EXPECT_EQ(importTextFile(*connection, {path, "raw", "raw", six}, &warnings), 2);
@@ -144,8 +143,9 @@ TEST_F(ImportTextTest, AFailedImportGivesTheRowsItLeftInTheTable) {
         EXPECT_LT(std::stol(held), 100000);
         std::string message = failure.what();
         EXPECT_NE(message.find("full"), std::string::npos) << message;
-        EXPECT_NE(message.find(". Part of the file may be in raw.small already: the table now holds " + held + " rows."),
-                  std::string::npos)
+        EXPECT_NE(
+            message.find(". Part of the file may be in raw.small already: the table now holds " + held + " rows."),
+            std::string::npos)
             << message;
     }
 }

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace tevra {
 namespace {
@@ -98,8 +98,7 @@ TEST(QueryHistory, DeleteSelectsTheEntryNowInItsPlace) {
 
 TEST_F(QueryHistoryFiles, FileRoundTripKeepsTheOrderInCrLfLines) {
     const fs::path path = folder / "app" / "tevraq.lst";
-    const Entries entries{"select * from cdr.jan09 where calling_id='4521234567'", "", "show databases",
-                          "select 'ü'"};
+    const Entries entries{"select * from cdr.jan09 where calling_id='4521234567'", "", "show databases", "select 'ü'"};
     writeHistoryFile(path, entries);
     EXPECT_EQ(readHistoryFile(path), entries);
 

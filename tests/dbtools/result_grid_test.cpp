@@ -14,8 +14,8 @@ std::string shown(const ResultRows& rows, std::size_t row, std::size_t column) {
 }
 
 TEST(ResultRows, CellsComeBackAsStoredWithNullApartFromEmpty) {
-    const std::string wide(300, 'w');             // a length of two bytes
-    const std::string huge(5u << 20, 'h');         // longer than one block
+    const std::string wide(300, 'w');       // a length of two bytes
+    const std::string huge(5u << 20, 'h');  // longer than one block
     struct Case {
         const char* rule;
         Cells cells;

@@ -1,14 +1,14 @@
-#include "dbtools/result_table_model.h"
 #include "dbtools/result_workbook.h"
+#include "dbtools/result_table_model.h"
 #include "platform/workbook.h"
 
 #include "cdrtables/xlsx_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <fstream>
 #include <regex>
-#include <unistd.h>
 
 namespace tevra {
 namespace {
@@ -50,8 +50,8 @@ TEST_F(ResultWorkbookTest, GridGoesIntoTheSheetQueryResultAsText) {
     test::XlsxContents file = test::readXlsx(path.string());
     ASSERT_EQ(file.sheetNames, std::vector<std::string>{"Query Result"});
     test::XlsxSheet& sheet = file.sheets[0];
-    for (const auto& [ref, text] : std::map<std::string, std::string>{
-             {"A1", "SL.NO"}, {"B1", "CALLING_ID"}, {"C1", "NOTE"}, {"D1", "UNITS"}}) {
+    for (const auto& [ref, text] :
+         std::map<std::string, std::string>{{"A1", "SL.NO"}, {"B1", "CALLING_ID"}, {"C1", "NOTE"}, {"D1", "UNITS"}}) {
         EXPECT_EQ(sheet.cells[ref], text) << ref;
     }
     EXPECT_EQ(sheet.cells["A2"], "1");

@@ -54,11 +54,14 @@ public:
 private:
     AxeRecord& field(std::string_view name, std::string_view v) { return put(column(name), v); }
     std::size_t column(std::string_view name) const {
-        struct Column { std::string_view name; std::size_t a; std::size_t b; };
+        struct Column {
+            std::string_view name;
+            std::size_t a;
+            std::size_t b;
+        };
         static constexpr Column columns[] = {
-            {"calling", 18, 18}, {"called", 34, 37}, {"hour", 50, 66},     {"minute", 52, 68},
-            {"second", 54, 70},  {"duration", 56, 72}, {"units", 62, 78},  {"year", 71, 87},
-            {"month", 73, 89},   {"day", 75, 91},
+            {"calling", 18, 18},  {"called", 34, 37}, {"hour", 50, 66}, {"minute", 52, 68}, {"second", 54, 70},
+            {"duration", 56, 72}, {"units", 62, 78},  {"year", 71, 87}, {"month", 73, 89},  {"day", 75, 91},
         };
         for (const Column& c : columns)
             if (c.name == name)
@@ -72,9 +75,7 @@ private:
     std::string text_;
 };
 
-AxeRecord axeRecord(Layout layout = Layout::A1) {
-    return AxeRecord(layout);
-}
+AxeRecord axeRecord(Layout layout = Layout::A1) { return AxeRecord(layout); }
 
 // A 2048-character block: the given text, then NULs.
 std::string axeBlock(const std::vector<std::string>& records) {
@@ -92,9 +93,7 @@ std::string axeBlock(std::initializer_list<AxeRecord> records) {
     return axeBlock(texts);
 }
 
-Bytes textBytes(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
+Bytes textBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 const std::string kDefaultLine = "2009-01-31,23:59:07,4521234567,0712234567,45,3";
 
@@ -112,14 +111,15 @@ std::vector<Case> decodingCases() {
          {"2009-01-31,23:59:07,4521111111,0712234567,45,3", "2009-01-31,23:59:07,4522222222,0712234567,45,3"}},
         {"three blanks end the records of a block", axeBlock({"   " + record}) + axeBlock({record}), {kDefaultLine}},
         {"three zeros end the records of a block", axeBlock({"000" + record}) + axeBlock({record}), {kDefaultLine}},
-        {"NULs end the records of a block", axeBlock({std::string(3, '\0') + record}) + axeBlock({record}),
+        {"NULs end the records of a block",
+         axeBlock({std::string(3, '\0') + record}) + axeBlock({record}),
          {kDefaultLine}},
-        {"a sign without digits reads as length 0", axeBlock({"  -" + record}) + axeBlock({record}),
-         {kDefaultLine}},
+        {"a sign without digits reads as length 0", axeBlock({"  -" + record}) + axeBlock({record}), {kDefaultLine}},
         {"blank columns 35 to 37 of the first record choose layout B for the file",
          axeBlock({axeRecord(Layout::B).duration("010203"), axeRecord(Layout::B).called("95123").put(35, "99")}),
          {"2009-01-31,23:59:07,4521234567,0712234567,3723,3", "2009-01-31,23:59:07,4521234567,95123,45,3"}},
-        {"layout B keeps a fraction of a second", axeBlock({axeRecord(Layout::B).duration("0000.5")}),
+        {"layout B keeps a fraction of a second",
+         axeBlock({axeRecord(Layout::B).duration("0000.5")}),
          {"2009-01-31,23:59:07,4521234567,0712234567,0.5,3"}},
         {"16 characters in columns 19 to 34 choose shift 0",
          axeBlock({axeRecord(Layout::A0).calling("4521234567"), axeRecord(Layout::A0).calling("4529999999")}),
@@ -128,17 +128,20 @@ std::vector<Case> decodingCases() {
         {"one trailing F is dropped from the called number",
          axeBlock({axeRecord().called("0712234567F"), axeRecord().called("0712234567FF")}),
          {kDefaultLine, "2009-01-31,23:59:07,4521234567,0712234567F,45,3"}},
-        {"duration without digits gives 0", axeBlock({axeRecord().duration("  ab  ")}),
+        {"duration without digits gives 0",
+         axeBlock({axeRecord().duration("  ab  ")}),
          {"2009-01-31,23:59:07,4521234567,0712234567,0,3"}},
-        {"numbers keep their sign and fraction", axeBlock({axeRecord().duration("-00045").units("12.5  ")}),
+        {"numbers keep their sign and fraction",
+         axeBlock({axeRecord().duration("-00045").units("12.5  ")}),
          {"2009-01-31,23:59:07,4521234567,0712234567,-45,12.5"}},
         {"a record running past the block end is cut there",
-         axeBlock({axeRecord().length(999), axeRecord().length(999),
-                   axeRecord().length(100).calling("4523333333")}),
+         axeBlock({axeRecord().length(999), axeRecord().length(999), axeRecord().length(100).calling("4523333333")}),
          {kDefaultLine, kDefaultLine, "20--,::,4523333333,0712234567,0,0"}},
-        {"a file of exactly two blocks decodes two blocks", axeBlock({record}) + axeBlock({record}),
+        {"a file of exactly two blocks decodes two blocks",
+         axeBlock({record}) + axeBlock({record}),
          {kDefaultLine, kDefaultLine}},
-        {"a short last block is decoded as far as it goes", axeBlock({record}) + record + record.substr(0, 60),
+        {"a short last block is decoded as far as it goes",
+         axeBlock({record}) + record + record.substr(0, 60),
          {kDefaultLine, kDefaultLine, "20--,23:59:07,4521234567,0712234567,0,0"}},
         {"a length of 1 gives a record of empty fields", axeBlock({"1  000"}), {"20--,::,,,0,0"}},
         {"a length of 2 gives a record of empty fields", axeBlock({"2  000"}), {"20--,::,,,0,0"}},
@@ -180,8 +183,8 @@ TEST(AxeDecoder, DamagedLengthGivesUpTheFile) {
         ASSERT_EQ(result.messages.size(), 1u);
         EXPECT_EQ(result.messages[0].icon, ExtractionIcon::Critical);
         EXPECT_EQ(result.messages[0].title, "Tevra");
-        EXPECT_EQ(result.messages[0].text, "Record length " + c.shown + " at position 2149 of AXE file " + path +
-                                               " is not a valid length");
+        EXPECT_EQ(result.messages[0].text,
+                  "Record length " + c.shown + " at position 2149 of AXE file " + path + " is not a valid length");
         EXPECT_EQ(std::count(result.view.progress.begin(), result.view.progress.end(), 100), 0)
             << "the file's end is never reached";
     }
@@ -194,8 +197,8 @@ TEST(AxeDecoder, StopTakesEffectAfterTheFile) {
     DecoderMemory memory;
     RunResult result = runFiles({{path, "AXE"}, {path, "AXE"}}, optionsIn(folder), memory, 1);
     EXPECT_EQ(result.lines.size(), 2u);
-    EXPECT_EQ(result.decoderLog, (std::vector<std::string>{"2 Records Written from AXE File " + path,
-                                                           "Oven Stopped by User"}));
+    EXPECT_EQ(result.decoderLog,
+              (std::vector<std::string>{"2 Records Written from AXE File " + path, "Oven Stopped by User"}));
     EXPECT_EQ(result.recordsWritten, 2);
 }
 

@@ -19,15 +19,39 @@ Bytes bigEndian(uint32_t value) {
 // One call record of 34 or 38 bytes; unused bytes are 0.
 class CdotRecord {
 public:
-    CdotRecord& service() { kind_ = 2; return *this; }
-    CdotRecord& calling(Bytes four) { calling_ = std::move(four); return *this; }
-    CdotRecord& time(int hour, int minute, int second) { time_ = tevra::test::bytes({hour, minute, second}); return *this; }
-    CdotRecord& called(Bytes ten) { called_ = std::move(ten); return *this; }
-    CdotRecord& durationMs(uint32_t value) { duration_ = value; return *this; }
-    CdotRecord& units(uint32_t value) { units_ = value; return *this; }
+    CdotRecord& service() {
+        kind_ = 2;
+        return *this;
+    }
+    CdotRecord& calling(Bytes four) {
+        calling_ = std::move(four);
+        return *this;
+    }
+    CdotRecord& time(int hour, int minute, int second) {
+        time_ = tevra::test::bytes({hour, minute, second});
+        return *this;
+    }
+    CdotRecord& called(Bytes ten) {
+        called_ = std::move(ten);
+        return *this;
+    }
+    CdotRecord& durationMs(uint32_t value) {
+        duration_ = value;
+        return *this;
+    }
+    CdotRecord& units(uint32_t value) {
+        units_ = value;
+        return *this;
+    }
     // The previous-day flag of the record size: byte 30 = 2 (34) or byte 33 = 1 (38).
-    CdotRecord& previousDay() { previousDay_ = true; return *this; }
-    CdotRecord& byteAt(std::size_t position, int value) { extra_.push_back({position, value}); return *this; }
+    CdotRecord& previousDay() {
+        previousDay_ = true;
+        return *this;
+    }
+    CdotRecord& byteAt(std::size_t position, int value) {
+        extra_.push_back({position, value});
+        return *this;
+    }
 
     Bytes bytes(std::size_t size) const {
         Bytes record(size, 0);
@@ -55,9 +79,7 @@ private:
     std::vector<std::pair<std::size_t, int>> extra_;
 };
 
-CdotRecord cdotRecord() {
-    return {};
-}
+CdotRecord cdotRecord() { return {}; }
 
 Bytes cdotFile(std::size_t size, const std::vector<CdotRecord>& records) {
     Bytes file;
@@ -97,24 +119,23 @@ TEST(CdotDecoder, DecodesEachRecordField) {
          line("2009-01-00")},
         {"name characters are taken as they stand", "", "ABCD5678", options(true, "2009"), 34, cdotRecord(),
          line("2009-78-56")},
-        {"other names are the date as they stand", "", "calls.dat.old", options(), 34, cdotRecord(),
-         line("calls")},
+        {"other names are the date as they stand", "", "calls.dat.old", options(), 34, cdotRecord(), line("calls")},
         {"previous day of March 1st", "", "ABCD010309.cdr", options(), 34, cdotRecord().previousDay(),
          line("2009-02-28")},
-        {"previous day of March 1st in a leap year", "", "ABCD010308.cdr", options(), 34,
-         cdotRecord().previousDay(), line("2008-02-29")},
+        {"previous day of March 1st in a leap year", "", "ABCD010308.cdr", options(), 34, cdotRecord().previousDay(),
+         line("2008-02-29")},
         {"previous day of New Year", "", "ABCD010109.cdr", options(), 34, cdotRecord().previousDay(),
          line("2008-12-31")},
         {"previous day of an eight-character name", "", "ABCD0103", options(true, "2010"), 34,
          cdotRecord().previousDay(), line("2010-02-28")},
         {"38-byte record flags the day before with byte 33 = 1", "", "ABCD010309.cdr", options(), 38,
          cdotRecord().previousDay(), line("2009-02-28")},
-        {"38-byte record ignores byte 30 for the date (it is part of the units)", "", "ABCD010309.cdr",
-         options(), 38, cdotRecord().byteAt(30, 2), "2009-03-01,09:05:07,452452103,9876543210,2,131079"},
+        {"38-byte record ignores byte 30 for the date (it is part of the units)", "", "ABCD010309.cdr", options(), 38,
+         cdotRecord().byteAt(30, 2), "2009-03-01,09:05:07,452452103,9876543210,2,131079"},
         {"34-byte record ignores byte 33", "", "ABCD010309.cdr", options(), 34, cdotRecord().byteAt(33, 1),
          line("2009-03-01")},
-        {"folder not beginning with 4 gives the code prefix", "5221", "ABCD050109.cdr", options(), 34,
-         cdotRecord(), line("2009-01-05")},
+        {"folder not beginning with 4 gives the code prefix", "5221", "ABCD050109.cdr", options(), 34, cdotRecord(),
+         line("2009-01-05")},
         {"unticked LAC box gives the code prefix", "4521", "ABCD050109.cdr", options(false), 34, cdotRecord(),
          line("2009-01-05")},
         {"code prefix of the option", "", "ABCD050109.cdr", options(true, "2009", "4529"), 34, cdotRecord(),
@@ -122,8 +143,8 @@ TEST(CdotDecoder, DecodesEachRecordField) {
         {"called digits: A reads 0, F fillers dropped", "", "ABCD050109.cdr", options(), 34,
          cdotRecord().called(bytes({0xA1, 0x2A, 0xFF, 0x3F, 0, 0, 0, 0, 0, 0})),
          "2009-01-05,09:05:07,452452103,01203000000000000,2,7"},
-        {"time bytes below 10 get a leading zero", "", "ABCD050109.cdr", options(), 34,
-         cdotRecord().time(23, 0, 59), "2009-01-05,23:00:59,452452103,9876543210,2,7"},
+        {"time bytes below 10 get a leading zero", "", "ABCD050109.cdr", options(), 34, cdotRecord().time(23, 0, 59),
+         "2009-01-05,23:00:59,452452103,9876543210,2,7"},
         {"time byte of 100 or more keeps its last two digits", "", "ABCD050109.cdr", options(), 34,
          cdotRecord().time(123, 5, 7), "2009-01-05,23:05:07,452452103,9876543210,2,7"},
         {"1500 ms round to 2 s", "", "ABCD050109.cdr", options(), 34, cdotRecord().durationMs(1500),
@@ -132,8 +153,8 @@ TEST(CdotDecoder, DecodesEachRecordField) {
          "2009-01-05,09:05:07,452452103,9876543210,2,7"},
         {"3500 ms round to 4 s", "", "ABCD050109.cdr", options(), 34, cdotRecord().durationMs(3500),
          "2009-01-05,09:05:07,452452103,9876543210,4,7"},
-        {"501 ms round to 1 s on a 38-byte record", "", "ABCD050109.cdr", options(), 38,
-         cdotRecord().durationMs(501), "2009-01-05,09:05:07,452452103,9876543210,1,7"},
+        {"501 ms round to 1 s on a 38-byte record", "", "ABCD050109.cdr", options(), 38, cdotRecord().durationMs(501),
+         "2009-01-05,09:05:07,452452103,9876543210,1,7"},
         {"charge units are four bytes big-endian, 499 ms round to 0 s", "", "ABCD050109.cdr", options(), 38,
          cdotRecord().units(0x01020304).durationMs(499), "2009-01-05,09:05:07,452452103,9876543210,0,16909060"},
         // No day before a date that is not a calendar date: the file date is kept.
@@ -178,15 +199,24 @@ TEST(CdotDecoder, CountsServiceRecordsAndDecodesWholeRecordsOnly) {
     Bytes trailing = cdotFile(34, {cdotRecord(), cdotRecord()});
     trailing.resize(trailing.size() + 33, 0x01);
     const FileCase cases[] = {
-        {"service records are counted and skipped", "CDOT",
-         cdotFile(34, {cdotRecord().service(), cdotRecord(), cdotRecord().service()}), {line("2009-01-05")}, 2},
-        {"a file of service records only", "CDOT38", cdotFile(38, {cdotRecord().service(), cdotRecord().service()}), {}, 2},
+        {"service records are counted and skipped",
+         "CDOT",
+         cdotFile(34, {cdotRecord().service(), cdotRecord(), cdotRecord().service()}),
+         {line("2009-01-05")},
+         2},
+        {"a file of service records only",
+         "CDOT38",
+         cdotFile(38, {cdotRecord().service(), cdotRecord().service()}),
+         {},
+         2},
         {"an empty file", "CDOT", {}, {}, 0},
         {"a file shorter than a record", "CDOT", Bytes(33, 0x01), {}, 0},
         {"the trailing part of a record is not decoded", "CDOT", trailing, {line("2009-01-05"), line("2009-01-05")}, 0},
-        {"flagged and unflagged records alternate", "CDOT",
+        {"flagged and unflagged records alternate",
+         "CDOT",
          cdotFile(34, {cdotRecord().previousDay(), cdotRecord(), cdotRecord().previousDay()}),
-         {line("2009-01-04"), line("2009-01-05"), line("2009-01-04")}, 0},
+         {line("2009-01-04"), line("2009-01-05"), line("2009-01-04")},
+         0},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,9 +252,9 @@ TEST(CdotDecoder, StopEndsTheFileAfterTheCurrentRecord) {
     RunResult result = runFiles({{path, "CDOT"}}, optionsIn(folder, options()), memory, 2);
     EXPECT_EQ(result.lines.size(), 2u);
     EXPECT_EQ(result.recordsWritten, 2);
-    EXPECT_EQ(result.decoderLog, (std::vector<std::string>{"0 Service Records Skipped from CDOT File " + path,
-                                                           "2 Records Written from CDOT File " + path,
-                                                           "Oven Stopped by User"}));
+    EXPECT_EQ(result.decoderLog,
+              (std::vector<std::string>{"0 Service Records Skipped from CDOT File " + path,
+                                        "2 Records Written from CDOT File " + path, "Oven Stopped by User"}));
 }
 
 }  // namespace

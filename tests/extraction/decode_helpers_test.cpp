@@ -34,11 +34,16 @@ struct NumberCase {
 
 TEST(DecodeHelpers, LeadingNumberReadsTheDecimalValueAtTheStart) {
     const NumberCase cases[] = {
-        {"leading zero", "0123", 123},       {"stops at a letter", "01A3", 1},
-        {"no digits", "AB", 0},              {"empty", "", 0},
-        {"blanks anywhere", " 1 2\t3\n", 123}, {"sign", "-42", -42},
-        {"plus sign", "+7x", 7},             {"fraction", "3.25", 3.25},
-        {"stops at a comma", "12,5", 12},    {"carriage return is not a blank", "1\r2", 1},
+        {"leading zero", "0123", 123},
+        {"stops at a letter", "01A3", 1},
+        {"no digits", "AB", 0},
+        {"empty", "", 0},
+        {"blanks anywhere", " 1 2\t3\n", 123},
+        {"sign", "-42", -42},
+        {"plus sign", "+7x", 7},
+        {"fraction", "3.25", 3.25},
+        {"stops at a comma", "12,5", 12},
+        {"carriage return is not a blank", "1\r2", 1},
         {"sign alone", "-", 0},
     };
     for (const auto& c : cases) {

@@ -69,38 +69,73 @@ std::vector<Case> cases() {
         {"all records empty", e10bBlock({}), {}, 78},
         {"empty record inside the sequence",
          e10bBlock({e10bRecord(5), e10bRecord(6), E10bRecord(0), e10bRecord(7)}),
-         {lineFor(), lineFor(), lineFor()}, 75},
-        {"sequence break ends the file", e10bBlock({e10bRecord(5), e10bRecord(6), e10bRecord(9), e10bRecord(10)}),
-         {lineFor(), lineFor()}, 0},
-        {"restart at 1 goes on", e10bBlock({e10bRecord(5), e10bRecord(6), e10bRecord(1)}),
-         {lineFor(), lineFor(), lineFor()}, 75},
+         {lineFor(), lineFor(), lineFor()},
+         75},
+        {"sequence break ends the file",
+         e10bBlock({e10bRecord(5), e10bRecord(6), e10bRecord(9), e10bRecord(10)}),
+         {lineFor(), lineFor()},
+         0},
+        {"restart at 1 goes on",
+         e10bBlock({e10bRecord(5), e10bRecord(6), e10bRecord(1)}),
+         {lineFor(), lineFor(), lineFor()},
+         75},
         {"sequence runs on into the next block",
          blocks({e10bBlock({e10bRecord(65535)}), e10bBlock({e10bRecord(1), e10bRecord(2)})}),
-         {lineFor(), lineFor(), lineFor()}, 77 + 76},
+         {lineFor(), lineFor(), lineFor()},
+         77 + 76},
         {"empty records after a break are not counted",
-         blocks({e10bBlock({e10bRecord(3), e10bRecord(8)}), e10bBlock({})}), {lineFor()}, 0},
-        {"day 60 in a common year", e10bBlock({e10bRecord(1).day(0x00, 0x60)}), {"2009-03-01,10:20:00,4521234567,4529876,60,2"}, 77},
-        {"day 60 in 2008", e10bBlock({e10bRecord(1).day(0x00, 0x60)}), {"2008-02-29,10:20:00,4521234567,4529876,60,2"}, 77,
+         blocks({e10bBlock({e10bRecord(3), e10bRecord(8)}), e10bBlock({})}),
+         {lineFor()},
+         0},
+        {"day 60 in a common year",
+         e10bBlock({e10bRecord(1).day(0x00, 0x60)}),
+         {"2009-03-01,10:20:00,4521234567,4529876,60,2"},
+         77},
+        {"day 60 in 2008",
+         e10bBlock({e10bRecord(1).day(0x00, 0x60)}),
+         {"2008-02-29,10:20:00,4521234567,4529876,60,2"},
+         77,
          "2008"},
-        {"day 0 stays January 0", e10bBlock({e10bRecord(1).day(0x00, 0x00)}), {"2009-01-00,10:20:00,4521234567,4529876,60,2"}, 77},
-        {"day past the year's end stays in December", e10bBlock({e10bRecord(1).day(0x03, 0x66)}),
-         {"2009-12-32,10:20:00,4521234567,4529876,60,2"}, 77},
-        {"day far past the end", e10bBlock({e10bRecord(1).day(0x99, 0x99)}), {"2009-12-9665,10:20:00,4521234567,4529876,60,2"}, 77},
-        {"letter in the day ends its number", e10bBlock({e10bRecord(1).day(0x0A, 0x31)}),
-         {"2009-01-00,10:20:00,4521234567,4529876,60,2"}, 77},
-        {"time and letters in it pass through", e10bBlock({e10bRecord(1).time(0x09, 0x05), e10bRecord(2).time(0x1B, 0x05)}),
-         {"2009-01-31,09:05:00,4521234567,4529876,60,2", "2009-01-31,1B:05:00,4521234567,4529876,60,2"}, 76},
-        {"called filler nibbles dropped before letters turn", e10bBlock({e10bRecord(1).called({0x4A, 0x21, 0xB0, 0, 0, 0, 0, 0x0C})}),
-         {"2009-01-31,10:20:00,4521234567,4021*#,60,2"}, 77},
-        {"calling keeps leading zeros and turns A into 0", e10bBlock({e10bRecord(1).calling({0x00, 0x04, 0x22, 0x1A, 0x34})}),
-         {"2009-01-31,10:20:00,0004221034,4529876,60,2"}, 77},
-        {"duration and units are three bytes high first", e10bBlock({e10bRecord(1).duration(65536).units(0x010203)}),
-         {"2009-01-31,10:20:00,4521234567,4529876,65536,66051"}, 77},
-        {"5000 bytes decode two blocks", [] {
+        {"day 0 stays January 0",
+         e10bBlock({e10bRecord(1).day(0x00, 0x00)}),
+         {"2009-01-00,10:20:00,4521234567,4529876,60,2"},
+         77},
+        {"day past the year's end stays in December",
+         e10bBlock({e10bRecord(1).day(0x03, 0x66)}),
+         {"2009-12-32,10:20:00,4521234567,4529876,60,2"},
+         77},
+        {"day far past the end",
+         e10bBlock({e10bRecord(1).day(0x99, 0x99)}),
+         {"2009-12-9665,10:20:00,4521234567,4529876,60,2"},
+         77},
+        {"letter in the day ends its number",
+         e10bBlock({e10bRecord(1).day(0x0A, 0x31)}),
+         {"2009-01-00,10:20:00,4521234567,4529876,60,2"},
+         77},
+        {"time and letters in it pass through",
+         e10bBlock({e10bRecord(1).time(0x09, 0x05), e10bRecord(2).time(0x1B, 0x05)}),
+         {"2009-01-31,09:05:00,4521234567,4529876,60,2", "2009-01-31,1B:05:00,4521234567,4529876,60,2"},
+         76},
+        {"called filler nibbles dropped before letters turn",
+         e10bBlock({e10bRecord(1).called({0x4A, 0x21, 0xB0, 0, 0, 0, 0, 0x0C})}),
+         {"2009-01-31,10:20:00,4521234567,4021*#,60,2"},
+         77},
+        {"calling keeps leading zeros and turns A into 0",
+         e10bBlock({e10bRecord(1).calling({0x00, 0x04, 0x22, 0x1A, 0x34})}),
+         {"2009-01-31,10:20:00,0004221034,4529876,60,2"},
+         77},
+        {"duration and units are three bytes high first",
+         e10bBlock({e10bRecord(1).duration(65536).units(0x010203)}),
+         {"2009-01-31,10:20:00,4521234567,4529876,65536,66051"},
+         77},
+        {"5000 bytes decode two blocks",
+         [] {
              Bytes b = blocks({e10bBlock({e10bRecord(1)}), e10bBlock({e10bRecord(2)})});
              b += Bytes(5000 - 4096, 0x11);
              return b;
-         }(), {lineFor(), lineFor()}, 154},
+         }(),
+         {lineFor(), lineFor()},
+         154},
         {"2047 bytes decode nothing", Bytes(2047, 0x11), {}, 0},
     };
 }
@@ -167,14 +202,14 @@ TEST(E10bDecoder, ProgressAdvancesOnePerBlockOf40) {
 
 TEST(E10bDecoder, StopIsTestedAfterEachBlockIsRead) {
     TempFolder folder;
-    std::string path =
-        folder.writeFile("e.dat", blocks({e10bBlock({e10bRecord(1)}), e10bBlock({e10bRecord(2)}), e10bBlock({e10bRecord(3)})}));
+    std::string path = folder.writeFile(
+        "e.dat", blocks({e10bBlock({e10bRecord(1)}), e10bBlock({e10bRecord(2)}), e10bBlock({e10bRecord(3)})}));
     DecoderMemory memory;
     RunResult result = runFiles({{path, "E10B"}}, optionsIn(folder), memory, 1);
     EXPECT_EQ(result.lines.size(), 1u);
-    EXPECT_EQ(result.decoderLog, (std::vector<std::string>{"77 Null Records Skipped from E10B File " + path,
-                                                           "1 Records Written from E10B File " + path,
-                                                           "Oven Stopped by User"}));
+    EXPECT_EQ(result.decoderLog,
+              (std::vector<std::string>{"77 Null Records Skipped from E10B File " + path,
+                                        "1 Records Written from E10B File " + path, "Oven Stopped by User"}));
 }
 
 TEST(E10bDecoder, UnreadableFileShowsTheErrorAndCountsNothing) {

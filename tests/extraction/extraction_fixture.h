@@ -129,11 +129,11 @@ inline std::vector<std::string> outputLines(const std::string& outputText) {
 }
 
 struct RunResult {
-    bool started = false;             // run() returned true
-    std::string output;               // the output file's text
-    std::vector<std::string> lines;   // output lines without CR LF
-    std::vector<std::string> log;     // every log message, time stamps removed
-    std::vector<std::string> decoderLog;  // the log without the run's two start and two end lines
+    bool started = false;                   // run() returned true
+    std::string output;                     // the output file's text
+    std::vector<std::string> lines;         // output lines without CR LF
+    std::vector<std::string> log;           // every log message, time stamps removed
+    std::vector<std::string> decoderLog;    // the log without the run's two start and two end lines
     std::vector<RecordedMessage> messages;  // message boxes, the end message included
     int32_t recordsWritten = 0;
     RecordingView view;

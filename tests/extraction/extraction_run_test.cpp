@@ -44,9 +44,9 @@ TEST(ExtractionRun, OnlyUnknownFilesAreLoggedAsSkipped) {
     RunResult result = runFiles({{a, "Unknown"}, {b, "Unknown"}}, optionsIn(folder), memory);
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.log, withRunLines({"File " + a + " Skipped  -  File Type Unknown",
-                                        "File " + b + " Skipped  -  File Type Unknown"},
-                                       0));
+    EXPECT_EQ(result.log,
+              withRunLines(
+                  {"File " + a + " Skipped  -  File Type Unknown", "File " + b + " Skipped  -  File Type Unknown"}, 0));
     ASSERT_EQ(result.messages.size(), 1u);
     EXPECT_EQ(result.messages[0].title, "Morvil Report");
     EXPECT_EQ(result.messages[0].text, "0 Records Written");
@@ -54,7 +54,6 @@ TEST(ExtractionRun, OnlyUnknownFilesAreLoggedAsSkipped) {
     EXPECT_EQ(result.view.statuses, (std::vector<std::string>{"Processing File  " + a, "Processing File  " + b, ""}));
     EXPECT_EQ(result.view.rows, (std::vector<int>{0, 1, -1}));
 }
-
 
 // A one-block E10B file with one record: the decoder pumps events once per block.
 Bytes e10bFile(int blocks) {
@@ -87,8 +86,8 @@ TEST(ExtractionRun, StopDuringFileKEndsItAndSelectsTheNextRowWithoutDecodingIt) 
     DecoderMemory memory;
     RunResult result = runFiles({{a, "E10B"}, {b, "E10B"}, {c, "E10B"}}, optionsIn(folder), memory, 2);
     EXPECT_EQ(result.log, withRunLines(joined({e10bLines(a, 1), e10bLines(b, 1), {"Oven Stopped by User"}}), 2));
-    EXPECT_EQ(result.view.statuses,
-              (std::vector<std::string>{"Processing File  " + a, "Processing File  " + b, "Processing File  " + c, ""}));
+    EXPECT_EQ(result.view.statuses, (std::vector<std::string>{"Processing File  " + a, "Processing File  " + b,
+                                                              "Processing File  " + c, ""}));
     EXPECT_EQ(result.view.rows, (std::vector<int>{0, 1, 2, -1}));
     EXPECT_EQ(result.messages.back().text, "2 Records Written");
 }
@@ -118,7 +117,8 @@ TEST(ExtractionRun, EachRunEmptiesTheOutputAndTheLog) {
     std::string a = folder.writeFile("a.dat", e10bFile(1));
     std::string ramDisk = "/dev/shm/tevra-run-XXXXXX";
     std::vector<std::filesystem::path> outputFolders = {folder.root()};
-    if (::mkdtemp(ramDisk.data()) != nullptr) outputFolders.push_back(ramDisk);
+    if (::mkdtemp(ramDisk.data()) != nullptr)
+        outputFolders.push_back(ramDisk);
     for (const std::filesystem::path& outputFolder : outputFolders) {
         SCOPED_TRACE(outputFolder.string());
         ExtractionOptions options;
@@ -130,7 +130,8 @@ TEST(ExtractionRun, EachRunEmptiesTheOutputAndTheLog) {
         EXPECT_EQ(second.lines.size(), 1u);
         EXPECT_EQ(second.log, withRunLines(e10bLines(a, 1), 1));
     }
-    if (outputFolders.size() > 1) std::filesystem::remove_all(outputFolders.back());
+    if (outputFolders.size() > 1)
+        std::filesystem::remove_all(outputFolders.back());
 }
 
 struct UncreatableCase {
@@ -243,7 +244,7 @@ TEST(ExtractionRun, AnOutputOrLogThatCannotBeWrittenFailsTheRunAndKeepsThePrevio
         bool limitFileSize;        // the output outgrows the limit; the log stays below it
         const char* outputDevice;  // written directly instead of the output file
         const char* logDevice;
-        const char* failedFile;    // the path the failure names
+        const char* failedFile;  // the path the failure names
         const char* consequence;
         bool logRecordsFailure;
     };
@@ -277,7 +278,8 @@ TEST(ExtractionRun, AnOutputOrLogThatCannotBeWrittenFailsTheRunAndKeepsThePrevio
         std::string failed = c.failedFile[0] == '/' ? c.failedFile : folder.path(c.failedFile);
         ASSERT_EQ(view.messages.size(), 1u);
         EXPECT_EQ(view.messages[0].icon, ExtractionIcon::Critical);
-        EXPECT_EQ(view.messages[0].text.rfind("Cannot write the file " + failed + ": ", 0), 0u) << view.messages[0].text;
+        EXPECT_EQ(view.messages[0].text.rfind("Cannot write the file " + failed + ": ", 0), 0u)
+            << view.messages[0].text;
         EXPECT_NE(view.messages[0].text.find(std::string("The extraction failed and ") + c.consequence),
                   std::string::npos)
             << view.messages[0].text;
@@ -311,7 +313,8 @@ TEST(ExtractionRun, AFailedWriteEndsTheRunAtTheNextStopTest) {
     EXPECT_FALSE(run.run({{big, "CDOT"}, {next, "CDOT"}}));
     std::vector<std::string> log = logMessages(readText(options.logPath));
     ASSERT_GE(log.size(), 3u);
-    EXPECT_NE(log[log.size() - 3].find(" Records Written from CDOT File " + big), std::string::npos) << log[log.size() - 3];
+    EXPECT_NE(log[log.size() - 3].find(" Records Written from CDOT File " + big), std::string::npos)
+        << log[log.size() - 3];
     EXPECT_EQ(log[log.size() - 2].rfind("Cannot write the file /dev/full", 0), 0u);
     for (const std::string& line : log) {
         EXPECT_EQ(line.find(next), std::string::npos) << line;

@@ -64,28 +64,34 @@ std::vector<Case> cases() {
         {"OCB plain file marked at its start", Head().at(1, {0xC6, 0xC4}), "OCB"},
         {"OCB half a marker", Head().at(1, {0xC6, 0xC5}).at(33, {0xC6}), "Unknown"},
         {"CDOT all zero records", Head(1001, 0), "CDOT"},
-        {"CDOT records of kind 2", [] {
+        {"CDOT records of kind 2",
+         [] {
              Head h(1001, 0x33);
              for (int k = 0; k < 20; ++k)
                  h.at(34 * k + 1, {2});
              return h;
-         }(), "CDOT"},
-        {"CDOT38 when 34-byte records fail", [] {
+         }(),
+         "CDOT"},
+        {"CDOT38 when 34-byte records fail",
+         [] {
              Head h(1001, 0);
              h.at(34 + 30, {9});
              for (int k = 0; k < 20; ++k)
                  h.at(38 * k + 30, {1});
              return h;
-         }(), "CDOT38"},
+         }(),
+         "CDOT38"},
         {"AXE five block boundaries", Head(10243).axeBoundaries(), "AXE"},
         {"AXE length with blanks", Head(10243).axeBoundaries(" 80"), "AXE"},
         {"AXE length above 200", Head(10243).axeBoundaries("201"), "Unknown"},
-        {"AXE cut before the last length", [] {
+        {"AXE cut before the last length",
+         [] {
              Head h(10240);
              for (std::size_t i = 2048; i < 10240; i += 2048)
                  h.at(i, {0}).text(i + 1, "120");
              return h.at(10240, {0});
-         }(), "Unknown"},
+         }(),
+         "Unknown"},
         {"nothing matches", Head(), "Unknown"},
         {"empty file reads as zero bytes", Head(0), "CDOT"},
     };
@@ -121,8 +127,8 @@ TEST(FileFamilyTable, EveryFamilyHasItsTextAndADecoderUnknownHasNone) {
         const char* name;
     };
     const Case cases[] = {
-        {FileFamily::Ocb, "OCB"},     {FileFamily::Cdot34, "CDOT"}, {FileFamily::E10b, "E10B"},
-        {FileFamily::Axe, "AXE"},     {FileFamily::FiveEss, "5ESS"}, {FileFamily::Ewsd, "EWSD"},
+        {FileFamily::Ocb, "OCB"},       {FileFamily::Cdot34, "CDOT"},     {FileFamily::E10b, "E10B"},
+        {FileFamily::Axe, "AXE"},       {FileFamily::FiveEss, "5ESS"},    {FileFamily::Ewsd, "EWSD"},
         {FileFamily::Cdot38, "CDOT38"}, {FileFamily::Unknown, "Unknown"},
     };
     for (const Case& c : cases) {

@@ -39,9 +39,7 @@ private:
     std::string text_ = std::string(127, ' ');
 };
 
-FiveEssRecord fiveEssRecord() {
-    return FiveEssRecord();
-}
+FiveEssRecord fiveEssRecord() { return FiveEssRecord(); }
 
 // `count` copies of a record laid out in 2000-character blocks: 15 records, then 95
 // spare characters; the file ends after the last record.
@@ -55,9 +53,7 @@ std::string fiveEssFile(const FiveEssRecord& record, int count) {
     return file;
 }
 
-Bytes textBytes(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
+Bytes textBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 struct Case {
     const char* name;
@@ -132,8 +128,8 @@ TEST(FiveEssDecoder, StopEndsTheFileAfterTheCurrentBlock) {
     DecoderMemory memory;
     RunResult result = runFiles({{path, "5ESS"}}, optionsIn(folder), memory, 1);
     EXPECT_EQ(result.lines.size(), 15u);
-    EXPECT_EQ(result.decoderLog, (std::vector<std::string>{"15\tRecords Written from 5ESS File " + path,
-                                                           "Oven Stopped by User"}));
+    EXPECT_EQ(result.decoderLog,
+              (std::vector<std::string>{"15\tRecords Written from 5ESS File " + path, "Oven Stopped by User"}));
     EXPECT_EQ(result.recordsWritten, 15);
 }
 

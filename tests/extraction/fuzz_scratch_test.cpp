@@ -34,7 +34,8 @@ pid_t runHarnessOnce(const char* scratch) {
 
 TEST(FuzzScratch, TheHarnessRemovesItsOwnFolderWhenItExits) {
     const pid_t child = runHarnessOnce(nullptr);
-    const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    const std::filesystem::path base =
+        std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
     EXPECT_FALSE(std::filesystem::exists(base / ("tevra-fuzz-" + std::to_string(child))));
 }
 

@@ -43,13 +43,34 @@ void put(Bytes& target, std::size_t position, const Bytes& value) {
 // be read.
 class OcbRecord {
 public:
-    OcbRecord& kind(int value) { kind_ = value; return *this; }
-    OcbRecord& day(int value) { day_ = value; return *this; }
-    OcbRecord& time(int hh, int mm, int ss) { time_ = tevra::test::bytes({hh, mm, ss}); return *this; }
-    OcbRecord& calling(std::string digits) { calling_ = std::move(digits); return *this; }
-    OcbRecord& called(std::string digits) { called_ = std::move(digits); return *this; }
-    OcbRecord& duration(uint32_t value) { duration_ = value; return *this; }
-    OcbRecord& units(uint32_t value) { units_ = value; return *this; }
+    OcbRecord& kind(int value) {
+        kind_ = value;
+        return *this;
+    }
+    OcbRecord& day(int value) {
+        day_ = value;
+        return *this;
+    }
+    OcbRecord& time(int hh, int mm, int ss) {
+        time_ = tevra::test::bytes({hh, mm, ss});
+        return *this;
+    }
+    OcbRecord& calling(std::string digits) {
+        calling_ = std::move(digits);
+        return *this;
+    }
+    OcbRecord& called(std::string digits) {
+        called_ = std::move(digits);
+        return *this;
+    }
+    OcbRecord& duration(uint32_t value) {
+        duration_ = value;
+        return *this;
+    }
+    OcbRecord& units(uint32_t value) {
+        units_ = value;
+        return *this;
+    }
 
     Bytes bytes() const {
         Bytes record(42, 0);
@@ -75,20 +96,33 @@ private:
     uint32_t units_ = 3;
 };
 
-OcbRecord ocbRecord() {
-    return {};
-}
+OcbRecord ocbRecord() { return {}; }
 
 // One 2048-byte block: the C6 C4 header and 48 records; records not given are empty
 // (every byte 0xFF).
 class OcbBlock {
 public:
     explicit OcbBlock(long number) : number_(bcd(number, 6)) {}
-    OcbBlock& rawNumber(Bytes three) { number_ = std::move(three); return *this; }
-    OcbBlock& year(int twoDigits) { year_ = twoDigits; return *this; }
-    OcbBlock& referenceDay(int day) { referenceDay_ = day; return *this; }
-    OcbBlock& withoutMarker() { marker_ = false; return *this; }
-    OcbBlock& record(const OcbRecord& record) { records_.push_back(record.bytes()); return *this; }
+    OcbBlock& rawNumber(Bytes three) {
+        number_ = std::move(three);
+        return *this;
+    }
+    OcbBlock& year(int twoDigits) {
+        year_ = twoDigits;
+        return *this;
+    }
+    OcbBlock& referenceDay(int day) {
+        referenceDay_ = day;
+        return *this;
+    }
+    OcbBlock& withoutMarker() {
+        marker_ = false;
+        return *this;
+    }
+    OcbBlock& record(const OcbRecord& record) {
+        records_.push_back(record.bytes());
+        return *this;
+    }
 
     Bytes bytes() const {
         Bytes block(2048, 0xFF);
@@ -110,9 +144,7 @@ private:
     std::vector<Bytes> records_;
 };
 
-OcbBlock ocbBlock(long number) {
-    return OcbBlock(number);
-}
+OcbBlock ocbBlock(long number) { return OcbBlock(number); }
 
 Bytes plainFile(const std::vector<OcbBlock>& blocks) {
     Bytes file;
@@ -159,9 +191,7 @@ std::vector<long> operator+(std::vector<long> a, const std::vector<long>& b) {
 }
 
 // `count` blocks numbered from 1 and `junk` trailing blocks.
-std::vector<long> blocksAndJunk(int count, int junk) {
-    return numbersFrom(1, count) + junkAfter(1 + count, junk);
-}
+std::vector<long> blocksAndJunk(int count, int junk) { return numbersFrom(1, count) + junkAfter(1 + count, junk); }
 
 std::string line(const std::string& date, const std::string& calling = "2345678") {
     return date + ",12:30:00," + calling + ",4521234567,60,3";
@@ -177,8 +207,7 @@ TEST(OcbDecoder, DecodesEachRecordField) {
     const RecordCase cases[] = {
         {"ten-digit called number with fillers is written", ocbBlock(1).record(ocbRecord()), line("2009-01-10")},
         {"called number of fillers only is empty", ocbBlock(1).record(ocbRecord().called("")), ""},
-        {"called number of 18 digits is empty",
-         ocbBlock(1).record(ocbRecord().called("123456789012345678")), ""},
+        {"called number of 18 digits is empty", ocbBlock(1).record(ocbRecord().called("123456789012345678")), ""},
         {"called number of 17 digits is written", ocbBlock(1).record(ocbRecord().called("12345678901234567")),
          "2009-01-10,12:30:00,2345678,12345678901234567,60,3"},
         {"kind 0x30 takes the calling number from 14-18", ocbBlock(1).record(ocbRecord().kind(0x30)),
@@ -199,13 +228,12 @@ TEST(OcbDecoder, DecodesEachRecordField) {
          line("2008-02-29")},
         {"time bytes are HHMMSS", ocbBlock(1).record(ocbRecord().time(0x23, 0x59, 0x07)),
          "2009-01-10,23:59:07,2345678,4521234567,60,3"},
-        {"duration and units are big-endian",
-         ocbBlock(1).record(ocbRecord().duration(0x0102).units(0x010203)),
+        {"duration and units are big-endian", ocbBlock(1).record(ocbRecord().duration(0x0102).units(0x010203)),
          "2009-01-10,12:30:00,2345678,4521234567,258,66051"},
         // Damaged data: the call is kept with what the bytes say.
         {"day 0 gives January 0", ocbBlock(1).referenceDay(15).record(ocbRecord().day(0)), line("2009-01-00")},
-        {"day past the year's end stays in December",
-         ocbBlock(1).referenceDay(999).record(ocbRecord().day(400)), line("2009-12-66")},
+        {"day past the year's end stays in December", ocbBlock(1).referenceDay(999).record(ocbRecord().day(400)),
+         line("2009-12-66")},
         {"previous-year record of a file of year 00 is of 1999",
          ocbBlock(1).year(0).referenceDay(15).record(ocbRecord().day(360)), line("1999-12-26")},
         {"time digits that are not decimal are written as they stand",
@@ -264,8 +292,8 @@ TEST(OcbDecoder, DecodesOnlyTheBlocksWhoseNumbersRunOn) {
         // The block after a 0 is checked like any other, so junk after a wrap is not decoded.
         {"junk block right after a wrap to 0", numbersFrom(999976, 25) + std::vector<long>{777}, false, 25},
         // Later blocks that run on again after a damaged one are not part of the run.
-        {"damaged block in the middle ends the count", numbersFrom(0, 100) + std::vector<long>{777} +
-                                                           numbersFrom(101, 899), false, 100},
+        {"damaged block in the middle ends the count",
+         numbersFrom(0, 100) + std::vector<long>{777} + numbersFrom(101, 899), false, 100},
         {"prefixed, damaged block in the middle", numbersFrom(0, 600) + numbersFrom(40, 1) + numbersFrom(601, 400),
          true, 600},
         // Sizes where a halving search from half the file ends more than 11 blocks short.
@@ -311,8 +339,9 @@ TEST(OcbDecoder, CountsEverySmallFileExactly) {
             DecoderMemory memory;
             RunResult result = runFiles(files, optionsIn(folder), memory);
             std::vector<std::string> written;
-            std::copy_if(result.decoderLog.begin(), result.decoderLog.end(), std::back_inserter(written),
-                         [](const std::string& text) { return text.find("Records Written from") != std::string::npos; });
+            std::copy_if(
+                result.decoderLog.begin(), result.decoderLog.end(), std::back_inserter(written),
+                [](const std::string& text) { return text.find("Records Written from") != std::string::npos; });
             EXPECT_EQ(written, expected);
         }
     }
@@ -343,8 +372,8 @@ TEST(OcbDecoder, SurvivesDamagedFiles) {
                     ocbBlock(0).rawNumber(bytes({0x0A, 0x00, 0x03})).record(ocbRecord())}),
          2},
         {"first block number that is not packed decimal reads as its leading digits",
-         plainFile({ocbBlock(0).rawNumber(bytes({0x1F, 0xFF, 0xFF})).record(ocbRecord()),
-                    ocbBlock(2).record(ocbRecord())}),
+         plainFile(
+             {ocbBlock(0).rawNumber(bytes({0x1F, 0xFF, 0xFF})).record(ocbRecord()), ocbBlock(2).record(ocbRecord())}),
          2},
     };
     for (const MalformedCase& c : cases) {
@@ -391,9 +420,9 @@ TEST(OcbDecoder, StopEndsTheFileAfterTheCurrentBlock) {
     RunResult result = runFiles({{path, "OCB"}}, optionsIn(folder), memory, 2);
     EXPECT_EQ(result.lines.size(), 2u);
     EXPECT_EQ(result.recordsWritten, 2);
-    EXPECT_EQ(result.decoderLog, (std::vector<std::string>{"94 Null Records Skipped from OCB File " + path,
-                                                           "2Records Written from OCB File " + path,
-                                                           "Oven Stopped by User"}));
+    EXPECT_EQ(result.decoderLog,
+              (std::vector<std::string>{"94 Null Records Skipped from OCB File " + path,
+                                        "2Records Written from OCB File " + path, "Oven Stopped by User"}));
 }
 
 // A prefixed file whose first block lost its marker; C6 C4 in its file header at 33-34

@@ -1,8 +1,8 @@
 #include "platform/settings.h"
 
+#include <gtest/gtest.h>
 #include <QSettings>
 #include <QString>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>

@@ -1,8 +1,8 @@
 #include "platform/work_folder.h"
 
+#include <gtest/gtest.h>
 #include <QSettings>
 #include <QString>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 
@@ -13,8 +13,9 @@ class WorkFolderTest : public ::testing::Test {
 protected:
     // No stored work folder: the settings live in an empty folder of their own.
     void SetUp() override {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QString::fromStdString((std::filesystem::temp_directory_path() / "tevra_no_settings").string()));
+        QSettings::setPath(
+            QSettings::NativeFormat, QSettings::UserScope,
+            QString::fromStdString((std::filesystem::temp_directory_path() / "tevra_no_settings").string()));
         setWorkFolder("/work/root");
     }
     void TearDown() override { setWorkFolder({}); }

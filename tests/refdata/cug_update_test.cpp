@@ -65,8 +65,8 @@ public:
         auto literal = [this](const std::string& v) { return v.empty() ? std::string("NULL") : cug->quote(v); };
         for (const Member& m : members) {
             values += std::string(values.empty() ? "" : ",") + "(" + literal(m.type) + "," + literal(m.id) + "," +
-                      literal(m.exg) + "," + literal(m.member) + "," + literal(m.cat) + "," + literal(m.added) +
-                      "," + literal(m.removed) + "," + literal(m.stat) + ")";
+                      literal(m.exg) + "," + literal(m.member) + "," + literal(m.cat) + "," + literal(m.added) + "," +
+                      literal(m.removed) + "," + literal(m.stat) + ")";
         }
         cug->execute("insert into cughome.cugnumbers values " + values);
     }
@@ -89,8 +89,9 @@ public:
         return values;
     }
     std::vector<std::string> cugTables() {
-        return column("select table_name from information_schema.tables where table_schema='cdrhome' and "
-                      "table_name like 'cug%' order by table_name");
+        return column(
+            "select table_name from information_schema.tables where table_schema='cdrhome' and "
+            "table_name like 'cug%' order by table_name");
     }
 
     std::unique_ptr<DbConnection> home;
@@ -101,14 +102,14 @@ public:
 
 TEST_F(CugUpdateTest, MembersOfTheWholeMonthAreMarkedFAndThoseWhoJoinedOrLeftP) {
     addMembers({
-        {"BG", "G1", "CTLA", "4521230101", "O", "2009-02-28", "", "ACT"},     // before the month, never removed
-        {"BG", "G1", "CTLA", "4521230102", "O", "2009-03-01", "", "ACT"},     // joins on the first day
-        {"CX", "G2", "KTLA", "4221550103", "N", "2009-03-31", "", "ACT"},     // joins on the last day
+        {"BG", "G1", "CTLA", "4521230101", "O", "2009-02-28", "", "ACT"},            // before the month, never removed
+        {"BG", "G1", "CTLA", "4521230102", "O", "2009-03-01", "", "ACT"},            // joins on the first day
+        {"CX", "G2", "KTLA", "4221550103", "N", "2009-03-31", "", "ACT"},            // joins on the last day
         {"BG", "G1", "CTLA", "4521230104", "O", "2008-01-01", "2009-03-15", "DEL"},  // leaves, any stat
         {"BG", "G1", "CTLA", "4521230105", "O", "2008-01-01", "2009-04-02", "ACT"},  // leaves after the month
-        {"BG", "G1", "CTLA", "4521230106", "O", "2008-01-01", "", "SUS"},     // inactive
-        {"BG", "G1", "CTLA", "4521230107", "O", "2009-04-01", "", "ACT"},     // joins after the month
-        {"BG", "O'Neil\\1", "WRDA", "4521230108", "O", "2009-01-10", "", "ACT"},  // a quote, an unknown exchange
+        {"BG", "G1", "CTLA", "4521230106", "O", "2008-01-01", "", "SUS"},            // inactive
+        {"BG", "G1", "CTLA", "4521230107", "O", "2009-04-01", "", "ACT"},            // joins after the month
+        {"BG", "O'Neil\\1", "WRDA", "4521230108", "O", "2009-01-10", "", "ACT"},     // a quote, an unknown exchange
         {"BG", "G3", "CTLA", "4521230109", "", "2009-01-05", "", "ACT"},  // no category: stored as empty text
     });
     CugUpdateResult result = run();
@@ -120,8 +121,8 @@ TEST_F(CugUpdateTest, MembersOfTheWholeMonthAreMarkedFAndThoseWhoJoinedOrLeftP) 
     EXPECT_EQ(view.progress.back(), 0);
 
     const std::vector<std::string> expected = {
-        "CX|G2|KTLA|4221550103|N|6|2009-03-31|2100-01-01|P", "BG|G1|CTLA|4521230101|O|7|2009-02-28|2100-01-01|F",
-        "BG|G1|CTLA|4521230102|O|7|2009-03-01|2100-01-01|P", "BG|G1|CTLA|4521230104|O|7|2008-01-01|2009-03-15|P",
+        "CX|G2|KTLA|4221550103|N|6|2009-03-31|2100-01-01|P",        "BG|G1|CTLA|4521230101|O|7|2009-02-28|2100-01-01|F",
+        "BG|G1|CTLA|4521230102|O|7|2009-03-01|2100-01-01|P",        "BG|G1|CTLA|4521230104|O|7|2008-01-01|2009-03-15|P",
         "BG|O'Neil\\1|WRDA|4521230108|O|0|2009-01-10|2100-01-01|F", "BG|G3|CTLA|4521230109||7|2009-01-05|2100-01-01|F",
     };
     EXPECT_EQ(column("select concat_ws('|',type,id,exg,member,cat,len,added_date,removed_date,frp) from cdrhome.cug "

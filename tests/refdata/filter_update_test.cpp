@@ -33,7 +33,8 @@ public:
 
 // A line of the general layout: a name in positions 1 to 18, the exchange in 19 to 24,
 // the number in 25 to 32, a blank and the cycle in 34.
-std::string generalLine(const std::string& exg, const std::string& dn, char cycle, const std::string& name = "SUBSCRIBER") {
+std::string generalLine(const std::string& exg, const std::string& dn, char cycle,
+                        const std::string& name = "SUBSCRIBER") {
     auto pad = [](std::string text, std::size_t width) {
         text.resize(width, ' ');
         return text;
@@ -91,8 +92,9 @@ public:
         return values;
     }
     std::vector<std::string> workTables() {
-        return rows("select table_name from information_schema.tables where table_schema='cdrhome' and "
-                    "(table_name like 'filter%' and table_name not in ('filter','filter0')) order by table_name");
+        return rows(
+            "select table_name from information_schema.tables where table_schema='cdrhome' and "
+            "(table_name like 'filter%' and table_name not in ('filter','filter0')) order by table_name");
     }
 
     fs::path work;
@@ -102,14 +104,13 @@ public:
 };
 
 TEST_F(FilterUpdateTest, GeneralLayoutTakesCyclesBAndCAndPutsAreaCodesBeforeLocalNumbers) {
-    writeInput(generalLine("CTLA", "2345678", 'B') + "\r\n" +
-               generalLine("CTLA", "2345679", 'C') + "\n" +            // a line ended by LF alone
-               generalLine("KTLA", "15501", 'B') + "\r\n" +            // not a local number: kept as it is
-               generalLine("CTLA", "2000001", 'B', "UNPAID") + "\r\n" +  // begins with U
-               generalLine("CTLA", "2000002", 'X') + "\r\n" +          // no cycle of the filter
+    writeInput(generalLine("CTLA", "2345678", 'B') + "\r\n" + generalLine("CTLA", "2345679", 'C') +
+               "\n" +                                                        // a line ended by LF alone
+               generalLine("KTLA", "15501", 'B') + "\r\n" +                  // not a local number: kept as it is
+               generalLine("CTLA", "2000001", 'B', "UNPAID") + "\r\n" +      // begins with U
+               generalLine("CTLA", "2000002", 'X') + "\r\n" +                // no cycle of the filter
                generalLine("CTLA", "2000003", 'B').substr(0, 33) + "\r\n" +  // cut before the cycle
-               "\r\n" +
-               generalLine("CTLA", "2345678", 'B') + "\r\n");          // the same line again
+               "\r\n" + generalLine("CTLA", "2345678", 'B') + "\r\n");       // the same line again
     ASSERT_TRUE(run()) << (view.messages.empty() ? "" : view.messages[0].text);
     const std::vector<std::string> expected = {
         "Extracting Data",
@@ -133,8 +134,8 @@ TEST_F(FilterUpdateTest, GeneralLayoutTakesCyclesBAndCAndPutsAreaCodesBeforeLoca
 
 TEST_F(FilterUpdateTest, SpecialLayoutTakesNumbersBeginningWith2AndASecondRunDumpsTheFirst) {
     request.type = FilterType::Special;
-    writeInput(specialLine("CTLA", "2345678") + "\r\n" +
-               specialLine("NGPE", "  2123499") + "\r\n" +   // blanks before the number; no area code known
+    writeInput(specialLine("CTLA", "2345678") + "\r\n" + specialLine("NGPE", "  2123499") +
+               "\r\n" +                                      // blanks before the number; no area code known
                specialLine("CTLA", "4521234999") + "\r\n" +  // not a local number: not taken
                specialLine("CT,LA", "2345670") + "\r\n");    // a comma inside a value
     ASSERT_TRUE(run());
@@ -174,12 +175,10 @@ TEST_F(FilterUpdateTest, BadInputFailsNamingItAndLeavesTheTableAsItWas) {
          "input.txt holds the byte 0xC3 at position 2"},
         {"number with two cycles",
          [](FilterUpdateTest& t) {
-             t.writeInput(generalLine("CTLA", "2345678", 'B') + "\r\n" + generalLine("CTLA", "2345678", 'C') +
-                          "\r\n");
+             t.writeInput(generalLine("CTLA", "2345678", 'B') + "\r\n" + generalLine("CTLA", "2345678", 'C') + "\r\n");
          },
          "The number 4522345678 is listed in"},
-        {"no line of the layout",
-         [](FilterUpdateTest& t) { t.writeInput(specialLine("CTLA", "2345678") + "\r\n"); },
+        {"no line of the layout", [](FilterUpdateTest& t) { t.writeInput(specialLine("CTLA", "2345678") + "\r\n"); },
          "fits the General filter layout"},
         {"the work file chosen as input",
          [](FilterUpdateTest& t) {

@@ -72,8 +72,11 @@ protected:
 TEST_F(SystemTablesCheckTest, EmptyServerListsTheMissingDatabasesAndRepairCreatesEverything) {
     EXPECT_FALSE(checker.check(session().connection()));
     const std::vector<std::string> expected = {
-        "cdr..:Database Missing",        "raw..:Database Missing",         "cdrhome..:Database Missing",
-        "cdrhome.settings.name:Field Missing ", "cdrhome.settings.value:Field Missing ",
+        "cdr..:Database Missing",
+        "raw..:Database Missing",
+        "cdrhome..:Database Missing",
+        "cdrhome.settings.name:Field Missing ",
+        "cdrhome.settings.value:Field Missing ",
     };
     EXPECT_EQ(view.failedRows(), expected);
     EXPECT_EQ(view.rows.size(), 5u);
@@ -96,7 +99,7 @@ TEST_F(SystemTablesCheckTest, AfterSetupRepairAddsTheMissingTablesAndKeepsTheLev
     observer->execute("insert into cdrhome.levels values ('45211','EXG1'), ('4522','EXG2')");
     EXPECT_FALSE(checker.check(session().connection()));
     const std::vector<std::string> expected = {
-        "cdrhome.service.:Table Missing", "cdrhome.uniqueid.:Table Missing", "cdrhome.wlloi.:Table Missing",
+        "cdrhome.service.:Table Missing", "cdrhome.uniqueid.:Table Missing",    "cdrhome.wlloi.:Table Missing",
         "cdrhome.ff.:Table Missing",      "cdrhome.levels.cdrc:Field Missing ",
     };
     EXPECT_EQ(view.failedRows(), expected);
@@ -119,8 +122,8 @@ TEST_F(SystemTablesCheckTest, ATableMissingSeveralFieldsIsRebuiltOnceWithItsRows
     observer->execute("create table cdrhome.ff(dn varchar(10) primary key, opt2 varchar(10))");
     observer->execute("insert into cdrhome.ff values ('4521001','x'), ('4521002',NULL)");
     EXPECT_FALSE(checker.check(session().connection()));
-    EXPECT_EQ(view.failedRows(), (std::vector<std::string>{"cdrhome.ff.exg:Field Missing ",
-                                                           "cdrhome.ff.opt1:Field Missing "}));
+    EXPECT_EQ(view.failedRows(),
+              (std::vector<std::string>{"cdrhome.ff.exg:Field Missing ", "cdrhome.ff.opt1:Field Missing "}));
     checker.repair(session().connection());
     EXPECT_TRUE(view.failedRows().empty());
     EXPECT_EQ(count("select count(*) from cdrhome.ff where opt2='x' and exg is null"), 1);

@@ -16,10 +16,11 @@ using RecordingView = test::RecordingSessionView;
 // Column name and type of every column of the system databases, per table, in order.
 std::map<std::string, std::string> systemColumns(DbConnection& connection) {
     DbRecordset rs;
-    rs.open("select concat(table_schema,'.',table_name) as t, "
-            "group_concat(concat(column_name,' ',column_type) order by ordinal_position separator ', ') as c "
-            "from information_schema.columns where table_schema in ('cdrhome','raw','cdr') group by t",
-            &connection);
+    rs.open(
+        "select concat(table_schema,'.',table_name) as t, "
+        "group_concat(concat(column_name,' ',column_type) order by ordinal_position separator ', ') as c "
+        "from information_schema.columns where table_schema in ('cdrhome','raw','cdr') group by t",
+        &connection);
     std::map<std::string, std::string> columns;
     for (; !rs.eof(); rs.moveNext()) columns[rs.field("t").text()] = rs.field("c").text();
     return columns;
@@ -68,8 +69,10 @@ TEST_F(FirstTimeSetupTest, CreatesTheDatabasesAndTheEightBasicTables) {
     EXPECT_EQ(systemColumns(*observer), expected);
 
     DbRecordset rs;
-    rs.open("select table_name, engine, create_options from information_schema.tables "
-            "where table_schema in ('cdrhome','raw') and engine <> 'MyISAM'", observer.get());
+    rs.open(
+        "select table_name, engine, create_options from information_schema.tables "
+        "where table_schema in ('cdrhome','raw') and engine <> 'MyISAM'",
+        observer.get());
     EXPECT_EQ(rs.recordCount(), 0) << "tables not in MyISAM";
     rs.open("select create_options from information_schema.tables where table_schema='raw' and table_name='raw'",
             observer.get());
@@ -118,10 +121,14 @@ TEST_F(FirstTimeSetupTest, NotConnectedSendsNothing) {
 // today's server, and adding a key that is there fails harmlessly.
 TEST_F(FirstTimeSetupTest, RepairFormsRunOnTheServer) {
     observer->execute(schema::kCreateCdrhome);
-    const std::string_view statements[] = {schema::kCreateLevelsRepair, schema::kCreateService,
-                                           schema::kCreateUniqueid,     schema::kCreateWlloi,
-                                           schema::kCreateFf,           schema::kCreateSettings,
-                                           schema::kInsertStatusSetting, schema::kInsertMessageSetting};
+    const std::string_view statements[] = {schema::kCreateLevelsRepair,
+                                           schema::kCreateService,
+                                           schema::kCreateUniqueid,
+                                           schema::kCreateWlloi,
+                                           schema::kCreateFf,
+                                           schema::kCreateSettings,
+                                           schema::kInsertStatusSetting,
+                                           schema::kInsertMessageSetting};
     for (std::string_view statement : statements) {
         EXPECT_NO_THROW(observer->execute(statement)) << statement << ": " << observer->error().description();
     }
@@ -133,8 +140,9 @@ TEST_F(FirstTimeSetupTest, RepairFormsRunOnTheServer) {
     }
     EXPECT_EQ(schema::addPrimaryKeyOnDn("filter"), "ALTER TABLE cdrhome.filter add primary key(dn)");
     auto columns = systemColumns(*observer);
-    EXPECT_EQ(columns["cdrhome.cdrusers"],
-              "user varchar(15), pwd varchar(32), host varchar(15), session varchar(32), cat char(1), lac varchar(200)");
+    EXPECT_EQ(
+        columns["cdrhome.cdrusers"],
+        "user varchar(15), pwd varchar(32), host varchar(15), session varchar(32), cat char(1), lac varchar(200)");
     EXPECT_EQ(columns["cdrhome.ff"], "exg varchar(10), dn varchar(10), opt1 varchar(10), opt2 varchar(10)");
     DbRecordset rs;
     rs.open("select name, value from cdrhome.settings order by name desc", observer.get());

@@ -231,8 +231,7 @@ TEST(DbFieldTest, ToIntReadsLeadingDigits) {
         std::optional<std::string> value;
         long long expected;
     };
-    const Case cases[] = {{"42", 42}, {"-7", -7}, {" 12abc", 12}, {"abc", 0}, {"", 0}, {std::nullopt, 0},
-                          {"3.9", 3}};
+    const Case cases[] = {{"42", 42}, {"-7", -7}, {" 12abc", 12}, {"abc", 0}, {"", 0}, {std::nullopt, 0}, {"3.9", 3}};
     for (const Case& c : cases) {
         EXPECT_EQ(DbField("f", c.value).toInt(), c.expected) << c.value.value_or("NULL");
     }

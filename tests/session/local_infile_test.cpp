@@ -91,8 +91,7 @@ TEST_F(LocalInfileTest, MissingFileIsAnErrorAndTheConnectionStaysUsable) {
     std::string missing = file.string() + ".missing";
     EXPECT_THROW(connection->execute(loadStatement(missing)), DbException);
     EXPECT_GE(connection->error().number(), 1);
-    EXPECT_NE(connection->error().description().find(missing), std::string::npos)
-        << connection->error().description();
+    EXPECT_NE(connection->error().description().find(missing), std::string::npos) << connection->error().description();
     connection->execute("select 1");
     EXPECT_EQ(connection->error().number(), 0);
 }

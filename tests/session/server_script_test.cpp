@@ -53,8 +53,7 @@ TEST(ServerScript, ConnectionFileIsPrivateAndComplete) {
     auto connection = test::connectTestConnection();
     rs.open("select @@local_infile as li, @@secure_file_priv as priv, @@bind_address as bound", connection.get());
     EXPECT_EQ(rs.field("li").text(), "1");
-    EXPECT_EQ(fs::path(rs.field("priv").text()).lexically_normal(),
-              (fs::path(server.dumpDir) / "").lexically_normal());
+    EXPECT_EQ(fs::path(rs.field("priv").text()).lexically_normal(), (fs::path(server.dumpDir) / "").lexically_normal());
     EXPECT_EQ(rs.field("bound").text(), "127.0.0.1");
 }
 

@@ -154,7 +154,6 @@ TEST_F(SessionTest, SystemDatabaseTestIsFalseOnlyForAMissingDatabase) {
     EXPECT_EQ(session().connection().error().number(), kErrorNotConnected);
 }
 
-
 TEST(SplitHost, NamePortFormNamesThePort) {
     struct Case {
         const char* host;
@@ -162,12 +161,18 @@ TEST(SplitHost, NamePortFormNamesThePort) {
         unsigned port;
     };
     const Case cases[] = {
-        {"db.example", "db.example", 3306}, {"db.example:3307", "db.example", 3307},
-        {"127.0.0.1:0", "127.0.0.1:0", 3306}, {"host:99999", "host:99999", 3306},
-        {"host:12ab", "host:12ab", 3306},   {"::1", "::1", 3306},
-        {":3307", ":3307", 3306},           {"host:", "host:", 3306},
-        {"[::1]:3307", "::1", 3307},        {"[::1]", "::1", 3306},
-        {"[::1]:0", "[::1]:0", 3306},       {"[::1]x", "[::1]x", 3306},
+        {"db.example", "db.example", 3306},
+        {"db.example:3307", "db.example", 3307},
+        {"127.0.0.1:0", "127.0.0.1:0", 3306},
+        {"host:99999", "host:99999", 3306},
+        {"host:12ab", "host:12ab", 3306},
+        {"::1", "::1", 3306},
+        {":3307", ":3307", 3306},
+        {"host:", "host:", 3306},
+        {"[::1]:3307", "::1", 3307},
+        {"[::1]", "::1", 3306},
+        {"[::1]:0", "[::1]:0", 3306},
+        {"[::1]x", "[::1]x", 3306},
         {"[]:3307", "[]:3307", 3306},
     };
     for (const Case& c : cases) {

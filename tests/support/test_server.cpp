@@ -53,8 +53,10 @@ bool readServerParams(const std::string& dataDir, ServerParams& params) {
 bool waitForRunningStatement(DbConnection& watcher, const std::string& pattern, std::chrono::milliseconds limit,
                              const std::string& state) {
     const auto until = std::chrono::steady_clock::now() + limit;
-    const std::string count = "select count(*) from information_schema.processlist where id <> connection_id() and "
-                              "info like " + watcher.quote(pattern) + " and state like " + watcher.quote(state);
+    const std::string count =
+        "select count(*) from information_schema.processlist where id <> connection_id() and "
+        "info like " +
+        watcher.quote(pattern) + " and state like " + watcher.quote(state);
     while (std::chrono::steady_clock::now() < until) {
         DbRecordset rs;
         rs.open(count, &watcher);

@@ -11,11 +11,11 @@
 namespace tevra::test {
 
 struct ServerParams {
-    std::string host;      // 127.0.0.1
+    std::string host;  // 127.0.0.1
     unsigned port = 0;
-    std::string user;      // a user with a password and the FILE privilege
+    std::string user;  // a user with a password and the FILE privilege
     std::string password;
-    std::string dumpDir;   // the server's secure_file_priv folder, writable by the server
+    std::string dumpDir;  // the server's secure_file_priv folder, writable by the server
     std::string dataDir;
 };
 

@@ -1,9 +1,9 @@
 // The run plumbing of the windows: the bridge from a worker to the UI thread, and the
 // worker run with its Stop flag, its end and the window's going.
 
-#include "ui/ui_thread_bridge.h"
-#include "ui/message_box.h"
 #include "ui/worker_run.h"
+#include "ui/message_box.h"
+#include "ui/ui_thread_bridge.h"
 
 #include <QApplication>
 #include <QPointer>

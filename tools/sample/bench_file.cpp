@@ -42,9 +42,7 @@ void flush(std::FILE* file, std::string& bytes, const std::string& path) {
 
 }  // namespace
 
-bool isSampleFamily(std::string_view family) {
-    return makeWriter(family, 2009) != nullptr;
-}
+bool isSampleFamily(std::string_view family) { return makeWriter(family, 2009) != nullptr; }
 
 int64_t writeBenchFile(std::string_view family, const std::string& path, uint64_t size, int year) {
     std::unique_ptr<SampleWriter> writer = makeWriter(family, year);

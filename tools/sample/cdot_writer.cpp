@@ -11,9 +11,7 @@ constexpr unsigned char kServiceRecord = 2;
 constexpr unsigned char kCallRecord = 1;
 
 // C-DOT writes a zero digit as A and fills numbers up with F.
-unsigned char cdotNibble(char c) {
-    return c == '0' ? 0x0A : digitNibble(c);
-}
+unsigned char cdotNibble(char c) { return c == '0' ? 0x0A : digitNibble(c); }
 
 }  // namespace
 

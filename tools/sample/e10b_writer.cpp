@@ -11,9 +11,7 @@ constexpr std::size_t kBlockSize = 2048;
 constexpr int kLastSequence = 65535;
 
 // The calling number writes its zero digits as A.
-unsigned char callingNibble(char c) {
-    return c == '0' ? 0x0A : digitNibble(c);
-}
+unsigned char callingNibble(char c) { return c == '0' ? 0x0A : digitNibble(c); }
 
 // The called number: 0 nibbles are filler, so a zero digit is A, "*" is B and "#" is C.
 unsigned char calledNibble(char c) {

@@ -7,13 +7,9 @@ namespace {
 
 constexpr int kRecordType = 0x84;
 
-void appendByte(std::string& out, int value) {
-    out.push_back(static_cast<char>(value & 0xFF));
-}
+void appendByte(std::string& out, int value) { out.push_back(static_cast<char>(value & 0xFF)); }
 
-void appendZeros(std::string& out, std::size_t count) {
-    out.append(count, '\0');
-}
+void appendZeros(std::string& out, std::size_t count) { out.append(count, '\0'); }
 
 // The EWSD number: a count byte, then the digits packed two to a byte, F-filled.
 void appendEwsdNumber(std::string& out, std::string_view digits) {
@@ -111,9 +107,7 @@ void EwsdWriter::call(const SampleCall& c, const Shape& shape) {
         ++records_;
 }
 
-void EwsdWriter::fillerBytes(int count) {
-    bytes_.append(static_cast<std::size_t>(count), static_cast<char>(0x80));
-}
+void EwsdWriter::fillerBytes(int count) { bytes_.append(static_cast<std::size_t>(count), static_cast<char>(0x80)); }
 
 void EwsdWriter::fillerBlock(int length) {
     appendByte(bytes_, 0x81);

@@ -70,12 +70,12 @@ void addNumbers(std::vector<std::string>& out, std::string_view prefix, int firs
 std::map<std::string, std::vector<std::string>, std::less<>> buildSubscribers() {
     std::map<std::string, std::vector<std::string>, std::less<>> plan;
     std::vector<std::string>& ewsd = plan["EWSD"];
-    addNumbers(ewsd, "4521230", 100, 20, 3);   // CTLA, by its 6-digit code
-    addNumbers(ewsd, "4521234", 100, 10, 3);   // CTLB, by its 7-digit code
-    addNumbers(ewsd, "45212345", 10, 5, 2);    // CTLC, by its 8-digit code
-    addNumbers(ewsd, "45220001", 0, 5, 2);     // CTLA, local numbers of the bill-cycle filter
-    ewsd.push_back("4522000199");              // NGPE, by the special filter
-    ewsd.push_back("4529990001");              // matches no code: stays unidentified
+    addNumbers(ewsd, "4521230", 100, 20, 3);  // CTLA, by its 6-digit code
+    addNumbers(ewsd, "4521234", 100, 10, 3);  // CTLB, by its 7-digit code
+    addNumbers(ewsd, "45212345", 10, 5, 2);   // CTLC, by its 8-digit code
+    addNumbers(ewsd, "45220001", 0, 5, 2);    // CTLA, local numbers of the bill-cycle filter
+    ewsd.push_back("4522000199");             // NGPE, by the special filter
+    ewsd.push_back("4529990001");             // matches no code: stays unidentified
     addNumbers(plan["OCB"], "4516000", 100, 30, 3);
     addNumbers(plan["AXE"], "4525550", 100, 30, 3);
     std::vector<std::string>& fiveEss = plan["5ESS"];
@@ -89,25 +89,15 @@ std::map<std::string, std::vector<std::string>, std::less<>> buildSubscribers() 
 
 }  // namespace
 
-std::span<const Exchange> sampleExchanges() {
-    return kExchanges;
-}
+std::span<const Exchange> sampleExchanges() { return kExchanges; }
 
-std::span<const LevelCode> sampleLevelCodes() {
-    return kLevelCodes;
-}
+std::span<const LevelCode> sampleLevelCodes() { return kLevelCodes; }
 
-std::span<const FilterNumber> specialFilterNumbers() {
-    return kSpecialFilter;
-}
+std::span<const FilterNumber> specialFilterNumbers() { return kSpecialFilter; }
 
-std::span<const CycleNumber> billCycleNumbers() {
-    return kBillCycle;
-}
+std::span<const CycleNumber> billCycleNumbers() { return kBillCycle; }
 
-std::span<const CugMember> cugMembers() {
-    return kCugMembers;
-}
+std::span<const CugMember> cugMembers() { return kCugMembers; }
 
 std::span<const std::string> familySubscribers(std::string_view family) {
     static const auto plan = buildSubscribers();

@@ -127,18 +127,17 @@ std::string specialFilterText() {
     return text;
 }
 
-std::string sqlText(std::string_view value) {
-    return value.empty() ? "NULL" : "'" + std::string(value) + "'";
-}
+std::string sqlText(std::string_view value) { return value.empty() ? "NULL" : "'" + std::string(value) + "'"; }
 
 // The CUG server's table, one statement a line. Members without a removal date have
 // NULL there.
 std::string cugNumbersSql(int year, int month) {
-    std::string sql = "create database if not exists cughome\n"
-                      "drop table if exists cughome.cugnumbers\n"
-                      "create table cughome.cugnumbers(type char(2),id varchar(15),exg varchar(10),member char(10),"
-                      "cat char(1),added_date date,removed_date date,stat char(3))\n"
-                      "insert into cughome.cugnumbers values ";
+    std::string sql =
+        "create database if not exists cughome\n"
+        "drop table if exists cughome.cugnumbers\n"
+        "create table cughome.cugnumbers(type char(2),id varchar(15),exg varchar(10),member char(10),"
+        "cat char(1),added_date date,removed_date date,stat char(3))\n"
+        "insert into cughome.cugnumbers values ";
     bool first = true;
     for (const CugMember& m : cugMembers()) {
         Period period = periodOf(m, year, month);

@@ -143,7 +143,8 @@ void writeCdot(SampleFiles& files, CallMaker& maker, int records) {
         const char* station;
         int day;
     };
-    static constexpr CdotFile cdotFiles[] = {{"CDOT", 34, "ABCD", 1}, {"CDOT", 34, "ABCD", 15}, {"CDOT38", 38, "WXYZ", 20}};
+    static constexpr CdotFile cdotFiles[] = {
+        {"CDOT", 34, "ABCD", 1}, {"CDOT", 34, "ABCD", 15}, {"CDOT38", 38, "WXYZ", 20}};
     std::span<const std::string> subscribers = familySubscribers("CDOT");
     for (std::size_t f = 0; f < std::size(cdotFiles); ++f) {
         const CdotFile& file = cdotFiles[f];
@@ -169,9 +170,9 @@ void writeAxe(SampleFiles& files, CallMaker& maker, int records) {
         AxeWriter::Layout layout;
         const char* name;
     };
-    static constexpr AxeFile axeFiles[] = {
-        {AxeWriter::Layout::A0, "axe/AXEA0001.dat"}, {AxeWriter::Layout::A1, "axe/AXEA1001.dat"},
-        {AxeWriter::Layout::B, "axe/AXEB0001.dat"}};
+    static constexpr AxeFile axeFiles[] = {{AxeWriter::Layout::A0, "axe/AXEA0001.dat"},
+                                           {AxeWriter::Layout::A1, "axe/AXEA1001.dat"},
+                                           {AxeWriter::Layout::B, "axe/AXEB0001.dat"}};
     std::span<const std::string> subscribers = familySubscribers("AXE");
     for (const AxeFile& file : axeFiles) {
         int count = std::max(6, records / 3);

@@ -20,7 +20,7 @@ struct SampleMonthOptions {
 struct WrittenFile {
     std::string type;  // the text detectFileType gives for the file
     std::string path;
-    int64_t records;   // lines the decoder writes with the default options
+    int64_t records;  // lines the decoder writes with the default options
 };
 
 // Writes the month's files under `options.folder` (created when missing) and checks

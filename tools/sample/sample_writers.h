@@ -51,9 +51,9 @@ public:
     };
     void call(const SampleCall& c) override { call(c, Shape{}); }
     void call(const SampleCall& c, const Shape& shape);
-    void fillerBytes(int count);                 // 0x80 each
-    void fillerBlock(int length);                // 0x81, its length low byte first
-    void skippedItem(unsigned char type);        // 0x00, 1..3: 32 bytes; 122..124: 64 bytes
+    void fillerBytes(int count);           // 0x80 each
+    void fillerBlock(int length);          // 0x81, its length low byte first
+    void skippedItem(unsigned char type);  // 0x00, 1..3: 32 bytes; 122..124: 64 bytes
 };
 
 // E10B: 2048-byte blocks of 78 BCD records of 26 bytes with running sequence numbers.

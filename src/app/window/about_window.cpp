@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QStringList>
 
-
 namespace tevra::ui {
 namespace {
 
@@ -19,8 +18,8 @@ QLabel* addLabel(QGridLayout* grid, int row, const QString& name, const QString&
     auto* caption = new QLabel(name);
     // Dark teal on a light palette; a light teal where the desktop is dark.
     QPalette colours = caption->palette();
-    colours.setColor(QPalette::WindowText, readableOn(colours.color(QPalette::Window), QColor(0x3b, 0x5a, 0x5a),
-                                                      QColor(0x9c, 0xc8, 0xc8)));
+    colours.setColor(QPalette::WindowText,
+                     readableOn(colours.color(QPalette::Window), QColor(0x3b, 0x5a, 0x5a), QColor(0x9c, 0xc8, 0xc8)));
     caption->setPalette(colours);
     auto* text = new QLabel(value);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -36,10 +35,12 @@ QString programVersion() { return QStringLiteral(TEVRA_VERSION); }
 
 QString programCaption() {
     const QStringList parts = programVersion().split(QLatin1Char('.'));
-    return QString::fromLatin1(kProgramTitle) + QLatin1Char(' ') + parts.value(0) + QLatin1Char('.') + parts.value(1, QStringLiteral("0"));
+    return QString::fromLatin1(kProgramTitle) + QLatin1Char(' ') + parts.value(0) + QLatin1Char('.') +
+           parts.value(1, QStringLiteral("0"));
 }
 
-AboutWindow::AboutWindow(QWidget* parent) : ToolWindow(QStringLiteral("mdiAbout"), QStringLiteral("About Tevra"), parent) {
+AboutWindow::AboutWindow(QWidget* parent)
+    : ToolWindow(QStringLiteral("mdiAbout"), QStringLiteral("About Tevra"), parent) {
     auto* row = new QHBoxLayout;
     auto* picture = new QLabel;
     picture->setObjectName(QStringLiteral("imgProgram"));
@@ -55,9 +56,9 @@ AboutWindow::AboutWindow(QWidget* parent) : ToolWindow(QStringLiteral("mdiAbout"
     big.setBold(true);
     name->setFont(big);
     text->addWidget(name);
-    auto* purpose = new QLabel(QStringLiteral(
-        "Decodes the call data records of the telephone exchanges and builds the monthly CDR tables "
-        "for billing."));
+    auto* purpose = new QLabel(
+        QStringLiteral("Decodes the call data records of the telephone exchanges and builds the monthly CDR tables "
+                       "for billing."));
     purpose->setWordWrap(true);
     text->addWidget(purpose);
     text->addSpacing(10);

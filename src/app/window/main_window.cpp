@@ -2,12 +2,12 @@
 
 #include "app/window/about_window.h"
 #include "app/window/centre_rule.h"
-#include "platform/desktop_viewer.h"
-#include "platform/program.h"
-#include "ui/icons.h"
 #include "app/window/tool_windows.h"
 #include "dbtools/window/empty_drop.h"
+#include "platform/desktop_viewer.h"
+#include "platform/program.h"
 #include "platform/settings.h"
+#include "ui/icons.h"
 #include "ui/message_box.h"
 #include "ui/tool_window.h"
 
@@ -71,9 +71,7 @@ struct ToolbarCommand {
     Handler handler;
 };
 
-bool opensMaximised(const QString& name) {
-    return name == QLatin1String("mdiQ") || name == QLatin1String("mdiExp");
-}
+bool opensMaximised(const QString& name) { return name == QLatin1String("mdiQ") || name == QLatin1String("mdiExp"); }
 
 }  // namespace
 

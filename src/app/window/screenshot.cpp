@@ -168,8 +168,7 @@ QStringList screenshotNames() {
 }
 
 bool screenshotTakesArguments(const QString& window) {
-    return window == QLatin1String("mdiMorvil") || window == QLatin1String("mdiQ") ||
-           window == QLatin1String("mdiExp");
+    return window == QLatin1String("mdiMorvil") || window == QLatin1String("mdiQ") || window == QLatin1String("mdiExp");
 }
 
 bool writeScreenshot(const QString& window, const QString& file, QString& error, const QStringList& arguments) {

@@ -15,8 +15,7 @@ QStringList screenshotNames();
 // the database and the table "mdiExp" chooses (both signed in as TEVRA_PASSWORD
 // allows). False with `error` set for an unknown window, a message the window showed
 // while it was filled, or a file that cannot be written.
-bool writeScreenshot(const QString& window, const QString& file, QString& error,
-                     const QStringList& arguments = {});
+bool writeScreenshot(const QString& window, const QString& file, QString& error, const QStringList& arguments = {});
 
 // The windows that take arguments after the picture file.
 bool screenshotTakesArguments(const QString& window);

@@ -28,8 +28,7 @@ struct StandIn {
 };
 
 // Tools of later versions: their window opens with the tool's caption and a note.
-constexpr StandIn kStandIns[] = {
-};
+constexpr StandIn kStandIns[] = {};
 
 ToolWindow* createStandIn(const StandIn& tool) {
     auto* window = new ToolWindow(QString::fromLatin1(tool.name), QString::fromLatin1(tool.caption));
@@ -84,7 +83,8 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
 QStringList toolWindowNames() {
     QStringList names{QStringLiteral("mdiLogin"), QStringLiteral("mdiAbout"), QStringLiteral("mdiMorvil"),
                       QStringLiteral("mdiMKCDR"), QStringLiteral("mdiNewDB"), QStringLiteral("mdiNewTb"),
-                      QStringLiteral("mdiITF"), QStringLiteral("mdiET"), QStringLiteral("mdiExp"), QStringLiteral("mdiQ")};
+                      QStringLiteral("mdiITF"),   QStringLiteral("mdiET"),    QStringLiteral("mdiExp"),
+                      QStringLiteral("mdiQ")};
     names << QStringLiteral("mdiChkDB") << QStringLiteral("mdiUpdateCUG") << QStringLiteral("mdiUpFil");
     names << QStringLiteral("mdiSPL") << QStringLiteral("mdiCDRSEL");
     for (const StandIn& tool : kStandIns)

@@ -8,8 +8,7 @@ namespace tevra::ui {
 
 mdiSPL::mdiSPL(QWidget* parent) : mdiSPL(systemClock(), parent) {}
 
-mdiSPL::mdiSPL(const Clock& clock, QWidget* parent)
-    : TaskListWindow("mdiSPL", "Special Services Reporter", parent) {
+mdiSPL::mdiSPL(const Clock& clock, QWidget* parent) : TaskListWindow("mdiSPL", "Special Services Reporter", parent) {
     selectionLine()->addStretch(1);
     setFixedSize(620, 300);
     loadTasks(specialServicesTasks(), clock());

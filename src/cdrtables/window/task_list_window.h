@@ -71,7 +71,8 @@ protected:
     void startPipeline(Options options) {
         auto connection = newRunConnection();
         auto pipeline = std::make_shared<Pipeline>(*connection, runView(), std::move(options));
-        launch(connection, [pipeline] { pipeline->run(); }, [pipeline] { pipeline->requestStop(); }, pipeline);
+        launch(
+            connection, [pipeline] { pipeline->run(); }, [pipeline] { pipeline->requestStop(); }, pipeline);
     }
     // While a run goes on only "Stop" is acted on: the choices stay as the run took them.
     virtual void lockChoices(bool locked);

@@ -1,8 +1,8 @@
 #include "dbtools/window/explorer_window.h"
 
-#include "ui/icons.h"
 #include "dbtools/window/empty_drop.h"
 #include "session/session.h"
+#include "ui/icons.h"
 #include "ui/message_box.h"
 #include "ui/window_host.h"
 
@@ -48,7 +48,8 @@ QLineEdit* digitBox(const QString& text, int maxLength, QWidget* parent) {
     auto* box = new QLineEdit(text, parent);
     box->setAlignment(Qt::AlignRight);
     box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
-    if (maxLength > 0) box->setMaxLength(maxLength);
+    if (maxLength > 0)
+        box->setMaxLength(maxLength);
     box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 12 + 12);
     return box;
 }
@@ -57,16 +58,15 @@ const char* const kDataState = "lblDataState";
 
 // Every column as wide as its caption and its widest text.
 void fitColumns(QTreeWidget* list) {
-    for (int column = 0; column < list->columnCount(); ++column) list->resizeColumnToContents(column);
+    for (int column = 0; column < list->columnCount(); ++column)
+        list->resizeColumnToContents(column);
 }
 
 }  // namespace
 
 mdiExp::mdiExp(WindowHost& host, QWidget* parent)
-    : ToolWindow(QStringLiteral("mdiExp"), QStringLiteral("MySQL"), parent),
-      host_(host),
-      dataModel_(ResultTableModel::Captions::AsNamed),
-      structureModel_(ResultTableModel::Captions::AsNamed),
+    : ToolWindow(QStringLiteral("mdiExp"), QStringLiteral("MySQL"), parent), host_(host),
+      dataModel_(ResultTableModel::Captions::AsNamed), structureModel_(ResultTableModel::Captions::AsNamed),
       indexModel_(ResultTableModel::Captions::AsNamed) {
     setTitleColour(QColor(session().titleColour.red, session().titleColour.green, session().titleColour.blue));
     buildControls();
@@ -190,13 +190,15 @@ bool mdiExp::fillingData() const { return run_.running(); }
 
 bool mdiExp::unloadWindow() {
     for (const char* tooltip : {"Empty Table", "Drop Database", "Drop Table"}) {
-        if (QAction* button = host_.toolbarButton(QLatin1String(tooltip))) button->setEnabled(false);
+        if (QAction* button = host_.toolbarButton(QLatin1String(tooltip)))
+            button->setEnabled(false);
     }
     return run_.unloadWhenDone();
 }
 
 void mdiExp::InitExplorer() {
-    if (!session().connected()) return;
+    if (!session().connected())
+        return;
     lblDBName->setText(qText(session().host()));
     ShowDBInfo();
     session().currentDatabase = ListView1->count() > 0 ? ListView1->item(0)->text().toStdString() : std::string();
@@ -210,7 +212,8 @@ std::string mdiExp::firstTable() const {
 }
 
 void mdiExp::ShowDBInfo() {
-    if (!session().connected()) return;
+    if (!session().connected())
+        return;
     ListView1->clear();
     for (const std::string& name : readDatabases(session().connection())) {
         auto* item = new QListWidgetItem(databaseIcon(), qText(name), ListView1);
@@ -219,12 +222,13 @@ void mdiExp::ShowDBInfo() {
 }
 
 void mdiExp::ShowTBInfo(const QString& database) {
-    if (!session().connected()) return;
+    if (!session().connected())
+        return;
     lvTables->clear();
     for (const TableInfo& table : readTables(session().connection(), database.toStdString())) {
-        auto* item = new QTreeWidgetItem(lvTables, QStringList{qText(table.name), qText(table.records),
-                                                               QLatin1String(tableKindText(table.kind)),
-                                                               qText(table.created), qText(table.modified)});
+        auto* item = new QTreeWidgetItem(
+            lvTables, QStringList{qText(table.name), qText(table.records), QLatin1String(tableKindText(table.kind)),
+                                  qText(table.created), qText(table.modified)});
         item->setIcon(0, tableIcon(table.kind));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -242,13 +246,15 @@ void mdiExp::ClearLVs(int flag) {
 }
 
 void mdiExp::onDatabaseClick(bool updateView) {
-    if (!session().connected() || ListView1->currentItem() == nullptr) return;
+    if (!session().connected() || ListView1->currentItem() == nullptr)
+        return;
     const QString database = ListView1->currentItem()->text();
     session().currentDatabase = database.toStdString();
     ShowTBInfo(database);
     session().currentTable = firstTable();
     UpdateEmptyDropCommands(host_);
-    if (!updateView) return;
+    if (!updateView)
+        return;
     lblMP->setText(database);
     SSTab1->setCurrentIndex(TablesTab);
 }
@@ -271,10 +277,12 @@ bool mdiExp::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void mdiExp::onTableChosen() {
-    if (!session().connected()) return;
+    if (!session().connected())
+        return;
     QTreeWidgetItem* item = lvTables->currentItem();
     session().currentTable = item != nullptr ? item->text(0).toStdString() : std::string();
-    if (session().currentTable.empty()) return;
+    if (session().currentTable.empty())
+        return;
     if (lvTables->topLevelItemCount() == 0) {
         session().currentTable.clear();
         lblMP->setText(QStringLiteral("No Tables Found"));
@@ -288,26 +296,31 @@ void mdiExp::onTableChosen() {
     fillData();
     fillOnUiThread(describeStatement(database, table), structureModel_);
     fillOnUiThread(showKeysStatement(database, table), indexModel_);
-    if (lastButton_ == Qt::RightButton) showTablesMenu();
+    if (lastButton_ == Qt::RightButton)
+        showTablesMenu();
 }
 
 void mdiExp::showTablesMenu() {
     QMenu* menu = host_.contextMenu();
-    if (menu == nullptr) return;
-    if (QAction* dropDatabase = host_.menuCommand(QStringLiteral("PopDDB"))) dropDatabase->setVisible(false);
+    if (menu == nullptr)
+        return;
+    if (QAction* dropDatabase = host_.menuCommand(QStringLiteral("PopDDB")))
+        dropDatabase->setVisible(false);
     menu->popup(QCursor::pos());
 }
 
 void mdiExp::chooseDatabase(const QString& name) {
     const QList<QListWidgetItem*> found = ListView1->findItems(name, Qt::MatchExactly);
-    if (found.isEmpty()) return;
+    if (found.isEmpty())
+        return;
     ListView1->setCurrentItem(found.first());
     onDatabaseClick(true);
 }
 
 void mdiExp::chooseTable(const QString& name) {
     const QList<QTreeWidgetItem*> found = lvTables->findItems(name, Qt::MatchExactly);
-    if (found.isEmpty()) return;
+    if (found.isEmpty())
+        return;
     lvTables->setCurrentItem(found.first());
     lastButton_ = Qt::LeftButton;
     onTableChosen();
@@ -322,7 +335,8 @@ void mdiExp::onGo() {
     // An empty box stands for its default, and shows it.
     txtStartValue->setText(QString::number(rowWindow_.start));
     txtRange->setText(QString::number(rowWindow_.count));
-    if (!session().connected() || session().currentTable.empty()) return;
+    if (!session().connected() || session().currentTable.empty())
+        return;
     fillData();
 }
 
@@ -349,7 +363,8 @@ void mdiExp::startDataFill(const std::string& statement) {
         const bool first = dataModel_.rowCount() == 0;
         dataModel_.appendRows(rows);
         // Columns as wide as their captions and the first rows.
-        if (first) lvData->resizeColumnsToContents();
+        if (first)
+            lvData->resizeColumnsToContents();
     };
     handlers.finished = [this](const StatementOutcome& outcome, const std::string&) { onDataFinished(outcome); };
     worker_.start({statement, session().signIn(), std::string(), kExplorerRowLimit}, std::move(handlers));
@@ -366,7 +381,8 @@ void mdiExp::onDataFinished(const StatementOutcome& outcome) {
 }
 
 void mdiExp::onStop() {
-    if (run_.running()) worker_.stop();
+    if (run_.running())
+        worker_.stop();
 }
 
 // Structure and keys are short statements for the window's own connection.

@@ -100,9 +100,7 @@ int FieldListBox::selectedRow() const {
     return current.isValid() && ListView1_->selectionModel()->isSelected(current) ? current.row() : -1;
 }
 
-void FieldListBox::selectRow(int row) {
-    ListView1_->setCurrentIndex(model_->index(row));
-}
+void FieldListBox::selectRow(int row) { ListView1_->setCurrentIndex(model_->index(row)); }
 
 void FieldListBox::MoveUp() {
     const int row = selectedRow();

@@ -16,8 +16,7 @@
 
 namespace tevra::ui {
 
-mdiITF::mdiITF(QWidget* parent)
-    : ToolWindow(QStringLiteral("mdiITF"), QStringLiteral("Import Text File"), parent) {
+mdiITF::mdiITF(QWidget* parent) : ToolWindow(QStringLiteral("mdiITF"), QStringLiteral("Import Text File"), parent) {
     setWindowIcon(programIcon());
     fields_ = new FieldListBox(QStringLiteral("Fileds To Import"), this);
     chooser_ = new TableChooser(this, *fields_);

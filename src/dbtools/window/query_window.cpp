@@ -1,11 +1,11 @@
 #include "dbtools/window/query_window.h"
 
-#include "ui/icons.h"
 #include "dbtools/result_workbook.h"
 #include "platform/desktop_viewer.h"
 #include "platform/work_folder.h"
 #include "platform/workbook.h"
 #include "session/session.h"
+#include "ui/icons.h"
 #include "ui/message_box.h"
 
 #include <QApplication>
@@ -41,8 +41,7 @@ private:
 }  // namespace
 
 mdiQ::mdiQ(HistoryStore& store, QWidget* parent)
-    : ToolWindow(QStringLiteral("mdiQ"), QStringLiteral("Query Result"), parent),
-      store_(store),
+    : ToolWindow(QStringLiteral("mdiQ"), QStringLiteral("Query Result"), parent), store_(store),
       grid_(ResultTableModel::Captions::SerialAndUpperCase) {
     buildControls();
     Load();
@@ -125,8 +124,10 @@ void mdiQ::buildControls() {
     });
     // A semicolon typed or pasted is dropped: the line holds one statement.
     connect(txtQ, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (!text.contains(QLatin1Char(';'))) return;
-        const int cursor = txtQ->cursorPosition() - static_cast<int>(text.left(txtQ->cursorPosition()).count(QLatin1Char(';')));
+        if (!text.contains(QLatin1Char(';')))
+            return;
+        const int cursor =
+            txtQ->cursorPosition() - static_cast<int>(text.left(txtQ->cursorPosition()).count(QLatin1Char(';')));
         txtQ->setText(QString(text).remove(QLatin1Char(';')));
         txtQ->setCursorPosition(cursor);
     });
@@ -147,12 +148,15 @@ bool mdiQ::unloadWindow() {
 
 void mdiQ::showHistory(int selected) {
     List1->clear();
-    for (const std::string& entry : history_.entries()) List1->addItem(qText(entry));
-    if (selected >= 0) List1->setCurrentRow(selected);
+    for (const std::string& entry : history_.entries())
+        List1->addItem(qText(entry));
+    if (selected >= 0)
+        List1->setCurrentRow(selected);
 }
 
 bool mdiQ::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return ToolWindow::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress)
+        return ToolWindow::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (watched == txtQ) {
         switch (key) {
@@ -205,20 +209,23 @@ void mdiQ::stopOrClear() {
 }
 
 void mdiQ::recallEntry() {
-    if (QListWidgetItem* item = List1->currentItem()) txtQ->setText(item->text());
+    if (QListWidgetItem* item = List1->currentItem())
+        txtQ->setText(item->text());
     txtQ->setFocus();
 }
 
 void mdiQ::deleteEntry() {
     const int row = List1->currentRow();
-    if (row < 0 || List1->currentItem() == nullptr || !List1->currentItem()->isSelected()) return;
+    if (row < 0 || List1->currentItem() == nullptr || !List1->currentItem()->isSelected())
+        return;
     std::optional<std::size_t> next = history_.remove(static_cast<std::size_t>(row));
     showHistory(next ? static_cast<int>(*next) : -1);
 }
 
 // While a statement runs, Enter does nothing: the line keeps what is typed.
 void mdiQ::runFromLine() {
-    if (run_.running()) return;
+    if (run_.running())
+        return;
     const std::string text = txtQ->text().toStdString();
     history_.addRun(text);
     showHistory();
@@ -229,7 +236,8 @@ void mdiQ::runFromLine() {
 }
 
 void mdiQ::runLastStatement() {
-    if (lastStatement_.empty()) return;
+    if (lastStatement_.empty())
+        return;
     if (!session().connected()) {
         messageBox(this, Icon::Critical, QString(), QStringLiteral("No Database Connection"));
         return;
@@ -250,10 +258,12 @@ void mdiQ::runLastStatement() {
 // The columns appear with the first rows: a result without rows leaves the grid empty.
 void mdiQ::onRowsArrived(ResultRows&& rows) {
     const bool first = grid_.columnCount() == 0;
-    if (first) grid_.setColumns(pendingFields_);
+    if (first)
+        grid_.setColumns(pendingFields_);
     grid_.appendRows(rows);
     // Columns as wide as their captions and the first rows.
-    if (first) lvQR->resizeColumnsToContents();
+    if (first)
+        lvQR->resizeColumnsToContents();
     lblRun->setText(QStringLiteral("%L1 rows").arg(grid_.rowCount()));
 }
 
@@ -269,11 +279,13 @@ void mdiQ::showRunning(bool running) {
     cmdStop->setEnabled(running);
     pbRun->setVisible(running);
     lblRun->setVisible(running);
-    if (running) lblRun->setText(QStringLiteral("Running"));
+    if (running)
+        lblRun->setText(QStringLiteral("Running"));
 }
 
 void mdiQ::CopyToSpreadsheet() {
-    if (run_.running()) return;
+    if (run_.running())
+        return;
     if (grid_.rowCount() == 0) {
         messageBox(this, Icon::Critical, QString(), QLatin1String(kNothingToSave));
         return;
@@ -295,7 +307,8 @@ void mdiQ::CopyToSpreadsheet() {
         WorkbookCopy copy;
         try {
             copy = copyToWorkbook(grid_, path, [this, &run](int percent) {
-                if (percent < 100) run.bridge().post([this, percent] { pbExcel->setValue(percent); });
+                if (percent < 100)
+                    run.bridge().post([this, percent] { pbExcel->setValue(percent); });
             });
         } catch (const std::exception& failure) {
             error = failure.what();

@@ -1,10 +1,10 @@
 // C-DOT files are plain runs of fixed-size records (34 or 38 bytes). The records carry
 // no date: it comes from the file name, and a flag moves a call to the day before.
 
+#include "extraction/block_reader.h"
 #include "extraction/decode_helpers.h"
 #include "extraction/decoders/decoders.h"
 #include "extraction/decoders/filler_digits.h"
-#include "extraction/block_reader.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -26,9 +26,7 @@ struct CdotLayout {
 };
 
 // The run passes 34 or 38; any other size is read as the 34-byte layout.
-CdotLayout layoutFor(int recordSize) {
-    return recordSize == 38 ? CdotLayout{38, 33, 1} : CdotLayout{34, 30, 2};
-}
+CdotLayout layoutFor(int recordSize) { return recordSize == 38 ? CdotLayout{38, 33, 1} : CdotLayout{34, 30, 2}; }
 
 // The file name without its folders and without anything from its first ".".
 std::string_view fileNameStem(std::string_view path) {
@@ -143,12 +141,8 @@ private:
 
 class CdotRecordWriter {
 public:
-    CdotRecordWriter(ExtractionRun& run, const CdotLayout& layout, const std::string& date,
-                     const std::string& prefix)
-        : run_(run),
-          layout_(layout),
-          sameDay_(date, prefix),
-          dayBefore_(dayBefore(date), prefix),
+    CdotRecordWriter(ExtractionRun& run, const CdotLayout& layout, const std::string& date, const std::string& prefix)
+        : run_(run), layout_(layout), sameDay_(date, prefix), dayBefore_(dayBefore(date), prefix),
           longestLine_(std::max(sameDay_.size(), dayBefore_.size()) + kLongestFields) {}
 
     void write(const unsigned char* record) {

@@ -1,7 +1,7 @@
 #include "extraction/decoders/decoders.h"
 
-#include "extraction/decode_helpers.h"
 #include "extraction/block_reader.h"
+#include "extraction/decode_helpers.h"
 #include "platform/program.h"
 
 #include <algorithm>

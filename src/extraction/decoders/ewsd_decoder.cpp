@@ -1,7 +1,7 @@
 #include "extraction/decoders/decoders.h"
 
-#include "extraction/decode_helpers.h"
 #include "extraction/block_reader.h"
+#include "extraction/decode_helpers.h"
 #include "platform/program.h"
 
 #include <cstring>
@@ -86,8 +86,8 @@ struct FieldText {
 class EwsdDecoder {
 public:
     EwsdDecoder(const std::string& path, ExtractionRun& run)
-        : path_(path), run_(run), memory_(run.memory().ewsdFields),
-          transit_(run.memory().ewsdTransitIndicator), file_(path) {
+        : path_(path), run_(run), memory_(run.memory().ewsdFields), transit_(run.memory().ewsdTransitIndicator),
+          file_(path) {
         for (int field = Date; field <= Units; ++field)
             fields_[field].assign(memory_[field]);
         std::size_t divisor = file_.size() / static_cast<std::size_t>(run.progressMaximum());
@@ -387,8 +387,6 @@ private:
 
 }  // namespace
 
-void decodeEwsdFile(const std::string& path, ExtractionRun& run) {
-    EwsdDecoder(path, run).decode();
-}
+void decodeEwsdFile(const std::string& path, ExtractionRun& run) { EwsdDecoder(path, run).decode(); }
 
 }  // namespace tevra

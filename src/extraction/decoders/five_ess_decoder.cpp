@@ -1,8 +1,8 @@
 #include "extraction/decoders/decoders.h"
 
+#include "extraction/block_reader.h"
 #include "extraction/decode_helpers.h"
 #include "extraction/decoders/text_columns.h"
-#include "extraction/block_reader.h"
 #include "platform/program.h"
 
 #include <algorithm>

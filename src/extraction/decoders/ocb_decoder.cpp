@@ -2,10 +2,10 @@
 // running block number, then 48 records of 42 bytes in packed decimal. Some files
 // carry a 924-byte file header and a 4-byte prefix before every block.
 
+#include "extraction/block_reader.h"
 #include "extraction/decode_helpers.h"
 #include "extraction/decoders/decoders.h"
 #include "extraction/decoders/filler_digits.h"
-#include "extraction/block_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -33,9 +33,7 @@ OcbGeometry geometryOf(OcbLayout layout) {
     return layout == OcbLayout::Plain ? OcbGeometry{0, 2048} : OcbGeometry{928, 2052};
 }
 
-bool hasMarkerAt(BlockReader& file, std::size_t pos) {
-    return file.at(pos) == 0xC6 && file.at(pos + 1) == 0xC4;
-}
+bool hasMarkerAt(BlockReader& file, std::size_t pos) { return file.at(pos) == 0xC6 && file.at(pos + 1) == 0xC4; }
 
 // The marker at the start gives the plain layout, the one after the file header the
 // prefixed layout; a file with neither keeps the layout of the last marked file, since
@@ -96,7 +94,7 @@ private:
 };
 
 struct FileHeader {
-    int year;          // four digits, 2000 + the two-digit year of the first block
+    int year;  // four digits, 2000 + the two-digit year of the first block
     long referenceDay;
 };
 

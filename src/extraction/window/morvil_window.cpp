@@ -1,8 +1,8 @@
 #include "extraction/window/morvil_window.h"
 
 #include "extraction/file_type.h"
-#include "extraction/window/file_list_view.h"
 #include "extraction/window/file_list_model.h"
+#include "extraction/window/file_list_view.h"
 #include "platform/desktop_viewer.h"
 #include "platform/work_folder.h"
 #include "ui/message_box.h"
@@ -48,9 +48,7 @@ std::atomic<bool> extractionRunning{false};
 
 std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-QString workFile(const char* name) {
-    return QString::fromStdString(workPath(name).string());
-}
+QString workFile(const char* name) { return QString::fromStdString(workPath(name).string()); }
 
 }  // namespace
 
@@ -81,9 +79,8 @@ public:
         });
     }
     void showMessage(ExtractionIcon icon, const std::string& title, const std::string& text) override {
-        bridge_.call([&] {
-            window_.showRunMessage(icon, QString::fromStdString(title), QString::fromStdString(text));
-        });
+        bridge_.call(
+            [&] { window_.showRunMessage(icon, QString::fromStdString(title), QString::fromStdString(text)); });
     }
     // The window handles its input on its own thread; the run only waits here while
     // the window asks whether to stop.
@@ -340,8 +337,7 @@ void mdiMorvil::confirmStop() {
         return;
     // The run waits at its next stop point until the question is answered.
     worker_.bridge().hold();
-    const auto answer = messageBox(this, Icon::Question, QString(),
-                                   "Do you Want to Terminate the Extraction ", true);
+    const auto answer = messageBox(this, Icon::Question, QString(), "Do you Want to Terminate the Extraction ", true);
     if (answer == QMessageBox::Yes)
         worker_.requestStop();
     worker_.bridge().release();

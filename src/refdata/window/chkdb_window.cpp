@@ -32,9 +32,8 @@ public:
         bridge_.post([window = &window_, enabled] { window->repairWanted_ = enabled; });
     }
     void showMessage(std::optional<MessageIcon> icon, const std::string& text) override {
-        bridge_.call([&] {
-            messageBox(&window_, icon.value_or(MessageIcon::None), QString(), QString::fromStdString(text));
-        });
+        bridge_.call(
+            [&] { messageBox(&window_, icon.value_or(MessageIcon::None), QString(), QString::fromStdString(text)); });
     }
 
 private:
@@ -42,7 +41,8 @@ private:
     UiThreadBridge& bridge_;
 };
 
-mdiChkDB::mdiChkDB(QWidget* parent) : ToolWindow(QStringLiteral("mdiChkDB"), QStringLiteral("System DB Check"), parent) {
+mdiChkDB::mdiChkDB(QWidget* parent)
+    : ToolWindow(QStringLiteral("mdiChkDB"), QStringLiteral("System DB Check"), parent) {
     lvChk = new QTreeWidget(this);
     lvChk->setObjectName("lvChk");
     lvChk->setColumnCount(ColumnCount);

@@ -33,9 +33,8 @@ public:
         bridge_.post([box = window_.txtMsg, text = QString::fromStdString(line)] { box->appendPlainText(text); });
     }
     void showMessage(std::optional<MessageIcon> icon, const std::string& text) override {
-        bridge_.call([&] {
-            messageBox(&window_, icon.value_or(MessageIcon::None), QString(), QString::fromStdString(text));
-        });
+        bridge_.call(
+            [&] { messageBox(&window_, icon.value_or(MessageIcon::None), QString(), QString::fromStdString(text)); });
     }
 
 private:

@@ -1,8 +1,8 @@
 #include "session/window/login_window.h"
 
-#include "ui/icons.h"
 #include "platform/settings.h"
 #include "schema/window/install_prompt.h"
+#include "ui/icons.h"
 #include "ui/message_box.h"
 #include "ui/window_host.h"
 
