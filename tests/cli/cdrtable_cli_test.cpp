@@ -1,3 +1,4 @@
+#include "support/cli_fixture.h"
 #include "support/cli_runner.h"
 #include "support/test_server.h"
 
@@ -18,17 +19,11 @@ namespace fs = std::filesystem;
 
 // tevra import and tevra make-cdr on the test server, each test with a home and work
 // folder of its own and fresh system databases holding the tables a run reads.
-class CdrTableCliTest : public ::testing::Test {
+class CdrTableCliTest : public test::CliFixture {
 protected:
+    CdrTableCliTest() : CliFixture("tevra_cdr_cli_") {}
     void SetUp() override {
-        home = fs::temp_directory_path() /
-               ("tevra_cdr_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(home);
-        fs::create_directories(home / "work");
-        environment = {{"HOME", home.string()},
-                       {"XDG_CONFIG_HOME", (home / "config").string()},
-                       {"TEVRA_HOME", (home / "work").string()},
-                       {"TEVRA_PASSWORD", server.password}};
+        CliFixture::SetUp();
         test::dropSystemDatabases();
         auto connection = test::connectTestConnection();
         for (const char* statement :
@@ -44,24 +39,15 @@ protected:
     }
     void TearDown() override {
         test::dropSystemDatabases();
-        fs::remove_all(home);
+        CliFixture::TearDown();
     }
 
-    std::vector<std::string> withServer(std::vector<std::string> args) const {
-        args.insert(args.begin() + 1, {"--host", server.host, "--port", std::to_string(server.port), "--user",
-                                       server.user, "--dump-dir", server.dumpDir});
-        return args;
-    }
     std::string writeMonth() const {
         fs::path path = home / "morvil.txt";
         std::ofstream out(path, std::ios::binary);
         out << "2009-01-05,10:00:00,4521230001,0123456,60,2\r\n2009-01-06,11:00:00,4521230002,212345,5,1\r\n";
         return path.string();
     }
-
-    const test::ServerParams& server = test::testServer();
-    fs::path home;
-    std::map<std::string, std::string> environment;
 };
 
 TEST_F(CdrTableCliTest, ImportThenMakeTheMonthsTable) {

@@ -1,3 +1,4 @@
+#include "support/cli_fixture.h"
 #include "support/cli_runner.h"
 #include "support/test_server.h"
 
@@ -16,17 +17,11 @@ namespace fs = std::filesystem;
 
 // tevra export on the test server, with a home and work folder of its own and a table
 // whose name needs quoting.
-class DbToolsCliTest : public ::testing::Test {
+class DbToolsCliTest : public test::CliFixture {
 protected:
+    DbToolsCliTest() : CliFixture("tevra_dbtools_cli_") {}
     void SetUp() override {
-        home = fs::temp_directory_path() /
-               ("tevra_dbtools_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(home);
-        fs::create_directories(home / "work");
-        environment = {{"HOME", home.string()},
-                       {"XDG_CONFIG_HOME", (home / "config").string()},
-                       {"TEVRA_HOME", (home / "work").string()},
-                       {"TEVRA_PASSWORD", server.password}};
+        CliFixture::SetUp();
         auto connection = test::connectTestConnection();
         for (const char* statement :
              {"drop database if exists tevra_cli", "create database tevra_cli",
@@ -37,24 +32,8 @@ protected:
     }
     void TearDown() override {
         test::connectTestConnection()->execute("drop database if exists tevra_cli");
-        fs::remove_all(home);
+        CliFixture::TearDown();
     }
-
-    std::vector<std::string> withServer(std::vector<std::string> args) const {
-        args.insert(args.begin() + 1,
-                    {"--host", server.host, "--port", std::to_string(server.port), "--user", server.user});
-        return args;
-    }
-    static std::string readFile(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    const test::ServerParams& server = test::testServer();
-    fs::path home;
-    std::map<std::string, std::string> environment;
 };
 
 TEST_F(DbToolsCliTest, FixedWidthIntoTheWorkFolderAndTheCutsOnStderr) {

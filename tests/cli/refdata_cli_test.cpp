@@ -1,3 +1,4 @@
+#include "support/cli_fixture.h"
 #include "support/cli_runner.h"
 #include "support/test_server.h"
 
@@ -15,18 +16,12 @@ namespace fs = std::filesystem;
 
 // tevra update-filter and tevra update-cug on the test server, with the suite's second
 // server as the CUG server, and the month's table built from their results.
-class RefdataCliTest : public ::testing::Test {
+class RefdataCliTest : public test::CliFixture {
 protected:
+    RefdataCliTest() : CliFixture("tevra_refdata_cli_") {}
     void SetUp() override {
-        home = fs::temp_directory_path() /
-               ("tevra_refdata_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(home);
-        fs::create_directories(home / "work");
-        environment = {{"HOME", home.string()},
-                       {"XDG_CONFIG_HOME", (home / "config").string()},
-                       {"TEVRA_HOME", (home / "work").string()},
-                       {"TEVRA_PASSWORD", server.password},
-                       {"TEVRA_CUG_PASSWORD", cugServer.password}};
+        CliFixture::SetUp();
+        environment["TEVRA_CUG_PASSWORD"] = cugServer.password;
         test::dropSystemDatabases();
         auto setup = test::runTevra(withServer({"setup"}), environment);
         ASSERT_EQ(setup.exitCode, 0) << setup.err;
@@ -46,14 +41,9 @@ protected:
     void TearDown() override {
         test::dropSystemDatabases();
         test::connectCugServer()->execute("drop database if exists cughome");
-        fs::remove_all(home);
+        CliFixture::TearDown();
     }
 
-    std::vector<std::string> withServer(std::vector<std::string> args) const {
-        args.insert(args.begin() + 1, {"--host", server.host, "--port", std::to_string(server.port), "--user",
-                                       server.user, "--dump-dir", server.dumpDir});
-        return args;
-    }
     std::vector<std::string> updateCug(const std::string& month) const {
         return withServer({"update-cug", "--cug-host", cugServer.host, "--cug-port", std::to_string(cugServer.port),
                            "--cug-user", cugServer.user, "--month", month});
@@ -66,10 +56,7 @@ protected:
         return path.string();
     }
 
-    const test::ServerParams& server = test::testServer();
     const test::ServerParams& cugServer = test::testCugServer();
-    fs::path home;
-    std::map<std::string, std::string> environment;
 };
 
 TEST_F(RefdataCliTest, BothUpdatesBeforeMakeCdrGiveTheMonthItsCycleAndCugMarks) {

@@ -1,3 +1,4 @@
+#include "support/cli_fixture.h"
 #include "support/cli_runner.h"
 #include "support/test_server.h"
 
@@ -16,17 +17,11 @@ namespace fs = std::filesystem;
 
 // tevra special-services and tevra select-cdr on the test server: a home and work
 // folder per test, and fresh system databases with one month table.
-class ReportCliTest : public ::testing::Test {
+class ReportCliTest : public test::CliFixture {
 protected:
+    ReportCliTest() : CliFixture("tevra_report_cli_") {}
     void SetUp() override {
-        home = fs::temp_directory_path() /
-               ("tevra_report_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(home);
-        fs::create_directories(home / "work");
-        environment = {{"HOME", home.string()},
-                       {"XDG_CONFIG_HOME", (home / "config").string()},
-                       {"TEVRA_HOME", (home / "work").string()},
-                       {"TEVRA_PASSWORD", server.password}};
+        CliFixture::SetUp();
         test::dropSystemDatabases();
         auto connection = test::connectTestConnection();
         for (const char* statement : {
@@ -53,24 +48,8 @@ protected:
     }
     void TearDown() override {
         test::dropSystemDatabases();
-        fs::remove_all(home);
+        CliFixture::TearDown();
     }
-
-    std::vector<std::string> withServer(std::vector<std::string> args) const {
-        args.insert(args.begin() + 1,
-                    {"--host", server.host, "--port", std::to_string(server.port), "--user", server.user});
-        return args;
-    }
-    static std::string fileText(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    const test::ServerParams& server = test::testServer();
-    fs::path home;
-    std::map<std::string, std::string> environment;
 };
 
 TEST_F(ReportCliTest, SpecialServicesWritesBothReports) {
@@ -80,8 +59,8 @@ TEST_F(ReportCliTest, SpecialServicesWritesBothReports) {
     EXPECT_NE(result.out.find("\n2\tPrepare ISD Call Report for Service Numbers\tCompleted\t"), std::string::npos)
         << result.out;
     EXPECT_EQ(result.out.substr(result.out.rfind('\n', result.out.size() - 2) + 1), "Requested Tasks Completed\n");
-    EXPECT_EQ(fileText(home / "work" / "jan09_service_isd.txt"), "SVC1,CTLA,4521230100,10\r\n");
-    EXPECT_EQ(fileText(home / "work" / "jan09_1551.txt"), "4253000001,121,1,1\r\n\r\n\r\nTotal Units = 1\r\n");
+    EXPECT_EQ(readFile(home / "work" / "jan09_service_isd.txt"), "SVC1,CTLA,4521230100,10\r\n");
+    EXPECT_EQ(readFile(home / "work" / "jan09_1551.txt"), "4253000001,121,1,1\r\n\r\n\r\nTotal Units = 1\r\n");
     EXPECT_TRUE(fs::exists(home / "work" / "tevra_ss.log"));
 
     auto skipped = test::runTevra(withServer({"special-services", "--month", "JAN", "--year", "2009", "--tasks", "3"}),
@@ -114,7 +93,7 @@ TEST_F(ReportCliTest, SelectCdrWritesTheListingAndNamesIt) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     fs::path report = home / "work" / "cdr.txt";
     EXPECT_EQ(result.out, report.string() + "\n");
-    std::string text = fileText(report);
+    std::string text = readFile(report);
     EXPECT_EQ(text.substr(0, text.find("\r\n")), "   CDR DETAILS OF NUMBER : 1230100          EXCHANGE : CTLA ");
     EXPECT_NE(text.find("\r\n   Total Calls = 2\r\n   Total Units = 11\r\n"), std::string::npos) << text;
 
@@ -125,7 +104,7 @@ TEST_F(ReportCliTest, SelectCdrWritesTheListingAndNamesIt) {
     EXPECT_EQ(stdOnly.exitCode, 1) << "feb09 is not there";
     EXPECT_EQ(stdOnly.out, chosen.string() + "\n");
     EXPECT_EQ(stdOnly.err, "Data Not Available for the Specified Period: feb09\n");
-    EXPECT_NE(fileText(chosen).find("   feb09 : Data Not Available for the Specified Period\r\n"), std::string::npos);
+    EXPECT_NE(readFile(chosen).find("   feb09 : Data Not Available for the Specified Period\r\n"), std::string::npos);
 }
 
 TEST_F(ReportCliTest, BadRequestsAreRefused) {
