@@ -271,7 +271,7 @@ ExportOutcome exportData(DbConnection& connection, const DataExport& request, Ex
         }
     }
     rows.close();
-    file.keep();
+    if (!outcome.stopped || view.keepStoppedFile()) file.keep();
     view.showProgress(100);
     for (std::size_t k = 0; k < cuts.size(); ++k) {
         if (cuts[k].values == 0) continue;

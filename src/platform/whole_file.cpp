@@ -1,6 +1,7 @@
 #include "platform/whole_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +57,26 @@ std::filesystem::path followLinks(std::filesystem::path path) {
     return path.lexically_normal();
 }
 
+// A temporary of a run that was killed stays beside its target: the next file written
+// there removes those whose process is gone. A temporary is named
+// ".NAME.tevra-PID-N".
+void removeStaleTemporaries(const std::filesystem::path& target) {
+    const std::string prefix = "." + target.filename().string() + ".tevra-";
+    std::error_code error;
+    std::filesystem::directory_iterator entries(target.parent_path().empty() ? "." : target.parent_path(), error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        std::size_t dash = name.find('-', prefix.size());
+        if (dash == std::string::npos || dash == prefix.size() ||
+            name.find_first_not_of("0123456789", prefix.size()) != dash || dash - prefix.size() > 9) {
+            continue;
+        }
+        pid_t owner = static_cast<pid_t>(std::stol(name.substr(prefix.size(), dash - prefix.size())));
+        if (owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH) ::unlink(entries->path().c_str());
+    }
+}
+
 mode_t creationMode(FileAccess access) { return access == FileAccess::OwnerOnly ? 0600 : 0666; }
 
 }  // namespace
@@ -100,6 +121,7 @@ void WholeFile::openTemporary(FileAccess access) {
     struct stat old {};
     bool existed = ::stat(target_.c_str(), &old) == 0;
     if (existed && ::access(target_.c_str(), W_OK) != 0) fail("Cannot write", errno);
+    removeStaleTemporaries(target_);
     std::filesystem::path folder = target_.parent_path();
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {

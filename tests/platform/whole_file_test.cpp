@@ -138,6 +138,23 @@ TEST_F(WholeFileTest, AFileNotCommittedLeavesThePreviousOneAndNoTemporary) {
     EXPECT_EQ(namesIn(folder_), std::set<std::string>{"report.txt"});
 }
 
+// A run killed while it wrote leaves its temporary; the next write of the same file
+// removes it, but never one whose process still runs.
+TEST_F(WholeFileTest, ATemporaryOfAKilledRunGoesAtTheNextWrite) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = ".cdr.txt.tevra-" + std::to_string(child) + "-0";
+    const std::string running = ".cdr.txt.tevra-1-0";
+    const std::string otherFile = ".dump.txt.tevra-" + std::to_string(child) + "-0";
+    for (const std::string& name : {dead, running, otherFile}) writePlain(folder_ / name, "cut", 0600);
+
+    writeWholeFile(folder_ / "cdr.txt", "whole");
+
+    EXPECT_EQ(namesIn(folder_), (std::set<std::string>{"cdr.txt", running, otherFile}));
+}
+
 TEST_F(WholeFileTest, ACommitAfterADiscardFails) {
     WholeFile file(folder_ / "report.txt");
     file.write("text");
