@@ -59,7 +59,7 @@ public:
     const TaskList& tasks() const { return tasks_; }
     bool ticked(int row) const { return tasks_.row(row).ticked; }
 
-    // Start of a run: empties and opens the run log, clears the stop flag, sets the
+    // Start of a run: starts the run log (openLog), clears the stop flag, sets the
     // button to "Stop", lets input through once, logs "Initialising List View
     // Window", resets every row to "Pending" and shows the hourglass.
     void startRun();
