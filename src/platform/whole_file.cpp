@@ -57,19 +57,36 @@ std::filesystem::path followLinks(std::filesystem::path path) {
     return path.lexically_normal();
 }
 
+// This machine's name, which the temporaries carry: a folder shared by several
+// workstations holds theirs too, and a process number means nothing on another one.
+const std::string& hostName() {
+    static const std::string name = [] {
+        char buffer[256] = {};
+        if (::gethostname(buffer, sizeof buffer - 1) != 0) return std::string("host");
+        return std::string(buffer);
+    }();
+    return name;
+}
+
+// The temporaries of a target are named ".NAME.tevra-PID-N-HOST".
+std::string temporaryPrefix(const std::filesystem::path& target) { return "." + target.filename().string() + ".tevra-"; }
+
 // A temporary of a run that was killed stays beside its target: the next file written
-// there removes those whose process is gone. A temporary is named
-// ".NAME.tevra-PID-N".
+// there removes those that this machine's processes left and whose process is gone.
 void removeStaleTemporaries(const std::filesystem::path& target) {
-    const std::string prefix = "." + target.filename().string() + ".tevra-";
+    const std::string prefix = temporaryPrefix(target);
+    const std::string suffix = "-" + hostName();
     std::error_code error;
     std::filesystem::directory_iterator entries(target.parent_path().empty() ? "." : target.parent_path(), error);
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         const std::string name = entries->path().filename().string();
-        if (name.rfind(prefix, 0) != 0) continue;
+        if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            continue;
+        }
         std::size_t dash = name.find('-', prefix.size());
-        if (dash == std::string::npos || dash == prefix.size() ||
-            name.find_first_not_of("0123456789", prefix.size()) != dash || dash - prefix.size() > 9) {
+        if (dash == prefix.size() || dash - prefix.size() > 9 ||
+            name.find_first_not_of("0123456789", prefix.size()) != dash) {
             continue;
         }
         pid_t owner = static_cast<pid_t>(std::stol(name.substr(prefix.size(), dash - prefix.size())));
@@ -125,8 +142,8 @@ void WholeFile::openTemporary(FileAccess access) {
     std::filesystem::path folder = target_.parent_path();
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        std::string name = "." + target_.filename().string() + ".tevra-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(counter.fetch_add(1));
+        std::string name = temporaryPrefix(target_) + std::to_string(::getpid()) + "-" +
+                           std::to_string(counter.fetch_add(1)) + "-" + hostName();
         writing_ = folder / name;
         fd_ = ::open(writing_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, creationMode(access));
         if (fd_ < 0 && errno != EEXIST) break;

@@ -139,20 +139,24 @@ TEST_F(WholeFileTest, AFileNotCommittedLeavesThePreviousOneAndNoTemporary) {
 }
 
 // A run killed while it wrote leaves its temporary; the next write of the same file
-// removes it, but never one whose process still runs.
+// removes it, but never one whose process still runs or one of another machine.
 TEST_F(WholeFileTest, ATemporaryOfAKilledRunGoesAtTheNextWrite) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) ::_exit(0);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    const std::string dead = ".cdr.txt.tevra-" + std::to_string(child) + "-0";
-    const std::string running = ".cdr.txt.tevra-1-0";
-    const std::string otherFile = ".dump.txt.tevra-" + std::to_string(child) + "-0";
-    for (const std::string& name : {dead, running, otherFile}) writePlain(folder_ / name, "cut", 0600);
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const std::string here = std::string("-") + host;
+    const std::string dead = ".cdr.txt.tevra-" + std::to_string(child) + "-0" + here;
+    const std::string running = ".cdr.txt.tevra-1-0" + here;
+    const std::string otherHost = ".cdr.txt.tevra-" + std::to_string(child) + "-0-elsewhere";
+    const std::string otherFile = ".dump.txt.tevra-" + std::to_string(child) + "-0" + here;
+    for (const std::string& name : {dead, running, otherHost, otherFile}) writePlain(folder_ / name, "cut", 0600);
 
     writeWholeFile(folder_ / "cdr.txt", "whole");
 
-    EXPECT_EQ(namesIn(folder_), (std::set<std::string>{"cdr.txt", running, otherFile}));
+    EXPECT_EQ(namesIn(folder_), (std::set<std::string>{"cdr.txt", running, otherHost, otherFile}));
 }
 
 TEST_F(WholeFileTest, ACommitAfterADiscardFails) {
