@@ -2,7 +2,7 @@
 // All, a whole run, and Stop and "X" while a statement is held up on the server.
 
 #include "cdrtables/window/mkcdr_window.h"
-#include "app/message_recorder.h"
+#include "support/window/message_recorder.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
 #include "session/db.h"
@@ -33,7 +33,7 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 namespace {
 
 using tevra::ClockReading;
-using tevra::ui::Icon;
+using tevra::MessageIcon;
 using tevra::ui::mdiMKCDR;
 
 constexpr int kRows = 11;
@@ -145,7 +145,7 @@ TEST_F(MkcdrWindowTest, AreaCodeLoadFailureIsShownAndKeepsTheDefaultCodes) {
     server_->execute("drop table cdrhome.exg");
     open();
     ASSERT_EQ(messages_.messages.size(), 1u);
-    EXPECT_EQ(messages_.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Critical);
     EXPECT_TRUE(messages_.messages[0].text.contains("exg")) << messages_.messages[0].text.toStdString();
     EXPECT_EQ(window_->findChild<QLineEdit*>("Text1")->text(), "452,451");
     EXPECT_EQ(combo("comDump")->currentText(), "STD Calls Only");
@@ -172,7 +172,7 @@ TEST_F(MkcdrWindowTest, RunBuildsTheMonthAndReportsCompletion) {
     ASSERT_TRUE(finished.wait(60000));
 
     EXPECT_EQ(messages_.texts(), QStringList({"Requested Tasks Completed"}));
-    EXPECT_EQ(messages_.messages[0].icon, Icon::Information);
+    EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Information);
     for (int row = 1; row <= 8; ++row) {
         EXPECT_EQ(status(row), "Completed") << "row " << row;
         EXPECT_FALSE(cell(row, 2).isEmpty()) << "row " << row;

@@ -1,9 +1,9 @@
 // "Create New Database", "Create New Table" and the empty and drop commands with their
 // confirmation frmDBOP, through the main window against the suite's server.
 
-#include "app/message_recorder.h"
+#include "support/window/message_recorder.h"
 #include "app/window/main_window.h"
-#include "app/window_checks.h"
+#include "support/window/window_checks.h"
 #include "dbtools/window/empty_drop.h"
 #include "dbtools/window/explorer_window.h"
 #include "dbtools/window/new_database_window.h"
@@ -35,7 +35,7 @@ namespace {
 
 using tevra::session;
 using tevra::ui::frmDBOP;
-using tevra::ui::Icon;
+using tevra::MessageIcon;
 using tevra::ui::MainWindow;
 
 const char* const kHostile = "it's a;b`c";
@@ -102,7 +102,7 @@ TEST_F(DatabaseObjectsWindowTest, NewDatabaseSaysSoAndOpensTheExplorer) {
     window->nameBox()->setText(QStringLiteral("db1"));
     window->findChild<QPushButton*>("Command1")->click();
     ASSERT_EQ(messages_.texts(), QStringList{"Database  db1 Created Successfuly"});
-    EXPECT_EQ(messages_.messages[0].icon, Icon::Information);
+    EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(value("select count(*) from information_schema.schemata where schema_name='db1'"), "1");
     ASSERT_NE(main_->currentToolWindow(), nullptr);
     EXPECT_EQ(main_->currentToolWindow()->objectName(), "mdiExp");
@@ -111,7 +111,7 @@ TEST_F(DatabaseObjectsWindowTest, NewDatabaseSaysSoAndOpensTheExplorer) {
     window->nameBox()->setText(QStringLiteral("db1"));
     window->Create();
     ASSERT_EQ(messages_.messages.size(), 2u);
-    EXPECT_EQ(messages_.messages[1].icon, Icon::Critical);
+    EXPECT_EQ(messages_.messages[1].icon, MessageIcon::Critical);
     EXPECT_EQ(messages_.messages[1].text, "Can't create database 'db1'; database exists");
     EXPECT_EQ(main_->currentToolWindow(), window);
 }
@@ -147,7 +147,7 @@ TEST_F(DatabaseObjectsWindowTest, NewTableWithTheStandardOrACustomStructure) {
     EXPECT_EQ(session().currentTable, "custom");
 
     window->Create();
-    EXPECT_EQ(messages_.messages.back().icon, Icon::Critical);
+    EXPECT_EQ(messages_.messages.back().icon, MessageIcon::Critical);
     EXPECT_EQ(messages_.messages.back().text, "Table 'custom' already exists");
     EXPECT_EQ(session().currentTable, "custom");
 }
@@ -241,7 +241,7 @@ TEST_F(DatabaseObjectsWindowTest, FailuresAreShownWithTheServersDescription) {
     session().currentTable.clear();
     command("menEmpty");
     ASSERT_EQ(messages_.texts(), QStringList{"No Table Selected"});
-    EXPECT_EQ(messages_.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Critical);
     EXPECT_EQ(messages_.messages[0].title, "Tevra");
     EXPECT_EQ(confirmation(), nullptr);
 
@@ -254,7 +254,7 @@ TEST_F(DatabaseObjectsWindowTest, FailuresAreShownWithTheServersDescription) {
     server_->execute("drop table tevra_w.other");
     confirmation()->Confirm();
     EXPECT_FALSE(confirmation()->isVisible());
-    EXPECT_EQ(messages_.messages.back().icon, Icon::Critical);
+    EXPECT_EQ(messages_.messages.back().icon, MessageIcon::Critical);
     EXPECT_EQ(messages_.messages.back().text, "Unknown table 'tevra_w.other'");
     EXPECT_EQ(session().currentTable, "other");
 }

@@ -10,7 +10,7 @@
 namespace tevra::test {
 
 struct ShownMessage {
-    ui::Icon icon;
+    MessageIcon icon;
     QString title;
     QString text;
     bool yesNo;
@@ -20,7 +20,7 @@ struct ShownMessage {
 class MessageRecorder {
 public:
     explicit MessageRecorder(QMessageBox::StandardButton answer = QMessageBox::Yes) : answer_(answer) {
-        ui::setMessageHook([this](ui::Icon icon, const QString& title, const QString& text, bool yesNo) {
+        ui::setMessageHook([this](MessageIcon icon, const QString& title, const QString& text, bool yesNo) {
             messages.push_back({icon, title, text, yesNo});
             return yesNo ? answer_ : QMessageBox::Ok;
         });

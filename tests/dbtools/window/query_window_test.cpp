@@ -3,7 +3,7 @@
 // and the cancel of a long statement.
 
 #include "dbtools/window/query_window.h"
-#include "app/message_recorder.h"
+#include "support/window/message_recorder.h"
 #include "cdrtables/xlsx_reader.h"
 #include "dbtools/query_history.h"
 #include "platform/work_folder.h"
@@ -114,7 +114,7 @@ TEST_F(QueryWindowTest, GridAndOutcomeLineOfAnUpdateASelectAndAFailure) {
 
     run("select * from tevra_q.missing");
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(messages.messages[0].icon, MessageIcon::Critical);
     EXPECT_TRUE(messages.messages[0].text.contains("missing")) << messages.messages[0].text.toStdString();
     EXPECT_EQ(outcome(), "  2 Rows Affected ") << "a failure leaves the outcome line";
     EXPECT_EQ(window_->grid().rowCount(), 2) << "and the grid";
@@ -185,7 +185,7 @@ TEST_F(QueryWindowTest, HistoryFileThatCannotBeWrittenIsToldOnceAndTheListKept) 
     run("select 1");
     window_->unloadWindow();
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(messages.messages[0].icon, MessageIcon::Critical);
     EXPECT_TRUE(messages.messages[0].text.contains(QString::fromStdString((blocked / "tevraq.lst").string())))
         << messages.messages[0].text.toStdString();
 
@@ -203,7 +203,7 @@ TEST_F(QueryWindowTest, CopyToSpreadsheetWritesTheGridAsText) {
     open();
     window_->CopyToSpreadsheet();
     ASSERT_EQ(messages.texts(), QStringList{"Nothing to Save"});
-    EXPECT_EQ(messages.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(messages.messages[0].icon, MessageIcon::Critical);
 
     run("select calling_id, note from tevra_q.t order by id");
     QSignalSpy finished(window_.data(), &mdiQ::runFinished);

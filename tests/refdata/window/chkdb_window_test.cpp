@@ -1,7 +1,7 @@
 // The "System DB Check" window over the check and repair, against the suite's server.
 
 #include "refdata/window/chkdb_window.h"
-#include "app/message_recorder.h"
+#include "support/window/message_recorder.h"
 #include "session/session.h"
 #include "support/recording_session_view.h"
 #include "support/test_server.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-using tevra::ui::Icon;
+using tevra::MessageIcon;
 
 class ChkDbWindowTest : public ::testing::Test {
 protected:
@@ -86,7 +86,7 @@ TEST_F(ChkDbWindowTest, CheckListsTheFindingsInRedAndRepairMendsThem) {
     tevra::test::MessageRecorder messages;
     clickAndWait(repair_);
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].icon, Icon::None);
+    EXPECT_EQ(messages.messages[0].icon, MessageIcon::None);
     EXPECT_EQ(messages.messages[0].title, "Tevra");
     EXPECT_EQ(messages.messages[0].text, "System Databases Repair Success");
     std::vector<std::string> after = rows();

@@ -2,7 +2,7 @@
 // run off the window's thread with its progress and final message, against the
 // suite's two servers.
 
-#include "app/message_recorder.h"
+#include "support/window/message_recorder.h"
 #include "refdata/window/update_cug_window.h"
 #include "refdata/window/update_filter_window.h"
 #include "schema/first_time_setup.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-using tevra::ui::Icon;
+using tevra::MessageIcon;
 namespace fs = std::filesystem;
 
 template <typename T>
@@ -92,13 +92,13 @@ TEST_F(RefdataWindowsTest, UpdateCugRunsOffTheWindowThreadAndSaysHowManyMembers)
     struct Case {
         const char* name;
         std::string password;
-        Icon icon;
+        tevra::MessageIcon icon;
         QString title;
         QString text;
     };
     const Case cases[] = {
-        {"members copied", server.password, Icon::Information, "Tevra", "Update Success. 250 Records Imported"},
-        {"wrong password", "wrong", Icon::Critical, "Error", "Access denied"},
+        {"members copied", server.password, MessageIcon::Information, "Tevra", "Update Success. 250 Records Imported"},
+        {"wrong password", "wrong", MessageIcon::Critical, "Error", "Access denied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +135,7 @@ TEST_F(RefdataWindowsTest, FilterUpdateShowsItsProgressLinesAndRefusesAnEmptyFil
     tevra::test::MessageRecorder messages;
     child<QPushButton>(window, "Command2")->click();
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(messages.messages[0].icon, MessageIcon::Critical);
     EXPECT_EQ(messages.messages[0].text, "Please Select Input Data File");
     EXPECT_FALSE(window.running());
     messages.messages.clear();
@@ -147,7 +147,7 @@ TEST_F(RefdataWindowsTest, FilterUpdateShowsItsProgressLinesAndRefusesAnEmptyFil
     child<QPushButton>(window, "Command2")->click();
     ASSERT_TRUE(finished.wait(20000));
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].icon, Icon::Information);
+    EXPECT_EQ(messages.messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(messages.messages[0].text, "Update Success");
     const QStringList lines = child<QPlainTextEdit>(window, "txtMsg")->toPlainText().split('\n');
     EXPECT_EQ(lines.front(), "Extracting Data");

@@ -2,7 +2,7 @@
 // run with a skipped row, and the month without its CDR table.
 
 #include "cdrtables/window/spl_window.h"
-#include "app/message_recorder.h"
+#include "support/window/message_recorder.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
 #include "session/db.h"
@@ -28,7 +28,7 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 namespace {
 
 using tevra::ClockReading;
-using tevra::ui::Icon;
+using tevra::MessageIcon;
 using tevra::ui::mdiSPL;
 
 class SplWindowTest : public ::testing::Test {
@@ -113,7 +113,7 @@ TEST_F(SplWindowTest, MonthWithoutItsTableEndsWithTheTablesMessage) {
     run();
     EXPECT_EQ(messages_.texts(),
               QStringList({"Table feb07 Does not Exist. Please Make CDR Table First", "Requested Tasks Completed"}));
-    EXPECT_EQ(messages_.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Critical);
     for (int row = 1; row <= 3; ++row)
         EXPECT_EQ(cell(row, 1), "Pending") << row;
 }

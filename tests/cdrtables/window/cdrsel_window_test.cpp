@@ -2,7 +2,7 @@
 // "Get CDR" with its messages and report.
 
 #include "cdrtables/window/cdrsel_window.h"
-#include "app/message_recorder.h"
+#include "support/window/message_recorder.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
 #include "session/db.h"
@@ -29,7 +29,7 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace {
 
-using tevra::ui::Icon;
+using tevra::MessageIcon;
 using tevra::ui::mdiCDRSEL;
 
 const char* kMonthColumns =
@@ -163,7 +163,7 @@ TEST_F(CdrselWindowTest, GetCdrRefusesAWrongNumberAndNoMonth) {
     getCdr();
     ASSERT_EQ(messages_.messages.size(), 3u);
     EXPECT_EQ(messages_.messages[0].text, "Give Correct Directory Number");
-    EXPECT_EQ(messages_.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Critical);
     EXPECT_EQ(messages_.messages[1].text, "Please Select atleast One Month");
     EXPECT_EQ(messages_.messages[1].title, "Quirnel");
     EXPECT_EQ(messages_.messages[2].text, "Give Correct Directory Number");
@@ -189,7 +189,7 @@ TEST_F(CdrselWindowTest, GetCdrWritesTheChosenMonthsAndNamesAMissingOne) {
                                 "\r\n" +
                                 rule + "\r\n\r\n   Total Calls = 2\r\n   Total Units = 5\r\n");
     ASSERT_EQ(messages_.messages.size(), 1u);
-    EXPECT_EQ(messages_.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Critical);
     EXPECT_EQ(messages_.messages[0].text, "Data Not Available for the Specified Period: dec08");
     EXPECT_TRUE(control<QPushButton>("Command1")->isEnabled());
 }

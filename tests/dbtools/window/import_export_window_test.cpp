@@ -1,9 +1,9 @@
 // "Import Text File" and "Export Data" against the suite's server: the lists they open
 // on, the field order, the runs on their worker, Stop, and what they say.
 
-#include "app/message_recorder.h"
+#include "support/window/message_recorder.h"
 #include "app/window/main_window.h"
-#include "app/window_checks.h"
+#include "support/window/window_checks.h"
 #include "dbtools/window/export_window.h"
 #include "dbtools/window/field_list_box.h"
 #include "dbtools/window/import_window.h"
@@ -35,7 +35,7 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 namespace {
 
 using tevra::session;
-using tevra::ui::Icon;
+using tevra::MessageIcon;
 using tevra::ui::mdiET;
 using tevra::ui::mdiITF;
 
@@ -153,7 +153,7 @@ TEST_F(ImportExportWindowTest, ImportIntoTheChosenColumnOrder) {
     EXPECT_TRUE(window.importing());
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(messages_.texts(), QStringList{"2 Records Imported"});
-    EXPECT_EQ(messages_.messages[0].icon, Icon::Information);
+    EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(rows("select * from tevra_ie.`it's a;b``c` order by day"),
               "4521111112|NULL|NULL|2009-01-05\n4521111113|NULL|NULL|2009-01-06\n");
     EXPECT_NE(window.cursor().shape(), Qt::WaitCursor);
@@ -173,7 +173,7 @@ TEST_F(ImportExportWindowTest, ImportRefusalsFailuresAndTheServersWarnings) {
     QSignalSpy ended(&window, &mdiITF::importEnded);
     window.Import();
     ASSERT_TRUE(ended.wait(10000));
-    EXPECT_EQ(messages_.messages.back().icon, Icon::Critical);
+    EXPECT_EQ(messages_.messages.back().icon, MessageIcon::Critical);
     EXPECT_TRUE(messages_.messages.back().text.contains("missing.txt")) << messages_.messages.back().text.toStdString();
 
     {
@@ -183,7 +183,7 @@ TEST_F(ImportExportWindowTest, ImportRefusalsFailuresAndTheServersWarnings) {
     window.pathBox()->setText(work_.filePath("units.txt"));
     window.Import();
     ASSERT_TRUE(ended.wait(10000));
-    EXPECT_EQ(messages_.messages.back().icon, Icon::Information);
+    EXPECT_EQ(messages_.messages.back().icon, MessageIcon::Information);
     EXPECT_TRUE(messages_.messages.back().text.startsWith("2 Records Imported\n1 Warning from the Server, the first: "))
         << messages_.messages.back().text.toStdString();
 }
@@ -262,7 +262,7 @@ TEST_F(ImportExportWindowTest, ExportFailuresAreShownAndTheWindowIsIdleAgain) {
     EXPECT_TRUE(messages_.messages[1].text.startsWith("Cannot create ")) << messages_.messages[1].text.toStdString();
     EXPECT_EQ(messages_.messages[2].text, "Please Select the Fields to Export");
     for (const auto& message : messages_.messages)
-        EXPECT_EQ(message.icon, Icon::Critical);
+        EXPECT_EQ(message.icon, MessageIcon::Critical);
     EXPECT_FALSE(window.exporting());
     EXPECT_NE(window.cursor().shape(), Qt::WaitCursor);
     EXPECT_TRUE(window.findChild<QPushButton*>("Command4")->isEnabled());
