@@ -2,7 +2,7 @@
 // "Get CDR" with its messages and report.
 
 #include "cdrtables/window/cdrsel_window.h"
-#include "support/window/message_recorder.h"
+#include "support/window/window_test.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
 #include "session/db.h"
@@ -36,14 +36,11 @@ const char* kMonthColumns =
     "(exg varchar(8),`date` date,`time` time,calling_id varchar(10),called_id varchar(15),"
     "duration int(6),units int(6),cug char(2),cugid varchar(20),cyc char(1))";
 
-class CdrselWindowTest : public ::testing::Test {
+class CdrselWindowTest : public tevra::test::DatabaseWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(work_.isValid());
+        DatabaseWindowTest::SetUp();
         qputenv("TEVRA_NO_DESKTOP_OPEN", "1");
-        tevra::setWorkFolder(work_.path().toStdString());
-        tevra::test::connectTestSession();
-        server_ = tevra::test::connectTestConnection();
         tevra::test::dropSystemDatabases();
         namespace schema = tevra::schema;
         for (auto statement : {schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateExg})
@@ -62,8 +59,8 @@ protected:
     void TearDown() override {
         delete window_.data();
         tevra::test::dropSystemDatabases();
-        tevra::setWorkFolder({});
         qunsetenv("TEVRA_NO_DESKTOP_OPEN");
+        DatabaseWindowTest::TearDown();
     }
 
     void open() {
@@ -72,7 +69,7 @@ protected:
     }
     template <class T>
     T* control(const char* name) const {
-        return window_->findChild<T*>(name);
+        return child<T>(window_, name);
     }
     QTreeWidget* months() const { return control<QTreeWidget>("ListView1"); }
     QStringList monthNames() const {
@@ -97,9 +94,6 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
     }
 
-    QTemporaryDir work_;
-    std::unique_ptr<tevra::DbConnection> server_;
-    tevra::test::MessageRecorder messages_;
     QPointer<mdiCDRSEL> window_;
 };
 

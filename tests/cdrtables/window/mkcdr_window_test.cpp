@@ -2,7 +2,7 @@
 // All, a whole run, and Stop and "X" while a statement is held up on the server.
 
 #include "cdrtables/window/mkcdr_window.h"
-#include "support/window/message_recorder.h"
+#include "support/window/window_test.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
 #include "session/db.h"
@@ -46,13 +46,10 @@ tevra::Clock fixedClock(int year, int month) {
     return [year, month] { return ClockReading{year, month, 15, 10, 30, 0}; };
 }
 
-class MkcdrWindowTest : public ::testing::Test {
+class MkcdrWindowTest : public tevra::test::DatabaseWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(work_.isValid());
-        tevra::setWorkFolder(work_.path().toStdString());
-        tevra::test::connectTestSession();
-        server_ = tevra::test::connectTestConnection();
+        DatabaseWindowTest::SetUp();
         tevra::test::dropSystemDatabases();
         namespace schema = tevra::schema;
         for (auto statement :
@@ -70,7 +67,7 @@ protected:
         delete window_.data();
         server_->execute("unlock tables");
         tevra::test::dropSystemDatabases();
-        tevra::setWorkFolder({});
+        DatabaseWindowTest::TearDown();
     }
 
     void open(const tevra::Clock& clock = fixedClock(2009, 7)) {
@@ -90,14 +87,8 @@ protected:
         combo("Combo1")->setCurrentText(month);
         combo("Combo2")->setCurrentText(year);
     }
-    QString logText() const {
-        QFile log(QDir(work_.path()).filePath("tevra.log"));
-        return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
-    }
+    QString logText() const { return QString::fromLatin1(workBytes(QStringLiteral("tevra.log"))); }
 
-    QTemporaryDir work_;
-    std::unique_ptr<tevra::DbConnection> server_;
-    tevra::test::MessageRecorder messages_;
     QPointer<mdiMKCDR> window_;
 };
 

@@ -1,7 +1,7 @@
 // "Create New Database", "Create New Table" and the empty and drop commands with their
 // confirmation frmDBOP, through the main window against the suite's server.
 
-#include "support/window/message_recorder.h"
+#include "support/window/window_test.h"
 #include "app/window/main_window.h"
 #include "support/window/window_checks.h"
 #include "dbtools/window/empty_drop.h"
@@ -40,11 +40,10 @@ using tevra::ui::MainWindow;
 
 const char* const kHostile = "it's a;b`c";
 
-class DatabaseObjectsWindowTest : public ::testing::Test {
+class DatabaseObjectsWindowTest : public tevra::test::DatabaseWindowTest {
 protected:
     void SetUp() override {
-        tevra::test::connectTestSession();
-        server_ = tevra::test::connectTestConnection();
+        DatabaseWindowTest::SetUp();
         for (const char* database : {"tevra_w", "tevra_w2", "db1"})
             server_->execute(std::string("drop database if exists ") + database);
         for (const char* statement : {"create database tevra_w", "create table tevra_w.t12(n int)",
@@ -68,13 +67,9 @@ protected:
         session().currentTable.clear();
         for (const char* database : {"tevra_w", "tevra_w2", "db1"})
             server_->execute(std::string("drop database if exists ") + database);
+        DatabaseWindowTest::TearDown();
     }
 
-    std::string value(const std::string& query) {
-        tevra::DbRecordset result;
-        result.open(query, server_.get());
-        return result.field(0).text();
-    }
     frmDBOP* confirmation() const { return tevra::ui::confirmationWindow(main_.get()); }
     QStringList captions() const {
         QStringList texts{confirmation()->windowTitle()};
@@ -89,8 +84,6 @@ protected:
         entry->trigger();
     }
 
-    std::unique_ptr<tevra::DbConnection> server_;
-    tevra::test::MessageRecorder messages_;
     std::unique_ptr<MainWindow> main_;
 };
 

@@ -1,7 +1,7 @@
 // "Import Text File" and "Export Data" against the suite's server: the lists they open
 // on, the field order, the runs on their worker, Stop, and what they say.
 
-#include "support/window/message_recorder.h"
+#include "support/window/window_test.h"
 #include "app/window/main_window.h"
 #include "support/window/window_checks.h"
 #include "dbtools/window/export_window.h"
@@ -41,13 +41,10 @@ using tevra::ui::mdiITF;
 
 const char* const kTable = "it's a;b`c";
 
-class ImportExportWindowTest : public ::testing::Test {
+class ImportExportWindowTest : public tevra::test::DatabaseWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(work_.isValid());
-        tevra::setWorkFolder(work_.path().toStdString());
-        tevra::test::connectTestSession();
-        server_ = tevra::test::connectTestConnection();
+        DatabaseWindowTest::SetUp();
         for (const char* statement :
              {"drop database if exists tevra_ie", "create database tevra_ie",
               "create table tevra_ie.`it's a;b``c`(calling varchar(15), code char(8), units int(6) unsigned, day date)",
@@ -62,26 +59,10 @@ protected:
         session().currentDatabase.clear();
         session().currentTable.clear();
         server_->execute("drop database if exists tevra_ie");
-        tevra::setWorkFolder({});
+        DatabaseWindowTest::TearDown();
     }
 
-    std::string rows(const std::string& query) {
-        tevra::DbRecordset result;
-        result.open(query, server_.get());
-        std::string all;
-        for (; !result.eof(); result.moveNext()) {
-            for (int k = 0; k < result.fieldCount(); ++k)
-                all += (k ? "|" : "") + (result.field(k).isNull() ? std::string("NULL") : result.field(k).text());
-            all += '\n';
-        }
-        return all;
-    }
-    std::string file(const std::string& name) const {
-        std::ifstream in(work_.filePath(QString::fromStdString(name)).toStdString(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string file(const std::string& name) const { return workBytes(QString::fromStdString(name)); }
     static QStringList items(QComboBox* list) {
         QStringList names;
         for (int i = 0; i < list->count(); ++i)
@@ -95,9 +76,6 @@ protected:
         return texts;
     }
 
-    QTemporaryDir work_;
-    std::unique_ptr<tevra::DbConnection> server_;
-    tevra::test::MessageRecorder messages_;
 };
 
 TEST_F(ImportExportWindowTest, ListsOpenOnTheCurrentTableAndFollowThePicks) {

@@ -1,7 +1,7 @@
 // The "System DB Check" window over the check and repair, against the suite's server.
 
 #include "refdata/window/chkdb_window.h"
-#include "support/window/message_recorder.h"
+#include "support/window/window_test.h"
 #include "session/session.h"
 #include "support/recording_session_view.h"
 #include "support/test_server.h"
@@ -16,11 +16,11 @@ namespace {
 
 using tevra::MessageIcon;
 
-class ChkDbWindowTest : public ::testing::Test {
+class ChkDbWindowTest : public tevra::test::DatabaseWindowTest {
 protected:
     void SetUp() override {
         tevra::test::dropSystemDatabases();
-        tevra::test::connectTestSession();
+        DatabaseWindowTest::SetUp();
         window_ = std::make_unique<tevra::ui::mdiChkDB>();
         window_->show();
         list_ = window_->findChild<QTreeWidget*>("lvChk");
@@ -33,6 +33,7 @@ protected:
         tevra::test::RecordingSessionView quiet;
         tevra::session().disconnect(quiet);
         tevra::test::dropSystemDatabases();
+        DatabaseWindowTest::TearDown();
     }
     void clickAndWait(QPushButton* button) {
         QSignalSpy finished(window_.get(), &tevra::ui::mdiChkDB::runFinished);

@@ -2,7 +2,7 @@
 // run off the window's thread with its progress and final message, against the
 // suite's two servers.
 
-#include "support/window/message_recorder.h"
+#include "support/window/window_test.h"
 #include "refdata/window/update_cug_window.h"
 #include "refdata/window/update_filter_window.h"
 #include "schema/first_time_setup.h"
@@ -29,35 +29,21 @@ namespace {
 using tevra::MessageIcon;
 namespace fs = std::filesystem;
 
-template <typename T>
-T* child(QWidget& window, const char* name) {
-    T* found = window.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-class RefdataWindowsTest : public ::testing::Test {
+class RefdataWindowsTest : public tevra::test::DatabaseWindowTest {
 protected:
     void SetUp() override {
         tevra::test::dropSystemDatabases();
-        tevra::test::connectTestSession();
+        DatabaseWindowTest::SetUp();
         tevra::test::RecordingSessionView quiet;
         tevra::runFirstTimeSetup(tevra::session(), quiet);
-        observer_ = tevra::test::connectTestConnection();
-        observer_->execute("insert into cdrhome.exg values ('CTLA','452')");
+        server_->execute("insert into cdrhome.exg values ('CTLA','452')");
     }
     void TearDown() override {
         tevra::test::RecordingSessionView quiet;
         tevra::session().disconnect(quiet);
         tevra::test::dropSystemDatabases();
+        DatabaseWindowTest::TearDown();
     }
-    std::string value(const std::string& query) {
-        tevra::DbRecordset rs;
-        rs.open(query, observer_.get());
-        return rs.field(0).text();
-    }
-
-    std::unique_ptr<tevra::DbConnection> observer_;
 };
 
 TEST_F(RefdataWindowsTest, UpdateCugRunsOffTheWindowThreadAndSaysHowManyMembers) {
