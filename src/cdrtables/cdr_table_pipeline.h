@@ -5,7 +5,7 @@
 
 #include "cdrtables/cdr_run_values.h"
 #include "cdrtables/task_runner.h"
-#include "schema/raw_lock.h"
+#include "session/raw_table_lock.h"
 
 #include <optional>
 #include <string>
