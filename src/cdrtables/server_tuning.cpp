@@ -7,10 +7,10 @@ namespace tevra {
 
 namespace {
 
-// A sort buffer that holds the month's (exg,calling_id) keys lets the server build the
-// index in one pass; room for the in-memory reference copies.
+// Room for the in-memory reference copies. The index's sort buffer stays the server's
+// own: a larger one sorts the month's keys no faster, and at ten million calls more
+// slowly (one sort of a buffer far larger than the processor's caches).
 const std::pair<const char*, const char*> kRunSettings[] = {
-    {"myisam_sort_buffer_size", "536870912"},
     {"max_heap_table_size", "536870912"},
 };
 
