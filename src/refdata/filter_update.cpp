@@ -216,9 +216,10 @@ private:
         view_.addProgressLine("Area Code Added ");
         long long inserted = 0;
         try {
-            home_.execute("insert into cdrhome.filter_new select distinct " + std::string(layout_.columns) +
-                              " from cdrhome.filterx",
-                          &inserted);
+            inserted = home_
+                           .execute("insert into cdrhome.filter_new select distinct " + std::string(layout_.columns) +
+                                    " from cdrhome.filterx")
+                           .affectedRows;
         } catch (const DbException& e) {
             if (e.number() != kDuplicateKey) throw;
             throw RunFailure(duplicateMessage(e.what()));

@@ -247,12 +247,6 @@ DbResult DbConnection::execute(std::string_view statement) {
     return readResults(nullptr, nullptr);
 }
 
-DbResult DbConnection::execute(std::string_view statement, long long* affectedRows) {
-    DbResult outcome = execute(statement);
-    if (affectedRows) *affectedRows = outcome.affectedRows;
-    return outcome;
-}
-
 std::shared_ptr<DbConnection> openConnection(const SignIn& signIn) {
     auto connection = std::make_shared<DbConnection>();
     connection->connect(signIn);
