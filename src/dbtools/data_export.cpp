@@ -1,5 +1,6 @@
 #include "dbtools/data_export.h"
 
+#include "core/text.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
 
@@ -106,7 +107,7 @@ class OutputFile {
 public:
     explicit OutputFile(std::filesystem::path path) : path_(std::move(path)) {
         file_ = std::fopen(path_.c_str(), "wb");
-        if (!file_) throw std::runtime_error("Cannot create " + path_.string() + ": " + std::strerror(errno));
+        if (!file_) throw std::runtime_error("Cannot create " + path_.string() + ": " + errorText(errno));
     }
     ~OutputFile() {
         if (file_) std::fclose(file_);
@@ -138,7 +139,7 @@ private:
         if (std::fflush(file_) != 0) fail();
     }
     [[noreturn]] void fail() {
-        throw std::runtime_error("Cannot write " + path_.string() + ": " + std::strerror(errno));
+        throw std::runtime_error("Cannot write " + path_.string() + ": " + errorText(errno));
     }
 
     std::filesystem::path path_;
@@ -154,7 +155,7 @@ void requireWritable(const std::filesystem::path& path) {
     std::error_code ignored;
     bool existed = std::filesystem::exists(path, ignored);
     std::FILE* probe = std::fopen(path.c_str(), "ab");
-    if (!probe) throw std::runtime_error("Cannot create " + path.string() + ": " + std::strerror(errno));
+    if (!probe) throw std::runtime_error("Cannot create " + path.string() + ": " + errorText(errno));
     std::fclose(probe);
     if (!existed) std::filesystem::remove(path, ignored);
 }

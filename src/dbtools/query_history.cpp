@@ -1,5 +1,7 @@
 #include "dbtools/query_history.h"
 
+#include "core/text.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -65,7 +67,7 @@ void writeHistoryFile(const std::filesystem::path& path, const std::vector<std::
     std::filesystem::path fresh = path;
     fresh += ".new";
     std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-    if (!out) throw failure(std::strerror(errno));
+    if (!out) throw failure(errorText(errno));
     for (std::string entry : entries) {
         for (char& c : entry) {
             if (c == '\r' || c == '\n') c = ' ';

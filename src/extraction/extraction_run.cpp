@@ -1,5 +1,6 @@
 #include "extraction/extraction_run.h"
 
+#include "core/text.h"
 #include "extraction/block_reader.h"
 #include "extraction/decode_helpers.h"
 #include "platform/program.h"
@@ -49,7 +50,7 @@ public:
         else
             openTemporary();
         if (fd_ < 0 && error_.empty())
-            error_ = std::strerror(errno);
+            error_ = errorText(errno);
         return fd_ >= 0;
     }
     void appendLine(std::string_view text) {
@@ -64,7 +65,7 @@ public:
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
-                error_ = std::strerror(n < 0 ? errno : ENOSPC);
+                error_ = errorText(n < 0 ? errno : ENOSPC);
                 return;
             }
             data += n;
@@ -77,7 +78,7 @@ public:
             return;
         flush();
         if (fd_ != STDOUT_FILENO && ::close(fd_) != 0 && error_.empty())
-            error_ = std::strerror(errno);
+            error_ = errorText(errno);
         fd_ = -1;
     }
     // The finished temporary file takes the place of the target.
@@ -85,7 +86,7 @@ public:
         if (temporary_.empty())
             return error_.empty();
         if (error_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0)
-            error_ = std::strerror(errno);
+            error_ = errorText(errno);
         if (!error_.empty())
             return false;
         temporary_.clear();
@@ -145,7 +146,7 @@ private:
         if (target.empty())
             target = path_;
         if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
-            error_ = std::strerror(errno);
+            error_ = errorText(errno);
             return;
         }
         static std::atomic<unsigned> counter{0};

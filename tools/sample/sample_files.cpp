@@ -1,5 +1,6 @@
 #include "sample/sample_files.h"
 
+#include "core/text.h"
 #include "extraction/file_type.h"
 
 #include <cerrno>
@@ -18,7 +19,7 @@ void writeWholeFile(const std::string& path, std::string_view data) {
         std::filesystem::create_directories(parent, ignored);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
     if (!file || std::fwrite(data.data(), 1, data.size(), file.get()) != data.size() || std::fflush(file.get()) != 0)
-        throw std::runtime_error("Cannot write the file " + path + ": " + std::strerror(errno));
+        throw std::runtime_error("Cannot write the file " + path + ": " + errorText(errno));
 }
 
 void SampleFiles::write(std::string_view type, const std::string& relative, SampleWriter& writer) {
