@@ -88,7 +88,12 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values, std::optional<RawTab
         if (stopPoint()) return;
         identifyByPrefix(runner, level);
     }
-    if (stopPoint() || !launchCdrTable(runner, values)) return;
+    // With every row up to the filter ticked, the launch marks the bill cycles in its
+    // own pass over raw.raw; a row ticked alone does its own statement.
+    bool filterAtLaunch = true;
+    for (int row = cdr_rows::kLevel1; row <= cdr_rows::kFilter; ++row) filterAtLaunch = filterAtLaunch && runner.ticked(row);
+    bool filterMarked = false;
+    if (stopPoint() || !launchCdrTable(runner, values, filterAtLaunch ? &filterMarked : nullptr)) return;
     if (!clearsRaw) rawLock.reset();
     if (stopPoint()) return;
     indexCdrTable(runner, values);
@@ -100,7 +105,7 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values, std::optional<RawTab
     if (stopPoint()) return;
     runCugReportStep(runner, values);
     if (stopPoint()) return;
-    markFilteredCalls(runner, values);
+    markFilteredCalls(runner, values, filterMarked);
     if (stopPoint()) return;
     dumpCalls(runner, values);
     if (stopPoint()) return;

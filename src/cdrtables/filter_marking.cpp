@@ -6,7 +6,7 @@
 
 namespace tevra {
 
-void markFilteredCalls(TaskRunner& runner, const CdrRunValues& values) {
+void markFilteredCalls(TaskRunner& runner, const CdrRunValues& values, bool markedAtLaunch) {
     if (!runner.ticked(cdr_rows::kFilter)) {
         runner.markSkipped(cdr_rows::kFilter);
         return;
@@ -14,8 +14,15 @@ void markFilteredCalls(TaskRunner& runner, const CdrRunValues& values) {
     std::string table = "cdr." + values.tableName;
     runner.writeLogLine("Resetting Filter Entries in the CDR Table");
     runner.showProgress("8b", "Resetting Filter Entries");
-    if (anyRowWhere(runner.connection(), table, "cyc is not null")) runner.execute("update " + table + " set cyc=null");
+    // A table the launch has just written holds no earlier marks.
+    if (!markedAtLaunch && anyRowWhere(runner.connection(), table, "cyc is not null"))
+        runner.execute("update " + table + " set cyc=null");
     runner.writeLogLine("Reset OVer");
+    if (markedAtLaunch) {
+        runner.writeLogLine("Filtering Done in One Pass with Level 4");
+        runner.runTask(cdr_rows::kFilter, [] {}, "Filtering CDR");
+        return;
+    }
     // The calling number alone decides; the exchange is not compared. Each call probes
     // an in-memory copy of the filter when one can be made.
     std::optional<ProbeTable> probe =

@@ -6,6 +6,8 @@
 
 namespace tevra {
 
-void markFilteredCalls(TaskRunner& runner, const CdrRunValues& values);
+// `markedAtLaunch`: the launch's insert already took the cycles; the row keeps its
+// log lines and status, with no time of its own.
+void markFilteredCalls(TaskRunner& runner, const CdrRunValues& values, bool markedAtLaunch = false);
 
 }  // namespace tevra

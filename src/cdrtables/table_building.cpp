@@ -18,6 +18,7 @@ constexpr const char* kSpecialFilterUpdate =
 // which on a month of two million calls takes minutes instead of a second.
 constexpr const char* kCdrTableEngine = " engine=MyISAM";
 constexpr const char* kCopiedColumns = "exg,date,time,calling_id,called_id,duration,units";
+constexpr const char* kQualifiedCopiedColumns = "a.exg,a.date,a.time,a.calling_id,a.called_id,a.duration,a.units";
 
 // Assigning exchanges in place has the server rewrite raw.raw row by row without its
 // read cache (the table's rows vary in length) and split every row that grows. One
@@ -103,7 +104,20 @@ bool cdrTableExists(TaskRunner& runner, const std::string& table) {
 // complete, so a table named after a month is always a finished one. A staging table
 // left by a run that died is dropped first. Every statement here takes the abort
 // path: a month table half written must never pass for a built one.
-void createCdrTable(TaskRunner& runner, const CdrRunValues& values, const std::string& table) {
+// The launch's insert, taking each call's cycle from `filter` (an in-memory copy of
+// cdrhome.filter keyed on dn) when there is one: the same marks as row 9's update, in
+// the pass that writes the month, so that no row grows and is rewritten afterwards.
+std::string launchInsert(const CdrRunValues& values, const std::string& staging, const ProbeTable* filter) {
+    if (!filter) {
+        return "insert into " + staging + "(" + kCopiedColumns + ") select " + kCopiedColumns +
+               " from raw.raw where exg is not null and date like '" + values.monthKey + "%'";
+    }
+    return "insert into " + staging + "(" + kCopiedColumns + ",cyc) select " + kQualifiedCopiedColumns +
+           ",b.cyc from raw.raw a left join " + filter->name() + " b on b.dn=a.calling_id" +
+           " where a.exg is not null and a.date like '" + values.monthKey + "%'";
+}
+
+void createCdrTable(TaskRunner& runner, const CdrRunValues& values, const std::string& table, bool* filterMarked) {
     std::string staging = "cdr." + stagingTableName(values.tableName);
     runner.showProgress("4", "Writing CDR Table");
     runner.execute("drop table if exists " + staging);
@@ -113,10 +127,13 @@ void createCdrTable(TaskRunner& runner, const CdrRunValues& values, const std::s
     runner.writeLogLine("Altering CDR Table");
     runner.execute("alter table " + staging + " add (cug char(2),cugid varchar(20),cyc char(1))");
     try {
-        runner.runTask(cdr_rows::kLaunch,
-                       "insert into " + staging + "(" + kCopiedColumns + ") select " + kCopiedColumns +
-                           " from raw.raw where exg is not null and date like '" + values.monthKey + "%'",
+        std::optional<ProbeTable> filter =
+            filterMarked ? ProbeTable::make(runner.connection(), "raw.probe_filter", "cdrhome.filter", "dn", "dn,cyc")
+                         : std::nullopt;
+        if (filter) runner.writeLogLine("Level 4 and Filtering Run as One Pass");
+        runner.runTask(cdr_rows::kLaunch, launchInsert(values, staging, filter ? &*filter : nullptr),
                        "Inserting Records");
+        if (filterMarked) *filterMarked = filter.has_value();
         runner.showProgress("4a", "Altering CDR Table");
         runner.execute("alter table " + staging + " comment='CDR'");
         runner.execute("rename table " + staging + " to " + table);
@@ -157,7 +174,7 @@ void identifyByPrefix(TaskRunner& runner, int level) {
         level, [&] { assignExchanges(runner, lookup); }, "Level " + std::to_string(level) + " Analysis");
 }
 
-bool launchCdrTable(TaskRunner& runner, const CdrRunValues& values) {
+bool launchCdrTable(TaskRunner& runner, const CdrRunValues& values, bool* filterMarked) {
     if (!runner.ticked(cdr_rows::kLaunch)) {
         runner.writeLogLine("Level 4 Skipped");
         runner.markSkipped(cdr_rows::kLaunch);
@@ -172,7 +189,7 @@ bool launchCdrTable(TaskRunner& runner, const CdrRunValues& values) {
                                   "The Table " + values.tableName + " Already Exists. Can't Proceed");
         return false;
     }
-    createCdrTable(runner, values, table);
+    createCdrTable(runner, values, table, filterMarked);
     return true;
 }
 

@@ -16,8 +16,11 @@ std::string prefixStatement(int level);
 // The name the month's table is built under: never five characters, so no listing
 // takes it for a month.
 std::string stagingTableName(const std::string& tableName);
-// Row 4. False when the month's table already exists: the run then ends.
-bool launchCdrTable(TaskRunner& runner, const CdrRunValues& values);
+// Row 4. False when the month's table already exists: the run then ends. With
+// `filterMarked`, the insert also takes each call's bill cycle from cdrhome.filter
+// (the work of row 9, in the same pass over raw.raw) when an in-memory copy of the
+// filter can be made, and says so there.
+bool launchCdrTable(TaskRunner& runner, const CdrRunValues& values, bool* filterMarked = nullptr);
 // Row 5, its failure ignored.
 void indexCdrTable(TaskRunner& runner, const CdrRunValues& values);
 

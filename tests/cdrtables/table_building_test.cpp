@@ -251,3 +251,70 @@ TEST_F(CdrTablesTest, IdentificationGivesTheRowsOfTheStatementsInPlace) {
 
 }  // namespace
 }  // namespace tevra::test
+
+namespace tevra::test {
+namespace {
+
+RawRecord dialled(std::optional<std::string> date, std::optional<std::string> calling, const char* called,
+                  const char* exg = nullptr) {
+    RawRecord record{std::move(date), "09:30:00", std::move(calling), called, 45, 3, std::nullopt};
+    if (exg) record.exg = exg;
+    return record;
+}
+
+// With rows 1 to 9 ticked the launch takes the bill cycles in its own pass; rows 1 to
+// 8 and then row 9 alone take today's statement for each. The month's table and raw.raw
+// must come out the same, row for row, on a month of every kind of call.
+TEST_F(CdrTablesTest, FilterMarkedAtLaunchGivesTheTableOfTheRowByRowRun) {
+    insertSpecialFilter({{"4529990001", "SF"}});
+    insertLevels({{"452123", "E1"}, {"4521234", "E7"}});
+    insertFilter({{"4521230001", "M"}, {"4521234002", "B"}, {"4529990001", "M"}, {"4521230010", "B"}});
+    insertCug({{"BG", "G1", "E1", "4521230010", "O", 4, "2008-01-01", "2100-01-01", "F"},
+               {"BG", "G1", "E1", "4521230011", "O", 4, "2008-01-01", "2100-01-01", "F"},
+               {"CX", "C1", "E1", "4521230020", "O", 4, "2009-01-01", "2009-01-15", "P"},
+               {"CX", "C1", "E1", "4521230021", "O", 4, "2009-01-01", "2009-01-15", "P"}});
+    const std::vector<RawRecord> month = {
+        dialled("2009-01-05", "4521230001", "0123456"),      // filtered, monthly
+        dialled("2009-01-05", "4521234002", "9123456"),      // filtered, bimonthly, 7-digit code
+        dialled("2009-01-06", "4529990001", "2123456"),      // special filter, filtered
+        dialled("2009-01-07", "4530000000", "0123456"),      // of no exchange
+        dialled(std::nullopt, "4521230001", "0123456"),      // no date
+        dialled("2009-02-01", "4521230001", "0123456"),      // the next month
+        dialled("2009-01-08", "4521230010", "4521230011"),   // Business Group call, filtered
+        dialled("2009-01-09", "4521230011", "04521230010"),  // Business Group call
+        dialled("2009-01-10", "4521230020", "0021"),         // Centrex call inside the membership
+        dialled("2009-01-20", "4521230020", "0021"),         // and after it
+        dialled("2009-01-10", "4521230001", "0123456", "OWN"),
+        dialled("2009-01-11", std::nullopt, "0123456"),
+        dialled("2009-01-12", "", "0123456")};
+    const std::string monthRows = "select * from cdr.jan09";
+    const std::string rawRows = "select * from raw.raw";
+
+    insertRaw(month);
+    ASSERT_EQ(run(options({1, 2, 3, 4, 5, 6, 7, 8, 9})), RunOutcome::Completed);
+    Rows onePass = rows(monthRows);
+    Rows onePassRaw = rows(rawRows);
+    std::string log = logText();
+    EXPECT_NE(log.find("Level 4 and Filtering Run as One Pass"), std::string::npos) << log;
+    EXPECT_NE(log.find("Filtering Done in One Pass with Level 4"), std::string::npos) << log;
+    EXPECT_EQ(view.rows[cdr_rows::kFilter - 1].status, kStatusCompleted);
+    EXPECT_EQ(view.rows[cdr_rows::kFilter - 1].duration, "00:00:00");
+
+    connection->execute("drop table cdr.jan09");
+    connection->execute("delete from raw.raw");
+    insertRaw(month);
+    ASSERT_EQ(run(options({1, 2, 3, 4, 5, 6, 7, 8})), RunOutcome::Completed);
+    EXPECT_EQ(value("select count(*) from cdr.jan09 where cyc is not null"), "0") << "row 4 alone marks no cycle";
+    ASSERT_EQ(run(options({9})), RunOutcome::Completed);
+    EXPECT_EQ(logText().find("One Pass"), std::string::npos) << "row 9 alone runs its own statement";
+
+    EXPECT_EQ(rows(monthRows), onePass);
+    EXPECT_EQ(rows(rawRows), onePassRaw);
+    EXPECT_EQ(value("select group_concat(concat_ws(':',calling_id,cyc,cug) order by date,calling_id) from cdr.jan09 "
+                    "where cyc is not null or cug is not null"),
+              "4521230001:M,4521234002:B,4529990001:M,4521230010:B:BG,4521230011:BG,4521230001:M,4521230020:CX")
+        << "the fixture has filtered, group and unfiltered calls";
+}
+
+}  // namespace
+}  // namespace tevra::test
