@@ -73,6 +73,7 @@ std::string stepOf(const std::string& statement, bool markingSeen) {
         {"left(a.calling_id,8)", "level 1"},
         {"left(a.calling_id,7)", "level 2"},
         {"left(a.calling_id,6)", "level 3"},
+        {"b.cyc from raw.raw", "launch"},
         {"b.dn=a.calling_id", "special filter"},
         {"cdrhome.filter0", "special filter"},
         {"a.cyc=b.cyc", "filter marking"},
@@ -289,6 +290,16 @@ private:
             client += step.client;
         }
         std::printf("%-24s %10s %10.3f %10.3f %7.2f\n\n", "total", "", ours, client, ours / client);
+        // With every row up to the filter ticked, our launch takes the bill cycles in its
+        // own pass and the filter marking's time is in the launch's.
+        double oursBoth = 0, clientBoth = 0;
+        for (const Step& step : steps_) {
+            if (step.name != "launch" && step.name != "filter marking") continue;
+            oursBoth += step.ours;
+            clientBoth += step.client;
+        }
+        std::printf("%-24s %10s %10.3f %10.3f %7.2f\n\n", "launch + filter marking", "", oursBoth, clientBoth,
+                    clientBoth > 0 ? oursBoth / clientBoth : 0.0);
         std::fflush(stdout);
     }
 
