@@ -70,5 +70,6 @@ void registerCdrTableCommands(CLI::App& app, int& exitCode);    // import, make-
 void registerReportCommands(CLI::App& app, int& exitCode);      // special-services, select-cdr
 void registerDbToolsCommands(CLI::App& app, int& exitCode);     // export
 void registerRefdataCommands(CLI::App& app, int& exitCode);     // update-cug, update-filter
+void registerAuditCommands(CLI::App& app, int& exitCode);       // audit
 
 }  // namespace tevra::cli

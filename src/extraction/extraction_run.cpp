@@ -2,6 +2,7 @@
 
 #include "extraction/block_reader.h"
 #include "extraction/decode_helpers.h"
+#include "extraction/run_ledger.h"
 #include "platform/program.h"
 
 #include <fcntl.h>
@@ -195,6 +196,12 @@ std::string logTimeStamp() {
     return stamp;
 }
 
+// "YYYY-MM-DD HH:MM:SS" of the local time now, as the ledger records a run.
+std::string ledgerTimeStamp() {
+    std::string stamp = logTimeStamp();
+    return stamp.replace(10, 2, " ");
+}
+
 }  // namespace
 
 ExtractionRun::ExtractionRun(ExtractionOptions options, ExtractionView& view, DecoderMemory& memory)
@@ -212,6 +219,10 @@ void ExtractionRun::writeRecord(std::string_view line) {
 }
 
 void ExtractionRun::flushOutput() {
+    if (spanFrom_) {
+        ledger_->span().note(spanFrom_, outputNext_);
+        spanFrom_ = outputBuffer_.data();
+    }
     output_->writeOut(outputBuffer_.data(), static_cast<std::size_t>(outputNext_ - outputBuffer_.data()));
     outputNext_ = outputBuffer_.data();
     noteWriteFailure(*output_);
@@ -232,6 +243,8 @@ void ExtractionRun::makeRoom(std::size_t size) {
         outputBuffer_.resize(size);
         outputNext_ = outputBuffer_.data();
         outputEnd_ = outputNext_ + outputBuffer_.size();
+        if (spanFrom_)
+            spanFrom_ = outputNext_;
     }
 }
 
@@ -338,6 +351,40 @@ void ExtractionRun::decodeFile(const ExtractionFile& file) {
     }
 }
 
+// Looks the file up in the ledger first; a file extracted before is logged, and skipped
+// (not counted) when the run skips such files.
+void ExtractionRun::decodeWithLedger(const ExtractionFile& file) {
+    RunLedger::Check check = ledger_->check(file);
+    if (!check.logLine.empty())
+        writeOvenLog(check.logLine);
+    if (check.skip)
+        return;
+    const uint32_t before = static_cast<uint32_t>(recordsWritten_);
+    const std::size_t unreadBefore = filesNotReadWhole_.size();
+    const bool stoppedBefore = stopRequested();
+    spanFrom_ = outputNext_;
+    decodeFile(file);
+    ledger_->span().note(spanFrom_, outputNext_);
+    spanFrom_ = nullptr;
+    // A file ended by a stop or a read error is not whole in the output.
+    if (filesNotReadWhole_.size() == unreadBefore && stopRequested() == stoppedBefore)
+        ledger_->fileDecoded(file, static_cast<uint32_t>(recordsWritten_) - before);
+}
+
+// The files decoded whole go into the ledger once the output is in place; the message
+// lists the files extracted before, and a ledger that could not be used is said so.
+void ExtractionRun::finishLedger(bool outputWritten) {
+    if (!ledger_)
+        return;
+    if (outputWritten)
+        ledger_->record();
+    if (std::string before = ledger_->extractedBeforeText(); !before.empty())
+        view_.showMessage(ExtractionIcon::Information, kProgramTitle, before);
+    if (!ledger_->problem().empty())
+        view_.showMessage(ExtractionIcon::Critical, kProgramTitle, ledger_->problem());
+    ledger_.reset();
+}
+
 void ExtractionRun::reportFileError(const std::exception& error) {
     view_.showMessage(ExtractionIcon::Critical, kProgramTitle, error.what());
     if (auto* readError = dynamic_cast<const FileReadError*>(&error))
@@ -365,6 +412,9 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
     if (!openFiles(files))
         return false;
     inProgress_.store(true);
+    if (!options_.ledgerFolder.empty())
+        ledger_ = std::make_unique<RunLedger>(options_.ledgerFolder, options_.skipExtracted, options_.outputPath,
+                                              ledgerTimeStamp());
     writeOvenLog("Starting Oven");
     writeOvenLog("Automatic Mode Set For Extraction");
     bool stopLogged = false;
@@ -378,7 +428,10 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
             stopLogged = true;
             break;
         }
-        decodeFile(files[row]);
+        if (ledger_)
+            decodeWithLedger(files[row]);
+        else
+            decodeFile(files[row]);
     }
     if (!stopLogged && stopRequested() && !writeFailed_)
         writeOvenLog("Oven Stopped by User");
@@ -392,6 +445,7 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
     view_.setStatus("");
     if (succeeded)
         view_.showMessage(ExtractionIcon::Information, "Morvil Report", total + " Records Written");
+    finishLedger(succeeded);
     if (!filesNotReadWhole_.empty()) {
         view_.showMessage(ExtractionIcon::Critical, kProgramTitle, readFailureText());
         succeeded = false;

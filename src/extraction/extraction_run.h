@@ -43,6 +43,10 @@ struct ExtractionOptions {
     std::string cdotPrefix = "452";  // "Code Prefix for CDOT", at most 4 characters
     bool lacFromFolder = true;       // "LAC From Folder Name"
     bool transitFilter = true;       // "Filter EWSD Transit Records"
+    // The extraction ledger's folder; empty: no ledger. A file extracted before is named
+    // in the log and in one message, and decoded again unless skipExtracted is set.
+    std::string ledgerFolder;
+    bool skipExtracted = false;
 };
 
 enum class OcbLayout { Plain, Prefixed };
@@ -66,6 +70,8 @@ struct ExtractionFile {
     std::string path;
     FileFamily family = FileFamily::Unknown;
 };
+
+class RunLedger;
 
 class ExtractionRun {
 public:
@@ -141,6 +147,8 @@ private:
     void flushOutput();
     void makeRoom(std::size_t size);
     void decodeFile(const ExtractionFile& file);
+    void decodeWithLedger(const ExtractionFile& file);
+    void finishLedger(bool outputWritten);
     ExtractionOptions options_;
     ExtractionView& view_;
     DecoderMemory& memory_;
@@ -157,6 +165,8 @@ private:
     std::vector<std::string> filesNotReadWhole_;
     int32_t recordsWritten_ = 0;
     int progressValue_ = 0;
+    std::unique_ptr<RunLedger> ledger_;
+    char* spanFrom_ = nullptr;  // the current file's lines not yet noted in the ledger's span
 };
 
 }  // namespace tevra
