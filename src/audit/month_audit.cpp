@@ -137,7 +137,8 @@ void readExchangeDays(Statements& db, const Source& source, const MonthDates& da
         addPerExchange(audit.outsideMonth, exchange, rows.field(6).toInt());
         addPerExchange(audit.zeroDuration, exchange, rows.field(7).toInt());
         addPerExchange(audit.longerThanDay, exchange, rows.field(8).toInt());
-        if (day < 1 || day > dates.days)
+        // Calls of raw.raw that no exchange serves are a check of their own.
+        if (day < 1 || day > dates.days || rows.field(0).isNull())
             return;
         auto& days = byExchange[exchange];
         if (days.empty()) {
@@ -170,13 +171,17 @@ void readExchangeDays(Statements& db, const Source& source, const MonthDates& da
     }
 }
 
-// The first rows of a check that found something.
-void listRows(Statements& db, const Source& source, AuditCheck& c, const std::string& condition) {
-    if (c.count == 0)
-        return;
-    db.each(c.title, "select " + source.exchange + " as exg," + kCallColumns + " from " + source.from + " where " +
-                         condition + " limit " + std::to_string(kListedRows),
-            [&](const DbRecordset& rows) { c.rows.push_back(fieldsOf(rows)); });
+// The first rows of a check that found something, from each source in turn.
+void listRows(Statements& db, const std::vector<Source>& sources, AuditCheck& c, const std::string& condition) {
+    for (const Source& source : sources) {
+        int left = kListedRows - static_cast<int>(c.rows.size());
+        if (c.count == 0 || left <= 0)
+            return;
+        db.each(c.title,
+                "select " + source.exchange + " as exg," + kCallColumns + " from " + source.from + " where " +
+                    condition + " limit " + std::to_string(left),
+                [&](const DbRecordset& rows) { c.rows.push_back(fieldsOf(rows)); });
+    }
 }
 
 // Groups of equal calls; each copy beyond the first is one duplicate of its exchange.
@@ -193,12 +198,24 @@ void readDuplicates(Statements& db, const Source& source, MonthAudit& audit) {
     });
 }
 
-// Calls of raw.raw in the month whose calling number no exchange serves.
-void readNoExchange(Statements& db, const MonthDates& dates, MonthAudit& audit) {
-    Source raw{kRawWithExchange, kRawExchange, "a.date>='" + dates.first + "' and a.date<'" + dates.next + "'"};
-    const std::string condition = raw.inMonth + " and " + kRawExchange + " is null";
-    audit.noExchange.count = db.count("select count(*) from " + raw.from + " where " + condition);
-    listRows(db, raw, audit.noExchange, condition);
+// The calls of raw.raw that the month's table does not hold: those of the month whose
+// calling number no exchange serves, those dated outside the month or not at all.
+// Beside a month's table they are read in a pass of their own.
+void readRawLeftOver(Statements& db, const Source& raw, MonthAudit& audit) {
+    db.each("Calls of raw.raw",
+            "select sum(" + raw.inMonth + " and " + kRawExchange +
+                " is null), sum(a.date is null or a.time is null), sum(a.date is not null and not (" + raw.inMonth +
+                ")) from " + raw.from,
+            [&](const DbRecordset& rows) {
+                addPerExchange(audit.noExchange, "raw.raw", rows.field(0).toInt());
+                addPerExchange(audit.noDateOrTime, "raw.raw", rows.field(1).toInt());
+                addPerExchange(audit.outsideMonth, "raw.raw", rows.field(2).toInt());
+            });
+}
+
+void readNoExchangeInRaw(Statements& db, const Source& raw, MonthAudit& audit) {
+    audit.noExchange.count = db.count("select count(*) from " + raw.from + " where " + raw.inMonth + " and " +
+                                      kRawExchange + " is null");
 }
 
 // The files of the ledger whose calls touch the month.
@@ -372,25 +389,31 @@ MonthAudit runMonthAudit(DbConnection& connection, const AuditOptions& options, 
     Statements db(connection, view);
     const std::string name = options.period.tableName();
     const std::string inMonth = "a.date>='" + dates.first + "' and a.date<'" + dates.next + "'";
-    Source source;
+    const Source raw{kRawWithExchange, kRawExchange, inMonth};
+    Source source = raw;
+    std::vector<Source> both = {raw};
     if (tableExists(db, name)) {
         audit.table = "cdr." + name;
         source = {audit.table + " a", "a.exg", inMonth};
+        both = {source, raw};
     } else {
         audit.table = "raw.raw";
         audit.rawOnly = true;
         audit.note = "The month has no table cdr." + name + ": this is the audit of raw.raw alone.";
-        source = {kRawWithExchange, kRawExchange, inMonth};
     }
     readExchangeDays(db, source, dates, audit);
     if (audit.calls == 0)
         audit.note += std::string(audit.note.empty() ? "" : " ") + "The month has no calls in " + audit.table + ".";
-    listRows(db, source, audit.noDateOrTime, "a.date is null or a.time is null");
-    listRows(db, source, audit.outsideMonth, "a.date is not null and not (" + inMonth + ")");
-    listRows(db, source, audit.zeroDuration, "a.duration=0 and a.units>0");
-    listRows(db, source, audit.longerThanDay, "a.duration>86400");
+    if (audit.rawOnly)
+        readNoExchangeInRaw(db, raw, audit);
+    else
+        readRawLeftOver(db, raw, audit);
+    listRows(db, both, audit.noDateOrTime, "a.date is null or a.time is null");
+    listRows(db, both, audit.outsideMonth, "a.date is not null and not (" + inMonth + ")");
+    listRows(db, {source}, audit.zeroDuration, "a.duration=0 and a.units>0");
+    listRows(db, {source}, audit.longerThanDay, "a.duration>86400");
+    listRows(db, {raw}, audit.noExchange, inMonth + " and " + kRawExchange + " is null");
     readDuplicates(db, source, audit);
-    readNoExchange(db, dates, audit);
     readFiles(options.ledgerFolder, dates, audit);
     readImportLedger(db, audit);
     return audit;
