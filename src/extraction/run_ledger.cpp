@@ -40,17 +40,20 @@ RunLedger::Check RunLedger::check(const ExtractionFile& file) {
     span_.clear();
     if (!usable_ || file.family == FileFamily::Unknown)
         return {};
-    const LedgerEntry* earlier = nullptr;
     try {
         currentFingerprint_ = fileFingerprint(file.path);
         currentSize_ = std::filesystem::file_size(file.path);
-        auto inRun = decodedByFingerprint_.find(currentFingerprint_);
+    } catch (const std::exception&) {
+        // The decoder reports a file it cannot read.
+        currentFingerprint_.clear();
+        return {};
+    }
+    const LedgerEntry* earlier = nullptr;
+    auto inRun = decodedByFingerprint_.find(currentFingerprint_);
+    try {
         earlier = inRun != decodedByFingerprint_.end() ? &decoded_[inRun->second] : ledger_.find(currentFingerprint_);
     } catch (const LedgerError& error) {
         fail(error.what());
-    } catch (const std::filesystem::filesystem_error&) {
-        // The decoder reports a file it cannot read.
-        currentFingerprint_.clear();
     }
     if (!earlier)
         return {};
