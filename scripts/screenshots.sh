@@ -55,3 +55,4 @@ TEVRA_SCREENSHOT_TABLE=raw.raw signedIn frmDBOP confirm-empty.png
 signedIn mdiUpdateCUG update-cug.png
 signedIn mdiUpFil update-filter.png
 signedIn mdiChkDB check-tables.png
+signedIn mdiAudit month-audit.png JAN 2009 NGPE 14

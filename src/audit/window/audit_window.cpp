@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScatterSeries>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -92,12 +93,15 @@ mdiAudit::mdiAudit(const Clock& clock, QWidget* parent)
     lblSummary = new QLabel(this);
     lblSummary->setObjectName("lblSummary");
     lblSummary->setWordWrap(true);
+    lblSummary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblSummary->setMinimumWidth(200);
+    lblSummary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lblSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     chart_ = new QChartView(new QChart, this);
     chart_->setObjectName("chartDays");
     chart_->setRenderHint(QPainter::Antialiasing);
-    chart_->setMinimumHeight(200);
+    chart_->setMinimumHeight(220);
 
     days_ = new QStandardItemModel(0, 6, this);
     days_->setHorizontalHeaderLabels({"Exchange", "Day", "Calls", "Minutes", "Units", "Flagged"});
@@ -115,14 +119,20 @@ mdiAudit::mdiAudit(const Clock& clock, QWidget* parent)
     auto* tables = new QSplitter(Qt::Horizontal, this);
     tables->addWidget(lvDays);
     tables->addWidget(callsBox);
+    auto* top = new QSplitter(Qt::Horizontal, this);
+    top->addWidget(lblSummary);
+    top->addWidget(chart_);
+    top->setStretchFactor(0, 2);
+    top->setStretchFactor(1, 5);
+    top->setSizes({250, 650});
     auto* split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(chart_);
+    split->addWidget(top);
     split->addWidget(tables);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    split->setSizes({320, 200});
 
     body()->addLayout(line);
-    body()->addWidget(lblSummary);
     body()->addWidget(split, 1);
 
     fillList(Combo1, monthItems());
@@ -206,9 +216,10 @@ void mdiAudit::onRunFinished() {
 
 void mdiAudit::showAudit(const MonthAudit& audit, const std::string& workbook) {
     audit_ = audit;
+    // The command's summary without its column padding, which only a fixed font keeps.
     QStringList lines;
     for (const std::string& line : audit.summaryLines())
-        lines << qText(line);
+        lines << qText(line).replace(QRegularExpression(":  +"), ": ");
     lines << "Workbook: " + qText(workbook);
     lblSummary->setText(lines.join('\n'));
     drawChart(audit);
@@ -232,6 +243,8 @@ void mdiAudit::showAudit(const MonthAudit& audit, const std::string& workbook) {
 void mdiAudit::drawChart(const MonthAudit& audit) {
     auto* chart = new QChart;
     chart->setTitle(qText("Calls per day, " + audit.period.month + " " + audit.period.year));
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setMargins(QMargins(4, 4, 4, 4));
     auto* days = new QValueAxis(chart);
     days->setRange(1, audit.daysInMonth);
     days->setTickCount(std::min(audit.daysInMonth, 11));
