@@ -12,6 +12,7 @@ namespace tevra {
 namespace {
 
 constexpr int kInterrupted = 1317;
+constexpr long long kSortBuffer = 64LL << 20;
 
 // The source of the calls: the month's table, or raw.raw with the exchange the build
 // would give each call (an exchange it has, else the special filter's, else the longest
@@ -184,18 +185,40 @@ void listRows(Statements& db, const std::vector<Source>& sources, AuditCheck& c,
     }
 }
 
+// A 64-bit hash of a call's exchange, numbers, date, time and duration (two CRCs of
+// the fields joined): grouping on one number lets the server sort the month once, in
+// its sort buffer, instead of building a temporary table of every distinct call.
+std::string callHash(const Source& source) {
+    const std::string fields = "concat_ws(char(1),ifnull(" + source.exchange +
+                               ",''),ifnull(a.calling_id,char(2)),ifnull(a.called_id,char(2)),ifnull(a.date,char(2)),"
+                               "ifnull(a.time,char(2)),ifnull(a.duration,char(2)))";
+    return "(crc32(" + fields + ")<<32|crc32c(" + fields + "))";
+}
+
 // Groups of equal calls; each copy beyond the first is one duplicate of its exchange.
+// The groups are found by the calls' hash, in one sort; the least and the greatest of
+// each field of a group tell whether its calls are equal indeed, so two different
+// calls that share a hash are not counted.
 void readDuplicates(Statements& db, const Source& source, MonthAudit& audit) {
-    const std::string statement = "select " + source.exchange + " as exg," + kCallColumns +
-                                  ",count(*) as copies from " + source.from + " where " + source.inMonth +
-                                  " group by a.calling_id,a.called_id,a.date,a.time,a.duration,1"
-                                  " having count(*)>1";
-    db.each("Duplicate calls", statement, [&](const DbRecordset& rows) {
-        int64_t copies = rows.field(7).toInt();
-        addPerExchange(audit.duplicates, rows.field(0).text(), copies - 1);
-        if (audit.duplicates.rows.size() < static_cast<std::size_t>(kListedRows))
-            audit.duplicates.rows.push_back(fieldsOf(rows));
-    });
+    std::string extremes;
+    for (const char* field : {"a.date", "a.time", "a.calling_id", "a.called_id", "a.duration"})
+        extremes += std::string(",min(") + field + "),max(" + field + ")";
+    db.each("Duplicate calls",
+            "select SQL_BIG_RESULT min(" + source.exchange + "),count(*),min(a.units)" + extremes + " from " +
+                source.from + " where " + source.inMonth + " group by " + callHash(source) + " having count(*)>1",
+            [&](const DbRecordset& rows) {
+                std::vector<std::string> call = {rows.field(0).isNull() ? "NULL" : rows.field(0).text()};
+                for (int field = 3; field < 13; field += 2) {
+                    if (rows.field(field).value() != rows.field(field + 1).value())
+                        return;
+                    call.push_back(rows.field(field).isNull() ? "NULL" : rows.field(field).text());
+                }
+                call.push_back(rows.field(2).text());
+                call.push_back(rows.field(1).text());
+                addPerExchange(audit.duplicates, rows.field(0).text(), rows.field(1).toInt() - 1);
+                if (audit.duplicates.rows.size() < static_cast<std::size_t>(kListedRows))
+                    audit.duplicates.rows.push_back(std::move(call));
+            });
 }
 
 // The calls of raw.raw that the month's table does not hold: those of the month whose
@@ -203,14 +226,17 @@ void readDuplicates(Statements& db, const Source& source, MonthAudit& audit) {
 // Beside a month's table they are read in a pass of their own.
 void readRawLeftOver(Statements& db, const Source& raw, MonthAudit& audit) {
     db.each("Calls of raw.raw",
-            "select sum(" + raw.inMonth + " and " + kRawExchange +
-                " is null), sum(a.date is null or a.time is null), sum(a.date is not null and not (" + raw.inMonth +
-                ")) from " + raw.from,
+            "select sum(a.date is null or a.time is null), sum(a.date is not null and not (" + raw.inMonth +
+                ")) from raw.raw a",
             [&](const DbRecordset& rows) {
-                addPerExchange(audit.noExchange, "raw.raw", rows.field(0).toInt());
-                addPerExchange(audit.noDateOrTime, "raw.raw", rows.field(1).toInt());
-                addPerExchange(audit.outsideMonth, "raw.raw", rows.field(2).toInt());
+                addPerExchange(audit.noDateOrTime, "raw.raw", rows.field(0).toInt());
+                addPerExchange(audit.outsideMonth, "raw.raw", rows.field(1).toInt());
             });
+    // The build has given every other call of the month its exchange: the prefixes are
+    // looked up for the calls still without one only.
+    addPerExchange(audit.noExchange, "raw.raw",
+                   db.count("select count(*) from " + raw.from + " where a.exg is null and " + raw.inMonth + " and " +
+                            kRawExchange + " is null"));
 }
 
 void readNoExchangeInRaw(Statements& db, const Source& raw, MonthAudit& audit) {
@@ -387,6 +413,8 @@ MonthAudit runMonthAudit(DbConnection& connection, const AuditOptions& options, 
     audit.daysInMonth = dates.days;
     nameChecks(audit);
     Statements db(connection, view);
+    // The duplicates are found by one sort of the month's calls: room for it in memory.
+    db.each("", "set session sort_buffer_size=" + std::to_string(kSortBuffer), [](const DbRecordset&) {});
     const std::string name = options.period.tableName();
     const std::string inMonth = "a.date>='" + dates.first + "' and a.date<'" + dates.next + "'";
     const Source raw{kRawWithExchange, kRawExchange, inMonth};
