@@ -46,23 +46,6 @@ public:
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// Prints how long each of the audit's statements took.
-class TimedView : public tevra::AuditView {
-public:
-    void showProgress(const std::string& text) override {
-        stamp();
-        current_ = text.empty() ? "a count" : text;
-    }
-    void stamp() {
-        if (!current_.empty())
-            std::cout << "    " << current_ << ": " << seconds(since_) << " s" << std::endl;
-        since_ = Clock::now();
-    }
-
-private:
-    std::string current_;
-    Clock::time_point since_ = Clock::now();
-};
 
 // January 2009 on the server: 40 exchanges under 6-digit codes, calls spread over every
 // day, one call in a thousand loaded twice, one in fifty of another month.
@@ -133,9 +116,11 @@ int main(int argc, char** argv) {
         count.close();
         std::cout << "index step (row 5): " << indexSeconds << " s" << std::endl;
         start = Clock::now();
-        TimedView timed;
-        tevra::MonthAudit audit = tevra::runMonthAudit(db, {{"JAN", "2009"}, ""}, timed);
-        timed.stamp();
+        tevra::DbConnection second;
+        second.connect(server["host"], server["user"], server["password"], "",
+                       static_cast<unsigned>(std::stoul(server["port"])));
+        tevra::AuditView quiet;
+        tevra::MonthAudit audit = tevra::runMonthAudit(db, {{"JAN", "2009"}, ""}, quiet, &second);
         double auditSeconds = seconds(start);
         std::cout << "month audit: " << auditSeconds << " s" << std::endl;
         for (const std::string& line : audit.summaryLines())

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <map>
 #include <set>
 
@@ -199,7 +200,7 @@ std::string callHash(const Source& source) {
 // The groups are found by the calls' hash, in one sort; the least and the greatest of
 // each field of a group tell whether its calls are equal indeed, so two different
 // calls that share a hash are not counted.
-void readDuplicates(Statements& db, const Source& source, MonthAudit& audit) {
+void readDuplicates(Statements& db, const Source& source, AuditCheck& duplicates) {
     std::string extremes;
     for (const char* field : {"a.date", "a.time", "a.calling_id", "a.called_id", "a.duration"})
         extremes += std::string(",min(") + field + "),max(" + field + ")";
@@ -215,9 +216,9 @@ void readDuplicates(Statements& db, const Source& source, MonthAudit& audit) {
                 }
                 call.push_back(rows.field(2).text());
                 call.push_back(rows.field(1).text());
-                addPerExchange(audit.duplicates, rows.field(0).text(), rows.field(1).toInt() - 1);
-                if (audit.duplicates.rows.size() < static_cast<std::size_t>(kListedRows))
-                    audit.duplicates.rows.push_back(std::move(call));
+                addPerExchange(duplicates, rows.field(0).text(), rows.field(1).toInt() - 1);
+                if (duplicates.rows.size() < static_cast<std::size_t>(kListedRows))
+                    duplicates.rows.push_back(std::move(call));
             });
 }
 
@@ -406,15 +407,14 @@ std::vector<std::string> MonthAudit::summaryLines() const {
     return lines;
 }
 
-MonthAudit runMonthAudit(DbConnection& connection, const AuditOptions& options, AuditView& view) {
+MonthAudit runMonthAudit(DbConnection& connection, const AuditOptions& options, AuditView& view,
+                         DbConnection* second) {
     MonthAudit audit;
     audit.period = options.period;
     const MonthDates dates = datesOf(options.period);
     audit.daysInMonth = dates.days;
     nameChecks(audit);
     Statements db(connection, view);
-    // The duplicates are found by one sort of the month's calls: room for it in memory.
-    db.each("", "set session sort_buffer_size=" + std::to_string(kSortBuffer), [](const DbRecordset&) {});
     const std::string name = options.period.tableName();
     const std::string inMonth = "a.date>='" + dates.first + "' and a.date<'" + dates.next + "'";
     const Source raw{kRawWithExchange, kRawExchange, inMonth};
@@ -429,6 +429,13 @@ MonthAudit runMonthAudit(DbConnection& connection, const AuditOptions& options, 
         audit.rawOnly = true;
         audit.note = "The month has no table cdr." + name + ": this is the audit of raw.raw alone.";
     }
+    // The one sort the duplicates need runs beside the passes over the month, on the
+    // second connection when there is one.
+    std::future<void> duplicates = std::async(second ? std::launch::async : std::launch::deferred, [&] {
+        Statements sorting(second ? *second : connection, view);
+        sorting.each("", "set session sort_buffer_size=" + std::to_string(kSortBuffer), [](const DbRecordset&) {});
+        readDuplicates(sorting, source, audit.duplicates);
+    });
     readExchangeDays(db, source, dates, audit);
     if (audit.calls == 0)
         audit.note += std::string(audit.note.empty() ? "" : " ") + "The month has no calls in " + audit.table + ".";
@@ -441,7 +448,7 @@ MonthAudit runMonthAudit(DbConnection& connection, const AuditOptions& options, 
     listRows(db, {source}, audit.zeroDuration, "a.duration=0 and a.units>0");
     listRows(db, {source}, audit.longerThanDay, "a.duration>86400");
     listRows(db, {raw}, audit.noExchange, inMonth + " and " + kRawExchange + " is null");
-    readDuplicates(db, source, audit);
+    duplicates.get();
     readFiles(options.ledgerFolder, dates, audit);
     readImportLedger(db, audit);
     return audit;

@@ -94,9 +94,13 @@ struct AuditOptions {
     std::string ledgerFolder;  // the extraction ledger; empty: no files check from it
 };
 
-// Runs the audit on the connection. Throws DbException for a failing statement,
-// AuditStopped on a stop, std::invalid_argument for a month or year that is none.
-MonthAudit runMonthAudit(DbConnection& connection, const AuditOptions& options, AuditView& view);
+// Runs the audit on the connection; the search for duplicates, the longest statement,
+// runs at the same time on `second` when one is given (a stop must then cancel the
+// statements of both). Throws DbException for a failing statement, AuditStopped on a
+// stop, std::invalid_argument for a month or year that is none. The view is called
+// from two threads when `second` is given.
+MonthAudit runMonthAudit(DbConnection& connection, const AuditOptions& options, AuditView& view,
+                         DbConnection* second = nullptr);
 
 // The calls of one exchange on one day of the audited month, at most kListedRows, for
 // a flagged day clicked in the window. Throws DbException.

@@ -8,6 +8,7 @@
 #include "audit/month_audit.h"
 #include "cdrtables/task_list.h"
 #include "platform/workbook.h"
+#include "session/cancel.h"
 
 #include <atomic>
 #include <filesystem>
@@ -22,14 +23,22 @@ struct AuditArguments {
     std::string month, year, output;
 };
 
-// Ctrl-C stops the audit between statements and cancels the one that runs.
+// Ctrl-C stops the audit between statements and cancels the one that runs, on the
+// session's connection (by the watch) and on the audit's second one (here).
 class CliAuditView : public AuditView {
 public:
+    CliAuditView(SignIn signIn, const DbConnection& second) : signIn_(std::move(signIn)), second_(second) {}
     bool stopRequested() const override { return stop_.load(); }
-    void requestStop() { stop_.store(true); }
+    void requestStop() {
+        stop_.store(true);
+        cancelWhileRunning(signIn_, second_.connectionId(), [this] { return running.load(); });
+    }
+    std::atomic<bool> running{true};
 
 private:
     std::atomic<bool> stop_{false};
+    SignIn signIn_;
+    const DbConnection& second_;
 };
 
 int runAudit(AuditArguments& arguments) {
@@ -41,11 +50,13 @@ int runAudit(AuditArguments& arguments) {
         return ExitFailed;
     const std::filesystem::path work = arguments.server.workDir;
     options.ledgerFolder = (work / "extraction-ledger").string();
-    CliAuditView view;
     MonthAudit audit;
     try {
+        std::shared_ptr<DbConnection> second = openConnection(session().signIn());
+        CliAuditView view(session().signIn(), *second);
         InterruptWatch watch(session().signIn(), session().connection(), [&view] { view.requestStop(); });
-        audit = runMonthAudit(session().connection(), options, view);
+        audit = runMonthAudit(session().connection(), options, view, second.get());
+        view.running.store(false);
     } catch (const std::exception& error) {
         std::cerr << error.what() << std::endl;
         return ExitFailed;

@@ -178,9 +178,12 @@ void mdiAudit::startAudit() {
         [this, options, signIn] {
             try {
                 std::shared_ptr<DbConnection> connection = openConnection(signIn);
+                std::shared_ptr<DbConnection> second = openConnection(signIn);
+                secondId_.store(second->connectionId());
                 connectionId_.store(connection->connectionId());
-                MonthAudit audit = runMonthAudit(*connection, options, *view_);
+                MonthAudit audit = runMonthAudit(*connection, options, *view_, second.get());
                 connectionId_.store(0);
+                secondId_.store(0);
                 std::string path = workPath(auditWorkbookName(audit)).string();
                 std::string written = path;
                 try {
@@ -194,15 +197,18 @@ void mdiAudit::startAudit() {
                 run_.bridge().post([this, text = std::string(stopped.what())] { lblSummary->setText(qText(text)); });
             } catch (const std::exception& error) {
                 connectionId_.store(0);
+                secondId_.store(0);
                 run_.bridge().call([&] { messageBox(this, Icon::Critical, QString(), error.what()); });
                 run_.bridge().post([this] { lblSummary->clear(); });
             }
             connectionId_.store(0);
+            secondId_.store(0);
         },
         [this, signIn] {
-            if (unsigned long id = connectionId_.load())
-                cancelRunStatement(this, signIn, id, [this] { lblSummary->setText(kServerDoesNotAnswer); },
-                                   [this] { return connectionId_.load() != 0; });
+            for (std::atomic<unsigned long>* id : {&connectionId_, &secondId_})
+                if (unsigned long running = id->load())
+                    cancelRunStatement(this, signIn, running, [this] { lblSummary->setText(kServerDoesNotAnswer); },
+                                       [id] { return id->load() != 0; });
         });
 }
 

@@ -10,6 +10,7 @@
 #include "ui/tool_window.h"
 #include "ui/worker_run.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -63,8 +64,9 @@ private:
     QStandardItemModel* calls_;
     std::optional<MonthAudit> audit_;
     std::unique_ptr<View> view_;
-    // The connection of the running audit, for Stop's cancel.
+    // The connections of the running audit, for Stop's cancel.
     std::atomic<unsigned long> connectionId_{0};
+    std::atomic<unsigned long> secondId_{0};
     // Last, so that it goes first: the worker is waited for before the rest goes.
     WorkerRun run_{this};
 };
