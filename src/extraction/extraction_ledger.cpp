@@ -151,16 +151,27 @@ private:
 
 }  // namespace
 
-std::string fileFingerprint(const std::string& path) {
+struct ContentHash::State {
+    XXH3_state_t* xxh = XXH3_createState();
+    ~State() { XXH3_freeState(xxh); }
+};
+
+ContentHash::ContentHash() : state_(std::make_unique<State>()) { reset(); }
+
+ContentHash::~ContentHash() = default;
+
+void ContentHash::reset() { XXH3_128bits_reset(state_->xxh); }
+
+void ContentHash::add(const unsigned char* data, std::size_t size) { XXH3_128bits_update(state_->xxh, data, size); }
+
+void ContentHash::addFile(const std::string& path, uint64_t offset) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw LedgerError(systemError("Cannot read the file", path));
-    std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), XXH3_freeState);
-    XXH3_128bits_reset(state.get());
     constexpr std::size_t kChunk = 1 << 20;
-    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[kChunk]);
     for (;;) {
-        ssize_t n = ::read(fd, buffer.get(), kChunk);
+        ssize_t n = ::pread(fd, buffer.get(), kChunk, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -170,11 +181,21 @@ std::string fileFingerprint(const std::string& path) {
         }
         if (n == 0)
             break;
-        XXH3_128bits_update(state.get(), buffer.get(), static_cast<std::size_t>(n));
+        add(buffer.get(), static_cast<std::size_t>(n));
+        offset += static_cast<uint64_t>(n);
     }
     ::close(fd);
-    XXH128_hash_t hash = XXH3_128bits_digest(state.get());
+}
+
+std::string ContentHash::digest() const {
+    XXH128_hash_t hash = XXH3_128bits_digest(state_->xxh);
     return hex(hash.high64, 16) + hex(hash.low64, 16);
+}
+
+std::string fileFingerprint(const std::string& path) {
+    ContentHash hash;
+    hash.addFile(path, 0);
+    return hash.digest();
 }
 
 ExtractionLedger::ExtractionLedger(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -226,7 +247,8 @@ std::vector<LedgerEntry> ExtractionLedger::readShard(const std::filesystem::path
     return entries;
 }
 
-// Written beside the shard, flushed to the disk and renamed into its place.
+// Written beside the shard and renamed into its place, as the run's output is: a kill
+// at any moment leaves the old shard or the new one, whole.
 void ExtractionLedger::writeShard(const std::filesystem::path& path, const std::vector<LedgerEntry>& entries) const {
     std::string text = std::string(kHeading) + std::to_string(kVersion) + '\n';
     for (const LedgerEntry& entry : entries)
@@ -249,7 +271,6 @@ void ExtractionLedger::writeShard(const std::filesystem::path& path, const std::
             left -= static_cast<std::size_t>(n);
         }
     }
-    written = written && ::fsync(fd) == 0;
     std::string error = written ? std::string() : systemError("Cannot write the extraction ledger file", path);
     if (::close(fd) != 0 && error.empty())
         error = systemError("Cannot write the extraction ledger file", path);

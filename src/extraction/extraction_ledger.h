@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,24 @@ struct LedgerEntry {
 // The fingerprint of a file's bytes: a 128-bit XXH3 hash as 32 hexadecimal digits.
 // Throws LedgerError naming the file when it cannot be read.
 std::string fileFingerprint(const std::string& path);
+
+// A fingerprint taken piece by piece, the bytes in the file's order.
+class ContentHash {
+public:
+    ContentHash();
+    ~ContentHash();
+    ContentHash(const ContentHash&) = delete;
+    ContentHash& operator=(const ContentHash&) = delete;
+    void reset();
+    void add(const unsigned char* data, std::size_t size);
+    // Adds the file's bytes from `offset` to its end. Throws LedgerError.
+    void addFile(const std::string& path, uint64_t offset);
+    std::string digest() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 class ExtractionLedger {
 public:

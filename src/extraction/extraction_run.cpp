@@ -351,10 +351,10 @@ void ExtractionRun::decodeFile(const ExtractionFile& file) {
     }
 }
 
-// Looks the file up in the ledger first; a file extracted before is logged, and skipped
-// (not counted) when the run skips such files.
+// The file's fingerprint is taken around its decoding; a file extracted before is
+// logged, and skipped (not counted) when the run skips such files.
 void ExtractionRun::decodeWithLedger(const ExtractionFile& file) {
-    RunLedger::Check check = ledger_->check(file);
+    RunLedger::Check check = ledger_->beforeDecode(file);
     if (!check.logLine.empty())
         writeOvenLog(check.logLine);
     if (check.skip)
@@ -363,12 +363,16 @@ void ExtractionRun::decodeWithLedger(const ExtractionFile& file) {
     const std::size_t unreadBefore = filesNotReadWhole_.size();
     const bool stoppedBefore = stopRequested();
     spanFrom_ = outputNext_;
+    BlockObserver* previous = observeBlockReads(ledger_.get());
     decodeFile(file);
+    observeBlockReads(previous);
     ledger_->span().note(spanFrom_, outputNext_);
     spanFrom_ = nullptr;
     // A file ended by a stop or a read error is not whole in the output.
-    if (filesNotReadWhole_.size() == unreadBefore && stopRequested() == stoppedBefore)
-        ledger_->fileDecoded(file, static_cast<uint32_t>(recordsWritten_) - before);
+    const bool whole = filesNotReadWhole_.size() == unreadBefore && stopRequested() == stoppedBefore;
+    std::string found = ledger_->afterDecode(file, static_cast<uint32_t>(recordsWritten_) - before, whole);
+    if (!found.empty())
+        writeOvenLog(found);
 }
 
 // The files decoded whole go into the ledger once the output is in place; the message

@@ -7,18 +7,28 @@
 
 namespace tevra {
 
+// Most lines begin with "YYYY-MM-DD,HH:MM:SS,": those are compared in place, byte for
+// byte; any other line by its text up to the second comma.
 void CallSpan::note(const char* begin, const char* end) {
+    constexpr std::size_t kCall = 19;
     while (begin < end) {
         const char* lineEnd = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
         if (!lineEnd)
             lineEnd = end;
-        const char* comma = static_cast<const char*>(std::memchr(begin, ',', static_cast<std::size_t>(lineEnd - begin)));
-        if (comma)
-            comma = static_cast<const char*>(std::memchr(comma + 1, ',', static_cast<std::size_t>(lineEnd - comma - 1)));
-        std::string_view call(begin, static_cast<std::size_t>((comma ? comma : lineEnd) - begin));
-        if (first_.empty() || call < first_)
+        std::string_view call;
+        if (lineEnd - begin > static_cast<std::ptrdiff_t>(kCall) && begin[10] == ',' && begin[kCall] == ',') {
+            call = std::string_view(begin, kCall);
+        } else {
+            const char* comma =
+                static_cast<const char*>(std::memchr(begin, ',', static_cast<std::size_t>(lineEnd - begin)));
+            if (comma)
+                comma = static_cast<const char*>(
+                    std::memchr(comma + 1, ',', static_cast<std::size_t>(lineEnd - comma - 1)));
+            call = std::string_view(begin, static_cast<std::size_t>((comma ? comma : lineEnd) - begin));
+        }
+        if (first_.empty() || call < std::string_view(first_))
             first_.assign(call);
-        if (last_.empty() || call > last_)
+        if (last_.empty() || call > std::string_view(last_))
             last_.assign(call);
         begin = lineEnd + 1;
     }
@@ -35,19 +45,43 @@ void RunLedger::fail(const std::string& text) {
     problem_ = text + " The files of this run are not recorded in the extraction ledger.";
 }
 
-RunLedger::Check RunLedger::check(const ExtractionFile& file) {
+RunLedger::Check RunLedger::beforeDecode(const ExtractionFile& file) {
     currentFingerprint_.clear();
+    watchedPath_.clear();
     span_.clear();
     if (!usable_ || file.family == FileFamily::Unknown)
         return {};
-    try {
-        currentFingerprint_ = fileFingerprint(file.path);
-        currentSize_ = std::filesystem::file_size(file.path);
-    } catch (const std::exception&) {
-        // The decoder reports a file it cannot read.
-        currentFingerprint_.clear();
+    if (!skipExtracted_) {
+        watchedPath_ = file.path;
+        hash_.reset();
+        hashedUpTo_ = 0;
         return {};
     }
+    try {
+        currentFingerprint_ = fileFingerprint(file.path);
+    } catch (const std::exception&) {
+        // The decoder reports a file it cannot read.
+        return {};
+    }
+    Check check;
+    check.logLine = lookUp(file, true);
+    check.skip = !check.logLine.empty();
+    if (check.skip)
+        currentFingerprint_.clear();
+    return check;
+}
+
+// Blocks read again, or read past a gap, add nothing; what the decoder did not read is
+// read after it.
+void RunLedger::blockRead(const std::string& path, std::size_t offset, const unsigned char* data, std::size_t size) {
+    if (path != watchedPath_ || offset > hashedUpTo_ || offset + size <= hashedUpTo_)
+        return;
+    std::size_t known = static_cast<std::size_t>(hashedUpTo_ - offset);
+    hash_.add(data + known, size - known);
+    hashedUpTo_ = offset + size;
+}
+
+std::string RunLedger::lookUp(const ExtractionFile& file, bool skip) {
     const LedgerEntry* earlier = nullptr;
     auto inRun = decodedByFingerprint_.find(currentFingerprint_);
     try {
@@ -59,21 +93,30 @@ RunLedger::Check RunLedger::check(const ExtractionFile& file) {
         return {};
     std::string before = earlier->path + " on " + earlier->runTime;
     extractedBefore_.push_back(file.path + "  (as " + before + ")");
-    Check check;
-    check.skip = skipExtracted_;
-    check.logLine = skipExtracted_ ? "File " + file.path + " Skipped  -  Extracted Before as " + before
-                                   : "File " + file.path + " Extracted Before as " + before;
-    if (check.skip)
-        currentFingerprint_.clear();
-    return check;
+    return (skip ? "File " + file.path + " Skipped  -  Extracted Before as " : "File " + file.path + " Extracted Before as ") +
+           before;
 }
 
-void RunLedger::fileDecoded(const ExtractionFile& file, int64_t records) {
-    if (!usable_ || currentFingerprint_.empty())
-        return;
+std::string RunLedger::afterDecode(const ExtractionFile& file, int64_t records, bool whole) {
+    std::string logLine;
+    if (!watchedPath_.empty()) {
+        watchedPath_.clear();
+        if (!whole)
+            return {};
+        try {
+            hash_.addFile(file.path, hashedUpTo_);
+            currentFingerprint_ = hash_.digest();
+        } catch (const LedgerError&) {
+            return {};
+        }
+        logLine = lookUp(file, false);
+    }
+    if (!usable_ || currentFingerprint_.empty() || !whole)
+        return logLine;
+    std::error_code unknown;
     LedgerEntry entry;
     entry.fingerprint = currentFingerprint_;
-    entry.size = currentSize_;
+    entry.size = std::filesystem::file_size(file.path, unknown);
     entry.family = familyName(file.family);
     entry.records = records;
     entry.firstCall = span_.first();
@@ -84,6 +127,7 @@ void RunLedger::fileDecoded(const ExtractionFile& file, int64_t records) {
     decodedByFingerprint_.try_emplace(entry.fingerprint, decoded_.size());
     decoded_.push_back(std::move(entry));
     currentFingerprint_.clear();
+    return logLine;
 }
 
 void RunLedger::record() {
