@@ -14,6 +14,7 @@
 #include "extraction/extraction_run.h"
 #include "sample/sample_writers.h"
 
+#include <sys/resource.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -36,7 +37,18 @@ public:
     }
 };
 
-double extract(const std::vector<tevra::ExtractionFile>& files, const fs::path& dir, const std::string& ledger) {
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Timing {
+    double wall = 1e9, cpu = 1e9;  // the best of the runs, each on its own
+};
+
+Timing extract(const std::vector<tevra::ExtractionFile>& files, const fs::path& dir, const std::string& ledger) {
     tevra::ExtractionOptions options;
     options.outputPath = (dir / "morvil.txt").string();
     options.logPath = (dir / "morvil.log").string();
@@ -45,22 +57,25 @@ double extract(const std::vector<tevra::ExtractionFile>& files, const fs::path& 
     tevra::DecoderMemory memory;
     tevra::ExtractionRun run(options, view, memory);
     auto start = Clock::now();
+    double cpu = cpuSeconds();
     run.run(files);
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return {std::chrono::duration<double>(Clock::now() - start).count(), cpuSeconds() - cpu};
 }
 
 // The best of `repeat` runs; a ledger given is emptied of this run's entries first by
 // copying its starting state back (`fresh` holds it).
-double best(int repeat, const std::vector<tevra::ExtractionFile>& files, const fs::path& dir,
+Timing best(int repeat, const std::vector<tevra::ExtractionFile>& files, const fs::path& dir,
             const std::string& ledger = {}, const fs::path& fresh = {}) {
-    double fastest = 1e9;
+    Timing fastest;
     for (int i = 0; i < repeat; ++i) {
         if (!ledger.empty()) {
             fs::remove_all(ledger);
             if (!fresh.empty())
                 fs::copy(fresh, ledger, fs::copy_options::recursive);
         }
-        fastest = std::min(fastest, extract(files, dir, ledger));
+        Timing one = extract(files, dir, ledger);
+        fastest.wall = std::min(fastest.wall, one.wall);
+        fastest.cpu = std::min(fastest.cpu, one.cpu);
     }
     return fastest;
 }
@@ -91,11 +106,14 @@ int main(int argc, char** argv) {
     std::printf("16 files, %.0f MB\n", static_cast<double>(bytes) / 1e6);
 
     const std::string ledger = (dir / "ledger").string();
-    double without = best(repeat, files, dir);
-    double with = best(repeat, files, dir, ledger);
-    std::printf("without a ledger        %7.3f s  %7.1f MB/s\n", without, bytes / 1e6 / without);
-    std::printf("with an empty ledger    %7.3f s  %7.1f MB/s  (%+.1f %%)\n", with, bytes / 1e6 / with,
-                (with / without - 1) * 100);
+    Timing without = best(repeat, files, dir);
+    Timing with = best(repeat, files, dir, ledger);
+    auto line = [&](const char* what, const Timing& t, const Timing& base) {
+        std::printf("%-22s %7.3f s  %7.1f MB/s  (%+5.1f %%)   cpu %7.3f s (%+5.1f %%)\n", what, t.wall,
+                    bytes / 1e6 / t.wall, (t.wall / base.wall - 1) * 100, t.cpu, (t.cpu / base.cpu - 1) * 100);
+    };
+    line("without a ledger", without, without);
+    line("with an empty ledger", with, without);
 
     // 100,000 entries of other files, spread over the shards as fingerprints spread.
     fs::path full = dir / "ledger-100000";
@@ -119,9 +137,9 @@ int main(int argc, char** argv) {
         }
         tevra::ExtractionLedger(full).add(entries);
     }
-    double crowded = best(repeat, files, dir, ledger, full);
-    std::printf("with 100,000 entries    %7.3f s  %7.1f MB/s  (%+.1f %% against the empty ledger)\n", crowded,
-                bytes / 1e6 / crowded, (crowded / with - 1) * 100);
+    Timing crowded = best(repeat, files, dir, ledger, full);
+    line("with 100,000 entries", crowded, with);
+    std::printf("(the last line against the empty ledger)\n");
     fs::remove_all(dir);
     return 0;
 }
