@@ -31,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 class SilentView : public tevra::ExtractionView {
 public:
-    void showMessage(tevra::ExtractionIcon, const std::string& title, const std::string& text) override {
+    void showMessage(tevra::MessageIcon, const std::string& title, const std::string& text) override {
         if (title != "Morvil Report" && text.rfind("The following files", 0) != 0)
             std::cerr << title << ": " << text << '\n';
     }

@@ -155,7 +155,7 @@ TEST(ExtractionLedger, ADamagedOrNewerShardIsNamedAndNeverRewritten) {
         ASSERT_TRUE(result.started);
         const RecordedMessage* problem = messageWith(result, "The extraction ledger file " + shard);
         ASSERT_NE(problem, nullptr);
-        EXPECT_EQ(problem->icon, ExtractionIcon::Critical);
+        EXPECT_EQ(problem->icon, MessageIcon::Critical);
         EXPECT_NE(problem->text.find(c.message), std::string::npos) << problem->text;
         EXPECT_NE(problem->text.find("not recorded in the extraction ledger"), std::string::npos);
         EXPECT_EQ(readText(shard), spoilt);

@@ -163,7 +163,7 @@ void mdiAudit::onCommand() {
 
 void mdiAudit::startAudit() {
     if (!session().connected()) {
-        messageBox(this, Icon::Critical, QString(), "Not connected to a server.");
+        messageBox(this, MessageIcon::Critical, QString(), "Not connected to a server.");
         return;
     }
     AuditOptions options;
@@ -198,7 +198,7 @@ void mdiAudit::startAudit() {
             } catch (const std::exception& error) {
                 connectionId_.store(0);
                 secondId_.store(0);
-                run_.bridge().call([&] { messageBox(this, Icon::Critical, QString(), error.what()); });
+                run_.bridge().call([&] { messageBox(this, MessageIcon::Critical, QString(), error.what()); });
                 run_.bridge().post([this] { lblSummary->clear(); });
             }
             connectionId_.store(0);
@@ -316,7 +316,7 @@ void mdiAudit::startDayList(const std::string& exchange, int day) {
                 AuditCheck calls = callsOfDay(*connection, audit, exchange, day);
                 run_.bridge().post([this, calls] { showCalls(calls); });
             } catch (const std::exception& error) {
-                run_.bridge().call([&] { messageBox(this, Icon::Critical, QString(), error.what()); });
+                run_.bridge().call([&] { messageBox(this, MessageIcon::Critical, QString(), error.what()); });
             }
             connectionId_.store(0);
         },

@@ -2,7 +2,7 @@
 
 #include "cdrtables/window/chosen_period.h"
 
-#include "platform/desktop_viewer.h"
+#include "platform/window/desktop_viewer.h"
 #include "platform/settings.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
@@ -67,7 +67,7 @@ void mdiMKCDR::Load(const Clock& clock) {
     try {
         Text1->setText(QString::fromStdString(loadAreaCodes(session().connection())));
     } catch (const std::exception& failure) {
-        messageBox(this, Icon::Critical, QString(), failure.what());
+        messageBox(this, MessageIcon::Critical, QString(), failure.what());
     }
 }
 
