@@ -86,11 +86,14 @@ int main(int argc, char** argv) {
     fs::path dir = fs::temp_directory_path() / "tevra-bench-ledger";
     uint64_t mb = 16;
     int repeat = 5;
+    // "without" or "with": that run alone, for a profiler or `perf stat`.
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string option = argv[i];
         if (option == "--dir") dir = argv[i + 1];
         else if (option == "--mb") mb = std::strtoull(argv[i + 1], nullptr, 10);
         else if (option == "--repeat") repeat = std::atoi(argv[i + 1]);
+        else if (option == "--only") only = argv[i + 1];
     }
     fs::create_directories(dir);
     const char* families[] = {"EWSD", "E10B", "AXE", "5ESS"};
@@ -106,6 +109,12 @@ int main(int argc, char** argv) {
     std::printf("16 files, %.0f MB\n", static_cast<double>(bytes) / 1e6);
 
     const std::string ledger = (dir / "ledger").string();
+    if (!only.empty()) {
+        Timing t = only == "with" ? best(repeat, files, dir, ledger) : best(repeat, files, dir);
+        std::printf("%s a ledger %7.3f s, cpu %7.3f s\n", only.c_str(), t.wall, t.cpu);
+        fs::remove_all(dir);
+        return 0;
+    }
     Timing without = best(repeat, files, dir);
     Timing with = best(repeat, files, dir, ledger);
     auto line = [&](const char* what, const Timing& t, const Timing& base) {

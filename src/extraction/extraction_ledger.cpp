@@ -1,5 +1,7 @@
 #include "extraction/extraction_ledger.h"
 
+#include "platform/whole_file.h"
+
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -247,38 +250,18 @@ std::vector<LedgerEntry> ExtractionLedger::readShard(const std::filesystem::path
     return entries;
 }
 
-// Written beside the shard and renamed into its place, as the run's output is: a kill
-// at any moment leaves the old shard or the new one, whole.
+// Through the one writer of whole files: a kill at any moment leaves the old shard or
+// the new one, whole.
 void ExtractionLedger::writeShard(const std::filesystem::path& path, const std::vector<LedgerEntry>& entries) const {
     std::string text = std::string(kHeading) + std::to_string(kVersion) + '\n';
     for (const LedgerEntry& entry : entries)
         text += entryLine(entry);
-    std::filesystem::path temporary = path;
-    temporary += ".new-" + std::to_string(::getpid());
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw LedgerError(systemError("Cannot write the extraction ledger file", temporary));
-    const char* data = text.data();
-    std::size_t left = text.size();
-    bool written = true;
-    while (left > 0 && written) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        written = n > 0;
-        if (written) {
-            data += n;
-            left -= static_cast<std::size_t>(n);
-        }
-    }
-    std::string error = written ? std::string() : systemError("Cannot write the extraction ledger file", path);
-    if (::close(fd) != 0 && error.empty())
-        error = systemError("Cannot write the extraction ledger file", path);
-    if (error.empty() && ::rename(temporary.c_str(), path.c_str()) != 0)
-        error = systemError("Cannot replace the extraction ledger file", path);
-    if (!error.empty()) {
-        ::unlink(temporary.c_str());
-        throw LedgerError(error);
+    try {
+        WholeFile file(path);
+        file.write(text);
+        file.commit();
+    } catch (const FileWriteError& error) {
+        throw LedgerError(error.what());
     }
 }
 
@@ -314,9 +297,21 @@ void ExtractionLedger::add(const std::vector<LedgerEntry>& entries) {
             shard.push_back(*entry);
         merged.emplace(path, std::move(shard));
     }
+    // Each shard waits for its own sync to the disk; written side by side, the waits overlap.
+    std::vector<std::future<void>> writes;
     for (const auto& [path, shard] : merged)
-        writeShard(path, shard);
+        writes.push_back(std::async(std::launch::async, [this, &path = path, &shard = shard] { writeShard(path, shard); }));
+    std::string failure;
+    for (std::future<void>& write : writes) {
+        try {
+            write.get();
+        } catch (const LedgerError& error) {
+            failure = error.what();
+        }
+    }
     shards_.clear();
+    if (!failure.empty())
+        throw LedgerError(failure);
 }
 
 std::vector<LedgerEntry> ExtractionLedger::readAll() const {

@@ -10,7 +10,7 @@
 // ending in a checksum of the line, so a damaged line is found, not believed.
 //
 // A shard is only ever replaced whole: under the folder's lock file the writer reads
-// the shard again, writes it with the new entries beside it and renames it into place.
+// the shard again and writes it anew, with the new entries, through WholeFile.
 // A run killed at any moment leaves each shard as it was or as it became; two runs at
 // once take turns at the lock and each adds to what the other wrote. A shard that is
 // damaged or was written by a newer version is never rewritten.

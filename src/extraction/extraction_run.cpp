@@ -133,10 +133,6 @@ void ExtractionRun::writeRecord(std::string_view line) {
 }
 
 void ExtractionRun::flushOutput() {
-    if (spanFrom_) {
-        ledger_->span().note(spanFrom_, outputNext_);
-        spanFrom_ = outputBuffer_.data();
-    }
     output_->writeOut(outputBuffer_.data(), static_cast<std::size_t>(outputNext_ - outputBuffer_.data()));
     outputNext_ = outputBuffer_.data();
     noteWriteFailure(*output_);
@@ -157,8 +153,6 @@ void ExtractionRun::makeRoom(std::size_t size) {
         outputBuffer_.resize(size);
         outputNext_ = outputBuffer_.data();
         outputEnd_ = outputNext_ + outputBuffer_.size();
-        if (spanFrom_)
-            spanFrom_ = outputNext_;
     }
 }
 
@@ -277,12 +271,11 @@ void ExtractionRun::decodeWithLedger(const ExtractionFile& file) {
     const uint32_t before = static_cast<uint32_t>(recordsWritten_);
     const std::size_t unreadBefore = filesNotReadWhole_.size();
     const bool stoppedBefore = stopRequested();
-    spanFrom_ = outputNext_;
+    span_ = &ledger_->span();
     BlockObserver* previous = observeBlockReads(ledger_.get());
     decodeFile(file);
     observeBlockReads(previous);
-    ledger_->span().note(spanFrom_, outputNext_);
-    spanFrom_ = nullptr;
+    span_ = nullptr;
     // A file ended by a stop or a read error is not whole in the output.
     const bool whole = filesNotReadWhole_.size() == unreadBefore && stopRequested() == stoppedBefore;
     std::string found = ledger_->afterDecode(file, static_cast<uint32_t>(recordsWritten_) - before, whole);

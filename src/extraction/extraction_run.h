@@ -3,6 +3,7 @@
 // total, the output and log files, the stop flag and the progress bar.
 
 #include "core/message.h"
+#include "extraction/call_span.h"
 #include "extraction/file_family.h"
 
 #include <array>
@@ -86,6 +87,8 @@ public:
         return outputNext_;
     }
     void endRecord(char* end) {
+        if (span_)
+            span_->noteLine(outputNext_, end);
         end[0] = '\r';
         end[1] = '\n';
         outputNext_ = end + 2;
@@ -161,7 +164,7 @@ private:
     int32_t recordsWritten_ = 0;
     int progressValue_ = 0;
     std::unique_ptr<RunLedger> ledger_;
-    char* spanFrom_ = nullptr;  // the current file's lines not yet noted in the ledger's span
+    CallSpan* span_ = nullptr;  // the ledger's span of the file being decoded
 };
 
 }  // namespace tevra

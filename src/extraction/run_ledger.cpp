@@ -7,33 +7,6 @@
 
 namespace tevra {
 
-// Most lines begin with "YYYY-MM-DD,HH:MM:SS,": those are compared in place, byte for
-// byte; any other line by its text up to the second comma.
-void CallSpan::note(const char* begin, const char* end) {
-    constexpr std::size_t kCall = 19;
-    while (begin < end) {
-        const char* lineEnd = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
-        if (!lineEnd)
-            lineEnd = end;
-        std::string_view call;
-        if (lineEnd - begin > static_cast<std::ptrdiff_t>(kCall) && begin[10] == ',' && begin[kCall] == ',') {
-            call = std::string_view(begin, kCall);
-        } else {
-            const char* comma =
-                static_cast<const char*>(std::memchr(begin, ',', static_cast<std::size_t>(lineEnd - begin)));
-            if (comma)
-                comma = static_cast<const char*>(
-                    std::memchr(comma + 1, ',', static_cast<std::size_t>(lineEnd - comma - 1)));
-            call = std::string_view(begin, static_cast<std::size_t>((comma ? comma : lineEnd) - begin));
-        }
-        if (first_.empty() || call < std::string_view(first_))
-            first_.assign(call);
-        if (last_.empty() || call > std::string_view(last_))
-            last_.assign(call);
-        begin = lineEnd + 1;
-    }
-}
-
 RunLedger::RunLedger(std::filesystem::path folder, bool skipExtracted, std::string output, std::string runTime)
     : ledger_(std::move(folder)),
       skipExtracted_(skipExtracted),

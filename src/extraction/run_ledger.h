@@ -11,8 +11,10 @@
 // bytes of a file go through the processor once.
 
 #include "extraction/block_reader.h"
+#include "extraction/call_span.h"
 #include "extraction/extraction_ledger.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <unordered_map>
@@ -21,20 +23,6 @@
 namespace tevra {
 
 struct ExtractionFile;
-
-// The earliest and latest call of the lines written from one file: the text up to the
-// second comma of each line ("2009-01-31,23:59:07").
-class CallSpan {
-public:
-    // Whole lines, each ending in LF.
-    void note(const char* begin, const char* end);
-    void clear() { first_.clear(), last_.clear(); }
-    const std::string& first() const { return first_; }
-    const std::string& last() const { return last_; }
-
-private:
-    std::string first_, last_;
-};
 
 class RunLedger : public BlockObserver {
 public:
