@@ -115,8 +115,13 @@ int main(int argc, char** argv) {
         fs::remove_all(dir);
         return 0;
     }
-    Timing without = best(repeat, files, dir);
-    Timing with = best(repeat, files, dir, ledger);
+    // The two runs take turns, so that the machine's other work weighs on both alike.
+    Timing without, with;
+    for (int i = 0; i < repeat; ++i) {
+        Timing a = best(1, files, dir), b = best(1, files, dir, ledger);
+        without = {std::min(without.wall, a.wall), std::min(without.cpu, a.cpu)};
+        with = {std::min(with.wall, b.wall), std::min(with.cpu, b.cpu)};
+    }
     auto line = [&](const char* what, const Timing& t, const Timing& base) {
         std::printf("%-22s %7.3f s  %7.1f MB/s  (%+5.1f %%)   cpu %7.3f s (%+5.1f %%)\n", what, t.wall,
                     bytes / 1e6 / t.wall, (t.wall / base.wall - 1) * 100, t.cpu, (t.cpu / base.cpu - 1) * 100);
@@ -146,7 +151,13 @@ int main(int argc, char** argv) {
         }
         tevra::ExtractionLedger(full).add(entries);
     }
-    Timing crowded = best(repeat, files, dir, ledger, full);
+    Timing crowded;
+    for (int i = 0; i < repeat; ++i) {
+        Timing a = best(1, files, dir, ledger), b = best(1, files, dir, ledger, full);
+        with = {std::min(with.wall, a.wall), std::min(with.cpu, a.cpu)};
+        crowded = {std::min(crowded.wall, b.wall), std::min(crowded.cpu, b.cpu)};
+    }
+    line("with an empty ledger", with, without);
     line("with 100,000 entries", crowded, with);
     std::printf("(the last line against the empty ledger)\n");
     fs::remove_all(dir);
