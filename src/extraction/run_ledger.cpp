@@ -116,9 +116,9 @@ void RunLedger::record() {
 std::string RunLedger::extractedBeforeText() const {
     if (extractedBefore_.empty())
         return {};
-    std::string text = "The following files were extracted before\r\n";
+    std::string text = "The following files were extracted before\n";
     for (const std::string& line : extractedBefore_)
-        text += "\r\n" + line;
+        text += "\n" + line;
     return text;
 }
 
