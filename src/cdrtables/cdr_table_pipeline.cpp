@@ -7,6 +7,7 @@
 #include "cdrtables/raw_cleanup.h"
 #include "cdrtables/run_session.h"
 #include "cdrtables/table_building.h"
+#include "schema/raw_leftovers.h"
 #include "schema/raw_lock.h"
 #include "session/db.h"
 
@@ -69,6 +70,8 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values) {
     if (clearsRaw || runner.ticked(cdr_rows::kLevel1) || runner.ticked(cdr_rows::kLevel2) ||
         runner.ticked(cdr_rows::kLevel3)) {
         rawLock.emplace(runner.connection());
+        // What an interrupted run left beside raw.raw is settled before anything reads it.
+        settleRawLeftovers(runner.connection());
     }
     if (!runner.ticked(cdr_rows::kLevel1)) {
         runner.writeLogLine("Special Filter Work Skipped");
@@ -96,9 +99,7 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values) {
     if (stopPoint()) return;
     dumpCalls(runner, values);
     if (stopPoint()) return;
-    copyOtherMonths(runner, values);
-    if (stopPoint()) return;
-    if (runner.ticked(cdr_rows::kRawClear)) swapRawTables(runner);
+    clearRawMonth(runner, values, stopPoint);
 }
 
 }  // namespace tevra
