@@ -7,6 +7,7 @@
 #include "session/db.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -102,7 +103,10 @@ LoadOutcome load(DbConnection& connection, const TextImport& load) {
 // leaves). A content imported before is refused unless asked for again.
 LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, TextImport staged) {
     settleRawLeftovers(connection);
-    std::string content = fileContentHash(workPath(import.path));
+    // A file that is not there is left to the load, which names the reason.
+    std::filesystem::path file = workPath(import.path);
+    std::error_code missing;
+    std::string content = std::filesystem::exists(file, missing) ? fileContentHash(file) : std::string();
     if (std::optional<ImportedFile> earlier = findImport(connection, content); earlier && !import.again) {
         throw AlreadyImported(alreadyImportedMessage(import.path, *earlier));
     }

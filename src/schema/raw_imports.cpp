@@ -76,6 +76,13 @@ std::string alreadyImportedMessage(const std::string& file, const ImportedFile& 
 }
 
 std::optional<ImportedFile> findImport(DbConnection& connection, const std::string& content) {
+    DbRecordset home;
+    home.open("select count(*) from information_schema.schemata where schema_name='cdrhome'", &connection);
+    if (home.field(0).toInt() == 0) {
+        throw std::runtime_error("The database cdrhome, which keeps the ledger of the files imported into raw.raw, "
+                                 "is missing: run tevra setup first. Nothing was imported.");
+    }
+    home.close();
     connection.execute(kCreateImportLedger);
     DbRecordset row;
     row.open("select file,records,imported,user from cdrhome.raw_imports where raw_before is null and content=" +
