@@ -13,7 +13,7 @@
 namespace tevra::test {
 
 struct CliResult {
-    int exitCode = -1;
+    int exitCode = -1;  // 128 + the signal's number when a signal ended the program
     std::string out;
     std::string err;
 };
