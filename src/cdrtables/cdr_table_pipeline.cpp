@@ -72,6 +72,14 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values) {
         rawLock.emplace(runner.connection());
         // What an interrupted run left beside raw.raw is settled before anything reads it.
         settleRawLeftovers(runner.connection());
+    } else if (runner.ticked(cdr_rows::kLaunch)) {
+        // The launch alone reads raw.raw: a raw.raw an interrupted run left empty is put
+        // back first, unless another writer holds it, who then does the same.
+        try {
+            RawTableLock settling(runner.connection());
+            settleRawLeftovers(runner.connection());
+        } catch (const RawTableBusy&) {
+        }
     }
     if (!runner.ticked(cdr_rows::kLevel1)) {
         runner.writeLogLine("Special Filter Work Skipped");

@@ -103,18 +103,17 @@ void endImportMove(DbConnection& connection, const std::string& content) {
     connection.execute("update cdrhome.raw_imports set raw_before=null where content=" + connection.quote(content));
 }
 
-std::string describeInterruptedImports(DbConnection& connection) {
-    std::string text;
+std::vector<InterruptedImport> findInterruptedImports(DbConnection& connection) {
+    std::vector<InterruptedImport> found;
     for (const PendingImport& import : pendingImports(connection)) {
         long long now = rawRows(connection);
         if (now == import.before || now == import.before + import.records) {
-            text += (text.empty() ? "" : " ") + ("An import of " + import.file +
-                                                 " was cut short: the next import or make-cdr settles it.");
+            found.push_back({"An import of " + import.file + " was cut short: the next import or make-cdr settles it"});
         } else {
-            text += (text.empty() ? "" : " ") + blockingText(connection, import, now);
+            found.push_back({blockingText(connection, import, now), false});
         }
     }
-    return text;
+    return found;
 }
 
 void settleInterruptedImports(DbConnection& connection) {

@@ -21,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tevra {
 
@@ -69,8 +70,12 @@ void beginImportMove(DbConnection& connection, const std::string& content, const
 void endImportMove(DbConnection& connection, const std::string& content);
 
 // An import whose move was cut short, for the system tables check: what it is and
-// what to do; empty when none.
-std::string describeInterruptedImports(DbConnection& connection);
+// what to do, and whether the next writer of raw.raw settles it by itself.
+struct InterruptedImport {
+    std::string message;
+    bool settles = true;
+};
+std::vector<InterruptedImport> findInterruptedImports(DbConnection& connection);
 // Settles it as above; the caller holds the raw.raw lock. Throws
 // RawLeftoverBlocks when raw.raw's count fits neither side.
 void settleInterruptedImports(DbConnection& connection);

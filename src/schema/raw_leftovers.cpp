@@ -81,8 +81,9 @@ std::vector<RawLeftover> findRawLeftovers(DbConnection& connection) {
     }
     bool rawPresent = tableExists(connection, "raw.raw");
     if (rawPresent) {
-        std::string imports = describeInterruptedImports(connection);
-        if (!imports.empty()) found.push_back({kImportLedger, imports, imports.find("Check whether") == std::string::npos});
+        for (const InterruptedImport& import : findInterruptedImports(connection)) {
+            found.push_back({kImportLedger, import.message, import.settles});
+        }
     }
     if (tableExists(connection, kImportStage)) {
         found.push_back({kImportStage, "The stage of an interrupted import: the next import or make-cdr drops it"});

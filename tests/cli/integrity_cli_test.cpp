@@ -129,6 +129,36 @@ TEST_F(IntegrityCliTest, SecondCugUpdateIsRefusedNamingTheHolder) {
     EXPECT_NE(refused.err.find("(server connection " + id + ")"), std::string::npos) << refused.err;
 }
 
+// Rows gone from the new table before it takes the old one's place: the old stays.
+TEST_F(IntegrityCliTest, CugUpdateWithFewerRowsThanMembersReadChangesNothing) {
+    const test::ServerParams& cug = test::testCugServer();
+    auto source = test::connectCugServer();
+    source->execute("drop database if exists cughome");
+    source->execute("create database cughome");
+    source->execute(
+        "create table cughome.cugnumbers(type char(2),id varchar(15),exg varchar(10),member char(10),cat char(1),"
+        "added_date date,removed_date date,stat char(3))");
+    source->execute("insert into cughome.cugnumbers values ('BG','G1','E6','4521230001','O','2008-05-01',NULL,'ACT'),"
+                    "('BG','G1','E6','4521230002','O','2008-05-01',NULL,'ACT')");
+    connection->execute("insert into cdrhome.cug(type,id,exg,member) values('CX','OLD','E6','4521239999')");
+    auto env = with({{"SLEEP_BEFORE", "update cdrhome.cug_new set removed_date"}, {"SLEEP_SECS", "2"}});
+    env["TEVRA_CUG_PASSWORD"] = cug.password;
+    auto run = test::startTevraTrapped(withServer({"update-cug", "--cug-host", cug.host, "--cug-port",
+                                                   std::to_string(cug.port), "--cug-user", cug.user, "--month",
+                                                   "2009-01", "--no-keep"}),
+                                       env);
+    ASSERT_TRUE(run->waitForErr("statement trap: pausing", 20s)) << run->errSoFar();
+    connection->execute("delete from cdrhome.cug_new");
+    test::CliResult result;
+    ASSERT_TRUE(run->finish(30s, result));
+    source->execute("drop database cughome");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("The new cdrhome.cug holds 0 rows of the 2 members read from the CUG server"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(value("select group_concat(id) from cdrhome.cug"), "OLD");
+}
+
 // Killed at each statement of the import, raw.raw holds the file whole or not at all,
 // and the rerun neither doubles it nor loses it.
 TEST_F(IntegrityCliTest, ImportKilledAtAnyStatementNeverDoublesTheFile) {
