@@ -1,7 +1,7 @@
 #include "cdrtables/table_building.h"
 
 #include "cdrtables/raw_rewrite.h"
-#include "cdrtables/run_session.h"
+#include "cdrtables/server_tuning.h"
 #include "schema/raw_leftovers.h"
 #include "session/db.h"
 

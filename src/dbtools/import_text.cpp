@@ -3,7 +3,7 @@
 #include "platform/work_folder.h"
 #include "schema/raw_imports.h"
 #include "schema/raw_leftovers.h"
-#include "schema/raw_lock.h"
+#include "session/raw_table_lock.h"
 #include "session/db.h"
 
 #include <algorithm>

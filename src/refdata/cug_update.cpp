@@ -1,6 +1,6 @@
 #include "refdata/cug_update.h"
 
-#include "schema/raw_lock.h"
+#include "session/raw_table_lock.h"
 
 #include <algorithm>
 #include <cctype>

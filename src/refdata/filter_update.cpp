@@ -1,6 +1,6 @@
 #include "refdata/filter_update.h"
 
-#include "schema/raw_lock.h"
+#include "session/raw_table_lock.h"
 
 #include <cstdio>
 #include <fstream>
@@ -310,7 +310,7 @@ std::optional<std::string> filterWorkLine(std::string_view line, FilterType type
 
 bool updateFilter(DbConnection& home, const FilterUpdateRequest& request, FilterUpdateView& view) {
     if (request.inputFile.empty()) {
-        view.showMessage(MessageIcon::Critical, kSelectInputFile);
+        view.showMessage(MessageIcon::Critical, "", kSelectInputFile);
         return false;
     }
     // Refused before anything is written: the work tables and files are the running
@@ -319,7 +319,7 @@ bool updateFilter(DbConnection& home, const FilterUpdateRequest& request, Filter
     try {
         lock.emplace(home, kFilterLockName, "The filters are being updated");
     } catch (const std::exception& e) {
-        view.showMessage(std::nullopt, e.what());
+        view.showMessage(MessageIcon::None, "", e.what());
         view.addProgressLine(kFilterFailureLine);
         return false;
     }
@@ -328,13 +328,13 @@ bool updateFilter(DbConnection& home, const FilterUpdateRequest& request, Filter
         run.run();
     } catch (const std::exception& e) {
         run.dropWorkTables();
-        view.showMessage(std::nullopt, std::string(e.what()) + "\nNothing was changed: cdrhome." + run.layout().table +
+        view.showMessage(MessageIcon::None, "", std::string(e.what()) + "\nNothing was changed: cdrhome." + run.layout().table +
                                            " keeps its previous rows.");
         view.addProgressLine(kFilterFailureLine);
         return false;
     }
     view.addProgressLine(kFilterSuccessLine);
-    view.showMessage(MessageIcon::Information, kFilterUpdateSuccess);
+    view.showMessage(MessageIcon::Information, "", kFilterUpdateSuccess);
     std::error_code ignored;
     std::filesystem::remove(run.workPath(), ignored);
     return true;

@@ -1,7 +1,7 @@
 #include "refdata/system_tables_check.h"
 
 #include "schema/raw_leftovers.h"
-#include "schema/raw_lock.h"
+#include "session/raw_table_lock.h"
 #include "schema/system_tables.h"
 
 #include <sstream>
@@ -347,7 +347,7 @@ bool SystemTablesCheck::repair(DbConnection& connection) {
                                       (firstFailure_.empty() ? std::string() : " The server said: " + firstFailure_);
     message += repaired;
     for (const std::string& kept : keptCopies_) message += "\n" + kept;
-    view_.showMessage(allOk ? std::nullopt : std::optional<MessageIcon>(MessageIcon::Critical), message);
+    view_.showMessage(allOk ? MessageIcon::None : MessageIcon::Critical, "", message);
     return allOk;
 }
 
