@@ -4,6 +4,8 @@
 #include "session/raw_table_lock.h"
 #include "schema/system_tables.h"
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 
 namespace tevra {
@@ -321,7 +323,11 @@ void SystemTablesCheck::execute(std::string_view statement) {
     try {
         connection_->execute(statement);
     } catch (const DbException& e) {
-        if (firstFailure_.empty()) firstFailure_ = e.what();
+        // Not the reason for anything left undone: a database, table, key or index there
+        // already, or a table to drop that is gone already.
+        const int expected[] = {1007, 1050, 1051, 1061, 1068, 1091};
+        const bool harmless = std::find(std::begin(expected), std::end(expected), e.number()) != std::end(expected);
+        if (firstFailure_.empty() && !harmless) firstFailure_ = e.what();
         // Repair steps fail harmlessly when their object is there already; what is
         // still missing shows in the check that follows.
     }
@@ -384,7 +390,10 @@ std::string SystemTablesCheck::columnList(const std::string& oldName) {
 }
 
 // Renames the table aside, creates it afresh and copies its rows back under their
-// column names; columns the old table lacks get their defaults.
+// column names; columns the old table lacks get their defaults. A kill after the
+// rename leaves TABLE_old with every row, and the new table empty or partly filled;
+// the next check lists TABLE_old in red and the next repair keeps it and does not
+// rebuild over it, so no row is dropped unseen.
 void SystemTablesCheck::rebuild(const std::string& database, const std::string& table) {
     const std::string name = database + "." + table;
     const std::string oldName = name + "_old";
