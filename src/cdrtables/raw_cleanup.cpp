@@ -57,14 +57,22 @@ void clearRawMonth(TaskRunner& runner, const CdrRunValues& values, const std::fu
                              " select * from raw.raw a where a.date is null or a.date not like '" + values.monthKey +
                              "%'";
     if (runner.ticked(cdr_rows::kRawClear)) requireMonthTable(runner, values);
+    bool inPlace = false;
     runner.runTask(
         cdr_rows::kRawClear,
         [&] {
             rewrite.emplace(runner, kClearedCopy);
-            rewrite->fill(copy);
+            inPlace = !rewrite->fill(copy);
         },
         "Clearing RAW Table");
     if (stopPoint() || !rewrite) return;
+    if (inPlace) {
+        // Without the right to lock, the month's rows are deleted in place: one
+        // statement, which no other client's write can slip past.
+        runner.execute("delete from raw.raw where date like '" + values.monthKey + "%'");
+        runner.writeLogLine("Level 11. Month Deleted from Raw in Place");
+        return;
+    }
     rewrite->putBack([&] { runner.writeLogLine("Level 11. Raw Dropped"); });
     runner.writeLogLine("Level 11. Raw New Renamed to Raw");
 }

@@ -20,10 +20,18 @@ RawRewrite::RawRewrite(TaskRunner& runner, std::string copy) : runner_(runner), 
     runner_.execute("create table " + copy_ + " like raw.raw");
 }
 
-void RawRewrite::fill(const std::string& statement) {
-    runner_.execute(lockRawWithCopy(copy_));
+bool RawRewrite::fill(const std::string& statement) {
+    try {
+        runner_.execute(lockRawWithCopy(copy_));
+    } catch (const DbException& failure) {
+        if (isCancelledStatement(failure)) throw;
+        runner_.execute("drop table if exists " + copy_);
+        done_ = true;
+        return false;
+    }
     locked_ = true;
     runner_.execute(statement);
+    return true;
 }
 
 long long RawRewrite::copyRows() { return countOf(runner_.connection(), copy_); }

@@ -23,8 +23,10 @@ public:
     RawRewrite& operator=(const RawRewrite&) = delete;
 
     // Locks raw.raw and the copy and runs `statement`, which fills the copy reading
-    // raw.raw as `a`.
-    void fill(const std::string& statement);
+    // raw.raw as `a`. False, with the copy dropped and raw.raw untouched, when the
+    // server refuses the lock (a user without LOCK TABLES): the caller then runs its
+    // statement in place.
+    bool fill(const std::string& statement);
     long long copyRows();
     long long rawRows();
     // Empties raw.raw and inserts the copy's rows, then lets the lock go and drops

@@ -90,8 +90,11 @@ void assignExchanges(TaskRunner& runner, const ExchangeLookup& lookup) {
         runner.execute(lookup.inPlace);
         return;
     }
-    rewrite->fill(std::string("insert into ") + kIdentifiedCopy + " select " + columns + " from raw.raw a left join " +
-                  probe->name() + " b on b." + lookup.key + "=" + lookup.match);
+    if (!rewrite->fill(std::string("insert into ") + kIdentifiedCopy + " select " + columns +
+                       " from raw.raw a left join " + probe->name() + " b on b." + lookup.key + "=" + lookup.match)) {
+        runner.execute(lookup.inPlace);
+        return;
+    }
     // The lock keeps other writers out; the count makes sure of it before raw.raw is
     // emptied.
     if (rewrite->copyRows() != rewrite->rawRows()) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -319,6 +320,37 @@ TEST_F(IntegrityCliTest, RowElevenWithoutTheMonthsTableClearsNothing) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(value("select count(*) from raw.raw"), "3");
+}
+
+// A user without the right to lock tables gets the statements in place, which lose
+// no other client's write either.
+TEST_F(IntegrityCliTest, WithoutTheRightToLockTheStepsRunInPlace) {
+    ASSERT_EQ(import(writeCalls()).exitCode, 0);
+    connection->execute("drop user if exists 'tevra_nolock'@'localhost'");
+    connection->execute("create user 'tevra_nolock'@'localhost' identified by 'nolock'");
+    // Only the server's root may grant: it answers on the socket, with the password the
+    // server script keeps in the data folder.
+    std::string socket;
+    std::ifstream connectionFile(fs::path(server.dataDir) / "connection");
+    for (std::string line; std::getline(connectionFile, line);) {
+        if (line.rfind("socket=", 0) == 0) socket = line.substr(7);
+    }
+    std::string grant = "mariadb --defaults-file=" + (fs::path(server.dataDir) / "root.cnf").string() +
+                        " --protocol=socket --socket=" + socket +
+                        " -e \"grant select,insert,update,delete,create,drop,alter,index,create temporary tables on "
+                        "*.* to 'tevra_nolock'@'localhost'\"";
+    ASSERT_EQ(std::system(grant.c_str()), 0) << grant;
+    auto env = environment;
+    env["TEVRA_PASSWORD"] = "nolock";
+    auto run = test::runTevra({"make-cdr", "--host", server.host, "--port", std::to_string(server.port), "--user",
+                               "tevra_nolock", "--month", "JAN", "--year", "2009", "--tasks", "1-4,11"},
+                              env);
+    connection->execute("drop user 'tevra_nolock'@'localhost'");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(value("select count(*) from cdr.jan09 where exg='E6'"), "2");
+    EXPECT_EQ(value("select group_concat(calling_id) from raw.raw"), "4521230003");
+    EXPECT_EQ(value("select exg from raw.raw"), "E6");
+    EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema='raw'"), "1");
 }
 
 // A MyISAM raw.raw cut short by a server that stopped while writing it: the check
