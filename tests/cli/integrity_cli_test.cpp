@@ -322,6 +322,39 @@ TEST_F(IntegrityCliTest, RowElevenWithoutTheMonthsTableClearsNothing) {
     EXPECT_EQ(value("select count(*) from raw.raw"), "3");
 }
 
+// Every table an interrupted step leaves is named by check-tables with what becomes
+// of it, and the step's next run clears it.
+TEST_F(IntegrityCliTest, CheckTablesNamesEveryLeftover) {
+    struct Case {
+        const char* table;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"raw.rawold", "The replaced raw.raw of an interrupted run: the next make-cdr or import drops it"},
+        {"raw.rawexg", "Left by an interrupted run: the next make-cdr or import drops it"},
+        {"raw.raw_import", "The stage of an interrupted import: the next import or make-cdr drops it"},
+        {"cdr.jan09_staging",
+         "Month table left half built by an interrupted make-cdr: the next make-cdr of the month drops it"},
+        {"cdrhome.filter_new", "Left by an interrupted filter update: the next update-filter drops it"},
+        {"cdrhome.cug_replaced", "Left by an interrupted CUG update: the next update-cug drops it"},
+    };
+    for (const Case& c : cases) connection->execute(std::string("create table ") + c.table + " like raw.raw");
+    auto checked = test::runTevra(withServer({"check-tables"}), environment);
+    for (const Case& c : cases) {
+        std::string table(c.table);
+        std::size_t dot = table.find('.');
+        EXPECT_NE(checked.out.find("\t" + table.substr(0, dot) + "\t" + table.substr(dot + 1) + "\t\t" + c.message),
+                  std::string::npos)
+            << c.table << "\n"
+            << checked.out;
+    }
+    ASSERT_EQ(import(writeCalls()).exitCode, 0);
+    auto after = test::runTevra(withServer({"check-tables"}), environment);
+    for (const char* gone : {"rawold", "rawexg", "raw_import"}) {
+        EXPECT_EQ(after.out.find(std::string("\traw\t") + gone + "\t"), std::string::npos) << gone << after.out;
+    }
+}
+
 // A user without the right to lock tables gets the statements in place, which lose
 // no other client's write either.
 TEST_F(IntegrityCliTest, WithoutTheRightToLockTheStepsRunInPlace) {
