@@ -124,6 +124,11 @@ LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, Te
         }
         throw DbException(failure.number(), failure.what() + std::string(". Nothing was imported into raw.raw."));
     }
+    // A file without a record brings nothing that could be doubled: it is not recorded.
+    if (outcome.records == 0) {
+        connection.execute(std::string("drop table ") + kImportStage);
+        return outcome;
+    }
     beginImportMove(connection, content, import.path, outcome.records);
     connection.execute(std::string("insert into raw.raw select * from ") + kImportStage);
     endImportMove(connection, content);
