@@ -17,11 +17,6 @@ long long countOf(DbConnection& connection, const std::string& query) {
     return count.field(0).toInt();
 }
 
-bool tableExists(DbConnection& connection, const std::string& database, const std::string& table) {
-    return countOf(connection, "select count(*) from information_schema.tables where table_schema=" +
-                                   connection.quote(database) + " and table_name=" + connection.quote(table)) > 0;
-}
-
 }  // namespace
 
 void requireMonthTable(TaskRunner& runner, const CdrRunValues& values) {
@@ -29,12 +24,12 @@ void requireMonthTable(TaskRunner& runner, const CdrRunValues& values) {
     std::string table = "cdr." + values.tableName;
     long long rawRows = countOf(connection, "select count(*) from raw.raw where exg is not null and date like '" +
                                                 values.monthKey + "%'");
-    if (!tableExists(connection, "cdr", values.tableName)) {
+    if (!tableExists(connection, table)) {
         throw std::runtime_error("The table " + table + " does not exist, and raw.raw holds " +
                                  std::to_string(rawRows) + " identified records of " + values.monthKey +
                                  ". Nothing was cleared from raw.raw: build the month's table first.");
     }
-    long long monthRows = countOf(connection, "select count(*) from " + table);
+    long long monthRows = rowCount(connection, table);
     if (monthRows < rawRows) {
         throw std::runtime_error("The table " + table + " holds " + std::to_string(monthRows) +
                                  " records, but raw.raw holds " + std::to_string(rawRows) + " identified records of " +

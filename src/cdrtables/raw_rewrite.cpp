@@ -5,16 +5,6 @@
 
 namespace tevra {
 
-namespace {
-
-long long countOf(DbConnection& connection, const std::string& table) {
-    DbRecordset count;
-    count.open("select count(*) from " + table, &connection);
-    return count.field(0).toInt();
-}
-
-}  // namespace
-
 RawRewrite::RawRewrite(TaskRunner& runner, std::string copy) : runner_(runner), copy_(std::move(copy)) {
     runner_.execute("drop table if exists " + copy_);
     runner_.execute("create table " + copy_ + " like raw.raw");
@@ -34,8 +24,8 @@ bool RawRewrite::fill(const std::string& statement) {
     return true;
 }
 
-long long RawRewrite::copyRows() { return countOf(runner_.connection(), copy_); }
-long long RawRewrite::rawRows() { return countOf(runner_.connection(), "raw.raw"); }
+long long RawRewrite::copyRows() { return rowCount(runner_.connection(), copy_); }
+long long RawRewrite::rawRows() { return rowCount(runner_.connection(), "raw.raw"); }
 
 void RawRewrite::putBack(const std::function<void()>& emptied) {
     runner_.execute("truncate table raw.raw");

@@ -12,20 +12,6 @@ namespace tevra {
 
 namespace {
 
-bool ledgerExists(DbConnection& connection) {
-    DbRecordset found;
-    found.open("select count(*) from information_schema.tables where table_schema='cdrhome' and "
-               "table_name='raw_imports'",
-               &connection);
-    return found.field(0).toInt() > 0;
-}
-
-long long rawRows(DbConnection& connection) {
-    DbRecordset count;
-    count.open("select count(*) from raw.raw", &connection);
-    return count.field(0).toInt();
-}
-
 struct PendingImport {
     std::string content;
     std::string file;
@@ -36,7 +22,7 @@ struct PendingImport {
 
 std::vector<PendingImport> pendingImports(DbConnection& connection) {
     std::vector<PendingImport> pending;
-    if (!ledgerExists(connection)) return pending;
+    if (!tableExists(connection, kImportLedger)) return pending;
     DbRecordset rows;
     rows.open("select content,file,imported,records,raw_before from cdrhome.raw_imports where raw_before is not null",
               &connection);
@@ -96,7 +82,7 @@ void beginImportMove(DbConnection& connection, const std::string& content, const
                      long long records) {
     connection.execute("replace into cdrhome.raw_imports values(" + connection.quote(content) + "," +
                        connection.quote(file) + "," + std::to_string(records) + ",now(),user()," +
-                       std::to_string(rawRows(connection)) + ")");
+                       std::to_string(rowCount(connection, "raw.raw")) + ")");
 }
 
 void endImportMove(DbConnection& connection, const std::string& content) {
@@ -106,7 +92,7 @@ void endImportMove(DbConnection& connection, const std::string& content) {
 std::vector<InterruptedImport> findInterruptedImports(DbConnection& connection) {
     std::vector<InterruptedImport> found;
     for (const PendingImport& import : pendingImports(connection)) {
-        long long now = rawRows(connection);
+        long long now = rowCount(connection, "raw.raw");
         if (now == import.before || now == import.before + import.records) {
             found.push_back({"An import of " + import.file + " was cut short: the next import or make-cdr settles it"});
         } else {
@@ -118,7 +104,7 @@ std::vector<InterruptedImport> findInterruptedImports(DbConnection& connection) 
 
 void settleInterruptedImports(DbConnection& connection) {
     for (const PendingImport& import : pendingImports(connection)) {
-        long long now = rawRows(connection);
+        long long now = rowCount(connection, "raw.raw");
         std::string where = " where content=" + connection.quote(import.content);
         if (now == import.before + import.records) {
             endImportMove(connection, import.content);

@@ -9,21 +9,6 @@ namespace {
 
 constexpr const char* kReplacedTables[] = {"raw.rawexgold", "raw.rawold"};
 
-bool tableExists(DbConnection& connection, const std::string& name) {
-    std::size_t dot = name.find('.');
-    DbRecordset found;
-    found.open("select count(*) from information_schema.tables where table_schema=" +
-                   connection.quote(name.substr(0, dot)) + " and table_name=" + connection.quote(name.substr(dot + 1)),
-               &connection);
-    return found.field(0).toInt() > 0;
-}
-
-long long rowCount(DbConnection& connection, const std::string& table) {
-    DbRecordset count;
-    count.open("select count(*) from " + table, &connection);
-    return count.field(0).toInt();
-}
-
 enum class CopyState { Restore, Drop, Blocks };
 
 struct CopyFinding {
@@ -56,6 +41,22 @@ std::string blockingText(const std::string& copy, const CopyFinding& finding) {
 }
 
 }  // namespace
+
+bool tableExists(DbConnection& connection, const std::string& qualifiedName) {
+    std::size_t dot = qualifiedName.find('.');
+    DbRecordset found;
+    found.open("select count(*) from information_schema.tables where table_schema=" +
+                   connection.quote(qualifiedName.substr(0, dot)) +
+                   " and table_name=" + connection.quote(qualifiedName.substr(dot + 1)),
+               &connection);
+    return found.field(0).toInt() > 0;
+}
+
+long long rowCount(DbConnection& connection, const std::string& table) {
+    DbRecordset count;
+    count.open("select count(*) from " + table, &connection);
+    return count.field(0).toInt();
+}
 
 std::string lockRawWithCopy(const std::string& copy) {
     return "lock tables raw.raw write, raw.raw as a read, " + copy + " write";

@@ -48,6 +48,11 @@ std::vector<RawLeftover> findRawLeftovers(DbConnection& connection);
 // RawLeftoverBlocks for one that cannot be settled, DbException when the server fails.
 void settleRawLeftovers(DbConnection& connection);
 
+// Whether the table "database.table" exists. Throws DbException.
+bool tableExists(DbConnection& connection, const std::string& qualifiedName);
+// count(*) of a table. Throws DbException.
+long long rowCount(DbConnection& connection, const std::string& table);
+
 // "lock tables raw.raw write, raw.raw as a read, COPY write": raw.raw locked for the
 // rewrite, read as `a` by the statement that fills the copy.
 std::string lockRawWithCopy(const std::string& copy);
