@@ -133,6 +133,7 @@ void writeAuditWorkbook(const MonthAudit& audit, const std::string& path) {
     // Sheets added go before the active one: each new sheet is moved behind by
     // writing them last to first.
     std::vector<const AuditCheck*> checks = audit.checks();
+    checks.push_back(&audit.monthFiles);
     for (auto check = checks.rbegin(); check != checks.rend(); ++check) {
         Worksheet& sheet = workbook.addSheet();
         writeCheck(sheet, **check);

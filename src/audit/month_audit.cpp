@@ -1,5 +1,6 @@
 #include "audit/month_audit.h"
 
+#include "schema/raw_imports.h"
 #include "session/db.h"
 
 #include <algorithm>
@@ -261,6 +262,9 @@ void readFiles(const std::string& ledgerFolder, const MonthDates& dates, MonthAu
         if (!entry.firstCall.empty() && entry.firstCall.substr(0, 10) <= last && entry.lastCall.substr(0, 10) >= dates.first)
             audit.files.push_back(entry);
     }
+    for (const LedgerEntry& entry : audit.files)
+        audit.monthFiles.rows.push_back({"extracted", entry.path, entry.runTime, entry.family,
+                                         std::to_string(entry.records), entry.firstCall, entry.lastCall, ""});
     if (audit.files.empty()) {
         audit.filesNote = "The extraction ledger " + ledgerFolder + " holds no file of the month.";
         return;
@@ -288,25 +292,22 @@ void readFiles(const std::string& ledgerFolder, const MonthDates& dates, MonthAu
     }
 }
 
-// The import's ledger of files loaded into raw.raw, when the system holds one: a table
-// of cdrhome with a column `fingerprint`. A fingerprint on more than one row is a file
-// imported twice.
-void readImportLedger(Statements& db, MonthAudit& audit) {
-    std::string table;
-    db.each("Files imported", 
-            "select table_name from information_schema.columns where table_schema='cdrhome'"
-            " and column_name='fingerprint' order by table_name limit 1",
-            [&](const DbRecordset& rows) { table = rows.field(0).text(); });
-    if (table.empty())
+// The import's ledger of the files loaded into raw.raw, when the server holds it: the
+// imports made from the month's first day to the end of the month after are listed as
+// the month's imports. The import refuses a content it holds already, and a content
+// imported again on request takes the place of its row: a file imported twice shows in
+// the duplicate calls, not here.
+void readImportLedger(Statements& db, const MonthDates& dates, MonthAudit& audit) {
+    if (db.count("select count(*) from information_schema.tables where table_schema='cdrhome'"
+                 " and table_name='raw_imports'") == 0)
         return;
-    db.each("Files imported twice",
-            "select fingerprint,count(*) from cdrhome." + DbConnection::quoteName(table) +
-                " group by fingerprint having count(*)>1",
+    db.each("Files imported",
+            std::string("select file,imported,records,user from ") + kImportLedger + " where imported>='" +
+                dates.first + "' and imported<date_add('" + dates.next + "',interval 1 month) order by imported",
             [&](const DbRecordset& rows) {
-                int64_t copies = rows.field(1).toInt();
-                audit.filesTwice.count += copies - 1;
-                audit.filesTwice.rows.push_back({"imported", "cdrhome." + table, "", "", std::to_string(copies),
-                                                 rows.field(0).text()});
+                ++audit.imports;
+                audit.monthFiles.rows.push_back({"imported", rows.field(0).text(), rows.field(1).text(), "",
+                                                 rows.field(2).text(), "", "", rows.field(3).text()});
             });
 }
 
@@ -328,6 +329,8 @@ void nameChecks(MonthAudit& audit) {
     audit.filesTwice = check("Files Twice", "Files extracted or imported twice",
                              {"HOW", "FILE", "RUN", "FAMILY", "RECORDS", "FINGERPRINT"});
     audit.daysWithoutFile = check("Days Without File", "Days no file covers", {"DATE"});
+    audit.monthFiles = check("Files", "Files of the month",
+                             {"HOW", "FILE", "WHEN", "FAMILY", "RECORDS", "FIRST CALL", "LAST CALL", "USER"});
 }
 
 std::string formatNumber(double value) {
@@ -401,6 +404,8 @@ std::vector<std::string> MonthAudit::summaryLines() const {
         }
         lines.push_back(line);
     }
+    lines.push_back("Files of the month: " + std::to_string(files.size()) + " extracted, " + std::to_string(imports) +
+                    " imported");
     if (!filesNote.empty())
         lines.push_back(filesNote);
     lines.push_back(found() ? "The audit found something to look at." : "The month is clean.");
@@ -450,7 +455,8 @@ MonthAudit runMonthAudit(DbConnection& connection, const AuditOptions& options, 
     listRows(db, {raw}, audit.noExchange, inMonth + " and " + kRawExchange + " is null");
     duplicates.get();
     readFiles(options.ledgerFolder, dates, audit);
-    readImportLedger(db, audit);
+    readImportLedger(db, dates, audit);
+    audit.monthFiles.count = static_cast<int64_t>(audit.monthFiles.rows.size());
     return audit;
 }
 

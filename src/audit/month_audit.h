@@ -64,7 +64,10 @@ struct MonthAudit {
 
     AuditCheck missingDays, duplicates, outsideMonth, zeroDuration, longerThanDay, noExchange, noDateOrTime,
         filesTwice, daysWithoutFile;
+    // The month's files of both ledgers, listed (not a check: it finds nothing).
+    AuditCheck monthFiles;
     std::vector<LedgerEntry> files;  // the month's files of the extraction ledger
+    int imports = 0;                 // the month's imports of the import's ledger
     std::string filesNote;           // why the files check could not look (a ledger damaged, none of the month)
 
     std::vector<const AuditCheck*> checks() const;

@@ -4,6 +4,9 @@
 #include "audit/audit_workbook.h"
 #include "audit/month_audit.h"
 #include "extraction/extraction_ledger.h"
+#include "schema/raw_imports.h"
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -170,8 +173,20 @@ TEST_F(MonthAuditTest, AFileExtractedTwiceAndADayNoFileCoversAreFound) {
                                   ledgerEntry(a, "/cdr/EWSD0001-copy.dat", "2009-01-01", "2009-01-15"),
                                   ledgerEntry(b, "/cdr/EWSD0002.dat", "2009-01-17", "2009-01-31"),
                                   ledgerEntry(c, "/cdr/EWSD1201.dat", "2008-12-01", "2008-12-31")});
+    // The import's ledger: an import of the month's output after its end, one of a year before.
+    connection->execute(kCreateImportLedger);
+    connection->execute("insert into cdrhome.raw_imports values"
+                        "(repeat('d',64),'/w/morvil.txt',1200,'2009-02-02 08:00:00','clerk@localhost',NULL),"
+                        "(repeat('e',64),'/w/old.txt',900,'2008-02-02 08:00:00','clerk@localhost',NULL)");
     MonthAudit result = audit(ledger);
     EXPECT_EQ(result.files.size(), 3u);
+    EXPECT_EQ(result.imports, 1);
+    ASSERT_EQ(result.monthFiles.rows.size(), 4u);
+    EXPECT_EQ(result.monthFiles.rows[3],
+              (std::vector<std::string>{"imported", "/w/morvil.txt", "2009-02-02 08:00:00", "", "1200", "", "",
+                                        "clerk@localhost"}));
+    const std::vector<std::string> summary = result.summaryLines();
+    EXPECT_NE(std::find(summary.begin(), summary.end(), "Files of the month: 3 extracted, 1 imported"), summary.end());
     EXPECT_EQ(result.filesTwice.count, 1);
     ASSERT_EQ(result.filesTwice.rows.size(), 2u);
     EXPECT_EQ(result.filesTwice.rows[1][1], "/cdr/EWSD0001-copy.dat");
@@ -191,7 +206,7 @@ TEST_F(MonthAuditTest, TheWorkbookHoldsTheSummaryWithItsChartAndOneSheetPerCheck
     EXPECT_EQ(book.sheetNames,
               (std::vector<std::string>{"Summary", "Exchange Days", "Missing Days", "Duplicate Calls", "Outside Month",
                                         "Zero Duration", "Longer Than A Day", "No Exchange", "No Date Or Time",
-                                        "Files Twice", "Days Without File"}));
+                                        "Files Twice", "Days Without File", "Files"}));
     const XlsxSheet& summary = book.sheets[0];
     EXPECT_EQ(summary.cells.at("A1"), "Month audit of cdr.jan09 (JAN 2009)");
     EXPECT_EQ(summary.cells.at("A5"), "Missing days");
