@@ -18,6 +18,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScatterSeries>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -94,8 +95,7 @@ mdiAudit::mdiAudit(const Clock& clock, QWidget* parent)
     lblSummary->setObjectName("lblSummary");
     lblSummary->setWordWrap(true);
     lblSummary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblSummary->setMinimumWidth(200);
-    lblSummary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
     lblSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     chart_ = new QChartView(new QChart, this);
@@ -119,8 +119,14 @@ mdiAudit::mdiAudit(const Clock& clock, QWidget* parent)
     auto* tables = new QSplitter(Qt::Horizontal, this);
     tables->addWidget(lvDays);
     tables->addWidget(callsBox);
+    // The summary scrolls when the window is small.
+    auto* summary = new QScrollArea(this);
+    summary->setWidget(lblSummary);
+    summary->setWidgetResizable(true);
+    summary->setFrameShape(QFrame::NoFrame);
+    summary->setMinimumWidth(200);
     auto* top = new QSplitter(Qt::Horizontal, this);
-    top->addWidget(lblSummary);
+    top->addWidget(summary);
     top->addWidget(chart_);
     top->setStretchFactor(0, 2);
     top->setStretchFactor(1, 5);
