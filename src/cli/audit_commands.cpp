@@ -31,9 +31,11 @@ public:
     bool stopRequested() const override { return stop_.load(); }
     void requestStop() {
         stop_.store(true);
-        cancelWhileRunning(signIn_, second_.connectionId(), [this] { return running.load(); });
+        // The cancel's thread may outlive this view: it asks a flag of its own.
+        cancelWhileRunning(signIn_, second_.connectionId(), [running = running] { return running->load(); });
     }
-    std::atomic<bool> running{true};
+    // True while the audit runs.
+    std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(true);
 
 private:
     std::atomic<bool> stop_{false};
@@ -55,8 +57,11 @@ int runAudit(AuditArguments& arguments) {
         std::shared_ptr<DbConnection> second = openConnection(session().signIn());
         CliAuditView view(session().signIn(), *second);
         InterruptWatch watch(session().signIn(), session().connection(), [&view] { view.requestStop(); });
+        struct Ended {
+            std::atomic<bool>& running;
+            ~Ended() { running.store(false); }
+        } ended{*view.running};
         audit = runMonthAudit(session().connection(), options, view, second.get());
-        view.running.store(false);
     } catch (const std::exception& error) {
         std::cerr << error.what() << std::endl;
         return ExitFailed;

@@ -185,11 +185,11 @@ void mdiAudit::startAudit() {
             try {
                 std::shared_ptr<DbConnection> connection = openConnection(signIn);
                 std::shared_ptr<DbConnection> second = openConnection(signIn);
-                secondId_.store(second->connectionId());
-                connectionId_.store(connection->connectionId());
+                secondId_->store(second->connectionId());
+                connectionId_->store(connection->connectionId());
                 MonthAudit audit = runMonthAudit(*connection, options, *view_, second.get());
-                connectionId_.store(0);
-                secondId_.store(0);
+                connectionId_->store(0);
+                secondId_->store(0);
                 std::string path = workPath(auditWorkbookName(audit)).string();
                 std::string written = path;
                 try {
@@ -202,16 +202,16 @@ void mdiAudit::startAudit() {
             } catch (const AuditStopped& stopped) {
                 run_.bridge().post([this, text = std::string(stopped.what())] { lblSummary->setText(qText(text)); });
             } catch (const std::exception& error) {
-                connectionId_.store(0);
-                secondId_.store(0);
+                connectionId_->store(0);
+                secondId_->store(0);
                 run_.bridge().call([&] { messageBox(this, MessageIcon::Critical, QString(), error.what()); });
                 run_.bridge().post([this] { lblSummary->clear(); });
             }
-            connectionId_.store(0);
-            secondId_.store(0);
+            connectionId_->store(0);
+            secondId_->store(0);
         },
         [this, signIn] {
-            for (std::atomic<unsigned long>* id : {&connectionId_, &secondId_})
+            for (const RunningId& id : {connectionId_, secondId_})
                 if (unsigned long running = id->load())
                     cancelRunStatement(this, signIn, running, [this] { lblSummary->setText(kServerDoesNotAnswer); },
                                        [id] { return id->load() != 0; });
@@ -318,17 +318,17 @@ void mdiAudit::startDayList(const std::string& exchange, int day) {
         [this, signIn, audit, exchange, day] {
             try {
                 std::shared_ptr<DbConnection> connection = openConnection(signIn);
-                connectionId_.store(connection->connectionId());
+                connectionId_->store(connection->connectionId());
                 AuditCheck calls = callsOfDay(*connection, audit, exchange, day);
                 run_.bridge().post([this, calls] { showCalls(calls); });
             } catch (const std::exception& error) {
                 run_.bridge().call([&] { messageBox(this, MessageIcon::Critical, QString(), error.what()); });
             }
-            connectionId_.store(0);
+            connectionId_->store(0);
         },
         [this, signIn] {
-            if (unsigned long id = connectionId_.load())
-                cancelRunStatement(this, signIn, id, [] {}, [this] { return connectionId_.load() != 0; });
+            if (unsigned long id = connectionId_->load())
+                cancelRunStatement(this, signIn, id, [] {}, [running = connectionId_] { return running->load() != 0; });
         });
 }
 

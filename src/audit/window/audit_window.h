@@ -64,9 +64,11 @@ private:
     QStandardItemModel* calls_;
     std::optional<MonthAudit> audit_;
     std::unique_ptr<View> view_;
-    // The connections of the running audit, for Stop's cancel.
-    std::atomic<unsigned long> connectionId_{0};
-    std::atomic<unsigned long> secondId_{0};
+    // The connections of the running run (0: none), for Stop's cancel, whose thread may
+    // outlive the window: it holds the numbers itself.
+    using RunningId = std::shared_ptr<std::atomic<unsigned long>>;
+    RunningId connectionId_ = std::make_shared<std::atomic<unsigned long>>(0);
+    RunningId secondId_ = std::make_shared<std::atomic<unsigned long>>(0);
     // Last, so that it goes first: the worker is waited for before the rest goes.
     WorkerRun run_{this};
 };
