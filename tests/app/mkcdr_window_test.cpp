@@ -9,6 +9,7 @@
 #include "session/session.h"
 #include "support/recording_session_view.h"
 #include "support/test_server.h"
+#include "ui/show_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -95,6 +96,10 @@ protected:
         return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
     }
 
+    QString cugReportNotShown() const {
+        return tevra::ui::fileNotShownText("The CUG report", QDir(work_.path()).filePath("CUG Report .xlsx"));
+    }
+
     QTemporaryDir work_;
     std::unique_ptr<tevra::DbConnection> server_;
     tevra::test::MessageRecorder messages_;
@@ -171,8 +176,11 @@ TEST_F(MkcdrWindowTest, RunBuildsTheMonthAndReportsCompletion) {
     EXPECT_EQ(cmdGo()->text(), "Stop");
     ASSERT_TRUE(finished.wait(60000));
 
-    EXPECT_EQ(messages_.texts(), QStringList({"Requested Tasks Completed"}));
+    // The viewer is switched off, as on a desktop without a launcher: the run says
+    // where the CUG report is.
+    EXPECT_EQ(messages_.texts(), QStringList({cugReportNotShown(), "Requested Tasks Completed"}));
     EXPECT_EQ(messages_.messages[0].icon, Icon::Information);
+    EXPECT_EQ(messages_.messages[1].icon, Icon::Information);
     for (int row = 1; row <= 8; ++row) {
         EXPECT_EQ(status(row), "Completed") << "row " << row;
         EXPECT_FALSE(cell(row, 2).isEmpty()) << "row " << row;
@@ -190,6 +198,13 @@ TEST_F(MkcdrWindowTest, RunBuildsTheMonthAndReportsCompletion) {
     EXPECT_TRUE(window_->activityText().isEmpty());
     EXPECT_EQ(cmdGo()->text(), "Execute");
     EXPECT_TRUE(logText().contains("********** E N D of PROCESSING **********"));
+
+    // Enter after the closing message starts no second run; Space, a deliberate key,
+    // would.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(cmdGo(), key);
+    EXPECT_FALSE(window_->running());
+    EXPECT_EQ(messages_.messages.size(), 2u);
 }
 
 // A write lock taken on raw.raw from another connection holds the first statement on
@@ -246,7 +261,7 @@ TEST_F(MkcdrWindowTest, TheRunKeepsItsOwnConnection) {
     tevra::test::connectTestSession();
     server_->execute("unlock tables");
     ASSERT_TRUE(finished.wait(60000));
-    EXPECT_EQ(messages_.texts(), QStringList({"Requested Tasks Completed"}));
+    EXPECT_EQ(messages_.texts(), QStringList({cugReportNotShown(), "Requested Tasks Completed"}));
     tevra::DbRecordset calls;
     calls.open("select exg from cdr.mar07", server_.get());
     EXPECT_EQ(calls.recordCount(), 1);

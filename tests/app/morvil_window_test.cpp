@@ -155,7 +155,7 @@ protected:
     QStringList reports() const {
         QStringList texts;
         for (const Shown& m : desk_.shown)
-            if (m.title == "Morvil Report")
+            if (m.title.endsWith("Morvil Report"))
                 texts << m.text;
         return texts;
     }
@@ -356,6 +356,8 @@ TEST_F(MorvilRunningTest, HiddenOrUnloadedWindowFinishesItsRunThenGoes) {
 
     EXPECT_TRUE(unloadRefused);
     EXPECT_EQ(reports(), QStringList({"4 Records Written"}));
+    EXPECT_EQ(desk_.shown.back().title, "Morvil Oven - Morvil Report")
+        << "a message of the hidden window says which window it comes from";
     EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isNull(); }, 5000));
 }
 

@@ -94,7 +94,9 @@ TEST_F(SplWindowTest, RunWritesTheReportsAndShowsASkippedRowWithoutATime) {
 
     list()->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
     run();
-    EXPECT_EQ(messages_.texts(), QStringList({"Requested Tasks Completed"}));
+    const QString isd = QDir(work_.path()).filePath("mar07_service_isd.txt");
+    EXPECT_EQ(messages_.texts(), QStringList({"Requested Tasks Completed\r\n\r\nReports written:\r\n" + isd}))
+        << "the closing message names the report written";
     EXPECT_EQ(cell(1, 1), "Completed");
     EXPECT_EQ(cell(2, 1), "Completed");
     EXPECT_EQ(cell(3, 1), "Skipped");
@@ -105,6 +107,12 @@ TEST_F(SplWindowTest, RunWritesTheReportsAndShowsASkippedRowWithoutATime) {
     EXPECT_TRUE(workFile("tevra_ss.log").contains("********** E N D of PROCESSING **********"));
     EXPECT_TRUE(window_->levelText().isEmpty());
     EXPECT_EQ(window_->findChild<QPushButton*>("cmdGo")->text(), "Execute");
+
+    list()->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    run();
+    ASSERT_EQ(messages_.messages.size(), 2u);
+    EXPECT_EQ(messages_.messages[1].text, "Requested Tasks Completed\r\n\r\nReports written:\r\n" + isd + "\r\n" +
+                                              QDir(work_.path()).filePath("mar07_1551.txt"));
 }
 
 TEST_F(SplWindowTest, MonthWithoutItsTableEndsWithTheTablesMessage) {

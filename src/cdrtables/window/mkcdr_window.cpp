@@ -1,6 +1,5 @@
 #include "cdrtables/window/mkcdr_window.h"
 
-#include "platform/desktop_viewer.h"
 #include "platform/settings.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
@@ -74,7 +73,8 @@ CdrTableOptions mdiMKCDR::runOptions() const {
     options.dumpFilteredOnly = chkFilterDump->isChecked();
     options.workDir = workFolder().string();
     options.dumpDir = dumpFolderSetting();
-    options.openWorkbook = desktopViewerEnabled();
+    // The window shows the CUG report, or says where it is when nothing can show it.
+    options.openWorkbook = true;
     return options;
 }
 

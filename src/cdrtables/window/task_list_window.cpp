@@ -1,11 +1,11 @@
 #include "cdrtables/window/task_list_window.h"
 
 #include "cdrtables/task_runner.h"
-#include "platform/desktop_viewer.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
 #include "session/session.h"
 #include "ui/message_box.h"
+#include "ui/show_file.h"
 #include "ui/status_panels.h"
 #include "ui/stop_cancel.h"
 
@@ -49,19 +49,36 @@ public:
         });
     }
     void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
-        bridge_.call([&] { messageBox(&window_, icon, qText(title), qText(text)); });
+        const QString shown = isClosingMessage(text) ? qText(text) + reportList() : qText(text);
+        bridge_.call([&] { messageBox(&window_, icon, qText(title), shown); });
     }
+    void reportWritten(const std::string& path) override { reports_.push_back(path); }
     void setBusy(bool busy) override { postBusyCursor(bridge_, &window_, busy); }
     void setButtonCaption(const std::string& caption) override {
         bridge_.post([button = window_.cmdGo, caption = qText(caption)] { button->setText(caption); });
     }
+    // The run waits while the report is handed to the viewer, or until the user has
+    // read where it is.
     void openFile(const std::string& path) override {
-        bridge_.post([path] { openInDesktopViewer(path); });
+        bridge_.call([&] { showFileOrSayWhere(&window_, path, QStringLiteral("The CUG report")); });
     }
 
 private:
+    static bool isClosingMessage(const std::string& text) { return text == kTasksCompleted || text == kTaskCancelled; }
+    // The closing message says where the run's reports went.
+    QString reportList() const {
+        if (reports_.empty())
+            return QString();
+        QString list = QStringLiteral("\r\n\r\nReports written:");
+        for (const std::string& path : reports_)
+            list += QStringLiteral("\r\n") + qText(path);
+        return list;
+    }
+
     TaskListWindow& window_;
     UiThreadBridge& bridge_;
+    // Only the run's thread adds and reads these.
+    std::vector<std::string> reports_;
 };
 
 TaskListWindow::TaskListWindow(const QString& name, const QString& title, QWidget* parent)
@@ -120,7 +137,9 @@ QWidget* TaskListWindow::buildBottomLine() {
     bottomLine_->setContentsMargins(0, 0, 0, 0);
     cmdGo = new QPushButton("Execute", line);
     cmdGo->setObjectName("cmdGo");
-    cmdGo->setDefault(true);
+    // Enter never starts a run: after the closing message it would run the month
+    // again. A click or Space does.
+    cmdGo->setAutoDefault(false);
     cmdGo->setMinimumWidth(110);
     bottomLine_->addStretch(1);
     bottomLine_->addWidget(cmdGo);
@@ -255,6 +274,8 @@ void TaskListWindow::onRunFinished() {
     lockChoices(false);
     cmdGo->setText("Execute");
     unsetCursor();
+    if (cmdGo->hasFocus())
+        LV->setFocus();
     emit runFinished();
 }
 

@@ -22,6 +22,7 @@ public:
     ~mdiChkDB() override;
 
     bool unloadWindow() override { return run_.unloadWhenDone(); }
+    bool takeBack() override { return run_.keepWhenDone(); }
     bool running() const { return run_.running(); }
 
 signals:
