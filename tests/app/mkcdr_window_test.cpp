@@ -2,6 +2,7 @@
 // All, a whole run, and Stop and "X" while a statement is held up on the server.
 
 #include "cdrtables/window/mkcdr_window.h"
+#include "app/window/main_window.h"
 #include "app/message_recorder.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
@@ -236,6 +237,44 @@ TEST_F(MkcdrWindowTest, StopAndHideWhileAStatementRuns) {
     EXPECT_TRUE(log.contains("********** E N D of PROCESSING **********"));
     // The window was unloaded during the run: it goes once the run is over.
     EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isNull(); }, 5000));
+}
+
+// Unloaded by another window during its run, the CDR Table Maker opened again is the
+// one whose run goes on; put away, its closing message names it.
+TEST_F(MkcdrWindowTest, OpenedAgainDuringItsRunItShowsThatRun) {
+    tevra::ui::MainWindow main;
+    main.setEndProgram([] {});
+    tevra::session().setConnected(true);
+    main.resize(1280, 800);
+    main.show();
+    window_ = qobject_cast<mdiMKCDR*>(main.ShowForm(QStringLiteral("mdiMKCDR")));
+    ASSERT_NE(window_, nullptr);
+    QPointer<mdiMKCDR> running = window_;
+    choosePeriod("MAR", "2007");
+    server_->execute("lock tables raw.raw write");
+    QSignalSpy finished(running.data(), &mdiMKCDR::runFinished);
+    cmdGo()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status(1) == "Executing"; }, 20000));
+
+    main.ShowForm(QStringLiteral("mdiSPL"));
+    EXPECT_FALSE(running->isVisible());
+    EXPECT_EQ(main.ShowForm(QStringLiteral("mdiMKCDR")), running.data());
+    EXPECT_EQ(main.currentToolWindow(), running.data());
+    EXPECT_TRUE(running->isVisible());
+    EXPECT_EQ(status(1), "Executing");
+    EXPECT_EQ(cmdGo()->text(), "Stop");
+    EXPECT_EQ(combo("Combo1")->currentText(), "MAR") << "the run's own choices";
+
+    main.ShowForm(QStringLiteral("mdiSPL"));
+    cmdGo()->click();
+    const bool ended = finished.wait(20000);
+    server_->execute("unlock tables");
+    ASSERT_TRUE(ended);
+    ASSERT_FALSE(messages_.messages.empty());
+    EXPECT_EQ(messages_.messages.back().text, "Task cancelled by User");
+    EXPECT_EQ(messages_.messages.back().title, "CDR Table Maker - Tevra")
+        << "a message of the hidden window says which window it comes from";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return running.isNull(); }, 5000)) << "unloaded again, it goes after its run";
 }
 
 // The run has a connection of its own: the window's statements answer while the
