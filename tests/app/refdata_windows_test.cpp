@@ -154,6 +154,16 @@ TEST_F(RefdataWindowsTest, FilterUpdateShowsItsProgressLinesAndRefusesAnEmptyFil
     EXPECT_EQ(lines.back(), "* * * S U C C E S S * * *");
     EXPECT_EQ(value("select concat(dn,cyc) from cdrhome.filter"), "4522345678B");
     fs::remove(input);
+
+    // A run that fails before its first line starts on an empty box all the same.
+    messages.messages.clear();
+    child<QPushButton>(window, "Command2")->click();
+    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(messages.messages[0].text.contains("Cannot open the filter file")) << messages.texts()[0].toStdString();
+    const QString box = child<QPlainTextEdit>(window, "txtMsg")->toPlainText();
+    EXPECT_FALSE(box.contains("S U C C E S S")) << box.toStdString();
+    EXPECT_TRUE(box.contains(QString::fromLatin1(tevra::kFilterFailureLine))) << box.toStdString();
 }
 
 }  // namespace
