@@ -121,6 +121,32 @@ TEST(WindowChecks, FindTextsCutByTheirWidgetOrByTheWindow) {
               (std::vector<std::string>{"lblNarrow", "chkNarrow", "cmdLow", "lblOutside", "comNarrow", "LVHeader"}));
 }
 
+TEST(WindowChecks, FindAnItemCutShortAndATitleTooLongForItsWindow) {
+    test::InterfaceFont font(12);
+    QWidget window;
+    window.setObjectName(QStringLiteral("frmNarrow"));
+    window.setWindowTitle(QStringLiteral("Drop Database"));
+    window.resize(150, 200);
+    auto* list = new QTreeWidget(&window);
+    list->setObjectName(QStringLiteral("LV"));
+    list->setRootIsDecorated(false);
+    list->setHeaderLabels({QStringLiteral("Task")});
+    auto* item = new QTreeWidgetItem(list, {QStringLiteral("Prepare ISD Call Report for Service Numbers")});
+    item->setCheckState(0, Qt::Checked);
+    new QTreeWidgetItem(list, {QStringLiteral("Short")});
+    list->setGeometry(0, 0, 140, 150);
+    test::showAndSettle(window);
+    std::vector<std::string> names;
+    for (const std::string& line : test::clippedTexts(window))
+        names.push_back(line.substr(0, line.find(' ')));
+    EXPECT_EQ(names, (std::vector<std::string>{"frmNarrow", "LV"}));
+
+    window.resize(700, 200);
+    list->setGeometry(0, 0, 690, 150);
+    test::showAndSettle(window);
+    EXPECT_EQ(test::clippedTexts(window), kAllWhole);
+}
+
 TEST(WorkspaceFit, EveryWindowFitsAWorkspaceOf1024By600AtTwelvePoint) {
     test::InterfaceFont font(12);
     const QSize workspace(1024, 600);

@@ -14,9 +14,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <exception>
 
 namespace tevra::ui {
@@ -166,6 +169,25 @@ void TaskListWindow::loadTasks(const TaskList& tasks, const ClockReading& now) {
     const PeriodSelection chosen = defaultPeriod(now);
     Combo1->setCurrentText(qText(chosen.month));
     Combo2->setCurrentText(qText(chosen.year));
+    fitListWidth();
+}
+
+// The list is never narrower than its widest task caption beside a status, a start
+// time and a duration as a run fills them in, whatever the font.
+void TaskListWindow::fitListWidth() {
+    const QFontMetrics metrics(LV->font());
+    const int cellMargins = 2 * (LV->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, LV) + 1) + 8;
+    const QString widest[] = {QString(), QString::fromLatin1(kStatusCompleted), QStringLiteral("00:00:00"),
+                              QStringLiteral("00:00:00")};
+    int captions = 0;
+    for (int row = 0; row < LV->topLevelItemCount(); ++row)
+        captions = std::max(captions, LV->sizeHintForIndex(LV->model()->index(row, TaskColumn)).width());
+    int width = 2 * LV->frameWidth() + LV->verticalScrollBar()->sizeHint().width();
+    for (int column = TaskColumn; column <= DurationColumn; ++column) {
+        const int filled = column == TaskColumn ? captions : metrics.horizontalAdvance(widest[column]) + cellMargins;
+        width += std::max(filled, LV->header()->sectionSizeHint(column));
+    }
+    LV->setMinimumWidth(width);
 }
 
 PeriodSelection TaskListWindow::period() const {

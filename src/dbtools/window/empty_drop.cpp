@@ -111,6 +111,14 @@ void frmDBOP::Prepare(const Confirmation& confirmation) {
                                  confirmation.caption4(), confirmation.caption5()};
     for (int number = 1; number <= 5; ++number)
         caption(number)->setText(QString::fromStdString(texts[number - 1]));
+    // Wide enough for the title bar to show the title whole beside its icon and
+    // buttons ("Drop Database", not "Drop ... base").
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const QMargins margins = layout()->contentsMargins();
+    caption(1)->setMinimumWidth(metrics.horizontalAdvance(windowTitle()) + 5 * (metrics.height() + 8) -
+                                margins.left() - margins.right());
 }
 
 void frmDBOP::Confirm() {
