@@ -13,12 +13,15 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPalette>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyle>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -161,6 +164,32 @@ TEST(WorkspaceFit, EveryWindowFitsAWorkspaceOf1024By600AtTwelvePoint) {
         EXPECT_EQ(test::clippedTexts(*window), kAllWhole) << name.toStdString();
         flushDeletes();
     }
+}
+
+// At 1024x600 and 12 point the query grid takes most of the height; the history list
+// under it can be given more room.
+TEST(WorkspaceFit, TheQueryGridTakesMostOfTheHeightAndTheHistoryCanBeResized) {
+    test::InterfaceFont font(12);
+    auto main = mainWindowWithWorkspace(QSize(1024, 600));
+    ToolWindow* window = main->ShowForm(QStringLiteral("mdiQ"));
+    test::showAndSettle(*main);
+    auto* grid = window->findChild<QTableView*>(QStringLiteral("lvQR"));
+    auto* history = window->findChild<QListWidget*>(QStringLiteral("List1"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(history, nullptr);
+    EXPECT_GE(grid->height(), 3 * history->height()) << grid->height() << " against " << history->height();
+    EXPECT_GE(grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize(), 12) << "rows in view";
+    EXPECT_GE(history->height(), 3 * history->fontMetrics().height()) << "a few statements of history show";
+
+    auto* splitter = qobject_cast<QSplitter*>(history->parentWidget());
+    ASSERT_NE(splitter, nullptr) << "the history sits under a splitter";
+    const QList<int> sizes = splitter->sizes();
+    const int before = history->height();
+    splitter->setSizes({sizes[0] - 120, sizes[1] + 120});
+    test::showAndSettle(*main);
+    EXPECT_EQ(history->height(), before + 120);
+    EXPECT_EQ(test::clippedTexts(*window), kAllWhole);
+    flushDeletes();
 }
 
 // A window that cannot be smaller than the screen is reached by scrolling.
