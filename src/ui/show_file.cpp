@@ -1,6 +1,6 @@
 #include "ui/show_file.h"
 
-#include "platform/desktop_viewer.h"
+#include "platform/window/desktop_viewer.h"
 #include "ui/message_box.h"
 
 #include <filesystem>
@@ -20,7 +20,7 @@ void showFileOrSayWhere(QWidget* parent, const std::string& path, const QString&
     // Before the first run there is nothing to show yet (the log of the oven).
     const QString text =
         exists ? fileNotShownText(what, shown) : QStringLiteral("%1 %2 does not exist yet.").arg(what, shown);
-    messageBox(parent, Icon::Information, QString(), text);
+    messageBox(parent, MessageIcon::Information, QString(), text);
 }
 
 }  // namespace tevra::ui

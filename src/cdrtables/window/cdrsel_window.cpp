@@ -187,17 +187,17 @@ void mdiCDRSEL::showOutcome(const ListingResult& result) {
     case ListingStatus::Written:
         break;
     case ListingStatus::NoMonth:
-        messageBox(this, Icon::Critical, QString(kSelectOneMonthTitle), QString(kSelectOneMonth));
+        messageBox(this, MessageIcon::Critical, QString(kSelectOneMonthTitle), QString(kSelectOneMonth));
         return;
     case ListingStatus::NoExchange:
     case ListingStatus::WrongNumber:
     case ListingStatus::CannotWrite:
-        messageBox(this, Icon::Critical, QString(), qText(result.message));
+        messageBox(this, MessageIcon::Critical, QString(), qText(result.message));
         return;
     }
     showFileOrSayWhere(this, result.path, QStringLiteral("The listing"));
     if (!result.missingMonths.empty())
-        messageBox(this, Icon::Critical, QString(), qText(missingMonthsMessage(result)));
+        messageBox(this, MessageIcon::Critical, QString(), qText(missingMonthsMessage(result)));
 }
 
 }  // namespace tevra::ui

@@ -60,7 +60,7 @@ void mdiMKCDR::Load(const Clock& clock) {
     try {
         Text1->setText(QString::fromStdString(loadAreaCodes(session().connection())));
     } catch (const std::exception& failure) {
-        messageBox(this, Icon::Critical, QString(), failure.what());
+        messageBox(this, MessageIcon::Critical, QString(), failure.what());
     }
 }
 

@@ -156,7 +156,7 @@ void mdiQ::Load() {
 
 bool mdiQ::unloadWindow() {
     if (auto problem = store_.save(history_.entries()))
-        messageBox(this, Icon::Critical, QString(), qText(*problem));
+        messageBox(this, MessageIcon::Critical, QString(), qText(*problem));
     return run_.unloadWhenDone();
 }
 
@@ -253,7 +253,7 @@ void mdiQ::runLastStatement() {
     if (lastStatement_.empty())
         return;
     if (!session().connected()) {
-        messageBox(this, Icon::Critical, QString(), QStringLiteral("No Database Connection"));
+        messageBox(this, MessageIcon::Critical, QString(), QStringLiteral("No Database Connection"));
         return;
     }
     StatementHandlers handlers;
@@ -301,7 +301,7 @@ void mdiQ::onStatementFinished(const StatementOutcome& outcome, const std::strin
         lvQR->resizeColumnsToContents();
         lblRpt->setText(shelvedOutcome_);
     }
-    messageBox(this, Icon::Critical, QString(), qText(outcome.error));
+    messageBox(this, MessageIcon::Critical, QString(), qText(outcome.error));
 }
 
 void mdiQ::showRunning(bool running) {
@@ -316,14 +316,14 @@ void mdiQ::CopyToSpreadsheet() {
     if (run_.running())
         return;
     if (grid_.rowCount() == 0) {
-        messageBox(this, Icon::Critical, QString(), QLatin1String(kNothingToSave));
+        messageBox(this, MessageIcon::Critical, QString(), QLatin1String(kNothingToSave));
         return;
     }
     std::filesystem::path path;
     try {
         path = freshWorkbookPath(ensureWorkFolder());
     } catch (const std::exception& error) {
-        messageBox(this, Icon::Critical, QString(), QString::fromLocal8Bit(error.what()));
+        messageBox(this, MessageIcon::Critical, QString(), QString::fromLocal8Bit(error.what()));
         return;
     }
     lastWorkbook_ = path;
@@ -351,10 +351,10 @@ void mdiQ::onCopyFinished(const std::string& error, bool cut, long long rows) {
     QApplication::restoreOverrideCursor();
     const QString path = QString::fromStdString(lastWorkbook_.string());
     if (!error.empty()) {
-        messageBox(this, Icon::Critical, QString(), qText(error));
+        messageBox(this, MessageIcon::Critical, QString(), qText(error));
     } else {
         if (cut) {
-            messageBox(this, Icon::Information, QString(),
+            messageBox(this, MessageIcon::Information, QString(),
                        QStringLiteral("A sheet holds no more rows: the first %L1 rows are in %2.").arg(rows).arg(path));
         }
         showFileOrSayWhere(this, lastWorkbook_.string(), QStringLiteral("The workbook"));
