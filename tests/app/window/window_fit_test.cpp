@@ -222,17 +222,6 @@ TEST(WorkspaceFit, AWindowThatMayBeSmallerOpensNoLargerThanTheWorkspace) {
     EXPECT_FALSE(main->workspace()->verticalScrollBar()->isVisible());
 }
 
-QPalette darkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
-    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::ButtonText, QColor(0xe0, 0xe0, 0xe0));
-    return dark;
-}
-
 class ApplicationPalette {
 public:
     explicit ApplicationPalette(const QPalette& palette) : saved_(QApplication::palette()) {
