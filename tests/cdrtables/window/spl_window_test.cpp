@@ -2,6 +2,7 @@
 // run with a skipped row, and the month without its CDR table.
 
 #include "cdrtables/window/spl_window.h"
+#include "app/window/main_window.h"
 #include "support/window/window_test.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
@@ -115,6 +116,40 @@ TEST_F(SplWindowTest, MonthWithoutItsTableEndsWithTheTablesMessage) {
     EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Critical);
     for (int row = 1; row <= 3; ++row)
         EXPECT_EQ(cell(row, 1), "Pending") << row;
+}
+
+// Unloaded by another window while its run waits on the server, the reporter opened
+// again is the one whose run goes on, and its Stop still ends that run.
+TEST_F(SplWindowTest, OpenedAgainDuringItsRunItShowsThatRun) {
+    tevra::ui::MainWindow main;
+    main.setEndProgram([] {});
+    tevra::session().setConnected(true);
+    main.resize(1280, 800);
+    main.show();
+    window_ = qobject_cast<mdiSPL*>(main.ShowForm(QStringLiteral("mdiSPL")));
+    ASSERT_NE(window_, nullptr);
+    QPointer<mdiSPL> running = window_;
+    window_->findChild<QComboBox*>("Combo1")->setCurrentText("MAR");
+    window_->findChild<QComboBox*>("Combo2")->setCurrentText("2007");
+    server_->execute("lock tables cdr.mar07 write");
+    QSignalSpy finished(running.data(), &mdiSPL::runFinished);
+    auto* go = running->findChild<QPushButton*>("cmdGo");
+    go->click();
+    ASSERT_TRUE(running->running());
+
+    main.ShowForm(QStringLiteral("mdiAbout"));
+    EXPECT_FALSE(running->isVisible());
+    EXPECT_EQ(main.ShowForm(QStringLiteral("mdiSPL")), running.data());
+    EXPECT_TRUE(running->isVisible());
+    EXPECT_EQ(go->text(), "Stop");
+    go->click();
+    const bool ended = finished.wait(20000);
+    server_->execute("unlock tables");
+    ASSERT_TRUE(ended) << "Stop ends the statement that waits";
+    EXPECT_EQ(messages_.texts(), QStringList({"Task cancelled by User"}));
+    EXPECT_EQ(messages_.messages.back().title, "Tevra") << "shown again, the window needs no naming";
+    QTest::qWait(50);
+    EXPECT_FALSE(running.isNull()) << "taken back, the window stays after its run";
 }
 
 }  // namespace
