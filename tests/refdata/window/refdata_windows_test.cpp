@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,13 @@ TEST_F(RefdataWindowsTest, UpdateCugRunsOffTheWindowThreadAndSaysHowManyMembers)
     tevra::ui::mdiUpdateCUG window(QDate(2009, 3, 15));
     window.show();
     EXPECT_EQ(child<QDateEdit>(window, "dtp1")->text(), "Mar-2009");
+    // The month box takes a typed month as well as the arrow keys.
+    auto* month = child<QDateEdit>(window, "dtp1");
+    QTest::keyClicks(month, "01");
+    EXPECT_EQ(month->text(), "Jan-2009");
+    month->setCurrentSection(QDateTimeEdit::MonthSection);
+    QTest::keyClicks(month, "Mar");
+    EXPECT_EQ(month->text(), "Mar-2009");
     EXPECT_TRUE(child<QCheckBox>(window, "chkKeep")->isChecked());
     EXPECT_EQ(child<QLineEdit>(window, "txtPwd")->echoMode(), QLineEdit::Password);
     auto* bar = child<QProgressBar>(window, "ProgressBar1");
