@@ -233,11 +233,8 @@ TEST_F(MkcdrWindowTest, StopAndHideWhileAStatementRuns) {
 // Unloaded by another window during its run, the CDR Table Maker opened again is the
 // one whose run goes on; put away, its closing message names it.
 TEST_F(MkcdrWindowTest, OpenedAgainDuringItsRunItShowsThatRun) {
-    tevra::ui::MainWindow main;
-    main.setEndProgram([] {});
-    tevra::session().setConnected(true);
-    main.resize(1280, 800);
-    main.show();
+    auto shown = tevra::test::shownMainWindow(true);
+    tevra::ui::MainWindow& main = *shown;
     window_ = qobject_cast<mdiMKCDR*>(main.ShowForm(QStringLiteral("mdiMKCDR")));
     ASSERT_NE(window_, nullptr);
     QPointer<mdiMKCDR> running = window_;
@@ -246,6 +243,13 @@ TEST_F(MkcdrWindowTest, OpenedAgainDuringItsRunItShowsThatRun) {
     QSignalSpy finished(running.data(), &mdiMKCDR::runFinished);
     cmdGo()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return status(1) == "Executing"; }, 20000));
+    // Its statement waits on the server for the lock.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return value("select count(*) from information_schema.processlist "
+                         "where state like '%lock%' and info like '%raw.raw%'") == "1";
+        },
+        10000));
 
     main.ShowForm(QStringLiteral("mdiSPL"));
     EXPECT_FALSE(running->isVisible());

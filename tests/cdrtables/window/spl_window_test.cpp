@@ -121,11 +121,8 @@ TEST_F(SplWindowTest, MonthWithoutItsTableEndsWithTheTablesMessage) {
 // Unloaded by another window while its run waits on the server, the reporter opened
 // again is the one whose run goes on, and its Stop still ends that run.
 TEST_F(SplWindowTest, OpenedAgainDuringItsRunItShowsThatRun) {
-    tevra::ui::MainWindow main;
-    main.setEndProgram([] {});
-    tevra::session().setConnected(true);
-    main.resize(1280, 800);
-    main.show();
+    auto shown = tevra::test::shownMainWindow(true);
+    tevra::ui::MainWindow& main = *shown;
     window_ = qobject_cast<mdiSPL*>(main.ShowForm(QStringLiteral("mdiSPL")));
     ASSERT_NE(window_, nullptr);
     QPointer<mdiSPL> running = window_;
@@ -136,6 +133,13 @@ TEST_F(SplWindowTest, OpenedAgainDuringItsRunItShowsThatRun) {
     auto* go = running->findChild<QPushButton*>("cmdGo");
     go->click();
     ASSERT_TRUE(running->running());
+    // The run's table check waits on the server for the lock.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return value("select count(*) from information_schema.processlist "
+                         "where info = 'select count(*) from cdr.mar07'") == "1";
+        },
+        10000));
 
     main.ShowForm(QStringLiteral("mdiAbout"));
     EXPECT_FALSE(running->isVisible());

@@ -3,6 +3,7 @@
 
 #include "extraction/window/morvil_window.h"
 #include "app/window/main_window.h"
+#include "support/window/window_test.h"
 #include "platform/work_folder.h"
 #include "ui/message_box.h"
 #include "ui/show_file.h"
@@ -381,10 +382,8 @@ TEST_F(MorvilRunningTest, HiddenOrUnloadedWindowFinishesItsRunThenGoes) {
 // Hidden with X and then unloaded by another window during its run, the oven opened
 // again is the one whose run goes on, with its files, its progress and its Stop.
 TEST_F(MorvilRunningTest, OpenedAgainDuringItsRunItShowsThatRun) {
-    tevra::ui::MainWindow main;
-    main.setEndProgram([] {});
-    main.resize(1280, 800);
-    main.show();
+    auto shown = tevra::test::shownMainWindow(false);
+    tevra::ui::MainWindow& main = *shown;
     delete window_.data();
     window_ = qobject_cast<mdiMorvil*>(main.ShowForm(QStringLiteral("mdiMorvil")));
     ASSERT_NE(window_, nullptr);
