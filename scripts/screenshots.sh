@@ -61,6 +61,7 @@ takeAll() {
   signedIn mdiUpdateCUG update-cug.png
   signedIn mdiUpFil update-filter.png
   signedIn mdiChkDB check-tables.png
+  signedIn mdiAudit month-audit.png JAN 2009 NGPE 14
 }
 
 mapfile -t files < <(find "$work/sample" -type f | sort)

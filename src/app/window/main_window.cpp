@@ -152,6 +152,7 @@ void MainWindow::buildMenus() {
     addEntry(menTools_, "menSel", "&Select CDR", &MainWindow::menSel_Click);
     addEntry(menTools_, "menCDR", "&Make CDR Table", &MainWindow::menCDR_Click);
     addEntry(menTools_, "menSPL", "Sp&ecial Services Report", &MainWindow::menSPL_Click);
+    addEntry(menTools_, "menAudit", "Month &Audit", &MainWindow::menAudit_Click);
     addEntry(menTools_, "menQ", "&Query", &MainWindow::menQ_Click);
     addSeparator(menTools_, "menDash6");
     addEntry(menTools_, "menUpCUG", "&Update CUG Tables", &MainWindow::menUpCUG_Click);
@@ -432,6 +433,7 @@ void MainWindow::menExport_Click() { ShowForm(QStringLiteral("mdiET")); }
 void MainWindow::menSel_Click() { ShowForm(QStringLiteral("mdiCDRSEL")); }
 void MainWindow::menCDR_Click() { ShowForm(QStringLiteral("mdiMKCDR")); }
 void MainWindow::menSPL_Click() { ShowForm(QStringLiteral("mdiSPL")); }
+void MainWindow::menAudit_Click() { ShowForm(QStringLiteral("mdiAudit")); }
 void MainWindow::menQ_Click() { ShowForm(QStringLiteral("mdiQ")); }
 void MainWindow::menUpCUG_Click() { ShowForm(QStringLiteral("mdiUpdateCUG")); }
 void MainWindow::menUpFil_Click() { ShowForm(QStringLiteral("mdiUpFil")); }

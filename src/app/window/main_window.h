@@ -99,6 +99,7 @@ private:
     void menSel_Click();
     void menCDR_Click();
     void menSPL_Click();
+    void menAudit_Click();
     void menQ_Click();
     void menUpCUG_Click();
     void menUpFil_Click();

@@ -1,5 +1,7 @@
 #include "cdrtables/window/mkcdr_window.h"
 
+#include "cdrtables/window/chosen_period.h"
+
 #include "platform/settings.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
@@ -50,6 +52,10 @@ void mdiMKCDR::buildChoices() {
 
 void mdiMKCDR::Load(const Clock& clock) {
     loadTasks(cdrTableTasks(), clock());
+    rememberChosenPeriod(period());
+    for (const char* list : {"Combo1", "Combo2"})
+        connect(findChild<QComboBox*>(list), &QComboBox::currentTextChanged, this,
+                [this] { rememberChosenPeriod(period()); });
     for (const std::string& item : dumpChoiceItems())
         comDump->addItem(QString::fromStdString(item));
     comDump->setCurrentIndex(0);

@@ -251,6 +251,34 @@ TEST_F(MorvilWindowTest, DeleteRemovesSelectedRowsAndShiftDeleteClears) {
     EXPECT_EQ(rows(), 0);
 }
 
+// The ledger lives in the work folder: a copy under another name is named after the
+// first run's file, and with "Skip Files Extracted Before" ticked it is left out.
+TEST_F(MorvilWindowTest, AFileExtractedBeforeIsListedOnceAndSkippedWhenTheBoxIsTicked) {
+    const QString first = fiveEssFile("first.dat", 3);
+    drop({first});
+    extract();
+    EXPECT_EQ(reports(), QStringList({"3 Records Written"}));
+    const QString again = dir_.filePath("again.dat");
+    ASSERT_TRUE(QFile::copy(first, again));
+    pressDelete(Qt::ShiftModifier);
+    drop({again});
+    auto* skip = window_->findChild<QCheckBox*>("chkSkipExtracted");
+    ASSERT_NE(skip, nullptr);
+    EXPECT_EQ(skip->text(), "Skip Files Extracted Before");
+    EXPECT_FALSE(skip->isChecked());
+    extract();
+    EXPECT_EQ(reports(), QStringList({"3 Records Written", "3 Records Written"}));
+    int lists = 0;
+    for (const Shown& m : desk_.shown)
+        lists += m.text.startsWith("The following files were extracted before") &&
+                 m.text.contains(again + "  (as " + first + " on ");
+    EXPECT_EQ(lists, 1);
+    skip->setChecked(true);
+    extract();
+    EXPECT_EQ(reports().last(), "0 Records Written");
+    EXPECT_TRUE(logText().contains("File " + again + " Skipped  -  Extracted Before as " + first));
+}
+
 TEST_F(MorvilWindowTest, ExtractWithAnEmptyListDoesNothing) {
     command1()->click();
     EXPECT_FALSE(window_->running());
