@@ -230,7 +230,19 @@ ToolWindow* MainWindow::ShowForm(const QString& name) {
     if (!toolWindowNames().contains(name))
         return nullptr;
     unloadCurrent();
+    if (ToolWindow* kept = windowStillRunning(name))
+        return showWindow(kept);
     return showWindow(createToolWindow(name, *this));
+}
+
+// A window put away during its run stays in the workspace, hidden, until the run ends.
+ToolWindow* MainWindow::windowStillRunning(const QString& name) const {
+    for (QMdiSubWindow* frame : workspace_->subWindowList()) {
+        auto* window = qobject_cast<ToolWindow*>(frame->widget());
+        if (window != nullptr && window->objectName() == name && window->takeBack())
+            return window;
+    }
+    return nullptr;
 }
 
 ToolWindow* MainWindow::ShowForm(ToolWindow* window) {
@@ -240,11 +252,14 @@ ToolWindow* MainWindow::ShowForm(ToolWindow* window) {
 
 ToolWindow* MainWindow::showWindow(ToolWindow* window) {
     const QString name = window->objectName();
-    const QSize wanted = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
-    const QSize size = fittedSize(*window, wanted, workspaceRoom());
-    QMdiSubWindow* frame = workspace_->addSubWindow(window, Qt::FramelessWindowHint);
-    frame->setObjectName(name + QStringLiteral("Frame"));
-    frame->resize(size);
+    auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    if (frame == nullptr) {
+        const QSize wanted = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+        const QSize size = fittedSize(*window, wanted, workspaceRoom());
+        frame = workspace_->addSubWindow(window, Qt::FramelessWindowHint);
+        frame->setObjectName(name + QStringLiteral("Frame"));
+        frame->resize(size);
+    }
     current_ = window;
     currentFrame_ = frame;
     if (opensMaximised(name)) {
@@ -266,7 +281,10 @@ void MainWindow::unloadCurrent() {
     currentFrame_ = nullptr;
     if (frame.isNull())
         return;
-    frame->hide();
+    if (window.isNull())
+        frame->hide();
+    else
+        window->putAway();
     if (window.isNull() || window->unloadWindow()) {
         frame->deleteLater();
         return;

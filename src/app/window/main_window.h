@@ -77,6 +77,7 @@ private:
     QAction* addEntry(QMenu* menu, const char* name, const char* caption, void (MainWindow::*handler)());
     void addSeparator(QMenu* menu, const char* name);
     void unloadCurrent();
+    ToolWindow* windowStillRunning(const QString& name) const;
     QSize workspaceRoom() const;
     ToolWindow* showWindow(ToolWindow* window);
     void onToolbarClick(QAction* button);

@@ -2,7 +2,6 @@
 
 #include "cdrtables/window/chosen_period.h"
 
-#include "platform/window/desktop_viewer.h"
 #include "platform/settings.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
@@ -80,7 +79,8 @@ CdrTableOptions mdiMKCDR::runOptions() const {
     options.dumpFilteredOnly = chkFilterDump->isChecked();
     options.workDir = workFolder().string();
     options.dumpDir = dumpFolderSetting();
-    options.openWorkbook = desktopViewerEnabled();
+    // The window shows the CUG report, or says where it is when nothing can show it.
+    options.openWorkbook = true;
     return options;
 }
 

@@ -33,6 +33,7 @@ public:
     void Import();
     bool importing() const { return run_.running(); }
     bool unloadWindow() override { return run_.unloadWhenDone(); }
+    bool takeBack() override { return run_.keepWhenDone(); }
 
     // The dialog behind ">>" (tests answer it); it returns the empty text on cancel.
     void setFileChooser(std::function<QString()> chooser) { chooseFile_ = std::move(chooser); }

@@ -3,9 +3,9 @@
 #include "extraction/file_type.h"
 #include "extraction/window/file_list_model.h"
 #include "extraction/window/file_list_view.h"
-#include "platform/window/desktop_viewer.h"
 #include "platform/work_folder.h"
 #include "ui/message_box.h"
+#include "ui/show_file.h"
 #include "ui/status_panels.h"
 
 #include <QAction>
@@ -371,7 +371,7 @@ void mdiMorvil::onRunFinished() {
 
 void mdiMorvil::viewLog() {
     if (!running())
-        openInDesktopViewer(workPath("morvil.log").string());
+        showFileOrSayWhere(this, workPath("morvil.log").string(), QStringLiteral("The log file"));
 }
 
 }  // namespace tevra::ui

@@ -86,7 +86,7 @@ TEST_F(ImportExportWindowTest, ListsOpenOnTheCurrentTableAndFollowThePicks) {
     EXPECT_EQ(items(window.chooser().tableList()), (QStringList{"another", kTable}));
     EXPECT_EQ(window.chooser().tableList()->currentText(), kTable);
     EXPECT_EQ(fieldTexts(window.fields()), (QStringList{"calling", "code", "units", "day"}));
-    EXPECT_EQ(window.pathBox()->text(), "c:\\dataexport.txt");
+    EXPECT_EQ(window.pathBox()->text(), work_.filePath("dataexport.txt")) << "the real path of the export file";
 
     session().currentTable.clear();
     mdiITF import;
