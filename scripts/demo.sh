@@ -67,6 +67,9 @@ rm -rf "$work/refdata"
 # The demo owns this private server: each run starts the month afresh.
 tv query "drop table if exists cdr.$table" >/dev/null
 tv query "drop table if exists raw.rawnew" >/dev/null
+# The import's ledger too: the demo loads its own output afresh each time (the next
+# import creates the ledger again).
+tv query "drop table if exists cdrhome.raw_imports" >/dev/null
 rm -f "$dump/$table.cdr" "$dump/${table}_mon.cdr" "$dump/${table}_bi.cdr"
 for t in exg levels; do
   tv query "delete from cdrhome.$t" >/dev/null
