@@ -130,4 +130,20 @@ TEST_F(AuditWindowTest, AnAuditDrawsTheExchangesAndAClickedFlaggedDayListsItsCal
     EXPECT_EQ(window_->findChild<QLabel*>("lblCalls")->text(), "Calls of EXA on 2007-03-03: 6");
 }
 
+// Stop pressed at once: the audit ends at its next statement and shows nothing of it.
+TEST_F(AuditWindowTest, StopEndsTheAuditAndSaysSo) {
+    open();
+    window_->findChild<QComboBox*>("Combo1")->setCurrentText("MAR");
+    window_->findChild<QComboBox*>("Combo2")->setCurrentText("2007");
+    QSignalSpy finished(window_.data(), &mdiAudit::runFinished);
+    auto* command = window_->findChild<QPushButton*>("cmdGo");
+    command->click();
+    command->click();
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_EQ(window_->findChild<QLabel*>("lblSummary")->text(), "The month audit was stopped.");
+    EXPECT_FALSE(window_->audit().has_value());
+    EXPECT_EQ(command->text(), "Audit");
+    EXPECT_TRUE(messages_.texts().isEmpty());
+}
+
 }  // namespace
