@@ -86,7 +86,15 @@ std::string folderLac(std::string_view path, bool lacFromFolder) {
     std::string_view folder = path.substr(start, last - start);
     if (folder.empty() || folder.front() != '4')
         return {};
-    return std::string(folder);
+    // A folder "4221,old" gives the area code 4221: a comma or a line end there would
+    // split every calling number of the file into two fields.
+    return std::string(folder.substr(0, lineBreakerAt(folder)));
+}
+
+int daysInYear(int year) { return year % 4 == 0 ? 366 : 365; }
+
+bool isCalendarDate(int year, int month, int day) {
+    return month >= 1 && month <= 12 && day >= 1 && day <= monthLength(year, month);
 }
 
 void appendDecimal(std::string& out, int64_t value) {

@@ -79,8 +79,41 @@ MonthDay dayOfYearDate(int year, int dayOfYear);
 // HHMMSS as seconds, each pair read with leadingNumber; a pair with a fraction (".5")
 // keeps it, like every number read from record text.
 double hhmmssSeconds(std::string_view text);
-// The area code taken from the name of the file's folder, or empty.
+// The area code taken from the name of the file's folder, or empty. A folder name is
+// taken up to its first byte that would break the output line (lineBreakerAt).
 std::string folderLac(std::string_view path, bool lacFromFolder);
+
+// No field of an ExtractedRecord may hold a byte that breaks the line apart: the comma
+// between fields, the CR and LF that end a line, or the backslash that the import reads
+// as an escape ("\," joins two fields, "\N" is NULL). Binary families give only digits
+// and letters; these guard the texts taken from files, names and options.
+inline bool breaksLine(char c) { return c == ',' || c == '\r' || c == '\n' || c == '\\'; }
+// The position of the first such byte, or npos.
+inline std::size_t lineBreakerAt(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (breaksLine(text[i]))
+            return i;
+    return std::string_view::npos;
+}
+
+// Calendar checks by the exchanges' rule, the one dayOfYearDate follows: every year
+// divisible by 4 is a leap year.
+int daysInYear(int year);
+bool isCalendarDate(int year, int month, int day);
+inline bool isTimeOfDay(unsigned hour, unsigned minute, unsigned second) {
+    return hour < 24 && minute < 60 && second < 60;
+}
+// Whether every nibble of the bytes is a decimal digit, as packed dates and times must be.
+inline bool isPackedDecimal(const unsigned char* buffer, std::size_t first, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        unsigned char byte = buffer[first - 1 + i];
+        if ((byte >> 4) > 9 || (byte & 0x0F) > 9)
+            return false;
+    }
+    return true;
+}
+// The value of one packed decimal byte (0x59 gives 59).
+inline unsigned packedByteValue(unsigned char byte) { return (byte >> 4) * 10u + (byte & 0x0Fu); }
 
 // Decimal text of a number, appended without streams or locales.
 void appendDecimal(std::string& out, int64_t value);

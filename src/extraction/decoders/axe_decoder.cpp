@@ -49,21 +49,30 @@ std::string_view withoutTrailingF(std::string_view number) {
     return number;
 }
 
-void buildLine(std::string& line, std::string_view record, const AxeColumns& c) {
-    line.clear();
-    appendDateTime(line, record, c.when);
-    line += ',';
-    line += trimSpaces(columnText(record, c.calling, 15));
-    line += ',';
-    line += withoutTrailingF(trimSpaces(columnText(record, c.called, 15)));
-    line += ',';
+// Date and time 18, calling and called 15 each, two numbers and five commas.
+constexpr std::size_t kLongestLine = 18 + 2 * 15 + 2 * kLongestNumber + 5;
+
+// Writes the record's line. The date, time and numbers are copied as they stand, so a
+// record whose copied characters hold a comma, a line end or a backslash is damaged: it
+// would split the line or its fields, so it is not written (false) but counted.
+bool writeLine(ExtractionRun& run, std::string_view record, const AxeColumns& c) {
+    std::string_view calling = trimSpaces(columnText(record, c.calling, 15));
+    std::string_view called = withoutTrailingF(trimSpaces(columnText(record, c.called, 15)));
+    if (dateTimeBreaksLine(record, c.when) || lineBreakerAt(calling) != std::string_view::npos ||
+        lineBreakerAt(called) != std::string_view::npos)
+        return false;
+    char* p = putDateTime(run.beginRecord(kLongestLine), record, c.when);
+    *p++ = ',';
+    p = putText(p, calling);
+    *p++ = ',';
+    p = putText(p, called);
+    *p++ = ',';
     std::string_view duration = columnText(record, c.duration, 6);
-    if (c.durationIsHhmmss)
-        appendNumber(line, hhmmssSeconds(duration));
-    else
-        appendNumber(line, leadingNumber(duration));
-    line += ',';
-    appendNumber(line, leadingNumber(columnText(record, c.units, 6)));
+    p = putNumber(p, c.durationIsHhmmss ? hhmmssSeconds(duration) : leadingNumber(duration));
+    *p++ = ',';
+    p = putNumber(p, leadingNumber(columnText(record, c.units, 6)));
+    run.endRecord(p);
+    return true;
 }
 
 // The length of the record at block position p; 0 ends the records of the block.
@@ -86,8 +95,12 @@ class AxeFileDecoder {
 public:
     AxeFileDecoder(const std::string& path, ExtractionRun& run) : path_(path), run_(run) {}
 
-    // Returns the number of lines written.
-    int decode() {
+    struct Counts {
+        int written = 0;
+        int invalid = 0;
+    };
+
+    Counts decode() {
         BlockReader file(path_);
         std::size_t size = file.size();
         std::size_t progressDivisor = std::max<std::size_t>(1, size / 100);
@@ -101,7 +114,7 @@ public:
                 run_.setProgressValue(static_cast<int>(blockPosition / progressDivisor));
             run_.pumpEvents();
         }
-        return written_;
+        return counts_;
     }
 
 private:
@@ -116,9 +129,10 @@ private:
                 columns_ = chooseLayout(record);
                 layoutChosen_ = true;
             }
-            buildLine(line_, record, columns_);
-            run_.writeRecord(line_);
-            ++written_;
+            if (writeLine(run_, record, columns_))
+                ++counts_.written;
+            else
+                ++counts_.invalid;
             p += length;
         }
     }
@@ -127,8 +141,7 @@ private:
     ExtractionRun& run_;
     AxeColumns columns_ = layoutA(1);
     bool layoutChosen_ = false;
-    int written_ = 0;
-    std::string line_;
+    Counts counts_;
 };
 
 }  // namespace
@@ -136,17 +149,19 @@ private:
 // Every record is written; the file is not cut short by a stop, which takes effect
 // after it.
 void decodeAxeFile(const std::string& path, ExtractionRun& run) {
-    int written = 0;
+    AxeFileDecoder::Counts counts;
     try {
-        written = AxeFileDecoder(path, run).decode();
+        counts = AxeFileDecoder(path, run).decode();
     } catch (const std::exception& error) {
         run.reportFileError(error);
         run.setProgressValue(0);
         return;
     }
     run.setProgressValue(100);
-    run.addWritten(written);
-    run.writeOvenLog(std::to_string(written) + " Records Written from AXE File " + path);
+    run.addWritten(counts.written);
+    if (counts.invalid > 0)
+        run.writeOvenLog(std::to_string(counts.invalid) + " Invalid Records Skipped from AXE File " + path);
+    run.writeOvenLog(std::to_string(counts.written) + " Records Written from AXE File " + path);
     run.setProgressValue(0);
 }
 

@@ -90,6 +90,7 @@ public:
           file_(path) {
         for (int field = Date; field <= Units; ++field)
             fields_[field].assign(memory_[field]);
+        dateTimeValid_ = isRealDateTime(memory_[Date], memory_[Time]);
         std::size_t divisor = file_.size() / static_cast<std::size_t>(run.progressMaximum());
         progressDivisor_ = divisor < 1 ? 1 : divisor;
     }
@@ -105,6 +106,11 @@ public:
         if (transitSkipped_ > 0) {
             appendDecimal(count, transitSkipped_);
             run_.writeOvenLog(count + "\tTransit Records Skipped");
+            count.clear();
+        }
+        if (invalidSkipped_ > 0) {
+            appendDecimal(count, invalidSkipped_);
+            run_.writeOvenLog(count + "\tInvalid Records Skipped from EWSD File " + path_);
             count.clear();
         }
         appendDecimal(count, written_);
@@ -272,7 +278,31 @@ private:
         p = putTwoDigits(p, at(walk + 6));
         time.length = static_cast<std::size_t>(p - time.text);
         putValue(fields_[Duration], littleEndianValue(record_, walk + 8, 3));
+        dateTimeValid_ = isRealDateTime(at(walk + 1) % 100, at(walk + 2) % 100, at(walk + 3) % 100,
+                                        at(walk + 4) % 100, at(walk + 5) % 100, at(walk + 6) % 100);
         return walk + 11;
+    }
+
+    // The date and time as written (a value of 100 or more keeps its last two digits)
+    // must be a real one; a record that carries another is skipped and counted.
+    static bool isRealDateTime(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute,
+                               unsigned second) {
+        return isCalendarDate(2000 + static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)) &&
+               isTimeOfDay(hour, minute, second);
+    }
+    // The same of the texts a file inherits ("2009/01/31", "10:20:30"); without a time
+    // the record is not finished, so only a time makes the pair matter.
+    static bool isRealDateTime(std::string_view date, std::string_view time) {
+        auto pair = [](std::string_view text, std::size_t at) {
+            bool digits = at + 2 <= text.size() && text[at] >= '0' && text[at] <= '9' && text[at + 1] >= '0' &&
+                          text[at + 1] <= '9';
+            return digits ? static_cast<unsigned>((text[at] - '0') * 10 + (text[at + 1] - '0')) : 100u;
+        };
+        if (time.empty())
+            return true;
+        bool shaped = date.size() == 10 && time.size() == 8;
+        return shaped &&
+               isRealDateTime(pair(date, 2), pair(date, 5), pair(date, 8), pair(time, 0), pair(time, 3), pair(time, 6));
     }
 
     static void putValue(FieldText& field, uint32_t value) {
@@ -319,10 +349,14 @@ private:
         return next;
     }
 
+    // A record whose date or time cannot be real is no call: it is skipped and counted,
+    // and its fields are emptied like those of a written record.
     void finishRecord() {
         if (fields_[Time].empty())
             return;
-        if (transit_ < kTransitLimit && run_.transitFilter()) {
+        if (!dateTimeValid_) {
+            ++invalidSkipped_;
+        } else if (transit_ < kTransitLimit && run_.transitFilter()) {
             ++transitSkipped_;
         } else {
             ++written_;
@@ -346,7 +380,8 @@ private:
     }
 
     // The fields hold only digits, hexadecimal letters and the date and time separators,
-    // so the trimming of the line's fields never has a space to remove.
+    // so the trimming of the line's fields never has a space to remove, and no field can
+    // hold a comma or a line end.
     void writeLine() {
         std::size_t length = 5 + 6 * FieldText::kPiece;
         for (int field = Date; field <= Units; ++field)
@@ -383,6 +418,9 @@ private:
     FieldText scratch_;
     int32_t written_ = 0;
     int32_t transitSkipped_ = 0;
+    int32_t invalidSkipped_ = 0;
+    // Whether the date and time of the last package 100 are a real date and time.
+    bool dateTimeValid_ = true;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -32,29 +33,48 @@ struct DateTimeColumns {
     std::size_t year, month, day, hour, minute, second;
 };
 
-// "20" + year + "-" + month + "-" + day + "," + hour + ":" + minute + ":" + second, each
-// two characters copied from the record as they stand.
-inline void appendDateTime(std::string& line, std::string_view record, const DateTimeColumns& at) {
-    line += "20";
-    line += columnText(record, at.year, 2);
-    line += '-';
-    line += columnText(record, at.month, 2);
-    line += '-';
-    line += columnText(record, at.day, 2);
-    line += ',';
-    line += columnText(record, at.hour, 2);
-    line += ':';
-    line += columnText(record, at.minute, 2);
-    line += ':';
-    line += columnText(record, at.second, 2);
+inline char* putText(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
+
+// "20" + year + "-" + month + "-" + day + "," + hour + ":" + minute + ":" + second, each
+// two characters copied from the record as they stand. At most 18 characters.
+inline char* putDateTime(char* out, std::string_view record, const DateTimeColumns& at) {
+    *out++ = '2';
+    *out++ = '0';
+    out = putText(out, columnText(record, at.year, 2));
+    *out++ = '-';
+    out = putText(out, columnText(record, at.month, 2));
+    *out++ = '-';
+    out = putText(out, columnText(record, at.day, 2));
+    *out++ = ',';
+    out = putText(out, columnText(record, at.hour, 2));
+    *out++ = ':';
+    out = putText(out, columnText(record, at.minute, 2));
+    *out++ = ':';
+    return putText(out, columnText(record, at.second, 2));
+}
+
+// Whether a date or time column holds a byte that would break the line (breaksLine).
+inline bool dateTimeBreaksLine(std::string_view record, const DateTimeColumns& at) {
+    for (std::size_t column : {at.year, at.month, at.day, at.hour, at.minute, at.second})
+        if (lineBreakerAt(columnText(record, column, 2)) != std::string_view::npos)
+            return true;
+    return false;
+}
+
+// The longest text putNumber writes for a number read from six record characters: a
+// sign and 15 significant digits with their point.
+constexpr std::size_t kLongestNumber = 17;
 
 // A number read from record characters, as decimal text: whole values without a point,
 // others with at most 15 significant digits and no trailing zeros (0.5, -12.25).
-inline void appendNumber(std::string& out, double value) {
+inline char* putNumber(char* out, double value) {
     if (value == std::trunc(value) && std::fabs(value) < 1e15) {
-        appendDecimal(out, static_cast<int64_t>(value));
-        return;
+        if (value < 0)
+            *out++ = '-';
+        return putDecimal(out, static_cast<uint64_t>(std::fabs(value)));
     }
     int wholeDigits = 1;
     for (double magnitude = std::fabs(value); magnitude >= 10 && wholeDigits < 15; magnitude /= 10)
@@ -62,15 +82,20 @@ inline void appendNumber(std::string& out, double value) {
     char text[64];
     auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 15 - wholeDigits);
     if (error != std::errc()) {
-        out += '0';
-        return;
+        *out = '0';
+        return out + 1;
     }
     while (end[-1] == '0')
         --end;
     if (end[-1] == '.')
         --end;
     std::string_view digits(text, static_cast<std::size_t>(end - text));
-    out += digits == "-0" ? std::string_view("0") : digits;
+    return putText(out, digits == "-0" ? std::string_view("0") : digits);
+}
+
+inline void appendNumber(std::string& out, double value) {
+    char text[64];
+    out.append(text, putNumber(text, value));
 }
 
 }  // namespace tevra

@@ -314,6 +314,11 @@ void mdiMorvil::startRun(bool transitFilter) {
     options.cdotPrefix = Text2->text().toStdString();
     options.lacFromFolder = chkLAC->isChecked();
     options.transitFilter = transitFilter;
+    if (std::string problem = optionsProblem(options); !problem.empty()) {
+        extractionRunning.store(false);
+        messageBox(this, Icon::Critical, QString(), QString::fromStdString(problem));
+        return;
+    }
     try {
         ensureWorkFolder();
     } catch (const std::exception&) {
