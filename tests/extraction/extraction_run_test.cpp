@@ -99,12 +99,14 @@ TEST(ExtractionRun, OptionsOfOtherThanDigitsAreRefusedBeforeTheRun) {
     }
 }
 
-// A one-block E10B file with one record: the decoder pumps events once per block.
+// An E10B file of one record per block, of January 1 at 00:00: the decoder pumps events
+// once per block.
 Bytes e10bFile(int blocks) {
     Bytes data;
     for (int n = 0; n < blocks; ++n) {
         Bytes block(2048, 0);
         block[1] = static_cast<unsigned char>(n + 1);
+        block[9] = 0x01;
         data += block;
     }
     return data;
