@@ -34,6 +34,18 @@ void appendHexDigits(std::string& out, const unsigned char* buffer, std::size_t 
 }
 
 double leadingNumber(std::string_view text) {
+    // Record columns mostly hold digits and blanks only: their value is their digits.
+    uint64_t digits = 0;
+    std::size_t n = 0;
+    for (; n < text.size() && n < 15; ++n) {
+        char c = text[n];
+        if (isDigit(c))
+            digits = digits * 10 + static_cast<uint64_t>(c - '0');
+        else if (c != ' ')
+            break;
+    }
+    if (n == text.size())
+        return static_cast<double>(digits);
     std::size_t i = 0;
     auto skipBlanks = [&] {
         while (i < text.size() && isIgnoredBlank(text[i]))

@@ -96,6 +96,28 @@ inline std::size_t lineBreakerAt(std::string_view text) {
     return std::string_view::npos;
 }
 
+// Whether the text holds such a byte, eight bytes at a time: a byte equal to c is a zero
+// byte of x ^ c, which (v - 0x01...) & ~v & 0x80... finds in all eight at once.
+inline bool holdsLineBreaker(std::string_view text) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    auto holds = [](uint64_t x, unsigned char c) {
+        uint64_t v = x ^ (kOnes * c);
+        return ((v - kOnes) & ~v & kHighs) != 0;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t x;
+        std::memcpy(&x, text.data() + i, 8);
+        if (holds(x, ',') || holds(x, '\r') || holds(x, '\n') || holds(x, '\\'))
+            return true;
+    }
+    for (; i < text.size(); ++i)
+        if (breaksLine(text[i]))
+            return true;
+    return false;
+}
+
 // Calendar checks by the exchanges' rule, the one dayOfYearDate follows: every year
 // divisible by 4 is a leap year.
 int daysInYear(int year);

@@ -56,11 +56,12 @@ constexpr std::size_t kLongestLine = 18 + 2 * 15 + 2 * kLongestNumber + 5;
 // record whose copied characters hold a comma, a line end or a backslash is damaged: it
 // would split the line or its fields, so it is not written (false) but counted.
 bool writeLine(ExtractionRun& run, std::string_view record, const AxeColumns& c) {
-    std::string_view calling = trimSpaces(columnText(record, c.calling, 15));
-    std::string_view called = withoutTrailingF(trimSpaces(columnText(record, c.called, 15)));
-    if (dateTimeBreaksLine(record, c.when) || lineBreakerAt(calling) != std::string_view::npos ||
-        lineBreakerAt(called) != std::string_view::npos)
+    std::string_view calling = columnText(record, c.calling, 15);
+    std::string_view called = columnText(record, c.called, 15);
+    if (holdsLineBreaker(calling) || holdsLineBreaker(called) || dateTimeBreaksLine(record, c.when))
         return false;
+    calling = trimSpaces(calling);
+    called = withoutTrailingF(trimSpaces(called));
     char* p = putDateTime(run.beginRecord(kLongestLine), record, c.when);
     *p++ = ',';
     p = putText(p, calling);

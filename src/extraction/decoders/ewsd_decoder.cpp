@@ -4,6 +4,7 @@
 #include "extraction/decode_helpers.h"
 #include "platform/program.h"
 
+#include <bit>
 #include <cstring>
 
 namespace tevra {
@@ -51,36 +52,101 @@ constexpr std::array<PackageRule, 256> makePackageRules() {
 
 constexpr std::array<PackageRule, 256> kPackageRules = makePackageRules();
 
-// One working field held in place while a file is decoded: the longest text is the
-// calling number of a package 142 or 170 of 255 bytes, 500 hexadecimal digits.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// Characters placed in one 8-byte word at the place they take in memory: character i of
+// the word, and the two characters of a pair at i and i + 1.
+constexpr uint64_t charAt(unsigned char c, unsigned i) {
+    return kLittleEndian ? uint64_t{c} << (8 * i) : uint64_t{c} << (8 * (7 - i));
+}
+inline uint64_t pairAt(const char (&pair)[2], unsigned i) {
+    uint16_t both;
+    std::memcpy(&both, pair, 2);
+    return kLittleEndian ? uint64_t{both} << (8 * i) : uint64_t{both} << (8 * (6 - i));
+}
+
+// The two digits of a value below 100 at characters i and i + 1.
+inline uint64_t twoDigitsAt(unsigned value, unsigned i) { return pairAt(detail::kDigitPairs.decimal[value], i); }
+
+// The hexadecimal digits (upper case, high nibble first) of `count` bytes, at most 4, as
+// one word of 2 * count characters; `readable` bytes may be read from `bytes` (the word
+// is quicker to make from four bytes, of which only the first `count` count).
+inline uint64_t hexWord(const unsigned char* bytes, std::size_t count, std::size_t readable) {
+    if (kLittleEndian && readable >= 4) {
+        uint32_t four;
+        std::memcpy(&four, bytes, 4);
+        // Byte i into bits 16i to 16i+7, then its high nibble first, then each nibble to
+        // its digit: '0' + n, and 7 more from 10 on ('0' + 10 + 7 is 'A').
+        uint64_t x = four;
+        x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+        x = (x | x << 8) & 0x00FF00FF00FF00FFull;
+        uint64_t n = ((x >> 4) & 0x000F000F000F000Full) | ((x & 0x000F000F000F000Full) << 8);
+        return n + 0x3030303030303030ull + (((n + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull) * 7;
+    }
+    uint64_t word = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        word |= pairAt(detail::kDigitPairs.hex[bytes[i]], static_cast<unsigned>(2 * i));
+    return word;
+}
+
+// The decimal digits of a value below 100000000, without leading zeros, as one word.
+inline uint64_t decimalWord(uint32_t value, unsigned& digits) {
+    uint32_t high = value / 10000;
+    uint32_t low = value % 10000;
+    uint64_t word = twoDigitsAt(high / 100, 0) | twoDigitsAt(high % 100, 2) | twoDigitsAt(low / 100, 4) |
+                    twoDigitsAt(low % 100, 6);
+    digits = 1u + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000) + (value >= 100000) +
+             (value >= 1000000) + (value >= 10000000);
+    unsigned zeros = 8 - digits;
+    return kLittleEndian ? word >> (8 * zeros) : word << (8 * zeros);
+}
+
+// One working field held in place while a file is decoded. Its text is written and read
+// only in whole 8-byte words at the same places: a word copied into the line then comes
+// straight from the store that wrote it, while a copy of text written byte by byte waits
+// until those bytes have reached the cache, which cost a fifth of the decoder's time.
+// The longest text is the calling number of a package 142 or 170 of 255 bytes, 500
+// hexadecimal digits.
 struct FieldText {
-    char text[512];
+    static constexpr std::size_t kCapacity = 512;
+    uint64_t words[kCapacity / 8] = {};
     std::size_t length = 0;
 
     bool empty() const { return length == 0; }
     void clear() { length = 0; }
-    std::string_view view() const { return {text, length}; }
+    std::string_view view() const { return {reinterpret_cast<const char*>(words), length}; }
     void assign(std::string_view from) {
-        length = from.size() < sizeof text ? from.size() : sizeof text;
-        std::memcpy(text, from.data(), length);
+        length = from.size() < kCapacity ? from.size() : kCapacity;
+        std::memcpy(words, from.data(), length);
     }
     void assign(const FieldText& from) {
         length = from.length;
-        copyText(text, from.text, length);
+        for (std::size_t i = 0; i < wordsOf(length); ++i)
+            words[i] = from.words[i];
     }
-    // Writes the text at `out`; a short one as a whole piece of kPiece characters, which
-    // is quicker than a copy of exact length (the line has room for it).
+    // The hexadecimal digits of `count` bytes, of which the first `digits` characters
+    // count; `readable` (at least `count`) bytes lie in the record from `bytes`.
+    void setHex(const unsigned char* bytes, std::size_t count, std::size_t digits, std::size_t readable) {
+        for (std::size_t i = 0; i < count; i += 4)
+            words[i / 4] = hexWord(bytes + i, count - i < 4 ? count - i : 4, readable - i);
+        length = digits;
+    }
+    // A value of at most 8 digits (the three-byte values of the packages).
+    void setDecimal(uint32_t value) {
+        unsigned digits = 0;
+        words[0] = decimalWord(value, digits);
+        length = digits;
+    }
+    // Writes the text at `out`, whole words (the line has room for them): two words at
+    // least, which hold every field but long numbers.
     char* put(char* out) const {
-        copyText(out, text, length);
+        std::memcpy(out, &words[0], 8);
+        std::memcpy(out + 8, &words[1], 8);
+        for (std::size_t i = 2; i < wordsOf(length); ++i)
+            std::memcpy(out + 8 * i, &words[i], 8);
         return out + length;
     }
-    static void copyText(char* out, const char* from, std::size_t length) {
-        if (length <= kPiece)
-            std::memcpy(out, from, kPiece);
-        else
-            std::memcpy(out, from, length);
-    }
-    static constexpr std::size_t kPiece = 32;
+    static std::size_t wordsOf(std::size_t length) { return (length + 7) / 8; }
 };
 
 class EwsdDecoder {
@@ -196,8 +262,7 @@ private:
         std::size_t bytes = (digits + 1) / 2;
         if (!inside(pos + bytes))
             return 0;
-        putHexDigits(out.text, record_, pos + 1, bytes);
-        out.length = digits;
+        out.setHex(record_ + pos, bytes, digits, length_ - pos);
         return pos + 1 + bytes;
     }
 
@@ -209,10 +274,10 @@ private:
             return true;
         std::size_t walk = 9;
         if ((at(4) & 0x80) == 0) {
-            walk = readNumber(8, scratch_);
+            // Read straight into the field: readNumber changes nothing when it fails.
+            walk = readNumber(8, fields_[Calling]);
             if (walk == 0)
                 return true;
-            fields_[Calling].assign(scratch_);
         }
         while (walk < length_) {
             unsigned number = at(walk);
@@ -259,25 +324,19 @@ private:
         }
     }
 
+    // "20" + year + "/" + month + "/" + day and hours ":" minutes ":" seconds, two digits
+    // each; a value of 100 or more keeps its last two digits.
     std::size_t package100(std::size_t walk) {
         FieldText& date = fields_[Date];
-        char* p = date.text;
-        *p++ = '2';
-        *p++ = '0';
-        p = putTwoDigits(p, at(walk + 1));
-        *p++ = '/';
-        p = putTwoDigits(p, at(walk + 2));
-        *p++ = '/';
-        p = putTwoDigits(p, at(walk + 3));
-        date.length = static_cast<std::size_t>(p - date.text);
+        date.words[0] = charAt('2', 0) | charAt('0', 1) | twoDigitsAt(at(walk + 1) % 100, 2) | charAt('/', 4) |
+                        twoDigitsAt(at(walk + 2) % 100, 5) | charAt('/', 7);
+        date.words[1] = twoDigitsAt(at(walk + 3) % 100, 0);
+        date.length = 10;
         FieldText& time = fields_[Time];
-        p = putTwoDigits(time.text, at(walk + 4));
-        *p++ = ':';
-        p = putTwoDigits(p, at(walk + 5));
-        *p++ = ':';
-        p = putTwoDigits(p, at(walk + 6));
-        time.length = static_cast<std::size_t>(p - time.text);
-        putValue(fields_[Duration], littleEndianValue(record_, walk + 8, 3));
+        time.words[0] = twoDigitsAt(at(walk + 4) % 100, 0) | charAt(':', 2) | twoDigitsAt(at(walk + 5) % 100, 3) |
+                        charAt(':', 5) | twoDigitsAt(at(walk + 6) % 100, 6);
+        time.length = 8;
+        fields_[Duration].setDecimal(littleEndianValue(record_, walk + 8, 3));
         dateTimeValid_ = isRealDateTime(at(walk + 1) % 100, at(walk + 2) % 100, at(walk + 3) % 100,
                                         at(walk + 4) % 100, at(walk + 5) % 100, at(walk + 6) % 100);
         return walk + 11;
@@ -305,12 +364,8 @@ private:
                isRealDateTime(pair(date, 2), pair(date, 5), pair(date, 8), pair(time, 0), pair(time, 3), pair(time, 6));
     }
 
-    static void putValue(FieldText& field, uint32_t value) {
-        field.length = static_cast<std::size_t>(putDecimal(field.text, value) - field.text);
-    }
-
     std::size_t package103(std::size_t walk) {
-        putValue(fields_[Units], littleEndianValue(record_, walk + 1, 3));
+        fields_[Units].setDecimal(littleEndianValue(record_, walk + 1, 3));
         return walk + 4;
     }
 
@@ -322,9 +377,8 @@ private:
         if (e == 0 || !inside(walk + 4) || !inside(walk + e - 1))
             return 0;
         transit_ = at(walk + 4);
-        FieldText& calling = fields_[Calling];
-        calling.length = e >= 6 ? 2 * (e - 5) : 0;
-        putHexDigits(calling.text, record_, walk + 5, e >= 6 ? e - 5 : 0);
+        std::size_t bytes = e >= 6 ? e - 5 : 0;
+        fields_[Calling].setHex(record_ + walk + 4, bytes, 2 * bytes, length_ - (walk + 4));
         return walk + e;
     }
 
@@ -383,10 +437,9 @@ private:
     // so the trimming of the line's fields never has a space to remove, and no field can
     // hold a comma or a line end.
     void writeLine() {
-        std::size_t length = 5 + 6 * FieldText::kPiece;
-        for (int field = Date; field <= Units; ++field)
-            length += fields_[field].length;
-        char* p = fields_[Date].put(run_.beginRecord(length));
+        // Room for the longest fields, their commas and the words written past the last one.
+        constexpr std::size_t kLongestLine = 6 * FieldText::kCapacity + 5 + 16;
+        char* p = fields_[Date].put(run_.beginRecord(kLongestLine));
         for (int field = Time; field <= Units; ++field) {
             *p++ = ',';
             p = fields_[field].put(p);

@@ -29,12 +29,12 @@ constexpr std::size_t kLongestLine = 18 + 10 + 24 + 2 * kLongestNumber + 5;
 // Writes the record's line. The date, time and numbers are copied as they stand, so a
 // record whose copied characters hold a comma, a line end or a backslash is damaged: it
 // would split the line or its fields, so it is not written (false) but counted.
+// The copied columns are 10 to 55 in one piece (numbers, date, time), checked at once.
 bool writeLine(ExtractionRun& run, std::string_view record) {
+    if (holdsLineBreaker(columnText(record, 10, 46)))
+        return false;
     std::string_view calling = trimSpaces(columnText(record, 10, 10));
     std::string_view called = trimSpaces(columnText(record, 20, 24));
-    if (dateTimeBreaksLine(record, kWhen) || lineBreakerAt(calling) != std::string_view::npos ||
-        lineBreakerAt(called) != std::string_view::npos)
-        return false;
     char* p = putDateTime(run.beginRecord(kLongestLine), record, kWhen);
     *p++ = ',';
     p = putText(p, calling);

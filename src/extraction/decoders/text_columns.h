@@ -4,6 +4,7 @@
 
 #include "extraction/decode_helpers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -33,33 +34,43 @@ struct DateTimeColumns {
     std::size_t year, month, day, hour, minute, second;
 };
 
-inline char* putText(char* out, std::string_view text) {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
+// A text cut by the end of its record may be empty, with no data behind it.
+inline char* putText(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
 
 // "20" + year + "-" + month + "-" + day + "," + hour + ":" + minute + ":" + second, each
 // two characters copied from the record as they stand. At most 18 characters.
 inline char* putDateTime(char* out, std::string_view record, const DateTimeColumns& at) {
+    std::size_t last = std::max({at.year, at.month, at.day, at.hour, at.minute, at.second}) + 1;
+    // A record that holds every column (all but those cut by the end of a block) gives
+    // pairs of two characters.
+    auto pair = [&](std::size_t column) {
+        if (last <= record.size()) {
+            std::memcpy(out, record.data() + column - 1, 2);
+            out += 2;
+        } else {
+            out = putText(out, columnText(record, column, 2));
+        }
+    };
     *out++ = '2';
     *out++ = '0';
-    out = putText(out, columnText(record, at.year, 2));
+    pair(at.year);
     *out++ = '-';
-    out = putText(out, columnText(record, at.month, 2));
+    pair(at.month);
     *out++ = '-';
-    out = putText(out, columnText(record, at.day, 2));
+    pair(at.day);
     *out++ = ',';
-    out = putText(out, columnText(record, at.hour, 2));
+    pair(at.hour);
     *out++ = ':';
-    out = putText(out, columnText(record, at.minute, 2));
+    pair(at.minute);
     *out++ = ':';
-    return putText(out, columnText(record, at.second, 2));
+    pair(at.second);
+    return out;
 }
 
 // Whether a date or time column holds a byte that would break the line (breaksLine).
 inline bool dateTimeBreaksLine(std::string_view record, const DateTimeColumns& at) {
     for (std::size_t column : {at.year, at.month, at.day, at.hour, at.minute, at.second})
-        if (lineBreakerAt(columnText(record, column, 2)) != std::string_view::npos)
+        if (holdsLineBreaker(columnText(record, column, 2)))
             return true;
     return false;
 }
