@@ -119,11 +119,6 @@ struct FieldText {
         length = from.size() < kCapacity ? from.size() : kCapacity;
         std::memcpy(words, from.data(), length);
     }
-    void assign(const FieldText& from) {
-        length = from.length;
-        for (std::size_t i = 0; i < wordsOf(length); ++i)
-            words[i] = from.words[i];
-    }
     // The hexadecimal digits of `count` bytes, of which the first `digits` characters
     // count; `readable` (at least `count`) bytes lie in the record from `bytes`.
     void setHex(const unsigned char* bytes, std::size_t count, std::size_t digits, std::size_t readable) {
@@ -255,15 +250,19 @@ private:
     // Whether record positions up to `last` lie inside the record.
     bool inside(std::size_t last) const { return last <= length_; }
 
-    // Reads an EWSD number at record position pos into `out`; returns the position after
-    // it, or 0 when its digits reach past the end of the record.
+    // The position after the EWSD number at record position pos, or 0 when its digits
+    // reach past the end of the record.
+    std::size_t skipNumber(std::size_t pos) const {
+        std::size_t bytes = ((at(pos) & 0x1Fu) + 1) / 2;
+        return inside(pos + bytes) ? pos + 1 + bytes : 0;
+    }
+    // Reads the EWSD number at record position pos into `out`, which is left as it was
+    // when the number reaches past the end of the record; returns what skipNumber does.
     std::size_t readNumber(std::size_t pos, FieldText& out) {
-        std::size_t digits = at(pos) & 0x1F;
-        std::size_t bytes = (digits + 1) / 2;
-        if (!inside(pos + bytes))
-            return 0;
-        out.setHex(record_ + pos, bytes, digits, length_ - pos);
-        return pos + 1 + bytes;
+        std::size_t next = skipNumber(pos);
+        if (next != 0)
+            out.setHex(record_ + pos, next - pos - 1, at(pos) & 0x1Fu, length_ - pos);
+        return next;
     }
 
     // Walks the packages of the record; false when the file is given up.
@@ -385,21 +384,20 @@ private:
     std::size_t package168(std::size_t walk) {
         if (!inside(walk + 4))
             return 0;
-        std::size_t next = readNumber(walk + 4, scratch_);
-        if (next != 0 && fields_[Called].empty())
-            fields_[Called].assign(scratch_);
-        return next;
+        // A called number already taken is kept: the number is only stepped over.
+        return fields_[Called].empty() ? readNumber(walk + 4, fields_[Called]) : skipNumber(walk + 4);
     }
 
     std::size_t package172(std::size_t walk) {
         if (!inside(walk + 5))
             return 0;
-        std::size_t next = readNumber(walk + 5, scratch_);
+        std::size_t next = skipNumber(walk + 5);
         if (next == 0)
             return 0;
         transit_ = at(walk + 4);
-        if (scratch_.length == 10)
-            fields_[Calling].assign(scratch_);
+        // Only a number of ten digits is the calling number.
+        if ((at(walk + 5) & 0x1F) == 10)
+            readNumber(walk + 5, fields_[Calling]);
         return next;
     }
 
@@ -468,7 +466,6 @@ private:
     std::size_t nextRecord_ = 1;
     const unsigned char* record_ = nullptr;
     std::size_t length_ = 0;
-    FieldText scratch_;
     int32_t written_ = 0;
     int32_t transitSkipped_ = 0;
     int32_t invalidSkipped_ = 0;
