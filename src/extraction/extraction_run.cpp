@@ -318,7 +318,7 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
     if (files.empty())
         return true;
     if (std::string problem = optionsProblem(options_); !problem.empty()) {
-        view_.showMessage(ExtractionIcon::Critical, kProgramTitle, problem);
+        view_.showMessage(MessageIcon::Critical, kProgramTitle, problem);
         return false;
     }
     recordsWritten_ = 0;

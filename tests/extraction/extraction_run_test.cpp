@@ -93,7 +93,7 @@ TEST(ExtractionRun, OptionsOfOtherThanDigitsAreRefusedBeforeTheRun) {
         EXPECT_EQ(std::filesystem::exists(folder.path("morvil.log")), c.shown.empty());
         if (!c.shown.empty()) {
             ASSERT_EQ(view.messages.size(), 1u);
-            EXPECT_EQ(view.messages[0].icon, ExtractionIcon::Critical);
+            EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
             EXPECT_EQ(view.messages[0].text, c.shown);
         }
     }

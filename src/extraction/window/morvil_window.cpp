@@ -316,7 +316,7 @@ void mdiMorvil::startRun(bool transitFilter) {
     options.transitFilter = transitFilter;
     if (std::string problem = optionsProblem(options); !problem.empty()) {
         extractionRunning.store(false);
-        messageBox(this, Icon::Critical, QString(), QString::fromStdString(problem));
+        messageBox(this, MessageIcon::Critical, QString(), QString::fromStdString(problem));
         return;
     }
     try {

@@ -263,7 +263,7 @@ TEST_F(MorvilWindowTest, ACodePrefixOfOtherThanDigitsIsRefusedBeforeTheRun) {
     command1()->click();
     EXPECT_FALSE(window_->running());
     ASSERT_EQ(desk_.shown.size(), 1u);
-    EXPECT_EQ(desk_.shown[0].icon, Icon::Critical);
+    EXPECT_EQ(desk_.shown[0].icon, MessageIcon::Critical);
     EXPECT_TRUE(desk_.shown[0].text.contains("Code Prefix for CDOT")) << desk_.shown[0].text.toStdString();
     EXPECT_FALSE(QFile::exists(dir_.filePath("morvil.txt")));
     EXPECT_EQ(command1()->text(), "Extract Data");
