@@ -103,12 +103,6 @@ std::string folderLac(std::string_view path, bool lacFromFolder) {
     return std::string(folder.substr(0, lineBreakerAt(folder)));
 }
 
-int daysInYear(int year) { return year % 4 == 0 ? 366 : 365; }
-
-bool isCalendarDate(int year, int month, int day) {
-    return month >= 1 && month <= 12 && day >= 1 && day <= monthLength(year, month);
-}
-
 void appendDecimal(std::string& out, int64_t value) {
     char digits[21];
     char* p = digits;

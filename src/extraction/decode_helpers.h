@@ -120,8 +120,13 @@ inline bool holdsLineBreaker(std::string_view text) {
 
 // Calendar checks by the exchanges' rule, the one dayOfYearDate follows: every year
 // divisible by 4 is a leap year.
-int daysInYear(int year);
-bool isCalendarDate(int year, int month, int day);
+inline int daysInYear(int year) { return year % 4 == 0 ? 366 : 365; }
+inline bool isCalendarDate(int year, int month, int day) {
+    constexpr int kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1)
+        return false;
+    return day <= (month == 2 && year % 4 == 0 ? 29 : kMonthLengths[month - 1]);
+}
 inline bool isTimeOfDay(unsigned hour, unsigned minute, unsigned second) {
     return hour < 24 && minute < 60 && second < 60;
 }

@@ -21,8 +21,20 @@ constexpr int kTransitLimit = 31;
 
 enum class WalkEnd { Stopped, CutByFileEnd, ScanPassedEnd, GivenUp };
 
-// What a package does with the walk position.
-enum class PackageKind { Unsupported, Fixed, OwnLength, Decoded };
+// What a package does with the walk position; the decoded packages each have a kind of
+// their own, so that one dense switch dispatches every package.
+enum class PackageKind {
+    Unsupported,
+    Fixed,
+    OwnLength,
+    DateTime,           // 100
+    Called,             // 101
+    Units,              // 103
+    CallingWithLength,  // 142, 170
+    DigitCount,         // 146
+    CalledIfEmpty,      // 168
+    TenDigitCalling,    // 172
+};
 
 struct PackageRule {
     PackageKind kind = PackageKind::Unsupported;
@@ -45,8 +57,13 @@ constexpr std::array<PackageRule, 256> makePackageRules() {
     fixed(135, 5);
     for (int number : {112, 113, 119, 128, 134, 140, 141, 145, 150, 151, 152, 153, 154, 167, 171, 178, 186, 191})
         rules[number] = {PackageKind::OwnLength, static_cast<std::size_t>(number)};
-    for (int number : {100, 101, 103, 142, 146, 168, 170, 172})
-        rules[number] = {PackageKind::Decoded, 0};
+    rules[100] = {PackageKind::DateTime, 0};
+    rules[101] = {PackageKind::Called, 0};
+    rules[103] = {PackageKind::Units, 0};
+    rules[142] = rules[170] = {PackageKind::CallingWithLength, 0};
+    rules[146] = {PackageKind::DigitCount, 0};
+    rules[168] = {PackageKind::CalledIfEmpty, 0};
+    rules[172] = {PackageKind::TenDigitCalling, 0};
     return rules;
 }
 
@@ -104,7 +121,7 @@ inline uint64_t decimalWord(uint32_t value, unsigned& digits) {
 // One working field held in place while a file is decoded. Its text is written and read
 // only in whole 8-byte words at the same places: a word copied into the line then comes
 // straight from the store that wrote it, while a copy of text written byte by byte waits
-// until those bytes have reached the cache, which cost a fifth of the decoder's time.
+// until those bytes have reached the cache (the largest single cost in the profile).
 // The longest text is the calling number of a package 142 or 170 of 255 bytes, 500
 // hexadecimal digits.
 struct FieldText {
@@ -289,8 +306,8 @@ private:
             case PackageKind::OwnLength:
                 walk += rule.length;
                 break;
-            case PackageKind::Decoded:
-                walk = decodePackage(number, walk);
+            default:
+                walk = decodePackage(rule.kind, walk);
                 if (walk == 0)
                     return true;
                 break;
@@ -303,20 +320,19 @@ private:
     // package reaches past the end of the record.
     // A package cut by the end of its record ends the walk of that record, as a package
     // that steps past the end does: what was read before it stands and the record is finished.
-    std::size_t decodePackage(unsigned number, std::size_t walk) {
-        switch (number) {
-        case 100:
+    std::size_t decodePackage(PackageKind kind, std::size_t walk) {
+        switch (kind) {
+        case PackageKind::DateTime:
             return inside(walk + 10) ? package100(walk) : 0;
-        case 101:
+        case PackageKind::Called:
             return readNumber(walk + 1, fields_[Called]);
-        case 103:
+        case PackageKind::Units:
             return inside(walk + 3) ? package103(walk) : 0;
-        case 142:
-        case 170:
+        case PackageKind::CallingWithLength:
             return packageWithLength(walk);
-        case 146:
+        case PackageKind::DigitCount:
             return inside(walk + 6) ? walk + 7 + (at(walk + 6) + 1u) / 2 : 0;
-        case 168:
+        case PackageKind::CalledIfEmpty:
             return package168(walk);
         default:
             return package172(walk);
@@ -326,18 +342,19 @@ private:
     // "20" + year + "/" + month + "/" + day and hours ":" minutes ":" seconds, two digits
     // each; a value of 100 or more keeps its last two digits.
     std::size_t package100(std::size_t walk) {
+        unsigned year = at(walk + 1) % 100, month = at(walk + 2) % 100, day = at(walk + 3) % 100;
+        unsigned hour = at(walk + 4) % 100, minute = at(walk + 5) % 100, second = at(walk + 6) % 100;
         FieldText& date = fields_[Date];
-        date.words[0] = charAt('2', 0) | charAt('0', 1) | twoDigitsAt(at(walk + 1) % 100, 2) | charAt('/', 4) |
-                        twoDigitsAt(at(walk + 2) % 100, 5) | charAt('/', 7);
-        date.words[1] = twoDigitsAt(at(walk + 3) % 100, 0);
+        date.words[0] = charAt('2', 0) | charAt('0', 1) | twoDigitsAt(year, 2) | charAt('/', 4) |
+                        twoDigitsAt(month, 5) | charAt('/', 7);
+        date.words[1] = twoDigitsAt(day, 0);
         date.length = 10;
         FieldText& time = fields_[Time];
-        time.words[0] = twoDigitsAt(at(walk + 4) % 100, 0) | charAt(':', 2) | twoDigitsAt(at(walk + 5) % 100, 3) |
-                        charAt(':', 5) | twoDigitsAt(at(walk + 6) % 100, 6);
+        time.words[0] = twoDigitsAt(hour, 0) | charAt(':', 2) | twoDigitsAt(minute, 3) | charAt(':', 5) |
+                        twoDigitsAt(second, 6);
         time.length = 8;
         fields_[Duration].setDecimal(littleEndianValue(record_, walk + 8, 3));
-        dateTimeValid_ = isRealDateTime(at(walk + 1) % 100, at(walk + 2) % 100, at(walk + 3) % 100,
-                                        at(walk + 4) % 100, at(walk + 5) % 100, at(walk + 6) % 100);
+        dateTimeValid_ = isRealDateTime(year, month, day, hour, minute, second);
         return walk + 11;
     }
 
@@ -438,10 +455,16 @@ private:
         // Room for the longest fields, their commas and the words written past the last one.
         constexpr std::size_t kLongestLine = 6 * FieldText::kCapacity + 5 + 16;
         char* p = fields_[Date].put(run_.beginRecord(kLongestLine));
-        for (int field = Time; field <= Units; ++field) {
-            *p++ = ',';
-            p = fields_[field].put(p);
-        }
+        *p++ = ',';
+        p = fields_[Time].put(p);
+        *p++ = ',';
+        p = fields_[Calling].put(p);
+        *p++ = ',';
+        p = fields_[Called].put(p);
+        *p++ = ',';
+        p = fields_[Duration].put(p);
+        *p++ = ',';
+        p = fields_[Units].put(p);
         run_.endRecord(p);
     }
 
