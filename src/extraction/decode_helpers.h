@@ -131,12 +131,20 @@ inline bool isTimeOfDay(unsigned hour, unsigned minute, unsigned second) {
     return hour < 24 && minute < 60 && second < 60;
 }
 // Whether every nibble of the bytes is a decimal digit, as packed dates and times must be.
+// Four bytes at a time: a nibble above 9 carries into bit 4 of its byte when 6 is added.
 inline bool isPackedDecimal(const unsigned char* buffer, std::size_t first, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        unsigned char byte = buffer[first - 1 + i];
-        if ((byte >> 4) > 9 || (byte & 0x0F) > 9)
+    const unsigned char* p = buffer + first - 1;
+    for (; count >= 4; count -= 4, p += 4) {
+        uint32_t x;
+        std::memcpy(&x, p, 4);
+        uint32_t lows = (x & 0x0F0F0F0Fu) + 0x06060606u;
+        uint32_t highs = ((x >> 4) & 0x0F0F0F0Fu) + 0x06060606u;
+        if (((lows | highs) & 0x10101010u) != 0)
             return false;
     }
+    for (; count > 0; --count, ++p)
+        if ((*p >> 4) > 9 || (*p & 0x0F) > 9)
+            return false;
     return true;
 }
 // The value of one packed decimal byte (0x59 gives 59).

@@ -125,7 +125,7 @@ private:
                 ++invalidRecords_;
                 continue;
             }
-            writeLine(record);
+            writeLine(record, packedByteValue(record[8]) * 100 + packedByteValue(record[9]));
             ++written_;
         }
         return true;
@@ -137,14 +137,14 @@ private:
     bool hasRealDateTime(const unsigned char* record) const {
         if (!isPackedDecimal(record, 9, 4))
             return false;
-        uint32_t day = packedDecimalValue(record, 9, 2);
-        return day >= 1 && day <= static_cast<uint32_t>(daysInYear(year_)) &&
-               isTimeOfDay(packedByteValue(record[10]), packedByteValue(record[11]), 0);
+        unsigned day = packedByteValue(record[8]) * 100 + packedByteValue(record[9]);
+        return day >= 1 && day <= static_cast<unsigned>(daysInYear(year_)) && record[10] < 0x24 && record[11] < 0x60;
     }
 
-    void writeLine(const unsigned char* record) {
+    // The day of the year is one of 1 to 366 (hasRealDateTime).
+    void writeLine(const unsigned char* record, unsigned dayOfYear) {
         char* const line = run_.beginRecord(maxLineLength_);
-        char* p = putDate(line, record);
+        char* p = copyShort(line, dates_[dayOfYear]);
         *p++ = ',';
         p = putHexDigits(p, record, 11, 1);
         *p++ = ':';
@@ -172,11 +172,6 @@ private:
             return copy(out, text.text.data(), text.length);
         std::memcpy(out, text.piece, sizeof text.piece);
         return out + text.length;
-    }
-
-    // The day of the year is packed decimal, from 1 to 366 (hasRealDateTime).
-    char* putDate(char* out, const unsigned char* record) const {
-        return copyShort(out, dates_[packedDecimalValue(record, 9, 2)]);
     }
 
     std::string dateText(uint32_t dayOfYear) const {

@@ -144,7 +144,9 @@ public:
             static_cast<std::size_t>(putDigitsWithoutFillers(called.data(), record + 18, 9) - called.data());
         if (calledLength == 0 || calledLength == 18)
             return Outcome::Empty;
-        long dayOfYear = packedDecimalValue(record, 4, 2);
+        if (!isPackedDecimal(record, 4, 5))
+            return Outcome::Invalid;
+        long dayOfYear = packedByteValue(record[3]) * 100 + packedByteValue(record[4]);
         if (!hasRealDateTime(record, dayOfYear))
             return Outcome::Invalid;
         char* line = run_.beginRecord(kLongestLine);
@@ -173,12 +175,13 @@ public:
 private:
     int yearOf(long dayOfYear) const { return head_.year - (head_.referenceDay < dayOfYear ? 1 : 0); }
 
-    // The day of the year (positions 4-5) and the time HHMMSS (6-8) are packed decimal.
-    // A letter nibble, a day of 0 or past its year's end, or a time past 23:59:59 cannot
-    // be a real call: such a record is skipped and counted.
+    // The day of the year (positions 4-5) and the time HHMMSS (6-8) are packed decimal
+    // (checked before, isPackedDecimal). A letter nibble, a day of 0 or past its year's
+    // end, or a time past 23:59:59 cannot be a real call: such a record is skipped and
+    // counted.
     bool hasRealDateTime(const unsigned char* record, long dayOfYear) const {
-        return isPackedDecimal(record, 4, 5) && dayOfYear >= 1 && dayOfYear <= daysInYear(yearOf(dayOfYear)) &&
-               isTimeOfDay(packedByteValue(record[5]), packedByteValue(record[6]), packedByteValue(record[7]));
+        return dayOfYear >= 1 && dayOfYear <= daysInYear(yearOf(dayOfYear)) && record[5] < 0x24 &&
+               record[6] < 0x60 && record[7] < 0x60;
     }
 
     // Records carry no year: a day later than the file's reference day is from the year
