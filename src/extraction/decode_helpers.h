@@ -105,17 +105,22 @@ inline bool holdsLineBreaker(std::string_view text) {
         uint64_t v = x ^ (kOnes * c);
         return ((v - kOnes) & ~v & kHighs) != 0;
     };
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
+    auto holdsAt = [&](std::size_t i) {
         uint64_t x;
         std::memcpy(&x, text.data() + i, 8);
-        if (holds(x, ',') || holds(x, '\r') || holds(x, '\n') || holds(x, '\\'))
-            return true;
+        return holds(x, ',') || holds(x, '\r') || holds(x, '\n') || holds(x, '\\');
+    };
+    if (text.size() < 8) {
+        for (char c : text)
+            if (breaksLine(c))
+                return true;
+        return false;
     }
-    for (; i < text.size(); ++i)
-        if (breaksLine(text[i]))
+    // The last eight bytes are read as one more word, overlapping the one before.
+    for (std::size_t i = 0; i + 8 < text.size(); i += 8)
+        if (holdsAt(i))
             return true;
-    return false;
+    return holdsAt(text.size() - 8);
 }
 
 // Calendar checks by the exchanges' rule, the one dayOfYearDate follows: every year

@@ -83,7 +83,7 @@ std::size_t recordLength(std::string_view block, std::size_t p, std::size_t file
     // ("1.5"): no record can be that long, so the file is given up with its position
     // named rather than guessing where the next record starts. Characters without digits
     // ("  -", NULs, blanks) read as 0 and end the block, as an unreadable length does.
-    if (length < 0 || length != std::floor(length)) {
+    if (length < 0 || length != static_cast<double>(static_cast<int64_t>(length))) {
         std::string value;
         appendNumber(value, length);
         throw std::runtime_error("Record length " + value + " at position " + std::to_string(filePosition) +

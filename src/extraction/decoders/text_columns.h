@@ -60,12 +60,10 @@ inline char* putDateTime(char* out, std::string_view record, const DateTimeColum
     return out;
 }
 
-// Whether a date or time column holds a byte that would break the line (breaksLine).
+// Whether a date or time column holds a byte that would break the line (breaksLine). In
+// every layout year, month and day stand side by side, and so do hour, minute and second.
 inline bool dateTimeBreaksLine(std::string_view record, const DateTimeColumns& at) {
-    for (std::size_t column : {at.year, at.month, at.day, at.hour, at.minute, at.second})
-        if (holdsLineBreaker(columnText(record, column, 2)))
-            return true;
-    return false;
+    return holdsLineBreaker(columnText(record, at.year, 6)) || holdsLineBreaker(columnText(record, at.hour, 6));
 }
 
 // The longest text putNumber writes for a number read from six record characters: a
@@ -75,7 +73,8 @@ constexpr std::size_t kLongestNumber = 17;
 // A number read from record characters, as decimal text: whole values without a point,
 // others with at most 15 significant digits and no trailing zeros (0.5, -12.25).
 inline char* putNumber(char* out, double value) {
-    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+    // Whole values through an integer, which is quicker than a call to trunc.
+    if (std::fabs(value) < 1e15 && static_cast<double>(static_cast<int64_t>(value)) == value) {
         if (value < 0)
             *out++ = '-';
         return putDecimal(out, static_cast<uint64_t>(std::fabs(value)));
