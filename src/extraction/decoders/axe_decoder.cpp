@@ -69,16 +69,20 @@ bool writeLine(ExtractionRun& run, std::string_view record, const AxeColumns& c)
     p = putText(p, called);
     *p++ = ',';
     std::string_view duration = columnText(record, c.duration, 6);
-    p = putNumber(p, c.durationIsHhmmss ? hhmmssSeconds(duration) : leadingNumber(duration));
+    p = c.durationIsHhmmss ? putHhmmssSeconds(p, duration) : putColumnNumber(p, duration);
     *p++ = ',';
-    p = putNumber(p, leadingNumber(columnText(record, c.units, 6)));
+    p = putColumnNumber(p, columnText(record, c.units, 6));
     run.endRecord(p);
     return true;
 }
 
 // The length of the record at block position p; 0 ends the records of the block.
 std::size_t recordLength(std::string_view block, std::size_t p, std::size_t filePosition, const std::string& path) {
-    double length = leadingNumber(columnText(block, p, 3));
+    std::string_view digits = columnText(block, p, 3);
+    uint64_t whole;
+    if (wholeNumberOf(digits, whole))
+        return static_cast<std::size_t>(whole);
+    double length = leadingNumber(digits);
     // A negative length is damage the layout has no answer for, and so is a fraction
     // ("1.5"): no record can be that long, so the file is given up with its position
     // named rather than guessing where the next record starts. Characters without digits

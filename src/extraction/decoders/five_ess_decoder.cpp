@@ -41,9 +41,9 @@ bool writeLine(ExtractionRun& run, std::string_view record) {
     *p++ = ',';
     p = putText(p, called);
     *p++ = ',';
-    p = putNumber(p, hhmmssSeconds(columnText(record, 56, 6)));
+    p = putHhmmssSeconds(p, columnText(record, 56, 6));
     *p++ = ',';
-    p = putNumber(p, leadingNumber(columnText(record, 63, 6)));
+    p = putColumnNumber(p, columnText(record, 63, 6));
     run.endRecord(p);
     return true;
 }

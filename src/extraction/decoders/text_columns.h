@@ -96,6 +96,35 @@ inline char* putNumber(char* out, double value) {
     return putText(out, digits == "-0" ? std::string_view("0") : digits);
 }
 
+// The value of a column of digits and blanks only (blanks are ignored wherever they
+// stand, as leadingNumber ignores them); false for any other column, which then goes
+// through leadingNumber. A column cut to nothing is 0.
+inline bool wholeNumberOf(std::string_view text, uint64_t& value) {
+    value = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9')
+            value = value * 10 + static_cast<uint64_t>(c - '0');
+        else if (c != ' ')
+            return false;
+    }
+    return text.size() <= 15;
+}
+
+// The number of a column of record characters, as putNumber(leadingNumber(text)) writes it.
+inline char* putColumnNumber(char* out, std::string_view text) {
+    uint64_t value;
+    return wholeNumberOf(text, value) ? putDecimal(out, value) : putNumber(out, leadingNumber(text));
+}
+
+// Six characters HHMMSS as seconds, as putNumber(hhmmssSeconds(text)) writes them.
+inline char* putHhmmssSeconds(char* out, std::string_view text) {
+    uint64_t hours, minutes, seconds;
+    auto pair = [&](std::size_t at) { return at < text.size() ? text.substr(at, 2) : std::string_view(); };
+    if (wholeNumberOf(pair(0), hours) && wholeNumberOf(pair(2), minutes) && wholeNumberOf(pair(4), seconds))
+        return putDecimal(out, hours * 3600 + minutes * 60 + seconds);
+    return putNumber(out, hhmmssSeconds(text));
+}
+
 inline void appendNumber(std::string& out, double value) {
     char text[64];
     out.append(text, putNumber(text, value));
