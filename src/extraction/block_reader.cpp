@@ -14,7 +14,7 @@ namespace {
 
 // One read fills this much; small enough to stay in the processor's cache while the
 // decoder walks it.
-constexpr std::size_t kBlockSize = 256 * 1024;
+constexpr std::size_t kBlockSize = std::size_t{256} * 1024;
 
 [[noreturn]] void failOpen(const std::string& path, int error) {
     throw std::runtime_error("Cannot read file " + path + ": " + std::strerror(error));

@@ -1,10 +1,12 @@
 #include "support/cli_runner.h"
+#include "support/temp_folder.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace tevra {
@@ -16,10 +18,9 @@ namespace fs = std::filesystem;
 class SessionCliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        home = fs::temp_directory_path() /
-               ("tevra_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(home);
-        fs::create_directories(home);
+        folder.emplace(std::string("tevra_cli_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                       "-");
+        home = folder->path();
         environment = {{"HOME", home.string()},
                        {"XDG_CONFIG_HOME", (home / "config").string()},
                        {"TEVRA_HOME", (home / "work").string()},
@@ -27,7 +28,7 @@ protected:
     }
     void TearDown() override {
         test::dropSystemDatabases();
-        fs::remove_all(home);
+        folder.reset();
     }
 
     std::vector<std::string> withServer(std::vector<std::string> args) const {
@@ -51,6 +52,7 @@ protected:
     }
 
     const test::ServerParams& server = test::testServer();
+    std::optional<test::TempFolder> folder;
     fs::path home;
     std::map<std::string, std::string> environment;
 };
