@@ -5,7 +5,9 @@
 
 #include "cdrtables/cdr_run_values.h"
 #include "cdrtables/task_runner.h"
+#include "session/raw_table_lock.h"
 
+#include <optional>
 #include <string>
 
 namespace tevra {
@@ -23,7 +25,9 @@ public:
     static std::string logPath(const std::string& workDir);
 
 private:
-    void runSteps(const CdrRunValues& values);
+    // Whether a ticked step writes raw.raw, which the run then holds (RawTableLock).
+    bool writesRaw() const;
+    void runSteps(const CdrRunValues& values, std::optional<RawTableLock>& rawLock);
 
     CdrTableOptions options_;
     TaskRunner runner_;

@@ -1,7 +1,7 @@
 #include "dbtools/import_text.h"
 
 #include "platform/work_folder.h"
-#include "schema/raw_lock.h"
+#include "session/raw_table_lock.h"
 #include "session/db.h"
 
 #include <algorithm>

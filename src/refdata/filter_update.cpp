@@ -1,5 +1,7 @@
 #include "refdata/filter_update.h"
 
+#include "platform/whole_file.h"
+
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -120,8 +122,9 @@ private:
                                  " is a file the update writes itself; copy it under another name and choose that");
             }
         }
-        std::ofstream out(workPath_, std::ios::binary | std::ios::trunc);
-        if (!out) throw RunFailure("Cannot write the work file " + workPath_.string());
+        // The work file, like the dump, holds subscriber numbers: it is written whole
+        // (WholeFile) and readable by its owner only.
+        std::string out;
         view_.clearProgress();
         view_.addProgressLine(request_.type == FilterType::General ? "Extracting Data"
                                                                    : "Writing " + workPath_.string() + " File");
@@ -140,14 +143,14 @@ private:
                 continue;
             }
             if (std::optional<std::string> fields = filterWorkLine(line, request_.type)) {
-                out << *fields << "\r\n";
+                out += *fields;
+                out += "\r\n";
                 sourceLines_.push_back(lineNumber);
                 ++written;
             }
         }
         if (!anyLine) throw RunFailure("The filter file " + request_.inputFile + " is empty");
-        out.close();
-        if (!out) throw RunFailure("Cannot write the work file " + workPath_.string());
+        writeFilterFile(workPath_, out, "work file");
         if (shortLines > 0) {
             view_.addProgressLine(std::to_string(shortLines) + " Lines Shorter Than " +
                                   std::to_string(layout_.shortestLine) + " Characters Skipped, the First at Line " +
@@ -158,6 +161,14 @@ private:
         if (written == 0) {
             throw RunFailure("No line of " + request_.inputFile + " fits the " +
                              (request_.type == FilterType::General ? "General" : "Special") + " filter layout");
+        }
+    }
+
+    static void writeFilterFile(const std::filesystem::path& path, const std::string& text, const char* kind) {
+        try {
+            writeWholeFile(path, text, FileAccess::OwnerOnly);
+        } catch (const FileWriteError& failure) {
+            throw RunFailure(std::string("Cannot write the ") + kind + " " + path.string() + ": " + failure.reason());
         }
     }
 
@@ -181,17 +192,15 @@ private:
             view_.addProgressLine(layout_.noDataLine);
             return;
         }
-        std::ofstream dump(dumpPath_, std::ios::binary | std::ios::trunc);
-        if (!dump) throw RunFailure("Cannot write the dump file " + dumpPath_.string());
+        std::string dump;
         view_.addProgressLine("Dumping Old Data to " + dumpPath_.string());
         const bool withCycle = request_.type == FilterType::General;
         for (; !rs.eof(); rs.moveNext()) {
-            dump << rs.field("exg").text() << ',' << rs.field("dn").text();
-            if (withCycle) dump << ',' << rs.field("cyc").text();
-            dump << "\r\n";
+            dump += rs.field("exg").text() + ',' + rs.field("dn").text();
+            if (withCycle) dump += ',' + rs.field("cyc").text();
+            dump += "\r\n";
         }
-        dump.close();
-        if (!dump) throw RunFailure("Cannot write the dump file " + dumpPath_.string());
+        writeFilterFile(dumpPath_, dump, "dump file");
         view_.addProgressLine(std::to_string(rs.recordCount()) + " Records Dumped");
     }
 
@@ -294,7 +303,7 @@ std::optional<std::string> filterWorkLine(std::string_view line, FilterType type
 
 bool updateFilter(DbConnection& home, const FilterUpdateRequest& request, FilterUpdateView& view) {
     if (request.inputFile.empty()) {
-        view.showMessage(MessageIcon::Critical, kSelectInputFile);
+        view.showMessage(MessageIcon::Critical, "", kSelectInputFile);
         return false;
     }
     FilterRun run(home, request, view);
@@ -302,13 +311,13 @@ bool updateFilter(DbConnection& home, const FilterUpdateRequest& request, Filter
         run.run();
     } catch (const std::exception& e) {
         run.dropWorkTables();
-        view.showMessage(std::nullopt, std::string(e.what()) + "\nNothing was changed: cdrhome." + run.layout().table +
+        view.showMessage(MessageIcon::None, "", std::string(e.what()) + "\nNothing was changed: cdrhome." + run.layout().table +
                                            " keeps its previous rows.");
         view.addProgressLine(kFilterFailureLine);
         return false;
     }
     view.addProgressLine(kFilterSuccessLine);
-    view.showMessage(MessageIcon::Information, kFilterUpdateSuccess);
+    view.showMessage(MessageIcon::Information, "", kFilterUpdateSuccess);
     std::error_code ignored;
     std::filesystem::remove(run.workPath(), ignored);
     return true;

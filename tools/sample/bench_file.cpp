@@ -2,6 +2,8 @@
 #include "sample/number_plan.h"
 #include "sample/sample_writers.h"
 
+#include "platform/file_handle.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -53,7 +55,7 @@ int64_t writeBenchFile(std::string_view family, const std::string& path, uint64_
     std::vector<SampleCall> calls;
     for (std::size_t i = 0; i < kCallPool; ++i)
         calls.push_back(maker.next(familySubscribers(family)));
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    FileHandle file(std::fopen(path.c_str(), "wb"));
     if (!file)
         throw std::runtime_error("Cannot create the file " + path + ": " + std::strerror(errno));
     uint64_t flushed = 0;

@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <filesystem>
 
 namespace tevra::ui {
 namespace {
@@ -23,16 +22,20 @@ namespace {
 // The export's face on the worker: the bar through the bridge, Stop from the run.
 class WindowExportView : public ExportView {
 public:
-    WindowExportView(WorkerRun& run, QProgressBar* bar) : run_(run), bar_(bar) {}
+    WindowExportView(WorkerRun& run, QProgressBar* bar, const std::atomic<bool>& windowGone)
+        : run_(run), bar_(bar), windowGone_(windowGone) {}
     void showProgress(int percent) override {
         QProgressBar* bar = bar_;
         run_.bridge().post([bar, percent] { bar->setValue(percent); });
     }
     bool stopRequested() override { return run_.stopRequested(); }
+    // A short file nobody is told about would pass for the whole table.
+    bool keepStoppedFile() override { return !windowGone_; }
 
 private:
     WorkerRun& run_;
     QProgressBar* bar_;
+    const std::atomic<bool>& windowGone_;
 };
 
 // Exports under way in any Export Data window: one that ShowForm unloaded goes on,
@@ -105,17 +108,17 @@ void mdiET::Export() {
     if (run_.running())
         return;
     if (exportsRunning > 0) {
-        messageBox(this, Icon::Critical, QString(), QStringLiteral("An Export is Running. Please Wait for its End"));
+        messageBox(this, MessageIcon::Critical, QString(), QStringLiteral("An Export is Running. Please Wait for its End"));
         return;
     }
     if (Text1_->text().isEmpty()) {
-        messageBox(this, Icon::Critical, QString(), QStringLiteral("Please Select Output Text File"));
+        messageBox(this, MessageIcon::Critical, QString(), QStringLiteral("Please Select Output Text File"));
         return;
     }
     DataExport request;
     request.columns = fields_->tickedNames();
     if (request.columns.empty()) {
-        messageBox(this, Icon::Critical, QString(), QStringLiteral("Please Select the Fields to Export"));
+        messageBox(this, MessageIcon::Critical, QString(), QStringLiteral("Please Select the Fields to Export"));
         return;
     }
     Text1_->setText(QString::fromStdString(exportPathText(Text1_->text().toStdString())));
@@ -133,13 +136,8 @@ void mdiET::Export() {
     run_.start([this, request, signIn = session().signIn()] {
         try {
             std::shared_ptr<DbConnection> connection = openConnection(signIn);
-            WindowExportView view(run_, ProgressBar1_);
+            WindowExportView view(run_, ProgressBar1_, windowGone_);
             outcome_ = exportData(*connection, request, view);
-            // A short file nobody is told about would pass for the whole table.
-            std::error_code ignored;
-            const std::filesystem::path written = workPath(request.path);
-            if (outcome_->stopped && windowGone_ && std::filesystem::is_regular_file(written, ignored))
-                std::filesystem::remove(written, ignored);
         } catch (const std::exception& failure) {
             failure_ = failure.what();
         }
@@ -152,9 +150,9 @@ void mdiET::exportFinished() {
     Command4_->setEnabled(true);
     if (outcome_) {
         ProgressBar1_->setValue(100);
-        messageBox(this, Icon::Information, QString(), finalMessage(*outcome_));
+        messageBox(this, MessageIcon::Information, QString(), finalMessage(*outcome_));
     } else {
-        messageBox(this, Icon::Critical, QString(), QString::fromStdString(failure_));
+        messageBox(this, MessageIcon::Critical, QString(), QString::fromStdString(failure_));
     }
     ProgressBar1_->setValue(0);
     emit exportEnded();
@@ -164,7 +162,7 @@ bool mdiET::canHide() const {
     if (!run_.running())
         return true;
     auto* self = const_cast<mdiET*>(this);
-    if (messageBox(self, Icon::Question, QString(), QStringLiteral("Do you want to terminated Export"), true) ==
+    if (messageBox(self, MessageIcon::Question, QString(), QStringLiteral("Do you want to terminated Export"), true) ==
         QMessageBox::Yes)
         self->run_.requestStop();
     return false;

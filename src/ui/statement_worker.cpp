@@ -1,0 +1,95 @@
+#include "ui/statement_worker.h"
+
+#include "session/cancel.h"
+#include "ui/worker_run.h"
+
+namespace tevra::ui {
+
+namespace {
+
+// The statement's face on the worker: every call waits for the window to take it.
+class BridgedView : public StatementView {
+public:
+    BridgedView(WorkerRun& run, StatementHandlers& handlers) : run_(run), handlers_(handlers) {}
+
+    void resultStarts(const std::vector<std::string>& fieldNames) override {
+        run_.bridge().call([this, &fieldNames] { handlers_.resultStarts(fieldNames); });
+    }
+    void rowsArrived(ResultRows&& rows) override {
+        run_.bridge().call([this, &rows] { handlers_.rowsArrived(std::move(rows)); });
+    }
+    bool stopRequested() const override { return run_.stopRequested(); }
+
+private:
+    WorkerRun& run_;
+    StatementHandlers& handlers_;
+};
+
+// A Stop's cancel still on its way when the statement ended may end this question
+// instead: it is asked once more.
+std::string defaultDatabase(DbConnection& connection) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            DbRecordset current;
+            current.open("select database()", connection);
+            return current.eof() ? std::string() : current.field(0).text();
+        } catch (const DbException& failure) {
+            if (failure.number() != kErrorQueryInterrupted)
+                break;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+StatementWorker::StatementWorker(WorkerRun& run) : run_(run) {}
+
+bool StatementWorker::start(StatementRequest request, StatementHandlers handlers) {
+    if (run_.running())
+        return false;
+    shared_ = std::make_shared<Shared>();
+    shared_->signIn = request.signIn;
+    auto shared = shared_;
+    WorkerRun& run = run_;
+    return run_.start(
+        [&run, shared, request = std::move(request), handlers = std::move(handlers)]() mutable {
+            StatementOutcome outcome;
+            std::string database = request.database;
+            try {
+                std::shared_ptr<DbConnection> connection = openConnection(request.signIn);
+                if (!request.database.empty()) {
+                    try {
+                        connection->execute("use " + DbConnection::quoteName(request.database));
+                    } catch (const DbException&) {
+                    }
+                }
+                shared->connectionId = connection->connectionId();
+                // A stop that came while the connection was being opened found no
+                // statement to end; it ends the run here.
+                if (run.stopRequested()) {
+                    outcome.kind = StatementOutcome::Kind::Cancelled;
+                } else {
+                    BridgedView view(run, handlers);
+                    outcome = runStatement(*connection, request.statement, view, request.rowLimit);
+                }
+                shared->connectionId = 0;
+                database = defaultDatabase(*connection);
+            } catch (const DbException& error) {
+                outcome = failedOutcome(error, run.stopRequested());
+            }
+            run.bridge().call([&] { handlers.finished(outcome, database); });
+        },
+        [shared] {
+            const unsigned long id = shared->connectionId.load();
+            if (id == 0)
+                return;
+            // The server may take a moment to answer; the window does not wait for it.
+            // The id is cleared once the statement is over.
+            cancelWhileRunning(shared->signIn, id, [shared, id] { return shared->connectionId.load() == id; });
+        });
+}
+
+void StatementWorker::stop() { run_.requestStop(); }
+
+}  // namespace tevra::ui

@@ -1,0 +1,321 @@
+// "Import Text File" and "Export Data" against the suite's server: the lists they open
+// on, the field order, the runs on their worker, Stop, and what they say.
+
+#include "support/window/window_test.h"
+#include "app/window/main_window.h"
+#include "support/window/window_checks.h"
+#include "dbtools/window/export_window.h"
+#include "dbtools/window/field_list_box.h"
+#include "dbtools/window/import_window.h"
+#include "dbtools/window/table_chooser.h"
+#include "platform/work_folder.h"
+#include "session/db.h"
+#include "session/session.h"
+#include "support/test_server.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+using tevra::session;
+using tevra::MessageIcon;
+using tevra::ui::mdiET;
+using tevra::ui::mdiITF;
+
+const char* const kTable = "it's a;b`c";
+
+class ImportExportWindowTest : public tevra::test::DatabaseWindowTest {
+protected:
+    void SetUp() override {
+        DatabaseWindowTest::SetUp();
+        for (const char* statement :
+             {"drop database if exists tevra_ie", "create database tevra_ie",
+              "create table tevra_ie.`it's a;b``c`(calling varchar(15), code char(8), units int(6) unsigned, day date)",
+              "insert into tevra_ie.`it's a;b``c` values('4521111111','E6',12,'2009-01-05'),(NULL,'ABCDEFGH',0,NULL),"
+              "('1','',999999,'2009-12-31')",
+              "create table tevra_ie.another(n int)"})
+            server_->execute(statement);
+        session().currentDatabase = "tevra_ie";
+        session().currentTable = kTable;
+    }
+    void TearDown() override {
+        session().currentDatabase.clear();
+        session().currentTable.clear();
+        server_->execute("drop database if exists tevra_ie");
+        DatabaseWindowTest::TearDown();
+    }
+
+    std::string file(const std::string& name) const { return workBytes(QString::fromStdString(name)); }
+    static QStringList items(QComboBox* list) {
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i)
+            names << list->itemText(i);
+        return names;
+    }
+    static QStringList fieldTexts(tevra::ui::FieldListBox& fields) {
+        QStringList texts;
+        for (const tevra::FieldItem& item : fields.model().fields().items())
+            texts << QString::fromStdString(item.name) + (item.ticked ? "" : " (unticked)");
+        return texts;
+    }
+
+};
+
+TEST_F(ImportExportWindowTest, ListsOpenOnTheCurrentTableAndFollowThePicks) {
+    mdiET window;
+    EXPECT_EQ(window.chooser().databaseList()->currentText(), "tevra_ie");
+    EXPECT_FALSE(items(window.chooser().databaseList()).contains("mysql"));
+    EXPECT_FALSE(items(window.chooser().databaseList()).contains("information_schema"));
+    EXPECT_EQ(items(window.chooser().tableList()), (QStringList{"another", kTable}));
+    EXPECT_EQ(window.chooser().tableList()->currentText(), kTable);
+    EXPECT_EQ(fieldTexts(window.fields()), (QStringList{"calling", "code", "units", "day"}));
+    EXPECT_EQ(window.pathBox()->text(), "c:\\dataexport.txt");
+
+    session().currentTable.clear();
+    mdiITF import;
+    EXPECT_EQ(import.chooser().tableList()->currentText(), "another");
+    EXPECT_TRUE(fieldTexts(import.fields()).isEmpty());
+    import.chooser().tableList()->setCurrentIndex(1);
+    import.chooser().TableChosen();
+    EXPECT_EQ(fieldTexts(import.fields()), (QStringList{"calling", "code", "units", "day"}));
+    import.chooser().tableList()->setCurrentIndex(0);
+    import.chooser().TableChosen();
+    EXPECT_EQ(fieldTexts(import.fields()), QStringList{"n"});
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(ImportExportWindowTest, ImportIntoTheChosenColumnOrder) {
+    {
+        std::ofstream out(work_.filePath("month.txt").toStdString(), std::ios::binary);
+        out << "2009-01-05,4521111112\r\n2009-01-06,4521111113\r\n";
+    }
+    server_->execute("truncate table tevra_ie.`it's a;b``c`");
+    mdiITF window;
+    tevra::ui::FieldListBox& fields = window.fields();
+    fields.model().setData(fields.model().index(1), Qt::Unchecked, Qt::CheckStateRole);  // code
+    fields.model().setData(fields.model().index(2), Qt::Unchecked, Qt::CheckStateRole);  // units
+    fields.selectRow(3);
+    for (int up = 0; up < 3; ++up)
+        fields.MoveUp();  // day first
+    EXPECT_EQ(fieldTexts(fields), (QStringList{"day", "calling", "code (unticked)", "units (unticked)"}));
+    EXPECT_EQ(fields.selectedRow(), 0);
+
+    window.setFileChooser([] { return QString(); });
+    window.Browse();
+    EXPECT_EQ(window.pathBox()->text(), "");
+    window.setFileChooser([this] { return work_.filePath("month.txt"); });
+    window.Browse();
+    window.setFileChooser([] { return QString(); });
+    window.Browse();
+    EXPECT_EQ(window.pathBox()->text(), work_.filePath("month.txt"));
+
+    QSignalSpy ended(&window, &mdiITF::importEnded);
+    window.findChild<QPushButton*>("Command4")->click();
+    EXPECT_TRUE(window.importing());
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(messages_.texts(), QStringList{"2 Records Imported"});
+    EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(rows("select * from tevra_ie.`it's a;b``c` order by day"),
+              "4521111112|NULL|NULL|2009-01-05\n4521111113|NULL|NULL|2009-01-06\n");
+    EXPECT_NE(window.cursor().shape(), Qt::WaitCursor);
+}
+
+TEST_F(ImportExportWindowTest, ImportRefusalsFailuresAndTheServersWarnings) {
+    mdiITF window;
+    window.Import();
+    window.pathBox()->setText(work_.filePath("missing.txt"));
+    for (int row = 0; row < 4; ++row)
+        window.fields().model().setData(window.fields().model().index(row), Qt::Unchecked, Qt::CheckStateRole);
+    window.Import();
+    EXPECT_EQ(messages_.texts(), (QStringList{"Please Select Input Text File", "Please Select the Fields to Import"}));
+    EXPECT_FALSE(window.importing());
+
+    window.fields().model().setData(window.fields().model().index(2), Qt::Checked, Qt::CheckStateRole);
+    QSignalSpy ended(&window, &mdiITF::importEnded);
+    window.Import();
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(messages_.messages.back().icon, MessageIcon::Critical);
+    EXPECT_TRUE(messages_.messages.back().text.contains("missing.txt")) << messages_.messages.back().text.toStdString();
+
+    {
+        std::ofstream out(work_.filePath("units.txt").toStdString(), std::ios::binary);
+        out << "12\r\n12x\r\n";
+    }
+    window.pathBox()->setText(work_.filePath("units.txt"));
+    window.Import();
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(messages_.messages.back().icon, MessageIcon::Information);
+    EXPECT_TRUE(messages_.messages.back().text.startsWith("2 Records Imported\n1 Warning from the Server, the first: "))
+        << messages_.messages.back().text.toStdString();
+}
+
+TEST_F(ImportExportWindowTest, ExportInBothFormatsByteForByte) {
+    mdiET window;
+    tevra::ui::FieldListBox& fields = window.fields();
+    fields.selectRow(2);
+    fields.MoveUp();
+    fields.MoveUp();  // units first
+    window.pathBox()->setText(QStringLiteral("fixed.txt"));
+    QSignalSpy ended(&window, &mdiET::exportEnded);
+    QSignalSpy progress(window.progressBar(), &QProgressBar::valueChanged);
+    window.findChild<QPushButton*>("Command4")->click();
+    EXPECT_EQ(window.pathBox()->text(), "C:\\fixed.txt");
+    EXPECT_TRUE(window.exporting());
+    EXPECT_EQ(window.cursor().shape(), Qt::WaitCursor);
+    EXPECT_FALSE(window.findChild<QPushButton*>("Command4")->isEnabled());
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(messages_.texts(), QStringList{"3 Records Exported"});
+    EXPECT_EQ(file("fixed.txt"),
+              "    12   4521111111        E6         2009-01-05   \r\n"
+              "     0                     ABCDEFGH                \r\n"
+              "999999   1                            2009-12-31   \r\n");
+    EXPECT_EQ(window.progressBar()->value(), 0);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last().at(0).toInt(), 0);
+
+    fields.model().setData(fields.model().index(3), Qt::Unchecked, Qt::CheckStateRole);
+    window.csvOption()->setChecked(true);
+    window.pathBox()->setText(work_.filePath("out.csv"));
+    window.Export();
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(file("out.csv"), "12,4521111111,E6\r\n0,,ABCDEFGH\r\n999999,1,\r\n");
+    EXPECT_NE(window.cursor().shape(), Qt::WaitCursor);
+}
+
+TEST_F(ImportExportWindowTest, XDuringAnExportAsksAndYesStopsIt) {
+    server_->execute("insert into tevra_ie.another select seq from tevra_ie.seq_1_to_100000");
+    session().currentTable = "another";
+    mdiET window;
+    window.csvOption()->setChecked(true);
+    QSignalSpy ended(&window, &mdiET::exportEnded);
+    window.Export();
+    window.Export();  // a second export does not start while one runs
+
+    messages_.setAnswer(QMessageBox::No);
+    EXPECT_FALSE(window.canHide());
+    messages_.setAnswer(QMessageBox::Yes);
+    EXPECT_FALSE(window.canHide());
+    mdiET second;  // as after ShowForm: the first window hidden, its export still going
+    second.Export();
+    ASSERT_TRUE(ended.wait(10000));
+    ASSERT_EQ(messages_.texts(),
+              (QStringList{"Do you want to terminated Export", "Do you want to terminated Export",
+                           "An Export is Running. Please Wait for its End", "1 Records Exported\nExport Stopped"}));
+    EXPECT_TRUE(messages_.messages[0].yesNo);
+    EXPECT_EQ(file("dataexport.txt"), "1\r\n");
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_TRUE(window.canHide());
+}
+
+TEST_F(ImportExportWindowTest, ExportFailuresAreShownAndTheWindowIsIdleAgain) {
+    mdiET window;
+    window.pathBox()->clear();
+    window.Export();
+    window.pathBox()->setText(work_.filePath("missing/out.txt"));
+    QSignalSpy ended(&window, &mdiET::exportEnded);
+    window.Export();
+    ASSERT_TRUE(ended.wait(10000));
+    for (int row = 0; row < 4; ++row)
+        window.fields().model().setData(window.fields().model().index(row), Qt::Unchecked, Qt::CheckStateRole);
+    window.Export();
+    ASSERT_EQ(messages_.messages.size(), 3u);
+    EXPECT_EQ(messages_.messages[0].text, "Please Select Output Text File");
+    EXPECT_TRUE(messages_.messages[1].text.startsWith("Cannot create ")) << messages_.messages[1].text.toStdString();
+    EXPECT_EQ(messages_.messages[2].text, "Please Select the Fields to Export");
+    for (const auto& message : messages_.messages)
+        EXPECT_EQ(message.icon, MessageIcon::Critical);
+    EXPECT_FALSE(window.exporting());
+    EXPECT_NE(window.cursor().shape(), Qt::WaitCursor);
+    EXPECT_TRUE(window.findChild<QPushButton*>("Command4")->isEnabled());
+}
+
+// Opening another tool window during an export hides the Export Data window; the
+// export goes on to its end, says so, and the window goes then.
+TEST_F(ImportExportWindowTest, AnUnloadedWindowFinishesItsExportFirst) {
+    server_->execute("insert into tevra_ie.another select seq from tevra_ie.seq_1_to_100000");
+    session().currentTable = "another";
+    tevra::ui::MainWindow main;
+    QPointer<mdiET> window = qobject_cast<mdiET*>(main.ShowForm(QStringLiteral("mdiET")));
+    ASSERT_FALSE(window.isNull());
+    window->Export();
+    main.ShowForm(QStringLiteral("mdiAbout"));
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->exporting());
+    QSignalSpy gone(window.data(), &QObject::destroyed);
+    ASSERT_TRUE(gone.wait(10000));
+    EXPECT_EQ(messages_.texts(), QStringList{"100000 Records Exported"});
+    const std::string written = file("dataexport.txt");
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 100000);
+}
+
+// The program closing during an export stops it with nobody left to tell that the
+// file is short: the part written goes, and the next window may export again.
+TEST_F(ImportExportWindowTest, AnExportCutShortByTheWindowGoingLeavesNoFile) {
+    server_->execute("insert into tevra_ie.another select seq from tevra_ie.seq_1_to_100000");
+    session().currentTable = "another";
+    {
+        mdiET window;
+        window.Export();
+        ASSERT_TRUE(window.exporting());
+    }
+    EXPECT_FALSE(QFile::exists(work_.filePath("dataexport.txt")));
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.texts().join("|").toStdString();
+
+    mdiET next;
+    QSignalSpy ended(&next, &mdiET::exportEnded);
+    next.Export();
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(messages_.texts(), QStringList{"100000 Records Exported"});
+}
+
+TEST_F(ImportExportWindowTest, AnExportCutShortByTheWindowGoingKeepsThePreviousExport) {
+    server_->execute("insert into tevra_ie.another select seq from tevra_ie.seq_1_to_100000");
+    session().currentTable = "another";
+    {
+        QFile previous(work_.filePath("dataexport.txt"));
+        ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+        previous.write("last month's export\r\n");
+    }
+    {
+        mdiET window;
+        window.Export();
+        ASSERT_TRUE(window.exporting());
+    }
+    QFile kept(work_.filePath("dataexport.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("last month's export\r\n"));
+    EXPECT_EQ(QDir(work_.path()).entryList(QDir::Files | QDir::Hidden).filter("dataexport"),
+              QStringList{"dataexport.txt"});
+}
+
+TEST_F(ImportExportWindowTest, TextsShowWholeFromNineToFourteenPoint) {
+    for (int points : {9, 12, 14}) {
+        tevra::test::InterfaceFont font(points);
+        mdiET exportWindow;
+        mdiITF importWindow;
+        for (QWidget* window : {static_cast<QWidget*>(&exportWindow), static_cast<QWidget*>(&importWindow)}) {
+            tevra::test::showAndSettle(*window);
+            EXPECT_EQ(tevra::test::clippedTexts(*window), std::vector<std::string>())
+                << window->objectName().toStdString() << " at " << points << " point";
+        }
+    }
+}
+
+}  // namespace

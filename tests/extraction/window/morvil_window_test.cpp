@@ -1,0 +1,362 @@
+// The "Morvil Oven" window driven as a user would: files dropped on the list, keys,
+// "Extract Data", "Stop" and the message boxes answered by the test.
+
+#include "extraction/window/morvil_window.h"
+#include "platform/work_folder.h"
+#include "ui/message_box.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+using tevra::MessageIcon;
+using tevra::ui::mdiMorvil;
+
+struct Shown {
+    tevra::MessageIcon icon;
+    QString title;
+    QString text;
+};
+
+// Answers every message box: Yes/No boxes through `answerQuestion`, which may also
+// act on the window while the run waits; `onCritical` runs when a decoder reports an
+// error, with the run held at that point.
+class MessageDesk {
+public:
+    MessageDesk() {
+        tevra::ui::setMessageHook([this](MessageIcon icon, const QString& title, const QString& text, bool yesNo) {
+            shown.push_back({icon, title, text});
+            if (icon == MessageIcon::Critical && onCritical)
+                onCritical();
+            if (yesNo)
+                return answerQuestion ? answerQuestion() : QMessageBox::No;
+            return QMessageBox::Ok;
+        });
+    }
+    ~MessageDesk() { tevra::ui::setMessageHook(nullptr); }
+
+    std::vector<Shown> shown;
+    std::function<void()> onCritical;
+    std::function<QMessageBox::StandardButton()> answerQuestion;
+};
+
+// A 5ESS record: text columns, calling number at 10, called number at 20, date at 44,
+// time at 50, duration HHMMSS at 56, units at 63.
+QByteArray fiveEssRecord(const char* calling, const char* called) {
+    QByteArray record = QByteArray("ABCDEFGHI") + QByteArray(calling).leftJustified(10, ' ') +
+                        QByteArray(called).leftJustified(24, ' ') + "090131" + "101500" + "000130" + " " + "000003";
+    return record.leftJustified(127, ' ');
+}
+
+// A 34-byte C-DOT call record: calling digits 4521A3 (A reads as 0), time 09:05:07,
+// called number 9876543210, 1500 ms, 7 units.
+QByteArray cdotRecord() {
+    QByteArray record(34, '\0');
+    const unsigned char fields[][2] = {{1, 1},     {3, 0x45},  {4, 0x21},  {5, 0xA3},  {6, 0xFF},  {7, 9},
+                                       {8, 5},     {9, 7},     {11, 0x98}, {12, 0x76}, {13, 0x54}, {14, 0x32},
+                                       {15, 0x10}, {23, 0x05}, {24, 0xDC}, {28, 7}};
+    for (const auto& field : fields)
+        record[field[0] - 1] = static_cast<char>(field[1]);
+    for (int position = 16; position <= 20; ++position)
+        record[position - 1] = static_cast<char>(0xFF);
+    return record;
+}
+
+class MorvilWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        tevra::setWorkFolder(dir_.path().toStdString());
+        window_ = new mdiMorvil;
+        window_->show();
+    }
+    void TearDown() override {
+        delete window_.data();
+        tevra::setWorkFolder({});
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        const QString path = dir_.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    QString fiveEssFile(const QString& name, int records) {
+        QByteArray bytes;
+        for (int i = 0; i < records; ++i)
+            bytes += fiveEssRecord("4521234567", "0114567890");
+        return writeFile(name, bytes);
+    }
+
+    QTreeView* list() const { return window_->findChild<QTreeView*>("ListView1"); }
+    QPushButton* command1() const { return window_->findChild<QPushButton*>("Command1"); }
+    int rows() const { return list()->model()->rowCount(); }
+    QStringList column(int c) const {
+        QStringList texts;
+        for (int row = 0; row < rows(); ++row)
+            texts << list()->model()->index(row, c).data().toString();
+        return texts;
+    }
+    void select(int row) {
+        list()->selectionModel()->select(list()->model()->index(row, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    bool nothingSelected() const { return list()->selectionModel()->selectedRows().isEmpty(); }
+
+    void drop(const QStringList& paths) {
+        auto* mime = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        mime->setUrls(urls);
+        const QPoint at(10, 10);
+        QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list()->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list()->viewport(), &move);
+        QDropEvent event(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list()->viewport(), &event);
+        delete mime;
+    }
+    void pressDelete(Qt::KeyboardModifiers modifiers) { QTest::keyClick(list(), Qt::Key_Delete, modifiers); }
+
+    // Extract and wait for the closing report.
+    void extract() {
+        QSignalSpy finished(window_.data(), &mdiMorvil::runFinished);
+        command1()->click();
+        ASSERT_TRUE(finished.wait(20000));
+    }
+    QString logText() const {
+        QFile log(dir_.filePath("morvil.log"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
+    }
+    QStringList reports() const {
+        QStringList texts;
+        for (const Shown& m : desk_.shown)
+            if (m.title == "Morvil Report")
+                texts << m.text;
+        return texts;
+    }
+
+    QTemporaryDir dir_;
+    MessageDesk desk_;
+    QPointer<mdiMorvil> window_;
+};
+
+TEST_F(MorvilWindowTest, OpensWithTheDefaults) {
+    EXPECT_EQ(window_->windowTitle(), "Morvil Oven");
+    const QFont titleFont = window_->titleLabel()->font();
+    EXPECT_EQ(titleFont.family(), "MS Sans Serif");
+    EXPECT_EQ(titleFont.pointSize(), 18);
+    EXPECT_EQ(window_->findChild<QLineEdit*>("Text1")->text(), dir_.filePath("morvil.txt"));
+    EXPECT_EQ(window_->findChild<QLineEdit*>("Text2")->text(), "452");
+    EXPECT_EQ(window_->findChild<QLineEdit*>("Text2")->maxLength(), 4);
+    EXPECT_TRUE(window_->findChild<QCheckBox*>("chkLAC")->isChecked());
+    EXPECT_TRUE(window_->findChild<QCheckBox*>("chkTransitFilter")->isChecked());
+    EXPECT_EQ(command1()->text(), "Extract Data");
+    const QString thisYear = QString::number(QDate::currentDate().year());
+    for (const char* name : {"Combo1", "Combo2"}) {
+        auto* years = window_->findChild<QComboBox*>(name);
+        EXPECT_EQ(years->itemText(0), "2000") << name;
+        EXPECT_GE(years->count(), 11) << name;
+        EXPECT_EQ(years->currentText(), thisYear) << name;
+    }
+}
+
+TEST_F(MorvilWindowTest, DropAddsNewFilesRenumbersAndNamesTheDuplicate) {
+    const QString a = writeFile("a.bin", QByteArray(1536, '\0'));
+    const QString b = writeFile("b.bin", QByteArray(2560, '\0'));
+    const QString c = writeFile("c.bin", QByteArray(400, '\0'));
+    drop({a});
+    drop({b, a, c});
+
+    EXPECT_EQ(column(0), QStringList({a, b, c}));
+    EXPECT_EQ(column(1), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(column(3), QStringList({"2 KB", "2 KB", "0 KB"}));
+    ASSERT_EQ(desk_.shown.size(), 1u);
+    EXPECT_EQ(desk_.shown[0].icon, MessageIcon::Information);
+    EXPECT_EQ(desk_.shown[0].title, "Tevra");
+    EXPECT_EQ(desk_.shown[0].text, "The Following files Already Exists \r\n\r\n" + a);
+}
+
+TEST_F(MorvilWindowTest, ListShowsTheDetectedTypeAndPathsCompareCaseSensitively) {
+    const QString upper = fiveEssFile("CALLS.DAT", 3);
+    const QString lower = writeFile("calls.dat", QByteArray(400, '\0'));
+    drop({upper, lower});
+    EXPECT_EQ(column(0), QStringList({upper, lower}));
+    EXPECT_EQ(column(2), QStringList({"5ESS", "CDOT"}));
+    EXPECT_TRUE(desk_.shown.empty());
+}
+
+TEST_F(MorvilWindowTest, FolderOrUnreadableEntryEndsTheDropQuietly) {
+    struct Case {
+        const char* name;
+        QString stopper;
+    };
+    const QString missing = dir_.filePath("missing.bin");
+    QTemporaryDir folder;
+    const Case cases[] = {{"folder", folder.path()}, {"missing file", missing}};
+    for (const Case& c : cases) {
+        pressDelete(Qt::ShiftModifier);
+        desk_.shown.clear();
+        const QString first = writeFile("first.bin", QByteArray(10, '\0'));
+        const QString after = writeFile("after.bin", QByteArray(10, '\0'));
+        drop({first});
+        drop({first, c.stopper, after});
+        EXPECT_EQ(column(0), QStringList({first})) << c.name;
+        EXPECT_TRUE(desk_.shown.empty()) << c.name;
+    }
+}
+
+TEST_F(MorvilWindowTest, DeleteRemovesSelectedRowsAndShiftDeleteClears) {
+    QStringList paths;
+    for (const char* name : {"1.bin", "2.bin", "3.bin", "4.bin"})
+        paths << writeFile(name, QByteArray(10, '\0'));
+    drop(paths);
+    select(0);
+    select(2);
+
+    pressDelete(Qt::ControlModifier);
+    EXPECT_EQ(rows(), 4);
+    pressDelete(Qt::NoModifier);
+    EXPECT_EQ(column(0), QStringList({paths[1], paths[3]}));
+    EXPECT_EQ(column(1), QStringList({"1", "2"}));
+    pressDelete(Qt::ShiftModifier);
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(MorvilWindowTest, ExtractWithAnEmptyListDoesNothing) {
+    command1()->click();
+    EXPECT_FALSE(window_->running());
+    EXPECT_TRUE(desk_.shown.empty());
+    EXPECT_FALSE(QFile::exists(dir_.filePath("morvil.log")));
+    EXPECT_FALSE(QFile::exists(dir_.filePath("morvil.txt")));
+}
+
+TEST_F(MorvilWindowTest, RunWritesTheRecordsAndReportsTheCount) {
+    drop({fiveEssFile("one.dat", 3), fiveEssFile("two.dat", 2), writeFile("other.bin", QByteArray(3000, '\x03'))});
+    extract();
+
+    EXPECT_EQ(reports(), QStringList({"5 Records Written"}));
+    QFile output(dir_.filePath("morvil.txt"));
+    ASSERT_TRUE(output.open(QIODevice::ReadOnly));
+    const QByteArray text = output.readAll();
+    EXPECT_EQ(text.count("\r\n"), 5);
+    EXPECT_TRUE(text.startsWith("2009-01-31,10:15:00,4521234567,0114567890,90,3\r\n")) << text.toStdString();
+    EXPECT_TRUE(logText().contains("Skipped  -  File Type Unknown"));
+    EXPECT_EQ(command1()->text(), "Extract Data");
+    EXPECT_TRUE(window_->statusText().isEmpty());
+    EXPECT_TRUE(nothingSelected());
+}
+
+// A listed file that has gone by the time of the run makes its decoder report an
+// error; the run waits on that report, which is where these tests press the buttons.
+class MorvilRunningTest : public MorvilWindowTest {
+protected:
+    void listGoneThenPresent() {
+        const QString gone = fiveEssFile("gone.dat", 2);
+        present_ = fiveEssFile("present.dat", 4);
+        drop({gone, present_});
+        QFile::remove(gone);
+    }
+    QString present_;
+};
+
+TEST_F(MorvilRunningTest, StopAnsweredNoLeavesTheRunGoing) {
+    listGoneThenPresent();
+    bool lockedDuringRun = false;
+    desk_.onCritical = [&] {
+        EXPECT_EQ(command1()->text(), "Stop");
+        command1()->click();
+        pressDelete(Qt::ShiftModifier);
+        drop({fiveEssFile("late.dat", 1)});
+        lockedDuringRun = rows() == 2;
+    };
+    desk_.answerQuestion = [] { return QMessageBox::No; };
+    extract();
+
+    EXPECT_TRUE(lockedDuringRun);
+    int questions = 0;
+    for (const Shown& m : desk_.shown)
+        if (m.text == "Do you Want to Terminate the Extraction ") {
+            ++questions;
+            EXPECT_EQ(m.icon, MessageIcon::Question);
+        }
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(reports(), QStringList({"4 Records Written"}));
+    EXPECT_FALSE(logText().contains("Oven Stopped by User"));
+}
+
+TEST_F(MorvilRunningTest, StopAnsweredYesEndsTheRunBeforeTheNextFile) {
+    listGoneThenPresent();
+    desk_.onCritical = [&] { command1()->click(); };
+    desk_.answerQuestion = [] { return QMessageBox::Yes; };
+    extract();
+
+    EXPECT_EQ(reports(), QStringList({"0 Records Written"}));
+    const QString log = logText();
+    EXPECT_EQ(log.count("Oven Stopped by User"), 1);
+    EXPECT_FALSE(log.contains("Records Written from 5ESS File " + present_));
+    EXPECT_LT(log.indexOf("Oven Stopped by User"), log.indexOf("Completing Extraction with 0 Records"));
+}
+
+// The LAC box is read again at the start of each file: unticked during the run, the
+// files after that take the code prefix instead of their folder's name.
+TEST_F(MorvilRunningTest, TheLacBoxIsReadAtTheStartOfEachFile) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("4521"));
+    const QString before = writeFile("4521/ABCD050109.cdr", cdotRecord());
+    const QString gone = fiveEssFile("gone.dat", 2);
+    const QString after = writeFile("4521/ABCE050109.cdr", cdotRecord());
+    drop({before, gone, after});
+    ASSERT_EQ(column(2), QStringList({"CDOT", "5ESS", "CDOT"}));
+    QFile::remove(gone);
+    desk_.onCritical = [&] { window_->findChild<QCheckBox*>("chkLAC")->setChecked(false); };
+    extract();
+
+    EXPECT_EQ(reports(), QStringList({"2 Records Written"}));
+    QFile output(dir_.filePath("morvil.txt"));
+    ASSERT_TRUE(output.open(QIODevice::ReadOnly));
+    EXPECT_EQ(output.readAll().toStdString(),
+              "2009-01-05,09:05:07,4521452103,9876543210,2,7\r\n"
+              "2009-01-05,09:05:07,452452103,9876543210,2,7\r\n");
+}
+
+TEST_F(MorvilRunningTest, HiddenOrUnloadedWindowFinishesItsRunThenGoes) {
+    listGoneThenPresent();
+    bool unloadRefused = false;
+    desk_.onCritical = [&] {
+        window_->findChild<QPushButton*>("cmdHide")->click();
+        unloadRefused = !window_->unloadWindow();
+    };
+    QSignalSpy finished(window_.data(), &mdiMorvil::runFinished);
+    command1()->click();
+    ASSERT_TRUE(finished.wait(20000));
+
+    EXPECT_TRUE(unloadRefused);
+    EXPECT_EQ(reports(), QStringList({"4 Records Written"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isNull(); }, 5000));
+}
+
+}  // namespace

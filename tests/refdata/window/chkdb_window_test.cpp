@@ -1,0 +1,100 @@
+// The "System DB Check" window over the check and repair, against the suite's server.
+
+#include "refdata/window/chkdb_window.h"
+#include "support/window/window_test.h"
+#include "session/session.h"
+#include "support/recording_session_view.h"
+#include "support/test_server.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tevra::MessageIcon;
+
+class ChkDbWindowTest : public tevra::test::DatabaseWindowTest {
+protected:
+    void SetUp() override {
+        tevra::test::dropSystemDatabases();
+        DatabaseWindowTest::SetUp();
+        window_ = std::make_unique<tevra::ui::mdiChkDB>();
+        window_->show();
+        list_ = window_->findChild<QTreeWidget*>("lvChk");
+        check_ = window_->findChild<QPushButton*>("Command2");
+        repair_ = window_->findChild<QPushButton*>("Command1");
+        ASSERT_TRUE(list_ && check_ && repair_);
+    }
+    void TearDown() override {
+        window_.reset();
+        tevra::test::RecordingSessionView quiet;
+        tevra::session().disconnect(quiet);
+        tevra::test::dropSystemDatabases();
+        DatabaseWindowTest::TearDown();
+    }
+    void clickAndWait(QPushButton* button) {
+        QSignalSpy finished(window_.get(), &tevra::ui::mdiChkDB::runFinished);
+        button->click();
+        EXPECT_TRUE(window_->running()) << "the check runs off the window's thread";
+        EXPECT_FALSE(check_->isEnabled());
+        ASSERT_TRUE(finished.wait(20000));
+    }
+    // Each row as its five cells joined by "|", with "*" after a row drawn in red.
+    std::vector<std::string> rows() const {
+        std::vector<std::string> all;
+        for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list_->topLevelItem(i);
+            QStringList cells;
+            for (int column = 0; column < 5; ++column)
+                cells << item->text(column);
+            bool red = item->foreground(0).color().red() > 200 && item->foreground(0).color().green() < 120;
+            for (int column = 1; column < 5; ++column)
+                EXPECT_EQ(item->foreground(column).color(), item->foreground(0).color()) << "all five cells";
+            EXPECT_TRUE(item->font(1).bold()) << "the database is bold";
+            all.push_back(cells.join('|').toStdString() + (red ? "*" : ""));
+        }
+        return all;
+    }
+
+    std::unique_ptr<tevra::ui::mdiChkDB> window_;
+    QTreeWidget* list_ = nullptr;
+    QPushButton* check_ = nullptr;
+    QPushButton* repair_ = nullptr;
+};
+
+TEST_F(ChkDbWindowTest, CheckListsTheFindingsInRedAndRepairMendsThem) {
+    EXPECT_EQ(list_->topLevelItemCount(), 0);
+    EXPECT_FALSE(repair_->isEnabled());
+    QStringList headers;
+    for (int column = 0; column < 5; ++column)
+        headers << list_->headerItem()->text(column);
+    EXPECT_EQ(headers.join('|'), "Sl.No|Database|Table|Field|Message");
+
+    clickAndWait(check_);
+    const std::vector<std::string> missing = {
+        "1|cdr|||Database Missing*",
+        "2|raw|||Database Missing*",
+        "3|cdrhome|||Database Missing*",
+        "4|cdrhome|settings|name|Field Missing *",
+        "5|cdrhome|settings|value|Field Missing *",
+    };
+    EXPECT_EQ(rows(), missing);
+    EXPECT_TRUE(repair_->isEnabled());
+
+    tevra::test::MessageRecorder messages;
+    clickAndWait(repair_);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].icon, MessageIcon::None);
+    EXPECT_EQ(messages.messages[0].title, "Tevra");
+    EXPECT_EQ(messages.messages[0].text, "System Databases Repair Success");
+    std::vector<std::string> after = rows();
+    EXPECT_FALSE(after.empty());
+    for (const std::string& row : after)
+        EXPECT_EQ(row.back(), 'K') << row;
+    EXPECT_FALSE(repair_->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The "Update CUG Data" and "Filter Update" windows: their controls at the start, and a
+// run off the window's thread with its progress and final message, against the
+// suite's two servers.
+
+#include "support/window/window_test.h"
+#include "refdata/window/update_cug_window.h"
+#include "refdata/window/update_filter_window.h"
+#include "schema/first_time_setup.h"
+#include "session/session.h"
+#include "support/recording_session_view.h"
+#include "support/temp_folder.h"
+#include "support/test_server.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using tevra::MessageIcon;
+namespace fs = std::filesystem;
+
+class RefdataWindowsTest : public tevra::test::DatabaseWindowTest {
+protected:
+    void SetUp() override {
+        tevra::test::dropSystemDatabases();
+        DatabaseWindowTest::SetUp();
+        tevra::test::RecordingSessionView quiet;
+        tevra::runFirstTimeSetup(tevra::session(), quiet);
+        server_->execute("insert into cdrhome.exg values ('CTLA','452')");
+    }
+    void TearDown() override {
+        tevra::test::RecordingSessionView quiet;
+        tevra::session().disconnect(quiet);
+        tevra::test::dropSystemDatabases();
+        DatabaseWindowTest::TearDown();
+    }
+};
+
+TEST_F(RefdataWindowsTest, UpdateCugRunsOffTheWindowThreadAndSaysHowManyMembers) {
+    auto cug = tevra::test::connectCugServer();
+    cug->execute("drop database if exists cughome");
+    cug->execute("create database cughome");
+    cug->execute(
+        "create table cughome.cugnumbers(type char(2),id varchar(15),exg varchar(10),member char(10),"
+        "cat char(1),added_date date,removed_date date,stat char(3))");
+    std::string members;
+    for (int i = 0; i < 250; ++i)
+        members += std::string(i ? "," : "") + "('BG','G1','CTLA','45212" + std::to_string(10000 + i) +
+                   "','O','2008-01-01',NULL,'ACT')";
+    cug->execute("insert into cughome.cugnumbers values " + members);
+
+    tevra::ui::mdiUpdateCUG window(QDate(2009, 3, 15));
+    window.show();
+    EXPECT_EQ(child<QDateEdit>(window, "dtp1")->text(), "Mar-2009");
+    EXPECT_TRUE(child<QCheckBox>(window, "chkKeep")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(window, "txtPwd")->echoMode(), QLineEdit::Password);
+    auto* bar = child<QProgressBar>(window, "ProgressBar1");
+    EXPECT_EQ(bar->value(), 0);
+
+    const tevra::test::ServerParams& server = tevra::test::testCugServer();
+    child<QLineEdit>(window, "txtHost")
+        ->setText(QString::fromStdString(server.host + ":" + std::to_string(server.port)));
+    child<QLineEdit>(window, "txtUser")->setText(QString::fromStdString(server.user));
+    child<QLineEdit>(window, "txtPwd")->setText(QString::fromStdString(server.password));
+    std::vector<int> shown;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&shown](int v) { shown.push_back(v); });
+
+    struct Case {
+        const char* name;
+        std::string password;
+        tevra::MessageIcon icon;
+        QString title;
+        QString text;
+    };
+    const Case cases[] = {
+        {"members copied", server.password, MessageIcon::Information, "Tevra", "Update Success. 250 Records Imported"},
+        {"wrong password", "wrong", MessageIcon::Critical, "Error", "Access denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        child<QLineEdit>(window, "txtPwd")->setText(QString::fromStdString(c.password));
+        tevra::test::MessageRecorder messages;
+        QSignalSpy finished(&window, &tevra::ui::mdiUpdateCUG::runFinished);
+        child<QPushButton>(window, "Command1")->click();
+        EXPECT_TRUE(window.running()) << "the click returns while the update runs";
+        EXPECT_FALSE(child<QPushButton>(window, "Command1")->isEnabled());
+        ASSERT_TRUE(finished.wait(20000));
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].icon, c.icon);
+        EXPECT_EQ(messages.messages[0].title, c.title);
+        EXPECT_TRUE(messages.messages[0].text.contains(c.text)) << messages.messages[0].text.toStdString();
+        EXPECT_TRUE(child<QPushButton>(window, "Command1")->isEnabled());
+    }
+    EXPECT_EQ(value("select count(*) from cdrhome.cug"), "250");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), 40) << "progress after the first 100 of 250 members";
+    EXPECT_NE(std::find(shown.begin(), shown.end(), 100), shown.end());
+    EXPECT_EQ(bar->value(), 0) << "set back after the success, and not moved by the refused sign-in";
+    cug->execute("drop database cughome");
+}
+
+TEST_F(RefdataWindowsTest, FilterUpdateShowsItsProgressLinesAndRefusesAnEmptyFileBox) {
+    tevra::ui::mdiUpFil window;
+    window.show();
+    auto* type = child<QComboBox>(window, "Combo1");
+    ASSERT_EQ(type->count(), 2);
+    EXPECT_EQ(type->itemText(0), "General");
+    EXPECT_EQ(type->itemText(1), "Special");
+    EXPECT_EQ(type->currentIndex(), 0);
+
+    tevra::test::MessageRecorder messages;
+    child<QPushButton>(window, "Command2")->click();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(messages.messages[0].text, "Please Select Input Data File");
+    EXPECT_FALSE(window.running());
+    messages.messages.clear();
+
+    const tevra::test::TempFolder folder("tevra_upfil_window-");
+    const fs::path input = folder / "filter.txt";
+    std::ofstream(input, std::ios::binary) << "NAME              CTLA  2345678  C\r\n";
+    child<QLineEdit>(window, "Text1")->setText(QString::fromStdString(input.string()));
+    QSignalSpy finished(&window, &tevra::ui::mdiUpFil::runFinished);
+    child<QPushButton>(window, "Command2")->click();
+    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(messages.messages[0].text, "Update Success");
+    const QStringList lines = child<QPlainTextEdit>(window, "txtMsg")->toPlainText().split('\n');
+    EXPECT_EQ(lines.front(), "Extracting Data");
+    EXPECT_EQ(lines.back(), "* * * S U C C E S S * * *");
+    EXPECT_EQ(value("select concat(dn,cyc) from cdrhome.filter"), "4522345678B");
+}
+
+}  // namespace
