@@ -1,4 +1,5 @@
 #include "support/cli_runner.h"
+#include "support/sanitizers.h"
 #include "support/temp_folder.h"
 #include "support/test_server.h"
 
@@ -211,10 +212,12 @@ TEST_F(SessionCliTest, AnIpv6HostTakesThePortApart) {
 }
 
 // 100 MB of rows through a command allowed 64 MiB of data memory: the rows are printed
-// as they arrive instead of being held until the end.
+// as they arrive instead of being held until the end. A sanitizer build cannot start
+// under the limit: there the rows go through without it.
 TEST_F(SessionCliTest, QueryStreamsAResultLargerThanItsMemory) {
+    const std::string limit = test::kSanitized ? "" : "ulimit -d 65536 && ";
     std::string command =
-        "ulimit -d 65536 && { '" + std::string(TEVRA_CLI) + "' query --host " + server.host + " --port " +
+        limit + "{ '" + std::string(TEVRA_CLI) + "' query --host " + server.host + " --port " +
         std::to_string(server.port) + " --user " + server.user +
         " \"select seq, repeat('x', 1000) from mysql.seq_1_to_100000\"; echo \"exit $?\" >&2; } | wc -l";
     auto result = test::runProgram("/bin/sh", {"-c", command}, environment);

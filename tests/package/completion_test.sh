@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The bash completion against the built programs: commands, a command's options, the
-# months, the windows of --screenshot and file names, each as Tab offers them.
+# months and file names, each as Tab offers them.
 #
 #   completion_test.sh COMPLETION_FILE PROGRAM_DIR GUI(ON|OFF)
 set -uo pipefail
@@ -35,8 +35,8 @@ expect _tevra "JAN JUN JUL" tevra make-cdr --month J
 expect _tevra "--repair" tevra check-tables --rep
 expect _tevra "$folder/jan09.ewsd" tevra extract "$folder/jan"
 if [ "$gui" = ON ]; then
-  expect _tevra_gui "mdiMorvil mdiMKCDR" tevra-gui --screenshot mdiM
-  expect _tevra_gui "--screenshot" tevra-gui --scr
+  expect _tevra_gui "--write-icon --work-dir" tevra-gui --w
+  expect _tevra_gui "$folder/jan09.ewsd" tevra-gui --write-icon "$folder/jan"
 fi
 [ "$failures" -eq 0 ] || exit 1
 echo "completion: all cases pass"
