@@ -32,6 +32,17 @@ bool ignoringFailure(const std::function<void()>& statements) {
     }
 }
 
+int rowCountIgnoringFailure(TaskRunner& runner, const char* query) {
+    int count = 0;
+    ignoringFailure([&] {
+        DbRecordset rows;
+        rows.open(query, &runner.connection());
+        count = rows.recordCount();
+        rows.close();
+    });
+    return count;
+}
+
 std::string formatLogLine(std::string_view date, std::string_view time, std::string_view message) {
     std::string line;
     appendField(line, date);

@@ -42,6 +42,11 @@ std::string formatLogLine(std::string_view date, std::string_view time, std::str
 // is thrown on.
 bool ignoringFailure(const std::function<void()>& statements);
 
+class TaskRunner;
+// The number of rows `query` returns on the run's connection, under the ignore policy:
+// 0 when it fails.
+int rowCountIgnoringFailure(TaskRunner& runner, const char* query);
+
 // The server ended the statement on request (KILL QUERY): "Query execution was
 // interrupted".
 bool isCancelledStatement(const DbException& failure);

@@ -1,5 +1,7 @@
 #include "platform/whole_file.h"
 
+#include "core/text.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,8 +15,6 @@
 namespace tevra {
 
 namespace {
-
-std::string errorText(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 // The descriptor a stream file names: "-" and /dev/stdout 1, /dev/stderr 2,
 // /dev/fd/N and /proc/self/fd/N N.

@@ -1,5 +1,6 @@
 #include "refdata/filter_update.h"
 
+#include "core/text.h"
 #include "platform/whole_file.h"
 
 #include <cstdio>
@@ -57,13 +58,6 @@ constexpr int kDuplicateKey = 1062;
 std::string_view mid(std::string_view line, std::size_t position, std::size_t length) {
     if (position > line.size()) return {};
     return line.substr(position - 1, length);
-}
-
-std::string trimBlanks(std::string_view text) {
-    std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
 }
 
 // LOAD DATA reads a backslash as an escape and a comma as the end of a field; both
@@ -225,9 +219,10 @@ private:
         view_.addProgressLine("Area Code Added ");
         long long inserted = 0;
         try {
-            home_.execute("insert into cdrhome.filter_new select distinct " + std::string(layout_.columns) +
-                              " from cdrhome.filterx",
-                          &inserted);
+            inserted = home_
+                           .execute("insert into cdrhome.filter_new select distinct " + std::string(layout_.columns) +
+                                    " from cdrhome.filterx")
+                           .affectedRows;
         } catch (const DbException& e) {
             if (e.number() != kDuplicateKey) throw;
             throw RunFailure(duplicateMessage(e.what()));
@@ -292,13 +287,13 @@ std::optional<std::string> filterWorkLine(std::string_view line, FilterType type
     if (type == FilterType::General) {
         std::string_view cycle = mid(line, 34, 1);
         if (line.substr(0, 1) == "U" || (cycle != "B" && cycle != "C")) return std::nullopt;
-        return workField(trimBlanks(mid(line, 19, 6))) + "," + workField(trimBlanks(mid(line, 25, 8))) + "," +
+        return workField(trimSpaces(mid(line, 19, 6))) + "," + workField(trimSpaces(mid(line, 25, 8))) + "," +
                std::string(cycle);
     }
     std::string_view number = mid(line, 7, 10);
     std::size_t firstDigit = number.find_first_not_of(' ');
     if (firstDigit == std::string_view::npos || number[firstDigit] != '2') return std::nullopt;
-    return workField(trimBlanks(mid(line, 1, 6))) + "," + workField(trimBlanks(number));
+    return workField(trimSpaces(mid(line, 1, 6))) + "," + workField(trimSpaces(number));
 }
 
 bool updateFilter(DbConnection& home, const FilterUpdateRequest& request, FilterUpdateView& view) {

@@ -1,4 +1,5 @@
 #include "sample/call_maker.h"
+#include "core/text.h"
 #include "sample/number_plan.h"
 #include "sample/sample_writers.h"
 
@@ -38,7 +39,7 @@ std::unique_ptr<SampleWriter> makeWriter(std::string_view family, int year) {
 
 void flush(std::FILE* file, std::string& bytes, const std::string& path) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-        throw std::runtime_error("Cannot write the file " + path + ": " + std::strerror(errno));
+        throw std::runtime_error("Cannot write the file " + path + ": " + errorText(errno));
     bytes.clear();
 }
 
@@ -57,7 +58,7 @@ int64_t writeBenchFile(std::string_view family, const std::string& path, uint64_
         calls.push_back(maker.next(familySubscribers(family)));
     FileHandle file(std::fopen(path.c_str(), "wb"));
     if (!file)
-        throw std::runtime_error("Cannot create the file " + path + ": " + std::strerror(errno));
+        throw std::runtime_error("Cannot create the file " + path + ": " + errorText(errno));
     uint64_t flushed = 0;
     for (std::size_t i = 0; flushed + writer->bytes().size() < size; ++i) {
         writer->call(calls[i % kCallPool]);
@@ -69,7 +70,7 @@ int64_t writeBenchFile(std::string_view family, const std::string& path, uint64_
     writer->finish();
     flush(file.get(), writer->bytes(), path);
     if (std::fflush(file.get()) != 0)
-        throw std::runtime_error("Cannot write the file " + path + ": " + std::strerror(errno));
+        throw std::runtime_error("Cannot write the file " + path + ": " + errorText(errno));
     return writer->records();
 }
 
