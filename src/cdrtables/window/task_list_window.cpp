@@ -213,16 +213,10 @@ void TaskListWindow::launch(std::shared_ptr<DbConnection> connection, std::funct
     lockChoices(true);
     cmdGo->setText("Stop");
     const SignIn signIn = session().signIn();
-    worker_.start(
-        [connection, signIn, run = std::move(run), view = view_.get()] {
-            try {
-                connection->connect(signIn);
-            } catch (const DbException& failure) {
-                view->showMessage(MessageIcon::Critical, kProgramTitle, failure.what());
-                return;
-            }
-            run();
-            connection->close();
+    worker_.startOnConnection(
+        signIn, [run = std::move(run)](DbConnection&) { run(); },
+        [view = view_.get()](const DbException& failure) {
+            view->showMessage(MessageIcon::Critical, kProgramTitle, failure.what());
         },
         // Stop also ends the statement the server is running for the run, which may
         // be held up there for a long time.
@@ -237,7 +231,8 @@ void TaskListWindow::launch(std::shared_ptr<DbConnection> connection, std::funct
                 },
                 // The run closes its connection at its end.
                 [connection, id] { return connection->connectionId() == id; });
-        });
+        },
+        connection);
 }
 
 void TaskListWindow::lockChoices(bool locked) {

@@ -75,14 +75,10 @@ void mdiITF::Import() {
     failure_.clear();
     setCursor(Qt::WaitCursor);
     Command4_->setEnabled(false);
-    run_.start([this, import, signIn = session().signIn()] {
-        try {
-            std::shared_ptr<DbConnection> connection = openConnection(signIn);
-            records_ = importTextFile(*connection, import, &warnings_);
-        } catch (const std::exception& failure) {
-            failure_ = failure.what();
-        }
-    });
+    run_.startOnConnection<std::exception>(
+        session().signIn(),
+        [this, import](DbConnection& connection) { records_ = importTextFile(connection, import, &warnings_); },
+        [this](const std::exception& failure) { failure_ = failure.what(); });
 }
 
 // The server's warnings (values cut to fit, short lines) follow the count.

@@ -80,17 +80,15 @@ void mdiChkDB::startRun(bool repair) {
     Command2->setEnabled(false);
     Command1->setEnabled(false);
     setCursor(Qt::BusyCursor);
-    run_.start([this, repair, signIn = session().signIn()] {
-        try {
-            std::shared_ptr<DbConnection> connection = openConnection(signIn);
+    run_.startOnConnection(
+        session().signIn(),
+        [this, repair](DbConnection& connection) {
             if (repair)
-                check_->repair(*connection);
+                check_->repair(connection);
             else
-                check_->check(*connection);
-        } catch (const DbException& e) {
-            view_->showMessage(MessageIcon::Critical, "", e.what());
-        }
-    });
+                check_->check(connection);
+        },
+        [this](const DbException& e) { view_->showMessage(MessageIcon::Critical, "", e.what()); });
 }
 
 void mdiChkDB::onRunFinished() {

@@ -110,14 +110,9 @@ void mdiUpdateCUG::onUpdate() {
     if (run_.running())
         return;
     Command1->setEnabled(false);
-    run_.start([this, request = request(), signIn = session().signIn()] {
-        try {
-            std::shared_ptr<DbConnection> home = openConnection(signIn);
-            updateCug(*home, request, *view_);
-        } catch (const DbException& e) {
-            view_->showMessage(MessageIcon::Critical, kCugErrorTitle, e.what());
-        }
-    });
+    run_.startOnConnection(
+        session().signIn(), [this, request = request()](DbConnection& home) { updateCug(home, request, *view_); },
+        [this](const DbException& e) { view_->showMessage(MessageIcon::Critical, kCugErrorTitle, e.what()); });
 }
 
 }  // namespace tevra::ui

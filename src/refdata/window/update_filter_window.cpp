@@ -113,15 +113,12 @@ void mdiUpFil::onUpdate() {
         return;
     }
     Command2->setEnabled(false);
-    run_.start([this, request, signIn = session().signIn()] {
-        try {
-            std::shared_ptr<DbConnection> home = openConnection(signIn);
-            updateFilter(*home, request, *view_);
-        } catch (const DbException& e) {
+    run_.startOnConnection(
+        session().signIn(), [this, request](DbConnection& home) { updateFilter(home, request, *view_); },
+        [this](const DbException& e) {
             view_->showMessage(MessageIcon::None, "", e.what());
             view_->addProgressLine(kFilterFailureLine);
-        }
-    });
+        });
 }
 
 }  // namespace tevra::ui
