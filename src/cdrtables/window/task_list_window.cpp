@@ -65,7 +65,8 @@ private:
 };
 
 TaskListWindow::TaskListWindow(const QString& name, const QString& title, QWidget* parent)
-    : ToolWindow(name, title, parent) {
+    : RunWindow(name, title, parent) {
+    holdRun(worker_);
     body()->addWidget(buildSelectionLine());
     body()->addWidget(buildTaskList(), 1);
     body()->addWidget(buildBottomLine());

@@ -41,7 +41,8 @@ private:
 };
 
 mdiChkDB::mdiChkDB(QWidget* parent)
-    : ToolWindow(QStringLiteral("mdiChkDB"), QStringLiteral("System DB Check"), parent) {
+    : RunWindow(QStringLiteral("mdiChkDB"), QStringLiteral("System DB Check"), parent) {
+    holdRun(run_);
     lvChk = new QTreeWidget(this);
     lvChk->setObjectName("lvChk");
     lvChk->setColumnCount(ColumnCount);

@@ -37,7 +37,8 @@ private:
 mdiUpdateCUG::mdiUpdateCUG(QWidget* parent) : mdiUpdateCUG(QDate::currentDate(), parent) {}
 
 mdiUpdateCUG::mdiUpdateCUG(const QDate& today, QWidget* parent)
-    : ToolWindow(QStringLiteral("mdiUpdateCUG"), QStringLiteral("Update CUG Data"), parent) {
+    : RunWindow(QStringLiteral("mdiUpdateCUG"), QStringLiteral("Update CUG Data"), parent) {
+    holdRun(run_);
     body()->addWidget(buildLoginFrame());
 
     auto* form = new QFormLayout;

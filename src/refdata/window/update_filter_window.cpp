@@ -41,7 +41,8 @@ private:
     UiThreadBridge& bridge_;
 };
 
-mdiUpFil::mdiUpFil(QWidget* parent) : ToolWindow(QStringLiteral("mdiUpFil"), QStringLiteral("Filter Update"), parent) {
+mdiUpFil::mdiUpFil(QWidget* parent) : RunWindow(QStringLiteral("mdiUpFil"), QStringLiteral("Filter Update"), parent) {
+    holdRun(run_);
     auto* form = new QFormLayout;
     auto* fileLine = new QHBoxLayout;
     Text1 = new QLineEdit(this);
