@@ -15,6 +15,8 @@ public:
 
     // While a run goes on the window stays alive and deletes itself when it ends.
     bool unloadWindow() override;
+    // Shown again by ShowForm while its run still goes on: the window of that run.
+    bool takeBack() override { return run_->keepWhenDone(); }
     // True from the start of a run until it has ended.
     bool running() const { return run_->running(); }
 

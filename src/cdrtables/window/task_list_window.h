@@ -76,6 +76,7 @@ private:
     QWidget* buildTaskList();
     QWidget* buildBottomLine();
     QStatusBar* buildStatusBar();
+    void fitListWidth();
     void showRow(int number, const TaskRow& row);
     void showProgress(const QString& level, const QString& activity);
     void onGo();

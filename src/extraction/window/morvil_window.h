@@ -71,6 +71,7 @@ private:
     QLabel* Label4;
     QComboBox* Combo2;
     QCheckBox* chkTransitFilter;
+    QCheckBox* chkSkipExtracted;  // skip files the extraction ledger knows
     QPushButton* cmdAdd;
     QPushButton* Command1;
     QPushButton* Command3;
