@@ -39,7 +39,7 @@ private:
 };
 
 int runUpdateCug(UpdateCugArguments& arguments) {
-    std::optional<YearMonth> month = parseYearMonth(arguments.month);
+    std::optional<Month> month = parseYearMonth(arguments.month);
     if (!month) {
         std::cerr << "--month: '" << arguments.month << "' is not a month; give it as YYYY-MM, such as 2009-01"
                   << std::endl;

@@ -41,12 +41,12 @@ constexpr int kProgressEvery = 100;
 
 constexpr const char* kNothingChanged = "Nothing was changed: cdrhome.cug keeps its previous rows.";
 
-std::string wholeMonthQuery(const YearMonth& month) {
+std::string wholeMonthQuery(const Month& month) {
     return "select * from cughome.cugnumbers where stat='ACT' and added_date < '" + month.startText() +
            "' and removed_date is null";
 }
 
-std::string partMonthQuery(const YearMonth& month) {
+std::string partMonthQuery(const Month& month) {
     return "select * from cughome.cugnumbers where added_date like '" + month.keyText() + "%' or removed_date like '" +
            month.keyText() + "%'";
 }

@@ -149,7 +149,7 @@ void DbConnection::connect(const std::string& host, const std::string& user, con
 }
 
 void DbConnection::connect(const SignIn& signIn) {
-    connect(signIn.host, signIn.user, signIn.password, std::string(), signIn.port);
+    connect(signIn.host, signIn.user, signIn.password.text(), std::string(), signIn.port);
 }
 
 void DbConnection::close() {

@@ -2,6 +2,8 @@
 // The MySQL client layer every statement goes through: DbConnection, DbRecordset,
 // DbField and DbError, over MariaDB Connector/C.
 
+#include "core/secret.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -82,7 +84,8 @@ struct SignIn {
     std::string host;
     unsigned port = 3306;
     std::string user;
-    std::string password;
+    // Shared by every copy of the sign-in (every run), wiped when the last one goes.
+    Secret password;
 };
 
 // What a statement did, returned by the call that ran it.

@@ -15,7 +15,7 @@
 #include "refdata/window/chkdb_window.h"
 #include "refdata/window/update_cug_window.h"
 #include "refdata/window/update_filter_window.h"
-#include "session/window/login_window.h"
+#include "app/window/login_window.h"
 #include "ui/tool_window.h"
 
 namespace tevra::ui {

@@ -170,16 +170,15 @@ void mdiCDRSEL::onGetCdr() {
     result_ = result;
     Command1->setEnabled(false);
     setCursor(Qt::BusyCursor);
-    worker_.start([result, chosen = request(), path = workPath(Text2->text().toStdString()).string(),
-                   signIn = session().signIn()] {
-        try {
-            auto connection = openConnection(signIn);
-            *result = writeCdrListing(*connection, chosen, path);
-        } catch (const DbException& failure) {
+    worker_.startOnConnection(
+        session().signIn(),
+        [result, chosen = request(), path = workPath(Text2->text().toStdString()).string()](DbConnection& connection) {
+            *result = writeCdrListing(connection, chosen, path);
+        },
+        [result](const DbException& failure) {
             result->status = ListingStatus::CannotWrite;
             result->message = failure.what();
-        }
-    });
+        });
 }
 
 void mdiCDRSEL::showOutcome(const ListingResult& result) {

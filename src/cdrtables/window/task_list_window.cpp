@@ -85,7 +85,8 @@ private:
 };
 
 TaskListWindow::TaskListWindow(const QString& name, const QString& title, QWidget* parent)
-    : ToolWindow(name, title, parent) {
+    : RunWindow(name, title, parent) {
+    holdRun(worker_);
     body()->addWidget(buildSelectionLine());
     body()->addWidget(buildTaskList(), 1);
     body()->addWidget(buildBottomLine());
@@ -254,16 +255,10 @@ void TaskListWindow::launch(const std::shared_ptr<DbConnection>& connection, std
     lockChoices(true);
     cmdGo->setText("Stop");
     const SignIn signIn = session().signIn();
-    worker_.start(
-        [connection, signIn, run = std::move(run), view = view_.get()] {
-            try {
-                connection->connect(signIn);
-            } catch (const DbException& failure) {
-                view->showMessage(MessageIcon::Critical, kProgramTitle, failure.what());
-                return;
-            }
-            run();
-            connection->close();
+    worker_.startOnConnection(
+        signIn, [run = std::move(run)](DbConnection&) { run(); },
+        [view = view_.get()](const DbException& failure) {
+            view->showMessage(MessageIcon::Critical, kProgramTitle, failure.what());
         },
         // Stop also ends the statement the server is running for the run, which may
         // be held up there for a long time.
@@ -278,7 +273,8 @@ void TaskListWindow::launch(const std::shared_ptr<DbConnection>& connection, std
                 },
                 // The run closes its connection at its end.
                 [connection, id] { return connection->connectionId() == id; });
-        });
+        },
+        connection);
 }
 
 void TaskListWindow::lockChoices(bool locked) {

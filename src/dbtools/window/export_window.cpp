@@ -133,15 +133,13 @@ void mdiET::Export() {
     Command4_->setEnabled(false);
     ProgressBar1_->setValue(0);
     ++exportsRunning;
-    run_.start([this, request, signIn = session().signIn()] {
-        try {
-            std::shared_ptr<DbConnection> connection = openConnection(signIn);
+    run_.startOnConnection<std::exception>(
+        session().signIn(),
+        [this, request](DbConnection& connection) {
             WindowExportView view(run_, ProgressBar1_, windowGone_);
-            outcome_ = exportData(*connection, request, view);
-        } catch (const std::exception& failure) {
-            failure_ = failure.what();
-        }
-    });
+            outcome_ = exportData(connection, request, view);
+        },
+        [this](const std::exception& failure) { failure_ = failure.what(); });
 }
 
 void mdiET::exportFinished() {

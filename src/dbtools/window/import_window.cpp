@@ -84,17 +84,14 @@ void mdiITF::startImport(const TextImport& import) {
     alreadyImported_ = false;
     setCursor(Qt::WaitCursor);
     Command4_->setEnabled(false);
-    run_.start([this, import, signIn = session().signIn()] {
-        try {
-            std::shared_ptr<DbConnection> connection = openConnection(signIn);
-            records_ = importTextFile(*connection, import, &warnings_);
-        } catch (const AlreadyImported& earlier) {
-            failure_ = earlier.what();
-            alreadyImported_ = true;
-        } catch (const std::exception& failure) {
+    run_.startOnConnection<std::exception>(
+        session().signIn(),
+        [this, import](DbConnection& connection) { records_ = importTextFile(connection, import, &warnings_); },
+        [this](const std::exception& failure) {
             failure_ = failure.what();
-        }
-    });
+            if (dynamic_cast<const AlreadyImported*>(&failure) != nullptr)
+                alreadyImported_ = true;
+        });
 }
 
 // The server's warnings (values cut to fit, short lines) follow the count.

@@ -92,7 +92,8 @@ private:
     std::atomic<int> lastProgress_{-1};
 };
 
-mdiMorvil::mdiMorvil(QWidget* parent) : ToolWindow("mdiMorvil", "Morvil Oven", parent) {
+mdiMorvil::mdiMorvil(QWidget* parent) : RunWindow("mdiMorvil", "Morvil Oven", parent) {
+    holdRun(worker_);
     QFont titleFont = titleLabel()->font();
     titleFont.setFamily("MS Sans Serif");
     titleFont.setPointSize(18);
@@ -105,7 +106,6 @@ mdiMorvil::mdiMorvil(QWidget* parent) : ToolWindow("mdiMorvil", "Morvil Oven", p
 
 mdiMorvil::~mdiMorvil() = default;
 
-bool mdiMorvil::unloadWindow() { return worker_.unloadWhenDone(); }
 
 QString mdiMorvil::statusText() const { return statusPanel2->text(); }
 

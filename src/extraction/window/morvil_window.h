@@ -6,8 +6,7 @@
 // message boxes and the Stop question).
 
 #include "extraction/extraction_run.h"
-#include "ui/tool_window.h"
-#include "ui/worker_run.h"
+#include "ui/run_window.h"
 
 #include <QStringList>
 
@@ -27,24 +26,15 @@ namespace tevra::ui {
 class FileListModel;
 class FileListView;
 
-class mdiMorvil : public ToolWindow {
+class mdiMorvil : public RunWindow {
     Q_OBJECT
 public:
     explicit mdiMorvil(QWidget* parent = nullptr);
     ~mdiMorvil() override;
 
-    // While a run goes on the window stays alive and deletes itself when the run ends.
-    bool unloadWindow() override;
-    bool takeBack() override { return worker_.keepWhenDone(); }
-
     // The drop handling, also used by "Add Files...": adds each path not yet listed.
     void addFiles(const QStringList& paths);
-    // True from "Extract Data" until the run has finished.
-    bool running() const { return worker_.running(); }
     QString statusText() const;
-
-signals:
-    void runFinished();
 
 private:
     class RunView;

@@ -42,7 +42,8 @@ private:
 };
 
 mdiChkDB::mdiChkDB(QWidget* parent)
-    : ToolWindow(QStringLiteral("mdiChkDB"), QStringLiteral("System DB Check"), parent) {
+    : RunWindow(QStringLiteral("mdiChkDB"), QStringLiteral("System DB Check"), parent) {
+    holdRun(run_);
     // The failures of a long list in one line at the top: a red row among 68 is
     // easily missed.
     lblSummary = new QLabel(this);
@@ -91,17 +92,15 @@ void mdiChkDB::startRun(bool repair) {
     Command2->setEnabled(false);
     Command1->setEnabled(false);
     setCursor(Qt::BusyCursor);
-    run_.start([this, repair, signIn = session().signIn()] {
-        try {
-            std::shared_ptr<DbConnection> connection = openConnection(signIn);
+    run_.startOnConnection(
+        session().signIn(),
+        [this, repair](DbConnection& connection) {
             if (repair)
-                check_->repair(*connection);
+                check_->repair(connection);
             else
-                check_->check(*connection);
-        } catch (const DbException& e) {
-            view_->showMessage(MessageIcon::Critical, "", e.what());
-        }
-    });
+                check_->check(connection);
+        },
+        [this](const DbException& e) { view_->showMessage(MessageIcon::Critical, "", e.what()); });
 }
 
 void mdiChkDB::onRunFinished() {

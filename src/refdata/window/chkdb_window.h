@@ -5,8 +5,7 @@
 // a large table copies its rows while the window keeps painting.
 
 #include "refdata/system_tables_check.h"
-#include "ui/tool_window.h"
-#include "ui/worker_run.h"
+#include "ui/run_window.h"
 
 #include <memory>
 
@@ -16,18 +15,11 @@ class QTreeWidget;
 
 namespace tevra::ui {
 
-class mdiChkDB : public ToolWindow {
+class mdiChkDB : public RunWindow {
     Q_OBJECT
 public:
     explicit mdiChkDB(QWidget* parent = nullptr);
     ~mdiChkDB() override;
-
-    bool unloadWindow() override { return run_.unloadWhenDone(); }
-    bool takeBack() override { return run_.keepWhenDone(); }
-    bool running() const { return run_.running(); }
-
-signals:
-    void runFinished();
 
 private:
     class CheckView;

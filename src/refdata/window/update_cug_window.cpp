@@ -38,7 +38,8 @@ private:
 mdiUpdateCUG::mdiUpdateCUG(QWidget* parent) : mdiUpdateCUG(QDate::currentDate(), parent) {}
 
 mdiUpdateCUG::mdiUpdateCUG(const QDate& today, QWidget* parent)
-    : ToolWindow(QStringLiteral("mdiUpdateCUG"), QStringLiteral("Update CUG Data"), parent) {
+    : RunWindow(QStringLiteral("mdiUpdateCUG"), QStringLiteral("Update CUG Data"), parent) {
+    holdRun(run_);
     body()->addWidget(buildLoginFrame());
 
     auto* form = new QFormLayout;
@@ -110,14 +111,9 @@ void mdiUpdateCUG::onUpdate() {
     if (run_.running())
         return;
     Command1->setEnabled(false);
-    run_.start([this, request = request(), signIn = session().signIn()] {
-        try {
-            std::shared_ptr<DbConnection> home = openConnection(signIn);
-            updateCug(*home, request, *view_);
-        } catch (const DbException& e) {
-            view_->showMessage(MessageIcon::Critical, kCugErrorTitle, e.what());
-        }
-    });
+    run_.startOnConnection(
+        session().signIn(), [this, request = request()](DbConnection& home) { updateCug(home, request, *view_); },
+        [this](const DbException& e) { view_->showMessage(MessageIcon::Critical, kCugErrorTitle, e.what()); });
 }
 
 }  // namespace tevra::ui

@@ -1,4 +1,4 @@
-#include "ui/statement_worker.h"
+#include "dbtools/window/statement_worker.h"
 
 #include "session/cancel.h"
 #include "ui/worker_run.h"
