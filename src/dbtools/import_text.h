@@ -19,6 +19,8 @@ struct TextImport {
     std::string table;
     std::vector<std::string> columns;  // the file's fields go into these, in order
     LineEnd lineEnd = LineEnd::CrLf;   // importTextFile takes it from the file
+    // raw.raw: import a content the ledger holds already (the user said so).
+    bool again = false;
 };
 
 // LOAD DATA LOCAL INFILE '<path>' INTO TABLE `db`.`table` FIELDS TERMINATED BY ','
@@ -32,9 +34,12 @@ LineEnd fileLineEnd(const std::string& path);
 // Runs the import, with the line end of the file, and returns the number of records
 // the server inserted. Throws std::invalid_argument for an empty path or no column,
 // DbException when the server or the file refuses (the text then adds the table's row
-// count, since rows loaded before the failure stay in a table that is not transactional), RawTableBusy when the table is raw.raw and another writer
-// holds it. When the server warned about the file's values (a number cut
-// to fit its column, a line with too few fields), `warnings` receives a line saying so.
+// count, since rows loaded before the failure stay in a table that is not
+// transactional), RawTableBusy when the table is raw.raw and another writer holds it.
+// Into raw.raw the import is all or nothing, and a file whose content was imported
+// before throws AlreadyImported unless `again` is set (schema/raw_imports.h). When the
+// server warned about the file's values (a number cut to fit its column, a line with
+// too few fields), `warnings` receives a line saying so.
 long long importTextFile(DbConnection& connection, const TextImport& import, std::string* warnings = nullptr);
 // "N Records Imported".
 std::string importedMessage(long long records);

@@ -151,7 +151,7 @@ std::vector<Case> decodingCases() {
 TEST(AxeDecoder, DecodesRecordsByTheirLayout) {
     for (const Case& c : decodingCases()) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string path = folder.writeFile("axe.dat", textBytes(c.file));
         RunResult result = runDecoder("AXE", path, folder);
         EXPECT_EQ(result.lines, c.lines);
@@ -189,7 +189,7 @@ TEST(AxeDecoder, DamagedLengthGivesUpTheFile) {
     const DamageCase cases[] = {{"negative length", "-12", "-12"}, {"fractional length", "1.5", "1.5"}};
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string record = axeRecord().text();
         std::string path = folder.writeFile("axe.dat", textBytes(axeBlock({record}) + axeBlock({record, c.length})));
         RunResult result = runDecoder("AXE", path, folder);
@@ -207,7 +207,7 @@ TEST(AxeDecoder, DamagedLengthGivesUpTheFile) {
 }
 
 TEST(AxeDecoder, StopTakesEffectAfterTheFile) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string record = axeRecord().text();
     std::string path = folder.writeFile("axe.dat", textBytes(axeBlock({record}) + axeBlock({record})));
     DecoderMemory memory;
@@ -221,7 +221,7 @@ TEST(AxeDecoder, StopTakesEffectAfterTheFile) {
 // The divisor is the file length over 100 rounded down (4096 gives 40, not 41); the bar
 // is set to 100 and then back to 0 when the file ends.
 TEST(AxeDecoder, ProgressFollowsTheBlockPosition) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string record = axeRecord().text();
     std::string path = folder.writeFile("axe.dat", textBytes(axeBlock({record}) + axeBlock({record})));
     RunResult result = runDecoder("AXE", path, folder);
@@ -229,7 +229,7 @@ TEST(AxeDecoder, ProgressFollowsTheBlockPosition) {
 }
 
 TEST(AxeDecoder, MissingFileIsReportedAndSkipped) {
-    TempFolder folder;
+    CdrFolder folder;
     RunResult result = runDecoder("AXE", folder.path("missing.dat"), folder);
     EXPECT_TRUE(result.lines.empty());
     EXPECT_TRUE(result.decoderLog.empty());

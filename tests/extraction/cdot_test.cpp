@@ -173,7 +173,7 @@ TEST(CdotDecoder, DecodesEachRecordField) {
     };
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string path = folder.writeFile(c.folder, c.file, cdotFile(c.size, {c.record}));
         RunResult result = runDecoder(c.size == 38 ? "CDOT38" : "CDOT", path, folder, c.options);
         EXPECT_EQ(result.lines, std::vector<std::string>{c.expected});
@@ -181,7 +181,7 @@ TEST(CdotDecoder, DecodesEachRecordField) {
 }
 
 TEST(CdotDecoder, PathSplitsAtBackslashToo) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string path = folder.writeFile("C:\\cdr\\4522\\ABCD050109.cdr", cdotFile(34, {cdotRecord()}));
     EXPECT_EQ(runDecoder("CDOT", path, folder, options()).lines,
               std::vector<std::string>{line("2009-01-05", "4522452103")});
@@ -220,7 +220,7 @@ TEST(CdotDecoder, CountsServiceRecordsAndDecodesWholeRecordsOnly) {
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string path = folder.writeFile("ABCD050109.cdr", c.file);
         RunResult result = runDecoder(c.type, path, folder, options());
         EXPECT_EQ(result.lines, c.expectedLines);
@@ -273,7 +273,7 @@ TEST(CdotDecoder, ACommaInTheNamesEndsTheDateOrAreaCodeThere) {
 }
 
 TEST(CdotDecoder, ProgressFollowsThePositionInTheFile) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string path = folder.writeFile("ABCD050109.cdr", cdotFile(34, std::vector<CdotRecord>(100, cdotRecord())));
     RunResult result = runDecoder("CDOT", path, folder, options());
     ASSERT_EQ(result.lines.size(), 100u);
@@ -286,7 +286,7 @@ TEST(CdotDecoder, ProgressFollowsThePositionInTheFile) {
 }
 
 TEST(CdotDecoder, StopEndsTheFileAfterTheCurrentRecord) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string path = folder.writeFile("ABCD050109.cdr", cdotFile(34, std::vector<CdotRecord>(5, cdotRecord())));
     DecoderMemory memory;
     RunResult result = runFiles({{path, "CDOT"}}, optionsIn(folder, options()), memory, 2);

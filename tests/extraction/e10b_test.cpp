@@ -142,7 +142,7 @@ std::vector<Case> cases() {
 TEST(E10bDecoder, Cases) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string path = folder.writeFile("E10B0001.dat", c.file);
         ExtractionOptions options;
         options.e10bYear = c.year;
@@ -177,7 +177,7 @@ TEST(E10bDecoder, AreaCodeFromTheFolderName) {
     };
     for (const LacCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string path = folder.writeFile(c.folder, "E10B0001.dat", e10bBlock({e10bRecord(1)}));
         ExtractionOptions options;
         options.lacFromFolder = c.lacFromFolder;
@@ -187,7 +187,7 @@ TEST(E10bDecoder, AreaCodeFromTheFolderName) {
 }
 
 TEST(E10bDecoder, ProgressAdvancesOnePerBlockOf40) {
-    TempFolder folder;
+    CdrFolder folder;
     Bytes data;
     for (int n = 0; n < 40; ++n)
         data += e10bBlock({e10bRecord(n + 1)});
@@ -202,7 +202,7 @@ TEST(E10bDecoder, ProgressAdvancesOnePerBlockOf40) {
 }
 
 TEST(E10bDecoder, StopIsTestedAfterEachBlockIsRead) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string path = folder.writeFile(
         "e.dat", blocks({e10bBlock({e10bRecord(1)}), e10bBlock({e10bRecord(2)}), e10bBlock({e10bRecord(3)})}));
     DecoderMemory memory;
@@ -214,7 +214,7 @@ TEST(E10bDecoder, StopIsTestedAfterEachBlockIsRead) {
 }
 
 TEST(E10bDecoder, UnreadableFileShowsTheErrorAndCountsNothing) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string path = folder.path("missing.dat");
     RunResult result = runDecoder("E10B", path, folder);
     EXPECT_TRUE(result.decoderLog.empty());

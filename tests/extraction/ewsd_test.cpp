@@ -325,7 +325,7 @@ std::vector<Case> cases() {
 TEST(EwsdDecoder, Cases) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string path = folder.writeFile("EWSD0001.dat", c.file);
         ExtractionOptions options;
         options.transitFilter = c.transitFilter;
@@ -373,7 +373,7 @@ TEST(EwsdDecoder, RecordsWhoseDateOrTimeCannotBeRealAreSkippedAndCounted) {
 }
 
 TEST(EwsdDecoder, UnsupportedPackageMessageHasItsOwnTitle) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string path = folder.writeFile("e.dat", ewsdRecord().ownNumber("1").raw(bytes({99, 0})));
     RunResult result = runDecoder("EWSD", path, folder);
     ASSERT_EQ(result.messages.size(), 1u);
@@ -383,7 +383,7 @@ TEST(EwsdDecoder, UnsupportedPackageMessageHasItsOwnTitle) {
 // A record without a time leaves its fields to the next record, whose package 168 then
 // finds the called number taken and keeps it.
 TEST(EwsdDecoder, FieldsOfARecordWithoutTimeCarryOverToTheNextFile) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string first = folder.writeFile("a.dat", ewsdRecord().ownNumber("111").package101("222").package103(7));
     std::string second =
         folder.writeFile("b.dat", ewsdRecord().raw(Bytes{}).package168("999").package100(9, 2, 3, 4, 5, 6, 8));
@@ -397,7 +397,7 @@ TEST(EwsdDecoder, FieldsOfARecordWithoutTimeCarryOverToTheNextFile) {
 }
 
 TEST(EwsdDecoder, TransitIndicatorLastsAcrossRuns) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string setter =
         folder.writeFile("a.dat", ewsdRecord().package172(20, "4521234567").package100(9, 1, 1, 1, 1, 1, 1));
     std::string plain = folder.writeFile("b.dat", ewsdRecord().ownNumber("1").package100(9, 1, 1, 1, 1, 1, 1));
@@ -413,7 +413,7 @@ TEST(EwsdDecoder, TransitIndicatorLastsAcrossRuns) {
 }
 
 TEST(EwsdDecoder, StopEndsTheWalkBeforeTheNextRecordAndFillsTheBar) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string path = folder.writeFile("e.dat", file({call(), call(), call()}));
     DecoderMemory memory;
     ExtractionOptions options = optionsIn(folder);
@@ -427,7 +427,7 @@ TEST(EwsdDecoder, StopEndsTheWalkBeforeTheNextRecordAndFillsTheBar) {
 }
 
 TEST(EwsdDecoder, ProgressFollowsTheFilePositionAndStaysBelowTheMaximum) {
-    TempFolder folder;
+    CdrFolder folder;
     Bytes data;
     for (int i = 0; i < 10; ++i)
         data += call();

@@ -25,7 +25,7 @@ std::vector<std::string> withRunLines(std::vector<std::string> middle, int total
 }
 
 TEST(ExtractionRun, EmptyListWritesNothingAtAll) {
-    TempFolder folder;
+    CdrFolder folder;
     RecordingView view;
     DecoderMemory memory;
     ExtractionRun run(optionsIn(folder), view, memory);
@@ -37,7 +37,7 @@ TEST(ExtractionRun, EmptyListWritesNothingAtAll) {
 }
 
 TEST(ExtractionRun, OnlyUnknownFilesAreLoggedAsSkipped) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string a = folder.writeFile("a.bin", bytes({1, 2, 3}));
     std::string b = folder.writeFile("b.bin", bytes({4}));
     DecoderMemory memory;
@@ -125,7 +125,7 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
 }
 
 TEST(ExtractionRun, StopDuringFileKEndsItAndSelectsTheNextRowWithoutDecodingIt) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string a = folder.writeFile("a.dat", e10bFile(1));
     std::string b = folder.writeFile("b.dat", e10bFile(3));
     std::string c = folder.writeFile("c.dat", e10bFile(1));
@@ -139,7 +139,7 @@ TEST(ExtractionRun, StopDuringFileKEndsItAndSelectsTheNextRowWithoutDecodingIt) 
 }
 
 TEST(ExtractionRun, StopDuringTheLastFileIsLoggedOnceAfterItsLines) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string a = folder.writeFile("a.dat", e10bFile(1));
     std::string b = folder.writeFile("b.dat", e10bFile(3));
     DecoderMemory memory;
@@ -149,7 +149,7 @@ TEST(ExtractionRun, StopDuringTheLastFileIsLoggedOnceAfterItsLines) {
 }
 
 TEST(ExtractionRun, TheSamePathListedTwiceIsDecodedTwice) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string a = folder.writeFile("a.dat", e10bFile(1));
     DecoderMemory memory;
     RunResult result = runFiles({{a, "E10B"}, {a, "E10B"}}, optionsIn(folder), memory);
@@ -159,7 +159,7 @@ TEST(ExtractionRun, TheSamePathListedTwiceIsDecodedTwice) {
 
 // Also a regular file under /dev (a RAM disk at /dev/shm) is a file like any other.
 TEST(ExtractionRun, EachRunEmptiesTheOutputAndTheLog) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string a = folder.writeFile("a.dat", e10bFile(1));
     std::string ramDisk = "/dev/shm/tevra-run-XXXXXX";
     std::vector<std::filesystem::path> outputFolders = {folder.root()};
@@ -188,7 +188,7 @@ struct UncreatableCase {
 TEST(ExtractionRun, AFileThatCannotBeCreatedStopsTheRunBeforeAnythingStarts) {
     for (UncreatableCase c : {UncreatableCase{"output", true}, UncreatableCase{"log", false}}) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string a = folder.writeFile("a.dat", e10bFile(1));
         ExtractionOptions options = optionsIn(folder);
         std::string missing = folder.path("no-such-folder/file.txt");
@@ -209,7 +209,7 @@ TEST(ExtractionRun, AFileThatCannotBeCreatedStopsTheRunBeforeAnythingStarts) {
 }
 
 TEST(ExtractionRun, AFileADecoderCannotOpenIsShownAndTheRunGoesOn) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string pipe = folder.path("pipe.dat");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     for (const std::string& unreadable : {folder.path("gone.dat"), pipe}) {
@@ -225,7 +225,7 @@ TEST(ExtractionRun, AFileADecoderCannotOpenIsShownAndTheRunGoesOn) {
 }
 
 TEST(ExtractionRun, OutputOrLogThatIsAListedFileOrTheOtherOneIsRefused) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string a = folder.writeFile("a.dat", e10bFile(1));
     struct Clash {
         const char* name;
@@ -255,7 +255,7 @@ TEST(ExtractionRun, OutputOrLogThatIsAListedFileOrTheOtherOneIsRefused) {
 // Every zero record of a C-DOT file is a call: `records` lines of output.
 Bytes cdotRecords(int records) { return Bytes(34 * static_cast<std::size_t>(records), 0); }
 
-std::vector<std::string> folderEntries(const TempFolder& folder) {
+std::vector<std::string> folderEntries(const CdrFolder& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.root()))
         names.push_back(entry.path().filename().string());
@@ -301,7 +301,7 @@ TEST(ExtractionRun, AnOutputOrLogThatCannotBeWrittenFailsTheRunAndKeepsThePrevio
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string input = folder.writeFile("cdot.dat", cdotRecords(1000));
         ExtractionOptions options = optionsIn(folder);
         if (c.outputDevice)
@@ -348,7 +348,7 @@ TEST(ExtractionRun, AnOutputOrLogThatCannotBeWrittenFailsTheRunAndKeepsThePrevio
 // The output goes to the file a MiB at a time: once that fails, the rest of the list is
 // not decoded for nothing, and the end is no stop by the user.
 TEST(ExtractionRun, AFailedWriteEndsTheRunAtTheNextStopTest) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string big = folder.writeFile("big.dat", cdotRecords(40000));
     std::string next = folder.writeFile("next.dat", cdotRecords(3));
     ExtractionOptions options = optionsIn(folder);
@@ -369,7 +369,7 @@ TEST(ExtractionRun, AFailedWriteEndsTheRunAtTheNextStopTest) {
 }
 
 TEST(ExtractionRun, StreamsAndDevicesAreWrittenWithoutReplacingThem) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string input = folder.writeFile("cdot.dat", cdotRecords(3));
     std::string fifo = folder.path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -396,7 +396,7 @@ TEST(ExtractionRun, StreamsAndDevicesAreWrittenWithoutReplacingThem) {
 // names only files and counts, gets the usual permissions. A rerun keeps the mode the
 // user gave each file.
 TEST(ExtractionRun, TheOutputIsForItsOwnerOnlyAndARerunKeepsTheUsersMode) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string input = folder.writeFile("cdot.dat", cdotRecords(3));
     ExtractionOptions options = optionsIn(folder);
     auto modeOf = [](const std::string& path) {
@@ -423,7 +423,7 @@ TEST(ExtractionRun, TheOutputIsForItsOwnerOnlyAndARerunKeepsTheUsersMode) {
 // A second run on the same output starts and ends while the first one is decoding: each
 // run's file is whole when it ends, and the one that ends last is the file that stays.
 TEST(ExtractionRun, TwoRunsOnOneOutputNeverMixTheirLines) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string shortInput = folder.writeFile("short.dat", cdotRecords(20));
     std::string longInput = folder.writeFile("long.dat", cdotRecords(200));
     ExtractionOptions options = optionsIn(folder);
@@ -465,9 +465,9 @@ TEST(ExtractionRun, TwoRunsOnOneOutputNeverMixTheirLines) {
 TEST(ExtractionRun, AFileThatShrinksWhileItIsReadIsAReadErrorAndTheRunFailsAfterTheNextFile) {
     for (const char* family : {"EWSD", "E10B", "OCB", "CDOT", "CDOT38", "AXE", "5ESS"}) {
         SCOPED_TRACE(family);
-        TempFolder folder;
+        CdrFolder folder;
         std::string shrinking = folder.path("shrinking.dat");
-        ASSERT_GT(sample::writeBenchFile(family, shrinking, 2 * 1024 * 1024), 0);
+        ASSERT_GT(sample::writeBenchFile(family, shrinking, std::uint64_t{2} * 1024 * 1024), 0);
         std::string next = folder.writeFile("next.dat", cdotRecords(3));
 
         class CuttingView : public RecordingView {

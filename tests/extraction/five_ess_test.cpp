@@ -82,7 +82,7 @@ TEST(FiveEssDecoder, DecodesTheFieldsOfARecord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string path = folder.writeFile("5ess.dat", textBytes(c.record.text()));
         RunResult result = runDecoder("5ESS", path, folder);
         EXPECT_EQ(result.lines, std::vector<std::string>{c.line});
@@ -109,7 +109,7 @@ TEST(FiveEssDecoder, CountsOnlyWholeRecords) {
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string path = folder.writeFile("5ess.dat", textBytes(c.file));
         RunResult result = runDecoder("5ESS", path, folder);
         EXPECT_EQ(result.lines.size(), static_cast<std::size_t>(c.lines));
@@ -147,7 +147,7 @@ TEST(FiveEssDecoder, RecordsHoldingLineBreakingBytesAreSkippedAndCounted) {
 }
 
 TEST(FiveEssDecoder, StopEndsTheFileAfterTheCurrentBlock) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string path = folder.writeFile("5ess.dat", textBytes(fiveEssFile(fiveEssRecord(), 45)));
     DecoderMemory memory;
     RunResult result = runFiles({{path, "5ESS"}}, optionsIn(folder), memory, 1);
@@ -171,7 +171,7 @@ TEST(FiveEssDecoder, ProgressDivisorRoundsHalfToEven) {
     };
     for (const ProgressCase& c : cases) {
         SCOPED_TRACE(c.size);
-        TempFolder folder;
+        CdrFolder folder;
         std::string file = fiveEssFile(fiveEssRecord(), 31);
         file.resize(c.size, ' ');
         std::string path = folder.writeFile("5ess.dat", textBytes(file));
@@ -182,7 +182,7 @@ TEST(FiveEssDecoder, ProgressDivisorRoundsHalfToEven) {
 }
 
 TEST(FiveEssDecoder, MissingFileIsReportedAndSkipped) {
-    TempFolder folder;
+    CdrFolder folder;
     RunResult result = runDecoder("5ESS", folder.path("missing.dat"), folder);
     EXPECT_TRUE(result.lines.empty());
     EXPECT_TRUE(result.decoderLog.empty());

@@ -235,7 +235,7 @@ TEST(OcbDecoder, DecodesEachRecordField) {
     };
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string path = folder.writeFile("a.ocb", plainFile({c.block}));
         RunResult result = runDecoder("OCB", path, folder);
         std::vector<std::string> expected;
@@ -284,7 +284,7 @@ TEST(OcbDecoder, RecordsWhoseDateOrTimeCannotBeRealAreSkippedAndCounted) {
 }
 
 TEST(OcbDecoder, LogsEmptyRecordsAndWrittenCountWithoutSpace) {
-    TempFolder folder;
+    CdrFolder folder;
     OcbBlock full(1);
     for (int k = 0; k < kRecordsPerBlock; ++k)
         full.record(ocbRecord());
@@ -340,7 +340,7 @@ TEST(OcbDecoder, DecodesOnlyTheBlocksWhoseNumbersRunOn) {
     };
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::vector<OcbBlock> blocks = numberedBlocks(c.numbers);
         std::string path = folder.writeFile("a.ocb", c.prefixed ? prefixedFile(blocks) : plainFile(blocks));
         RunResult result = runDecoder("OCB", path, folder);
@@ -357,7 +357,7 @@ TEST(OcbDecoder, CountsEverySmallFileExactly) {
     for (bool prefixed : {false, true}) {
         for (int junk = 0; junk <= 3; ++junk) {
             SCOPED_TRACE(std::string(prefixed ? "prefixed" : "plain") + ", junk blocks: " + std::to_string(junk));
-            TempFolder folder;
+            CdrFolder folder;
             std::vector<ExtractionFile> files;
             std::vector<std::string> expected;
             for (int count = 1; count <= 300; ++count) {
@@ -409,7 +409,7 @@ TEST(OcbDecoder, SurvivesDamagedFiles) {
     };
     for (const MalformedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string path = folder.writeFile("a.ocb", c.file);
         RunResult result = runDecoder("OCB", path, folder);
         EXPECT_EQ(result.lines.size(), c.expectedLines);
@@ -420,7 +420,7 @@ TEST(OcbDecoder, SurvivesDamagedFiles) {
 }
 
 TEST(OcbDecoder, PrefixedFileReadsFirstRecordAt961AndSecondHeaderAt2981) {
-    TempFolder folder;
+    CdrFolder folder;
     Bytes file = prefixedFile({ocbBlock(5).record(ocbRecord().kind(0x20).calling("111")),
                                ocbBlock(6).record(ocbRecord().kind(0x20).calling("222"))});
     ASSERT_EQ(file[961 - 1], 0x20);
@@ -432,7 +432,7 @@ TEST(OcbDecoder, PrefixedFileReadsFirstRecordAt961AndSecondHeaderAt2981) {
 }
 
 TEST(OcbDecoder, ProgressAdvancesOnEverySecondOf150Blocks) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string path = folder.writeFile("a.ocb", plainFile(numberedBlocks(numbersFrom(1, 150))));
     RunResult result = runDecoder("OCB", path, folder);
     ASSERT_EQ(result.lines.size(), 150u);
@@ -445,7 +445,7 @@ TEST(OcbDecoder, ProgressAdvancesOnEverySecondOf150Blocks) {
 }
 
 TEST(OcbDecoder, StopEndsTheFileAfterTheCurrentBlock) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string path = folder.writeFile("a.ocb", plainFile(numberedBlocks(numbersFrom(1, 12))));
     DecoderMemory memory;
     RunResult result = runFiles({{path, "OCB"}}, optionsIn(folder), memory, 2);
@@ -469,7 +469,7 @@ bool hasLine(const RunResult& result, const std::string& wanted) {
 }
 
 TEST(OcbDecoder, FileWithoutMarkerKeepsTheLayoutOfTheLastMarkedFile) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string prefixed = folder.writeFile("prefixed.ocb", prefixedFile({ocbBlock(1).record(ocbRecord())}));
     std::string plain = folder.writeFile("plain.ocb", plainFile({ocbBlock(1).record(ocbRecord())}));
     std::string unmarked = folder.writeFile("unmarked.ocb", unmarkedFile());

@@ -38,6 +38,7 @@ public:
     bool canHide() const override { return !running(); }
     // While a run goes on the window stays alive and deletes itself when the run ends.
     bool unloadWindow() override { return worker_.unloadWhenDone(); }
+    bool takeBack() override { return worker_.keepWhenDone(); }
 
     // True from "Execute" until the run has finished.
     bool running() const { return worker_.running(); }
@@ -84,13 +85,14 @@ private:
     QWidget* buildTaskList();
     QWidget* buildBottomLine();
     QStatusBar* buildStatusBar();
+    void fitListWidth();
     void showRow(int number, const TaskRow& row);
     void showProgress(const QString& level, const QString& activity);
     void onGo();
     void onRunFinished();
     RunnerView& runView();
     static std::shared_ptr<DbConnection> newRunConnection();
-    void launch(std::shared_ptr<DbConnection> connection, std::function<void()> run, std::function<void()> stop,
+    void launch(const std::shared_ptr<DbConnection>& connection, std::function<void()> run, std::function<void()> stop,
                 std::shared_ptr<void> pipeline);
 
     QLabel* lblMonth;

@@ -3,6 +3,7 @@
 // ticked columns of a table, in the order of the field list, with one LOAD DATA LOCAL
 // INFILE statement. The import runs on a worker thread with a connection of its own.
 
+#include "dbtools/import_text.h"
 #include "ui/tool_window.h"
 #include "ui/worker_run.h"
 
@@ -32,6 +33,7 @@ public:
     void Import();
     bool importing() const { return run_.running(); }
     bool unloadWindow() override { return run_.unloadWhenDone(); }
+    bool takeBack() override { return run_.keepWhenDone(); }
 
     // The dialog behind ">>" (tests answer it); it returns the empty text on cancel.
     void setFileChooser(std::function<QString()> chooser) { chooseFile_ = std::move(chooser); }
@@ -45,6 +47,7 @@ signals:
 
 private:
     void importFinished();
+    void startImport(const TextImport& import);
 
     FieldListBox* fields_;
     TableChooser* chooser_;
@@ -57,6 +60,8 @@ private:
     std::optional<long long> records_;
     std::string warnings_;
     std::string failure_;
+    bool alreadyImported_ = false;
+    TextImport import_;
     WorkerRun run_{this};
 };
 
