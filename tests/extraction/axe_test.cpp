@@ -166,7 +166,7 @@ TEST(AxeDecoder, DecodesRecordsByTheirLayout) {
 // a CR, an LF or a backslash would not be one line of six fields: it is skipped and
 // counted. The numbers are read as numbers and cannot carry such a byte.
 TEST(AxeDecoder, RecordsHoldingLineBreakingBytesAreSkippedAndCounted) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string path = folder.writeFile(
         "axe.dat", textBytes(axeBlock({axeRecord(), axeRecord().calling("452,234567"), axeRecord().called("07\r\n12"),
                                        axeRecord().called("0712\\"), axeRecord().date("09", "0\n", "31"),

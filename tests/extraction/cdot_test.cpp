@@ -235,7 +235,7 @@ TEST(CdotDecoder, CountsServiceRecordsAndDecodesWholeRecordsOnly) {
 // A time past 23:59:59 (as written: a byte of 100 or more keeps its last two digits)
 // cannot be a real call: the record is skipped and counted.
 TEST(CdotDecoder, RecordsWithATimeThatCannotBeRealAreSkippedAndCounted) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string path = folder.writeFile(
         "ABCD050109.cdr", cdotFile(34, {cdotRecord().time(69, 5, 7), cdotRecord(), cdotRecord().time(9, 60, 7),
                                         cdotRecord().time(9, 5, 160), cdotRecord().service(),
@@ -266,7 +266,7 @@ TEST(CdotDecoder, ACommaInTheNamesEndsTheDateOrAreaCodeThere) {
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string path = folder.writeFile(c.folder, c.file, cdotFile(34, {cdotRecord()}));
         EXPECT_EQ(runDecoder("CDOT", path, folder, options()).lines, std::vector<std::string>{c.expected});
     }

@@ -353,7 +353,7 @@ TEST(EwsdDecoder, Cases) {
 // A date or time that cannot be real, as written (a value of 100 or more keeps its last
 // two digits), makes the record no call: it is skipped, counted and its fields emptied.
 TEST(EwsdDecoder, RecordsWhoseDateOrTimeCannotBeRealAreSkippedAndCounted) {
-    TempFolder folder;
+    CdrFolder folder;
     auto withTime = [](int year, int month, int day, int hour, int minute, int second) {
         return ewsdRecord().ownNumber("1").package100(year, month, day, hour, minute, second, 1).package103(2);
     };

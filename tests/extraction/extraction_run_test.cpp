@@ -78,7 +78,7 @@ TEST(ExtractionRun, OptionsOfOtherThanDigitsAreRefusedBeforeTheRun) {
     };
     for (const OptionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string a = folder.writeFile("a.bin", bytes({1, 2, 3}));
         ExtractionOptions options = optionsIn(folder);
         options.cdotPrefix = c.prefix;

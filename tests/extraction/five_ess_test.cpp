@@ -136,7 +136,7 @@ TEST(FiveEssDecoder, RecordsHoldingLineBreakingBytesAreSkippedAndCounted) {
     std::string file;
     for (const FiveEssRecord& record : damaged)
         file += record.text() + fiveEssRecord().text();
-    TempFolder folder;
+    CdrFolder folder;
     std::string path = folder.writeFile("5ess.dat", textBytes(file));
     RunResult result = runDecoder("5ESS", path, folder);
     EXPECT_EQ(result.lines,

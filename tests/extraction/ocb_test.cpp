@@ -270,7 +270,7 @@ TEST(OcbDecoder, RecordsWhoseDateOrTimeCannotBeRealAreSkippedAndCounted) {
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string path = folder.writeFile("a.ocb", plainFile({c.block}));
         RunResult result = runDecoder("OCB", path, folder);
         bool written = !c.written.empty();

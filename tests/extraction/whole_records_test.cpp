@@ -161,7 +161,7 @@ TEST(WholeRecords, RandomBytesAfterAValidStartGiveOnlyWholeRecords) {
         for (unsigned seed = 1; seed <= 20; ++seed) {
             SCOPED_TRACE(seed);
             Random random(seed);
-            TempFolder folder;
+            CdrFolder folder;
             std::string path = folder.writeFile("4221", "ABCD050109.cdr", c.file(random));
             ExtractionOptions options;
             options.transitFilter = seed % 2 == 0;
