@@ -2,6 +2,7 @@
 
 #include "cdrtables/report_file.h"
 #include "session/db.h"
+#include "session/statement_mode.h"
 
 #include <algorithm>
 #include <array>
@@ -194,6 +195,7 @@ ListingResult writeCdrListing(DbConnection& connection, const CdrListingRequest&
         result.message = kGiveCorrectNumber;
         return result;
     }
+    StatementSqlMode sqlMode(connection);
     try {
         ReportFile report(path);
         if (request.months.empty()) {

@@ -8,7 +8,9 @@
 #include "cdrtables/run_session.h"
 #include "cdrtables/table_building.h"
 #include "schema/raw_lock.h"
+#include "schema/table_engines.h"
 #include "session/db.h"
+#include "session/statement_mode.h"
 
 #include <filesystem>
 #include <optional>
@@ -56,10 +58,18 @@ RunOutcome CdrTablePipeline::run() {
     return runner_.endRun();
 }
 
+// Every table the run reads, copies, marks or clears.
+std::vector<std::string> CdrTablePipeline::touchedTables(const CdrRunValues& values) {
+    return {"raw.raw",         "cdr." + values.tableName, "cdrhome.exg", "cdrhome.levels",
+            "cdrhome.filter",  "cdrhome.filter0",         "cdrhome.cug"};
+}
+
 // The steps in their order; a stop point ends the run when Stop was pressed.
 void CdrTablePipeline::runSteps(const CdrRunValues& values) {
     TaskRunner& runner = runner_;
     auto stopPoint = [&runner] { return runner.stopRequested(); };
+    StatementSqlMode sqlMode(runner.connection());
+    requireLocalEngines(runner.connection(), touchedTables(values));
     // raw.raw is held from the first step that writes it to the last that reads or
     // writes it: records imported between the month's copy and the clean-up would be
     // cleared without ever reaching the month's table.

@@ -7,6 +7,7 @@
 #include "cdrtables/task_runner.h"
 
 #include <string>
+#include <vector>
 
 namespace tevra {
 
@@ -21,6 +22,8 @@ public:
     const TaskList& tasks() const { return runner_.tasks(); }
 
     static std::string logPath(const std::string& workDir);
+    // The tables the run reads, copies, marks or clears; each must be on a local engine.
+    static std::vector<std::string> touchedTables(const CdrRunValues& values);
 
 private:
     void runSteps(const CdrRunValues& values);

@@ -2,6 +2,7 @@
 
 #include "cdrtables/report_file.h"
 #include "session/db.h"
+#include "session/statement_mode.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -94,6 +95,7 @@ std::string SpecialServicesPipeline::report1551Path(const std::string& workDir, 
 }
 
 RunOutcome SpecialServicesPipeline::run() {
+    StatementSqlMode sqlMode(runner_.connection());
     std::string tableName;
     try {
         options_.period.monthKey();

@@ -2,6 +2,7 @@
 
 #include "platform/work_folder.h"
 #include "session/db.h"
+#include "session/statement_mode.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -278,6 +279,7 @@ std::vector<ColumnLayout> exportLayout(DbConnection& connection, const DataExpor
 ExportOutcome exportData(DbConnection& connection, const DataExport& request, ExportView& view) {
     if (request.path.empty()) throw std::invalid_argument("Please Select Output Text File");
     if (request.columns.empty()) throw std::invalid_argument("Please Select the Fields to Export");
+    StatementSqlMode sqlMode(connection);
     bool fixed = request.format == ExportFormat::FixedWidth;
     std::vector<ColumnLayout> layout = fixed ? exportLayout(connection, request) : std::vector<ColumnLayout>();
     ProgressCounter progress(view, recordTotal(connection, request));

@@ -2,7 +2,9 @@
 
 #include "platform/work_folder.h"
 #include "schema/raw_lock.h"
+#include "schema/table_engines.h"
 #include "session/db.h"
+#include "session/statement_mode.h"
 
 #include <algorithm>
 #include <fstream>
@@ -81,10 +83,14 @@ long long importTextFile(DbConnection& connection, const TextImport& import, std
     if (import.path.empty()) throw std::invalid_argument("Please Select Input Text File");
     // The server would only reject the empty column list with a syntax error.
     if (import.columns.empty()) throw std::invalid_argument("Please Select the Fields to Import");
+    StatementSqlMode sqlMode(connection);
     // Loaded while a run copies raw.raw for its clean-up, the records would land in the
     // table about to be dropped.
     std::optional<RawTableLock> rawLock;
-    if (isRawTable(import.database, import.table)) rawLock.emplace(connection);
+    if (isRawTable(import.database, import.table)) {
+        rawLock.emplace(connection);
+        requireLocalEngines(connection, {"raw.raw"});
+    }
     TextImport load = import;
     load.lineEnd = fileLineEnd(workPath(import.path).string());
     DbRecordset result;

@@ -1,5 +1,8 @@
 #include "refdata/cug_update.h"
 
+#include "schema/table_engines.h"
+#include "session/statement_mode.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -139,7 +142,9 @@ public:
 
     long long run() {
         HostAndPort server = splitHost(request_.login.host, request_.login.port);
+        requireLocalEngines(home_, {"cdrhome.cug"});
         cug_.connect(server.name, request_.login.user, request_.login.password, std::string(), server.port);
+        StatementSqlMode cugSqlMode(cug_);
         home_.execute(kDropStaging);
         home_.execute(kCreateStaging);
         long long total = copyQuery(wholeMonthQuery(request_.month), "F");
@@ -210,6 +215,7 @@ private:
 
 CugUpdateResult updateCug(DbConnection& home, const CugUpdateRequest& request, CugUpdateView& view) {
     CugUpdateResult result;
+    StatementSqlMode sqlMode(home);
     try {
         result.total = CugRun(home, request, view).run();
         result.success = true;

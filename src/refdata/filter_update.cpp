@@ -1,5 +1,8 @@
 #include "refdata/filter_update.h"
 
+#include "schema/table_engines.h"
+#include "session/statement_mode.h"
+
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -86,6 +89,7 @@ public:
           workPath_(request.workFolder / layout_.workFile), dumpPath_(request.workFolder / layout_.dumpFile) {}
 
     void run() {
+        requireLocalEngines(home_, {table(), "cdrhome.exg"});
         writeWorkFile();
         dumpOldRows();
         stageNewRows();
@@ -297,6 +301,7 @@ bool updateFilter(DbConnection& home, const FilterUpdateRequest& request, Filter
         view.showMessage(MessageIcon::Critical, kSelectInputFile);
         return false;
     }
+    StatementSqlMode sqlMode(home);
     FilterRun run(home, request, view);
     try {
         run.run();

@@ -1,6 +1,7 @@
 #include "refdata/system_tables_check.h"
 
 #include "schema/system_tables.h"
+#include "session/statement_mode.h"
 
 #include <sstream>
 
@@ -127,6 +128,7 @@ bool SystemTablesCheck::checkFields(const std::string& database, const std::stri
 
 bool SystemTablesCheck::check(DbConnection& connection) {
     connection_ = &connection;
+    StatementSqlMode sqlMode(connection);
     rows_.clear();
     view_.clearRows();
     view_.setRepairEnabled(false);
@@ -206,6 +208,7 @@ void SystemTablesCheck::execute(std::string_view statement) {
 
 bool SystemTablesCheck::repair(DbConnection& connection) {
     connection_ = &connection;
+    StatementSqlMode sqlMode(connection);
     keptCopies_.clear();
     for (const std::string& statement : repairAllStatements()) execute(statement);
     std::string lastRebuilt;

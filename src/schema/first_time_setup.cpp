@@ -2,6 +2,7 @@
 
 #include "platform/program.h"
 #include "schema/system_tables.h"
+#include "session/statement_mode.h"
 
 namespace tevra {
 namespace {}  // namespace
@@ -11,6 +12,7 @@ void runFirstTimeSetup(Session& session, SessionView& view) {
         view.showMessage(MessageIcon::Critical, kProgramTitle, "Could not Connect to Database");
         return;
     }
+    StatementSqlMode sqlMode(session.connection());
     for (std::string_view statement : schema::firstTimeSetupStatements()) {
         try {
             session.connection().execute(statement);
