@@ -20,9 +20,13 @@ namespace tevra {
 
 namespace {
 
-CdrRunValues computeRunValues(const CdrTableOptions& options, const DbConnection& connection) {
-    return {options.period.tableName(), options.period.monthKey(), areaCodeList(options.areaCodes, connection),
-            options};
+CdrRunValues computeRunValues(const CdrTableOptions& options, DbConnection& connection) {
+    CdrRunValues values{options.period.tableName(), options.period.monthKey(),
+                        areaCodeList(options.areaCodes, connection), options};
+    if (values.options.dumpDir.empty() && values.options.tasks.row(cdr_rows::kDump).ticked) {
+        values.options.dumpDir = serverDumpFolder(connection);
+    }
+    return values;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "session/db.h"
 
+#include <optional>
+
 namespace tevra {
 
 namespace {
@@ -62,6 +64,38 @@ std::string dumpFileExistsMessage(const std::string& file) {
            " already exists and the server does not overwrite it. Move or delete it, then dump the month again.";
 }
 
+std::optional<std::string> serverFileFolder(DbConnection& connection) {
+    DbRecordset folder;
+    folder.open("select @@global.secure_file_priv", &connection);
+    return folder.field(0).value();
+}
+
+std::string serverDumpFolder(DbConnection& connection) {
+    try {
+        std::optional<std::string> folder = serverFileFolder(connection);
+        if (folder && !folder->empty()) return *folder;
+    } catch (const DbException&) {
+        // An older server without the variable writes wherever it may.
+    }
+    return kDefaultDumpFolder;
+}
+
+std::string dumpRefusedMessage(const std::string& file, const std::optional<std::string>& serverFolder) {
+    const std::string refused = "The server refused to write the dump file " + file + ". ";
+    if (!serverFolder) {
+        return refused +
+               "It writes no files at all (its setting secure_file_priv is NULL): the server's administrator "
+               "must give it a folder for the dumps.";
+    }
+    if (serverFolder->empty()) {
+        return refused + "The server may write anywhere its own user can; check that the folder exists on the "
+                         "server and that the server may write into it.";
+    }
+    return refused + "It writes files only into its own folder " + *serverFolder +
+           " (its setting secure_file_priv) and the folders below it. Choose that folder as the dump folder "
+           "(--dump-dir, or the setting DumpFolder), or leave the dump folder unset.";
+}
+
 void dumpCalls(TaskRunner& runner, const CdrRunValues& values) {
     DbConnection& connection = runner.connection();
     auto quote = [&connection](std::string_view text) { return connection.quote(text); };
@@ -69,8 +103,15 @@ void dumpCalls(TaskRunner& runner, const CdrRunValues& values) {
         try {
             runner.runTask(cdr_rows::kDump, dump.statement, dump.caption);
         } catch (const DbException& failure) {
-            if (failure.number() != kErrorFileExists) throw;
-            throw DbException(failure.number(), dumpFileExistsMessage(dump.file));
+            if (failure.number() == kErrorFileExists) throw DbException(failure.number(), dumpFileExistsMessage(dump.file));
+            if (failure.number() != kErrorServerFilesOnly) throw;
+            std::optional<std::string> folder;
+            try {
+                folder = serverFileFolder(connection);
+            } catch (const DbException&) {
+                throw failure;
+            }
+            throw DbException(failure.number(), dumpRefusedMessage(dump.file, folder));
         }
     }
 }

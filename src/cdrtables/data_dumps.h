@@ -5,6 +5,7 @@
 #include "cdrtables/cdr_run_values.h"
 #include "cdrtables/task_runner.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,18 @@ void dumpCalls(TaskRunner& runner, const CdrRunValues& values);
 // The server's "File ... already exists": it never overwrites a dump.
 inline constexpr int kErrorFileExists = 1086;
 std::string dumpFileExistsMessage(const std::string& file);
+
+// The server's "running with the --secure-file-priv option so it cannot execute this
+// statement": it writes files only into its own folder, or none at all.
+inline constexpr int kErrorServerFilesOnly = 1290;
+inline constexpr const char* kDefaultDumpFolder = "/dump";
+// The folder the server writes its files into (@@secure_file_priv): empty when it may
+// write anywhere, nothing (NULL) when it writes no files at all.
+std::optional<std::string> serverFileFolder(DbConnection& connection);
+// The dump folder when none is chosen: the server's own folder where it names one,
+// else /dump.
+std::string serverDumpFolder(DbConnection& connection);
+// What the server allows, in plain words, when it refuses to write `file`.
+std::string dumpRefusedMessage(const std::string& file, const std::optional<std::string>& serverFolder);
 
 }  // namespace tevra

@@ -7,6 +7,7 @@
 
 #include "cdrtables/cdr_table_pipeline.h"
 #include "dbtools/import_text.h"
+#include "platform/settings.h"
 #include "session/db.h"
 
 #include <filesystem>
@@ -52,7 +53,8 @@ int runMakeCdr(MakeCdrArguments& arguments) {
         return ExitFailed;
     }
     options.workDir = arguments.server.workDir;
-    options.dumpDir = arguments.server.dumpDir;
+    // Unset here and in the settings, the run takes the server's own folder.
+    options.dumpDir = arguments.server.dumpDir.empty() ? dumpFolderSetting() : arguments.server.dumpDir;
     // The run has a connection of its own, as it has in the window.
     std::shared_ptr<DbConnection> runConnection;
     try {

@@ -38,10 +38,7 @@ void setWorkFolderSetting(const std::string& folder) {
     settings.sync();
 }
 
-std::string dumpFolderSetting() {
-    std::string folder = readText("Paths", "DumpFolder");
-    return folder.empty() ? "/dump" : folder;
-}
+std::string dumpFolderSetting() { return readText("Paths", "DumpFolder"); }
 
 void setDumpFolderSetting(const std::string& folder) {
     QSettings settings(settingsName(), settingsName());

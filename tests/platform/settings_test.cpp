@@ -62,12 +62,13 @@ TEST_F(SettingsTest, WorkFolderSettingRoundTrips) {
     EXPECT_EQ(workFolderSetting(), "");
 }
 
-TEST_F(SettingsTest, DumpFolderIsTheServersDumpUntilSet) {
-    EXPECT_EQ(dumpFolderSetting(), "/dump");
+// Unset, the run asks the server for its own folder.
+TEST_F(SettingsTest, DumpFolderIsEmptyUntilSet) {
+    EXPECT_EQ(dumpFolderSetting(), "");
     setDumpFolderSetting("/var/lib/tevra/dump");
     EXPECT_EQ(dumpFolderSetting(), "/var/lib/tevra/dump");
     setDumpFolderSetting("");
-    EXPECT_EQ(dumpFolderSetting(), "/dump");
+    EXPECT_EQ(dumpFolderSetting(), "");
 }
 
 }  // namespace
