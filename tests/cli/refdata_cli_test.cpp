@@ -119,6 +119,7 @@ TEST_F(RefdataCliTest, FailuresAndBadArgumentsSayWhatAndExitAccordingly) {
         {"wrong CUG password", updateCug("2009-01"), {{"TEVRA_CUG_PASSWORD", "wrong"}}, 1, "Access denied"},
         {"no CUG password", updateCug("2009-01"), {{"TEVRA_CUG_PASSWORD", ""}}, 1, "TEVRA_CUG_PASSWORD"},
         {"filter type", withServer({"update-filter", "--type", "monthly", "x.txt"}), {}, 2, "'monthly'"},
+        {"no filter file", withServer({"update-filter", "--type", "general", ""}), {}, 2, "Please Select Input Data File"},
         {"filter file missing",
          withServer({"update-filter", "--type", "special", "/nonexistent/f.txt"}),
          {},
