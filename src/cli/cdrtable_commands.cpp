@@ -99,13 +99,14 @@ int runImport(ImportArguments& arguments) {
                                                    : splitColumns(arguments.columns);
         std::string warnings;
         long long records = 0;
+        LineEnd lineEnd = LineEnd::CrLf;
         {
             ProgressLine progress;
             progress.step("Importing " + arguments.file + " into " + arguments.table);
             InterruptWatch watch(session().signIn(), session().connection());
-            records = importTextFile(session().connection(), import, &warnings);
+            records = importTextFile(session().connection(), import, &warnings, &lineEnd);
         }
-        std::cout << importedMessage(records) << std::endl;
+        std::cout << importedMessage(records) << '\n' << lineEndMessage(lineEnd) << std::endl;
         if (!warnings.empty()) std::cerr << warnings << std::endl;
     } catch (const std::exception& failure) {
         std::cerr << failure.what() << std::endl;

@@ -7,6 +7,7 @@
 #include "session/statement_mode.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -54,32 +55,62 @@ std::string rowsLeftBehind(DbConnection& connection, const TextImport& import) {
 }  // namespace
 
 std::string importStatement(const TextImport& import, const DbConnection& connection) {
-    std::string path = workPath(import.path).string();
-    std::replace(path.begin(), path.end(), '\\', '/');
+    const std::string path = workPath(import.path).string();
     return "LOAD DATA LOCAL INFILE " + connection.quote(path) + " INTO TABLE " +
            DbConnection::quoteName(import.database) + "." + DbConnection::quoteName(import.table) +
            " FIELDS TERMINATED BY ',' LINES TERMINATED BY " + (import.lineEnd == LineEnd::Lf ? "'\\n'" : "'\\r\\n'") +
            " (" + columnList(import.columns) + ")";
 }
 
-// Only the first MiB is looked at: a text of records has its first line end long before.
+// The first MiB holds thousands of records: enough to tell the files' own line end
+// from a bare LF inside a field.
 LineEnd fileLineEnd(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     char piece[64 * 1024];
     char previous = 0;
+    long long crLf = 0, lf = 0;
     for (int pieces = 0; pieces < 16 && file.read(piece, sizeof piece).gcount() > 0; ++pieces) {
         std::string_view text(piece, static_cast<std::size_t>(file.gcount()));
-        std::size_t lineFeed = text.find('\n');
-        if (lineFeed != std::string_view::npos) {
-            char before = lineFeed > 0 ? text[lineFeed - 1] : previous;
-            return before == '\r' ? LineEnd::CrLf : LineEnd::Lf;
+        for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+            ++((at > 0 ? text[at - 1] : previous) == '\r' ? crLf : lf);
         }
         previous = text.back();
     }
-    return LineEnd::CrLf;
+    return lf > crLf ? LineEnd::Lf : LineEnd::CrLf;
 }
 
-long long importTextFile(DbConnection& connection, const TextImport& import, std::string* warnings) {
+std::size_t longestImportLine(DbConnection& connection, const TextImport& import) {
+    // A server that stores names in lower case lists them so.
+    DbRecordset columns;
+    columns.open("select column_name,coalesce(character_octet_length,0) from information_schema.columns where "
+                 "table_schema in (" +
+                     connection.quote(import.database) + ",lower(" + connection.quote(import.database) +
+                     ")) and table_name in (" + connection.quote(import.table) + ",lower(" +
+                     connection.quote(import.table) + "))",
+                 &connection);
+    std::size_t longest = kImportLineSlack;
+    for (; !columns.eof(); columns.moveNext()) {
+        const std::string name = columns.field(0).text();
+        auto sameName = [&name](const std::string& column) {
+            return column.size() == name.size() &&
+                   std::equal(column.begin(), column.end(), name.begin(), [](char a, char b) {
+                       return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                   });
+        };
+        if (std::none_of(import.columns.begin(), import.columns.end(), sameName)) continue;
+        // Every byte of a value may come escaped; a number, date or time is written in
+        // fewer than kWidestPlainValue characters.
+        const auto octets = static_cast<std::size_t>(std::max(columns.field(1).toInt(), 0LL));
+        longest += 2 * std::max<std::size_t>(octets, kWidestPlainValue) + 1;
+    }
+    return longest;
+}
+
+std::string lineEndMessage(LineEnd lineEnd) {
+    return lineEnd == LineEnd::Lf ? "Lines Read as Ending in LF" : "Lines Read as Ending in CR LF";
+}
+
+long long importTextFile(DbConnection& connection, const TextImport& import, std::string* warnings, LineEnd* lineEnd) {
     if (import.path.empty()) throw std::invalid_argument("Please Select Input Text File");
     // The server would only reject the empty column list with a syntax error.
     if (import.columns.empty()) throw std::invalid_argument("Please Select the Fields to Import");
@@ -93,8 +124,11 @@ long long importTextFile(DbConnection& connection, const TextImport& import, std
     }
     TextImport load = import;
     load.lineEnd = fileLineEnd(workPath(import.path).string());
+    if (lineEnd) *lineEnd = load.lineEnd;
+    const std::size_t longest = longestImportLine(connection, import);
     DbRecordset result;
     try {
+        connection.limitLocalFileLines(longest);
         result.open(importStatement(load, connection), &connection);
     } catch (const DbException& failure) {
         throw DbException(failure.number(), failure.what() + rowsLeftBehind(connection, import));

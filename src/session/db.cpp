@@ -22,8 +22,17 @@ namespace tevra {
 struct LocalInfileTransfer {
     DbConnection* connection = nullptr;
     FileHandle file;
+    std::string fileName;
     int errorNumber = 0;
     std::string message;
+    // With a line limit the file is read ahead into `pending` and only whole lines
+    // within the limit are sent; `checked` is where the line not yet seen whole begins.
+    std::size_t lineLimit = 0;
+    std::string pending;
+    std::size_t sent = 0;
+    std::size_t checked = 0;
+    long long lineNumber = 1;
+    bool atEnd = false;
 };
 
 // The connector's local-infile handler. It opens a workstation file only when the
@@ -48,6 +57,8 @@ struct LocalInfileGuard {
             return failTransfer(*transfer, kErrorFileNotFound,
                                 std::string("Cannot open the file '") + fileName + "': " + std::strerror(errno));
         }
+        transfer->fileName = fileName;
+        transfer->lineLimit = connection.localFileLineLimit_;
         return 0;
     }
 
@@ -59,8 +70,51 @@ struct LocalInfileGuard {
         return 1;
     }
 
+    // Checks the lines read ahead; false when one is longer than the limit.
+    static bool checkLines(Transfer& transfer) {
+        for (std::size_t end; (end = transfer.pending.find('\n', transfer.checked)) != std::string::npos;) {
+            if (end - transfer.checked > transfer.lineLimit) return false;
+            transfer.checked = end + 1;
+            ++transfer.lineNumber;
+        }
+        return transfer.pending.size() - transfer.checked <= transfer.lineLimit;
+    }
+
+    static int readLines(Transfer& transfer, char* buffer, unsigned int length) {
+        bool withinLimit = checkLines(transfer);
+        while (withinLimit && transfer.checked == transfer.sent && !transfer.atEnd) {
+            transfer.pending.erase(0, transfer.sent);
+            transfer.checked -= transfer.sent;
+            transfer.sent = 0;
+            const std::size_t had = transfer.pending.size();
+            transfer.pending.resize(had + length);
+            std::size_t n = std::fread(transfer.pending.data() + had, 1, length, transfer.file.get());
+            transfer.pending.resize(had + n);
+            if (n == 0 && std::ferror(transfer.file.get())) {
+                failTransfer(transfer, kErrorFileRead, std::string("Error reading the file: ") + std::strerror(errno));
+                return -1;
+            }
+            transfer.atEnd = n == 0;
+            withinLimit = checkLines(transfer);
+        }
+        // Whole lines go first; the last line without its LF goes at the end of the file.
+        std::size_t ready = (transfer.atEnd && withinLimit ? transfer.pending.size() : transfer.checked) - transfer.sent;
+        if (ready == 0 && !withinLimit) {
+            failTransfer(transfer, kErrorLocalFileLineTooLong,
+                         "Line " + std::to_string(transfer.lineNumber) + " of " + transfer.fileName +
+                             " is longer than " + std::to_string(transfer.lineLimit) +
+                             " bytes, the longest line the table can hold: the rest of the file was not read");
+            return -1;
+        }
+        std::size_t n = std::min<std::size_t>(ready, length);
+        std::memcpy(buffer, transfer.pending.data() + transfer.sent, n);
+        transfer.sent += n;
+        return static_cast<int>(n);
+    }
+
     static int read(void* state, char* buffer, unsigned int length) {
         auto* transfer = static_cast<Transfer*>(state);
+        if (transfer->lineLimit > 0) return readLines(*transfer, buffer, length);
         std::size_t n = std::fread(buffer, 1, length, transfer->file.get());
         if (n == 0 && std::ferror(transfer->file.get())) {
             failTransfer(*transfer, kErrorFileRead, std::string("Error reading the file: ") + std::strerror(errno));
@@ -187,6 +241,7 @@ void DbConnection::sendQuery(std::string_view statement) {
     allowedLocalFile_ = localInfileName(statement);
     int status = mysql_real_query(mysql_, statement.data(), statement.size());
     allowedLocalFile_.reset();
+    localFileLineLimit_ = 0;
     if (status != 0) fail();
 }
 

@@ -20,6 +20,9 @@ namespace tevra {
 inline constexpr int kErrorNotConnected = 2006;
 // The server asked for a workstation file that the running statement does not name.
 inline constexpr int kErrorLocalFileRefused = 2068;
+// A line of the workstation file is longer than the statement's limit allows
+// (DbConnection::limitLocalFileLines).
+inline constexpr int kErrorLocalFileLineTooLong = 2069;
 
 // The file a LOAD DATA/LOAD XML ... LOCAL INFILE statement names: the first string
 // literal after LOCAL INFILE, unescaped as the server reads it. Nothing when the
@@ -121,6 +124,13 @@ public:
     void close();
     bool isOpen() const { return mysql_ != nullptr; }
 
+    // The next statement's LOAD DATA LOCAL sends the file's lines (each ended by LF)
+    // only while each is at most `bytes` long: at the first longer one it stops, the
+    // lines before it loaded, that line and the rest of the file never read, and the
+    // statement fails with kErrorLocalFileLineTooLong naming file and line. Without it
+    // a file that never ends (/dev/zero) would grow the server's memory without end.
+    void limitLocalFileLines(std::size_t bytes) { localFileLineLimit_ = bytes; }
+
     // Runs any statement; rows it returns are read and discarded. Throws DbException.
     DbResult execute(std::string_view statement);
     // The same, also giving the affected rows through `affectedRows`.
@@ -161,6 +171,7 @@ private:
     // sent until it has read its rows or been closed.
     DbRecordset* stream_ = nullptr;
     std::optional<std::string> allowedLocalFile_;
+    std::size_t localFileLineLimit_ = 0;  // 0: no limit
     // The workstation file being sent to the server, while a LOAD DATA LOCAL runs.
     std::unique_ptr<LocalInfileTransfer> infileTransfer_;
     // The local-infile handler's failure during the running statement, if any.

@@ -78,19 +78,20 @@ void mdiITF::Import() {
     run_.start([this, import, signIn = session().signIn()] {
         try {
             std::shared_ptr<DbConnection> connection = openConnection(signIn);
-            records_ = importTextFile(*connection, import, &warnings_);
+            records_ = importTextFile(*connection, import, &warnings_, &lineEnd_);
         } catch (const std::exception& failure) {
             failure_ = failure.what();
         }
     });
 }
 
-// The server's warnings (values cut to fit, short lines) follow the count.
+// The line end the file was read with and the server's warnings (values cut to fit,
+// short lines) follow the count.
 void mdiITF::importFinished() {
     unsetCursor();
     Command4_->setEnabled(true);
     if (records_) {
-        QString text = QString::fromStdString(importedMessage(*records_));
+        QString text = QString::fromStdString(importedMessage(*records_) + "\n" + lineEndMessage(lineEnd_));
         if (!warnings_.empty())
             text += QLatin1Char('\n') + QString::fromStdString(warnings_);
         messageBox(this, Icon::Information, QString(), text);

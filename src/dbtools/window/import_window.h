@@ -3,6 +3,7 @@
 // ticked columns of a table, in the order of the field list, with one LOAD DATA LOCAL
 // INFILE statement. The import runs on a worker thread with a connection of its own.
 
+#include "dbtools/import_text.h"
 #include "ui/tool_window.h"
 #include "ui/worker_run.h"
 
@@ -56,6 +57,7 @@ private:
     // What the worker leaves for the window; read after the run has ended.
     std::optional<long long> records_;
     std::string warnings_;
+    LineEnd lineEnd_ = LineEnd::CrLf;
     std::string failure_;
     WorkerRun run_{this};
 };
