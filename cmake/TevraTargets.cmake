@@ -1,6 +1,6 @@
 # tevra_library(NAME DIRS dir... [DEPS ...]): a static library of every .cpp directly
-# in the given folders (relative to src/). New source files are picked up without
-# editing any CMakeLists.txt.
+# in the given folders (relative to src/); folders of headers alone make an interface
+# library. New source files are picked up without editing any CMakeLists.txt.
 function(tevra_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
   set(sources)
@@ -8,21 +8,28 @@ function(tevra_library name)
     file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp)
     list(APPEND sources ${found})
   endforeach()
-  if(NOT sources)
-    set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
-  add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# tevra_test(NAME DIR [DEPS ...] [DATABASE] [CUG_SERVER] [GUI]): one GoogleTest executable
-# of every .cpp in DIR. DATABASE tests run against the private MariaDB that the suite
+# tevra_test(NAME DIR [DIRS ...] [DEPS ...] [DATABASE] [CUG_SERVER] [GUI]): one GoogleTest
+# executable of every .cpp in DIR and in the further DIRS. DATABASE tests run against the private MariaDB that the suite
 # starts, CUG_SERVER tests also against the second one that stands for the CUG server;
 # GUI tests run on the offscreen Qt platform.
 function(tevra_test name dir)
-  cmake_parse_arguments(ARG "DATABASE;CUG_SERVER;GUI" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  cmake_parse_arguments(ARG "DATABASE;CUG_SERVER;GUI" "" "DEPS;DIRS" ${ARGN})
+  set(sources)
+  foreach(folder ${dir} ${ARG_DIRS})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
   if(NOT sources)
     return()
   endif()

@@ -16,7 +16,7 @@ namespace tevra::fuzz {
 // Requests a stop at a pumpEvents call chosen by the input, so that stops are fuzzed too.
 class FuzzView : public ExtractionView {
 public:
-    void showMessage(ExtractionIcon, const std::string&, const std::string&) override {}
+    void showMessage(MessageIcon, const std::string&, const std::string&) override {}
     void pumpEvents() override {
         if (run != nullptr && ++pumps == stopAt)
             run->requestStop();

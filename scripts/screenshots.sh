@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes every picture in docs/screenshots again with `tevra-gui --screenshot`, the tool
+# Takes every picture in docs/screenshots again with `tevra-screenshot`, the tool
 # windows signed in to the private server that scripts/demo.sh left running in the work
 # folder (run the demo first), so that their lists show its databases and the month it
 # built. Settings go to a folder of the run's own: the user's stay untouched.
@@ -25,14 +25,14 @@ shots="$root/docs/screenshots"
 config="$(mktemp -d)"
 trap 'rm -rf "$config"' EXIT
 export XDG_CONFIG_HOME="$config" TEVRA_HOME="$work" QT_QPA_PLATFORM=offscreen
-gui="$build/src/tevra-gui"
+screenshot="$build/tools/tevra-screenshot"
 
 # The sign-in the tool windows are drawn with: a query stores host and user as a
 # sign-in from the window does.
 TEVRA_PASSWORD="$(value password)" "$build/src/tevra" query --host 127.0.0.1 --port "$(value port)" \
   --user "$(value user)" "select 1" >/dev/null
 
-shot() { "$gui" --screenshot "$1" "$shots/$2" "${@:3}" && echo "$2"; }
+shot() { "$screenshot" "$1" "$shots/$2" "${@:3}" && echo "$2"; }
 signedIn() { TEVRA_PASSWORD="$(value password)" shot "$@"; }
 
 shot mainwindow main-window.png

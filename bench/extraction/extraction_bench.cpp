@@ -28,7 +28,7 @@ struct Family {
 
 class SilentView : public tevra::ExtractionView {
 public:
-    void showMessage(tevra::ExtractionIcon, const std::string& title, const std::string& text) override {
+    void showMessage(tevra::MessageIcon, const std::string& title, const std::string& text) override {
         if (title != "Morvil Report")
             std::cerr << title << ": " << text << '\n';
     }

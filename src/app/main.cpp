@@ -1,9 +1,9 @@
-// tevra-gui: the desktop program. Without options it opens the main window; the
-// options make pictures of its windows without a display.
+// tevra-gui: the desktop program. Without options it opens the main window;
+// --write-icon draws the program's icon without a display. Pictures of the windows
+// are the tool tevra-screenshot's (tools/screenshot).
 
 #include "app/window/about_window.h"
 #include "app/window/main_window.h"
-#include "app/window/screenshot.h"
 #include "platform/program.h"
 #include "platform/work_folder.h"
 #include "ui/icons.h"
@@ -18,10 +18,10 @@
 
 namespace {
 
-// Pictures need no display: the offscreen platform serves unless one was chosen.
+// A picture needs no display: the offscreen platform serves unless one was chosen.
 void useOffscreenForPictures(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        const bool picture = std::strcmp(argv[i], "--screenshot") == 0 || std::strcmp(argv[i], "--write-icon") == 0;
+        const bool picture = std::strcmp(argv[i], "--write-icon") == 0;
         if (picture && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -45,23 +45,13 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral("Tevra: CDR extraction and monthly CDR tables"));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("Write a picture of WINDOW (%1) into the PNG file FILE.")
-                                            .arg(tevra::ui::screenshotNames().join(QStringLiteral(", "))),
-                                        QStringLiteral("WINDOW"));
     const QCommandLineOption writeIcon(QStringLiteral("write-icon"),
                                        QStringLiteral("Write the 256-pixel program icon into the PNG file FILE."),
                                        QStringLiteral("FILE"));
     const QCommandLineOption workDir(QStringLiteral("work-dir"),
                                      QStringLiteral("The work folder that stands for the drive root c:\\."),
                                      QStringLiteral("FOLDER"));
-    parser.addOptions({screenshot, writeIcon, workDir});
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The picture file of --screenshot."),
-                                 QStringLiteral("[FILE]"));
-    parser.addPositionalArgument(QStringLiteral("CDR"),
-                                 QStringLiteral("With --screenshot mdiMorvil: CDR files listed in the window; "
-                                                "mdiQ: statements to run; mdiExp: database and table to choose."),
-                                 QStringLiteral("[CDR...]"));
+    parser.addOptions({writeIcon, workDir});
     parser.process(app);
 
     if (parser.isSet(workDir))
@@ -69,18 +59,6 @@ int main(int argc, char** argv) {
     if (parser.isSet(writeIcon)) {
         const QString file = parser.value(writeIcon);
         return tevra::ui::programPicture(256).save(file, "PNG") ? 0 : fail(QStringLiteral("Could not write ") + file);
-    }
-    if (parser.isSet(screenshot)) {
-        QStringList arguments = parser.positionalArguments();
-        if (arguments.isEmpty())
-            return fail(QStringLiteral("--screenshot WINDOW needs the picture file: --screenshot WINDOW FILE"));
-        const QString file = arguments.takeFirst();
-        if (!arguments.isEmpty() && !tevra::ui::screenshotTakesArguments(parser.value(screenshot)))
-            return fail(
-                QStringLiteral("Only --screenshot mdiMorvil, mdiQ and mdiExp take arguments after the picture file"));
-        QString error;
-        const bool written = tevra::ui::writeScreenshot(parser.value(screenshot), file, error, arguments);
-        return written ? 0 : fail(error);
     }
 
     tevra::ui::MainWindow window;

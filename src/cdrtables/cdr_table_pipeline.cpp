@@ -5,10 +5,10 @@
 #include "cdrtables/data_dumps.h"
 #include "cdrtables/filter_marking.h"
 #include "cdrtables/raw_cleanup.h"
-#include "cdrtables/run_session.h"
+#include "cdrtables/server_tuning.h"
 #include "cdrtables/table_building.h"
-#include "schema/raw_lock.h"
 #include "schema/table_engines.h"
+#include "session/raw_table_lock.h"
 #include "session/db.h"
 #include "session/statement_mode.h"
 

@@ -1,6 +1,6 @@
 #include "cdrtables/cug_marking.h"
 
-#include "cdrtables/run_session.h"
+#include "cdrtables/server_tuning.h"
 
 namespace tevra {
 

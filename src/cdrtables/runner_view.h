@@ -4,15 +4,16 @@
 // from the thread it runs on; a window hands each call over to its own thread.
 
 #include "cdrtables/task_list.h"
+#include "core/message.h"
 #include "session/session.h"
 
 #include <string>
 
 namespace tevra {
 
-class RunnerView {
+// Its messages (showMessage) carry the title "Tevra" unless the message names another.
+class RunnerView : public MessageSink {
 public:
-    virtual ~RunnerView() = default;
 
     // A row of the task list changed (status, start time, duration or tick): repaint
     // it at once. `number` is the 1-based row number.
@@ -20,8 +21,6 @@ public:
     // The two status panels: panel 1 "Level " + level, panel 2 the activity. Both
     // empty at the end of a run.
     virtual void showProgress(const std::string& panel1, const std::string& panel2) = 0;
-    // A message box; the title is "Tevra" unless the message names another.
-    virtual void showMessage(MessageIcon icon, const std::string& title, const std::string& text) = 0;
     // The hourglass pointer over the window while a run goes on.
     virtual void setBusy(bool busy) { (void)busy; }
     // The run button's caption: "Stop" while a run goes on, else "Execute".

@@ -1,6 +1,6 @@
 #include "cdrtables/table_building.h"
 
-#include "cdrtables/run_session.h"
+#include "cdrtables/server_tuning.h"
 #include "session/db.h"
 
 #include <optional>

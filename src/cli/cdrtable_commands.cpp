@@ -1,4 +1,4 @@
-// tevra import, tevra make-cdr.
+// tevra make-cdr.
 
 #include "cli/cli.h"
 #include "cli/interrupt.h"
@@ -6,11 +6,9 @@
 #include "cli/task_run_output.h"
 
 #include "cdrtables/cdr_table_pipeline.h"
-#include "dbtools/import_text.h"
 #include "platform/settings.h"
 #include "session/db.h"
 
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -72,77 +70,20 @@ int runMakeCdr(MakeCdrArguments& arguments) {
     return outcome != RunOutcome::Completed || view.showedCritical() ? ExitFailed : ExitOk;
 }
 
-struct ImportArguments {
-    ServerOptions server;
-    std::string table, columns, file;
-};
-
-int runImport(ImportArguments& arguments) {
-    TextImport import;
-    if (!splitTableName(arguments.table, import.database, import.table)) return ExitUsage;
-    if (arguments.file.empty()) {
-        std::cerr << "Please Select Input Text File" << std::endl;
-        return ExitUsage;
-    }
-    // A path of this machine is taken as it stands; only "c:\..." leads into the work folder.
-    bool onDrive = arguments.file.size() >= 2 && arguments.file[1] == ':';
-    std::error_code noFolder;
-    import.path = onDrive ? arguments.file : std::filesystem::absolute(arguments.file, noFolder).string();
-    if (noFolder) {
-        std::cerr << "Cannot find the file " << arguments.file << " from the working folder: " << noFolder.message()
-                  << std::endl;
-        return ExitFailed;
-    }
-    if (!connectSession(arguments.server)) return ExitFailed;
-    try {
-        import.columns = arguments.columns.empty() ? tableColumns(session().connection(), import.database, import.table)
-                                                   : splitColumns(arguments.columns);
-        std::string warnings;
-        long long records = 0;
-        LineEnd lineEnd = LineEnd::CrLf;
-        {
-            ProgressLine progress;
-            progress.step("Importing " + arguments.file + " into " + arguments.table);
-            InterruptWatch watch(session().signIn(), session().connection());
-            records = importTextFile(session().connection(), import, &warnings, &lineEnd);
-        }
-        std::cout << importedMessage(records) << '\n' << lineEndMessage(lineEnd) << std::endl;
-        if (!warnings.empty()) std::cerr << warnings << std::endl;
-    } catch (const std::exception& failure) {
-        std::cerr << failure.what() << std::endl;
-        return ExitFailed;
-    }
-    return ExitOk;
-}
-
 }  // namespace
 
 void registerCdrTableCommands(CLI::App& app, int& exitCode) {
-    auto importArguments = std::make_shared<ImportArguments>();
-    CLI::App* import = app.add_subcommand("import", "Load a comma-separated text file into a table");
-    addServerOptions(*import, importArguments->server);
-    import->add_option("--table", importArguments->table, "DATABASE.TABLE to load into")->required();
-    import->add_option("--columns", importArguments->columns,
-                       "the columns the file's fields fill, in order (default: all columns of the table; an "
-                       "extraction output fills raw.raw's first six and leaves exg empty)");
-    import
-        ->add_option("file", importArguments->file,
-                     "the text file: fields separated by ',', lines ending in CR LF or LF")
-        ->required();
-    import->callback([importArguments, &exitCode] { exitCode = runImport(*importArguments);
-});
-
-auto makeArguments = std::make_shared<MakeCdrArguments>();
-CLI::App* make = app.add_subcommand("make-cdr", "Build and process the month's CDR table from raw.raw");
-addServerOptions(*make, makeArguments->server);
-make->add_option("--month", makeArguments->month, "JAN to DEC")->required();
-make->add_option("--year", makeArguments->year, "four digits")->required();
-make->add_option("--area-codes", makeArguments->areaCodes,
-                 "the 3 digit area codes, comma-separated (default: those of cdrhome.exg)");
-make->add_option("--tasks", makeArguments->tasks, "the rows to run, such as 1-8,10 (default: all but 9 and 11)");
-make->add_option("--dump", makeArguments->dump, "\"STD Calls Only\", \"STD and '9' Level Calls\" or \"All Calls\"");
-make->add_flag("--filtered-only", makeArguments->filteredOnly, "dump the monthly and bimonthly cycles apart");
-make->callback([makeArguments, &exitCode] { exitCode = runMakeCdr(*makeArguments); });
-}  // namespace tevra::cli
+    auto makeArguments = std::make_shared<MakeCdrArguments>();
+    CLI::App* make = app.add_subcommand("make-cdr", "Build and process the month's CDR table from raw.raw");
+    addServerOptions(*make, makeArguments->server);
+    make->add_option("--month", makeArguments->month, "JAN to DEC")->required();
+    make->add_option("--year", makeArguments->year, "four digits")->required();
+    make->add_option("--area-codes", makeArguments->areaCodes,
+                     "the 3 digit area codes, comma-separated (default: those of cdrhome.exg)");
+    make->add_option("--tasks", makeArguments->tasks, "the rows to run, such as 1-8,10 (default: all but 9 and 11)");
+    make->add_option("--dump", makeArguments->dump, "\"STD Calls Only\", \"STD and '9' Level Calls\" or \"All Calls\"");
+    make->add_flag("--filtered-only", makeArguments->filteredOnly, "dump the monthly and bimonthly cycles apart");
+    make->callback([makeArguments, &exitCode] { exitCode = runMakeCdr(*makeArguments); });
+}
 
 }  // namespace tevra::cli

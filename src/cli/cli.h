@@ -64,11 +64,11 @@ bool splitTableName(const std::string& text, std::string& database, std::string&
 
 // Each command file registers its sub-commands; the callback sets the exit code.
 using Register = std::function<void(CLI::App& app, int& exitCode)>;
-void registerSessionCommands(CLI::App& app, int& exitCode);     // setup, check-tables, query
+void registerSessionCommands(CLI::App& app, int& exitCode);     // setup
 void registerExtractionCommands(CLI::App& app, int& exitCode);  // detect, extract
-void registerCdrTableCommands(CLI::App& app, int& exitCode);    // import, make-cdr
+void registerCdrTableCommands(CLI::App& app, int& exitCode);    // make-cdr
 void registerReportCommands(CLI::App& app, int& exitCode);      // special-services, select-cdr
-void registerDbToolsCommands(CLI::App& app, int& exitCode);     // export
-void registerRefdataCommands(CLI::App& app, int& exitCode);     // update-cug, update-filter
+void registerDbToolsCommands(CLI::App& app, int& exitCode);     // import, export, query
+void registerRefdataCommands(CLI::App& app, int& exitCode);     // update-cug, update-filter, check-tables
 
 }  // namespace tevra::cli

@@ -1,6 +1,7 @@
-// tevra export.
+// tevra import, tevra export, tevra query.
 
 #include "cli/cli.h"
+#include "cli/interrupt.h"
 #include "cli/progress_line.h"
 
 #include "dbtools/data_export.h"
@@ -79,9 +80,126 @@ int runExport(ExportArguments& arguments) {
     return code;
 }
 
+struct ImportArguments {
+    ServerOptions server;
+    std::string table, columns, file;
+};
+
+int runImport(ImportArguments& arguments) {
+    TextImport import;
+    if (!splitTableName(arguments.table, import.database, import.table)) return ExitUsage;
+    if (arguments.file.empty()) {
+        std::cerr << "Please Select Input Text File" << std::endl;
+        return ExitUsage;
+    }
+    // A path of this machine is taken as it stands; only "c:\..." leads into the work folder.
+    bool onDrive = arguments.file.size() >= 2 && arguments.file[1] == ':';
+    std::error_code noFolder;
+    import.path = onDrive ? arguments.file : std::filesystem::absolute(arguments.file, noFolder).string();
+    if (noFolder) {
+        std::cerr << "Cannot find the file " << arguments.file << " from the working folder: " << noFolder.message()
+                  << std::endl;
+        return ExitFailed;
+    }
+    if (!connectSession(arguments.server)) return ExitFailed;
+    try {
+        import.columns = arguments.columns.empty() ? tableColumns(session().connection(), import.database, import.table)
+                                                   : splitColumns(arguments.columns);
+        std::string warnings;
+        long long records = 0;
+        LineEnd lineEnd = LineEnd::CrLf;
+        {
+            ProgressLine progress;
+            progress.step("Importing " + arguments.file + " into " + arguments.table);
+            InterruptWatch watch(session().signIn(), session().connection());
+            records = importTextFile(session().connection(), import, &warnings, &lineEnd);
+        }
+        std::cout << importedMessage(records) << '\n' << lineEndMessage(lineEnd) << std::endl;
+        if (!warnings.empty()) std::cerr << warnings << std::endl;
+    } catch (const std::exception& failure) {
+        std::cerr << failure.what() << std::endl;
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+// Tabs, line breaks and backslashes inside a value are escaped with a backslash, as
+// the mysql client's batch mode does, so that every row stays one line of the grid.
+std::string gridText(const std::string& text) {
+    std::string cell;
+    for (char c : text) {
+        switch (c) {
+        case '\t':
+            cell += "\\t";
+            break;
+        case '\n':
+            cell += "\\n";
+            break;
+        case '\r':
+            cell += "\\r";
+            break;
+        case '\\':
+            cell += "\\\\";
+            break;
+        default:
+            cell += c;
+        }
+    }
+    return cell;
+}
+
+std::string gridCell(const DbField& field) { return field.isNull() ? "NULL" : gridText(field.text()); }
+
+// Column names are escaped like cells: "select 1 as `a<TAB>b`" keeps its header one line.
+void printGrid(DbRecordset& rs) {
+    const auto& names = rs.fieldNames();
+    for (std::size_t i = 0; i < names.size(); ++i) std::cout << (i ? "\t" : "") << gridText(names[i]);
+    std::cout << '\n';
+    for (; !rs.eof(); rs.moveNext()) {
+        for (int i = 0; i < rs.fieldCount(); ++i) std::cout << (i ? "\t" : "") << gridCell(rs.field(i));
+        std::cout << '\n';
+    }
+}
+
+// The rows are printed as the server sends them: a result of millions of rows costs
+// the memory of one row, and a failure part-way ends the grid with the server's message.
+int runQuery(ServerOptions& options, const std::string& statement) {
+    if (!connectSession(options)) return ExitFailed;
+    InterruptWatch watch(session().signIn(), session().connection());
+    DbRecordset& rs = session().recordset();
+    try {
+        rs.open(statement, nullptr, DbFetch::Stream);
+        if (rs.fieldCount() > 0) {
+            printGrid(rs);
+        } else {
+            int n = rs.affectedRows();
+            std::cout << n << (n == 1 ? " row affected" : " rows affected") << std::endl;
+        }
+    } catch (const DbException& e) {
+        std::cout.flush();
+        std::cerr << e.what() << std::endl;
+        return ExitFailed;
+    }
+    rs.close();
+    return ExitOk;
+}
+
 }  // namespace
 
 void registerDbToolsCommands(CLI::App& app, int& exitCode) {
+    auto importArguments = std::make_shared<ImportArguments>();
+    CLI::App* import = app.add_subcommand("import", "Load a comma-separated text file into a table");
+    addServerOptions(*import, importArguments->server);
+    import->add_option("--table", importArguments->table, "DATABASE.TABLE to load into")->required();
+    import->add_option("--columns", importArguments->columns,
+                       "the columns the file's fields fill, in order (default: all columns of the table; an "
+                       "extraction output fills raw.raw's first six and leaves exg empty)");
+    import
+        ->add_option("file", importArguments->file,
+                     "the text file: fields separated by ',', lines ending in CR LF or LF")
+        ->required();
+    import->callback([importArguments, &exitCode] { exitCode = runImport(*importArguments); });
+
     auto arguments = std::make_shared<ExportArguments>();
     CLI::App* command = app.add_subcommand("export", "Write the columns of a table into a text file");
     addServerOptions(*command, arguments->server);
@@ -92,6 +210,13 @@ void registerDbToolsCommands(CLI::App& app, int& exitCode) {
                       "comma-separated values (default: fixed-width columns from the column types)");
     command->add_option("-o,--output", arguments->output, "the text file (default: WORK/dataexport.txt)");
     command->callback([arguments, &exitCode] { exitCode = runExport(*arguments); });
+
+    auto queryOptions = std::make_shared<ServerOptions>();
+    auto statement = std::make_shared<std::string>();
+    CLI::App* query = app.add_subcommand("query", "Run one statement; rows as a tab-separated grid");
+    addServerOptions(*query, *queryOptions);
+    query->add_option("statement", *statement, "the statement")->required();
+    query->callback([queryOptions, statement, &exitCode] { exitCode = runQuery(*queryOptions, *statement); });
 }
 
 }  // namespace tevra::cli

@@ -34,11 +34,11 @@ public:
             total_ += error ? 0 : size;
         }
     }
-    void showMessage(ExtractionIcon icon, const std::string& title, const std::string& text) override {
+    void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
         progress_.erase();
         // The report closes the run: nothing is drawn after it.
         if (title == "Morvil Report") current_ = files_.size();
-        bool report = icon == ExtractionIcon::Information && title == "Morvil Report" && !recordsOnStdout_;
+        bool report = icon == MessageIcon::Information && title == "Morvil Report" && !recordsOnStdout_;
         (report ? std::cout : std::cerr) << text << std::endl;
     }
     void selectRow(int row) override {

@@ -1,10 +1,11 @@
-// tevra update-cug, tevra update-filter.
+// tevra update-cug, tevra update-filter, tevra check-tables.
 
 #include "cli/cli.h"
 #include "cli/progress_line.h"
 
 #include "refdata/cug_update.h"
 #include "refdata/filter_update.h"
+#include "refdata/system_tables_check.h"
 
 #include <filesystem>
 #include <iostream>
@@ -73,7 +74,7 @@ public:
         std::cout << line << std::endl;
         progress_.step(line);
     }
-    void showMessage(std::optional<MessageIcon> icon, const std::string& text) override {
+    void showMessage(MessageIcon icon, const std::string&, const std::string& text) override {
         progress_.erase();
         // Success is the last progress line already.
         if (icon != MessageIcon::Information) std::cerr << text << std::endl;
@@ -104,6 +105,31 @@ int runUpdateFilter(UpdateFilterArguments& arguments) {
     return updateFilter(session().connection(), request, view) ? ExitOk : ExitFailed;
 }
 
+// One line per check: number, database, table, field and message, tab-separated.
+class CliCheckView : public SystemCheckView {
+public:
+    void clearRows() override {}
+    void addRow(const CheckRow& row) override {
+        std::cout << row.number << '\t' << row.database << '\t' << row.table << '\t' << row.field << '\t' << row.message
+                  << '\n';
+    }
+    void setRepairEnabled(bool) override {}
+    void showMessage(MessageIcon icon, const std::string&, const std::string& text) override {
+        (icon == MessageIcon::Critical ? std::cerr : std::cout) << text << std::endl;
+    }
+};
+
+int runCheckTables(ServerOptions& options, bool repair) {
+    if (!connectSession(options)) return ExitFailed;
+    CliCheckView view;
+    SystemTablesCheck check(view);
+    // The exit code follows the last check: a repair that could not mend everything
+    // still shows its message but fails the command.
+    bool allOk = check.check(session().connection());
+    if (repair && !allOk) allOk = check.repair(session().connection());
+    return allOk ? ExitOk : ExitFailed;
+}
+
 }  // namespace
 
 void registerRefdataCommands(CLI::App& app, int& exitCode) {
@@ -126,6 +152,14 @@ void registerRefdataCommands(CLI::App& app, int& exitCode) {
     updateFilterCommand->add_option("--type", filter->type, "general or special")->required();
     updateFilterCommand->add_option("file", filter->file, "the filter file")->required();
     updateFilterCommand->callback([filter, &exitCode] { exitCode = runUpdateFilter(*filter); });
+
+    auto checkOptions = std::make_shared<ServerOptions>();
+    auto repair = std::make_shared<bool>(false);
+    CLI::App* checkTables =
+        app.add_subcommand("check-tables", "Check the system tables; --repair mends what is missing");
+    addServerOptions(*checkTables, *checkOptions);
+    checkTables->add_flag("--repair", *repair, "create what is missing and rebuild tables that lack columns");
+    checkTables->callback([checkOptions, repair, &exitCode] { exitCode = runCheckTables(*checkOptions, *repair); });
 }
 
 }  // namespace tevra::cli

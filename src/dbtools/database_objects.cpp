@@ -1,6 +1,6 @@
 #include "dbtools/database_objects.h"
 
-#include "schema/raw_lock.h"
+#include "session/raw_table_lock.h"
 #include "session/db.h"
 #include "session/session.h"
 

@@ -1,8 +1,8 @@
 #include "dbtools/import_text.h"
 
 #include "platform/work_folder.h"
-#include "schema/raw_lock.h"
 #include "schema/table_engines.h"
+#include "session/raw_table_lock.h"
 #include "session/db.h"
 #include "session/statement_mode.h"
 

@@ -266,14 +266,14 @@ std::string ExtractionRun::clashingFile(const std::vector<ExtractionFile>& files
 
 bool ExtractionRun::openFiles(const std::vector<ExtractionFile>& files) {
     if (std::string clash = clashingFile(files); !clash.empty()) {
-        view_.showMessage(ExtractionIcon::Critical, kProgramTitle, clash + " The extraction was not started.");
+        view_.showMessage(MessageIcon::Critical, kProgramTitle, clash + " The extraction was not started.");
         return false;
     }
     output_ = std::make_unique<Writer>(options_.outputPath);
     log_ = std::make_unique<Writer>(options_.logPath);
     for (Writer* writer : {output_.get(), log_.get()}) {
         if (!writer->open()) {
-            view_.showMessage(ExtractionIcon::Critical, kProgramTitle,
+            view_.showMessage(MessageIcon::Critical, kProgramTitle,
                               "Cannot create the file " + writer->path() + ": " + writer->error() +
                                   ". The extraction was not started.");
             output_.reset();
@@ -315,7 +315,7 @@ bool ExtractionRun::closeFiles(const std::string& total) {
         log_->replaceTarget();
     for (Writer* writer : {output_.get(), log_.get()}) {
         if (writer->failed())
-            view_.showMessage(ExtractionIcon::Critical, kProgramTitle, writeFailureText(*writer));
+            view_.showMessage(MessageIcon::Critical, kProgramTitle, writeFailureText(*writer));
     }
     bool succeeded = !output_->failed() && !log_->failed();
     output_.reset();
@@ -339,7 +339,7 @@ void ExtractionRun::decodeFile(const ExtractionFile& file) {
 }
 
 void ExtractionRun::reportFileError(const std::exception& error) {
-    view_.showMessage(ExtractionIcon::Critical, kProgramTitle, error.what());
+    view_.showMessage(MessageIcon::Critical, kProgramTitle, error.what());
     if (auto* readError = dynamic_cast<const FileReadError*>(&error))
         filesNotReadWhole_.push_back(readError->path());
 }
@@ -391,9 +391,9 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
     bool succeeded = closeFiles(total);
     view_.setStatus("");
     if (succeeded)
-        view_.showMessage(ExtractionIcon::Information, "Morvil Report", total + " Records Written");
+        view_.showMessage(MessageIcon::Information, "Morvil Report", total + " Records Written");
     if (!filesNotReadWhole_.empty()) {
-        view_.showMessage(ExtractionIcon::Critical, kProgramTitle, readFailureText());
+        view_.showMessage(MessageIcon::Critical, kProgramTitle, readFailureText());
         succeeded = false;
     }
     view_.selectRow(-1);

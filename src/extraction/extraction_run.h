@@ -2,8 +2,8 @@
 // The state of one extraction run, handed to every decoder: options, the record
 // total, the output and log files, the stop flag and the progress bar.
 
+#include "core/message.h"
 #include "extraction/file_family.h"
-#include "ui/message_icon.h"
 
 #include <array>
 #include <atomic>
@@ -17,20 +17,15 @@
 
 namespace tevra {
 
-// The runs' older name of the one icon list.
-using ExtractionIcon = MessageIcon;
-
 // What a run needs from its face (the "Morvil Oven" window, the CLI, a test recorder).
 // The run calls it from the thread it runs on.
-class ExtractionView {
+class ExtractionView : public MessageSink {
 public:
-    virtual ~ExtractionView() = default;
     virtual void setProgress(int value) { (void)value; }
     // Status panel 2.
     virtual void setStatus(const std::string& text) { (void)text; }
     // Selects file row `row` (0-based); -1 deselects all rows.
     virtual void selectRow(int row) { (void)row; }
-    virtual void showMessage(ExtractionIcon icon, const std::string& title, const std::string& text) = 0;
     // Lets the face handle pending input; called after each block or record.
     virtual void pumpEvents() {}
 };
@@ -99,7 +94,7 @@ public:
     int progressValue() const { return progressValue_; }
     void setProgressValue(int value);
     int progressMaximum() const { return 100; }
-    void showMessage(ExtractionIcon icon, const std::string& title, const std::string& text) {
+    void showMessage(MessageIcon icon, const std::string& title, const std::string& text) {
         view_.showMessage(icon, title, text);
     }
     // Shows an error that ended a file. A read error (the file could not be read to its

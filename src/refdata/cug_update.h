@@ -7,6 +7,7 @@
 // The new rows are gathered in a staging table and put in place with one RENAME TABLE
 // once every row is in, so a run that fails anywhere leaves cdrhome.cug as it was.
 
+#include "core/message.h"
 #include "refdata/year_month.h"
 #include "session/session.h"
 
@@ -36,16 +37,14 @@ struct CugUpdateRequest {
     std::size_t rowsPerInsert = 1000;
 };
 
-class CugUpdateView {
+// The final message (showMessage): the count with the information icon and the
+// program's title, or the failure with the critical icon and the title "Error".
+class CugUpdateView : public MessageSink {
 public:
-    virtual ~CugUpdateView() = default;
     // 0 to 100; moves every 100 members and at the end of each query.
     virtual void setProgress(int percent) = 0;
     // The hourglass pointer while the members are copied.
     virtual void setBusy(bool) {}
-    // The final message: the count with the information icon and the program's title,
-    // or the failure with the critical icon and the title "Error".
-    virtual void showMessage(MessageIcon icon, const std::string& title, const std::string& text) = 0;
 };
 
 struct CugUpdateResult {

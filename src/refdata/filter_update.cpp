@@ -328,7 +328,7 @@ std::optional<std::string> filterWorkLine(std::string_view line, FilterType type
 
 bool updateFilter(DbConnection& home, const FilterUpdateRequest& request, FilterUpdateView& view) {
     if (request.inputFile.empty()) {
-        view.showMessage(MessageIcon::Critical, kSelectInputFile);
+        view.showMessage(MessageIcon::Critical, "", kSelectInputFile);
         return false;
     }
     StatementSqlMode sqlMode(home);
@@ -337,13 +337,13 @@ bool updateFilter(DbConnection& home, const FilterUpdateRequest& request, Filter
         run.run();
     } catch (const std::exception& e) {
         run.dropWorkTables();
-        view.showMessage(std::nullopt, std::string(e.what()) + "\nNothing was changed: cdrhome." + run.layout().table +
+        view.showMessage(MessageIcon::None, "", std::string(e.what()) + "\nNothing was changed: cdrhome." + run.layout().table +
                                            " keeps its previous rows.");
         view.addProgressLine(kFilterFailureLine);
         return false;
     }
     view.addProgressLine(kFilterSuccessLine);
-    view.showMessage(MessageIcon::Information, kFilterUpdateSuccess);
+    view.showMessage(MessageIcon::Information, "", kFilterUpdateSuccess);
     std::error_code ignored;
     std::filesystem::remove(run.workPath(), ignored);
     return true;

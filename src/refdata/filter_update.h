@@ -7,6 +7,7 @@
 // The new rows are gathered in a staging table with the target's key and renamed into
 // place once they are all in, so a run that fails anywhere leaves the table as it was.
 
+#include "core/message.h"
 #include "session/session.h"
 
 #include <filesystem>
@@ -23,14 +24,13 @@ inline constexpr const char* kFilterUpdateSuccess = "Update Success";
 inline constexpr const char* kFilterSuccessLine = "* * * S U C C E S S * * *";
 inline constexpr const char* kFilterFailureLine = "* * * F A I L U R E * * *";
 
-class FilterUpdateView {
+// Its messages (showMessage) are boxes with the program's title; MessageIcon::None
+// shows one without an icon.
+class FilterUpdateView : public MessageSink {
 public:
-    virtual ~FilterUpdateView() = default;
     // The progress box: emptied at the start, one line added per step.
     virtual void clearProgress() = 0;
     virtual void addProgressLine(const std::string& line) = 0;
-    // A message box with the program's title; no icon when none is given.
-    virtual void showMessage(std::optional<MessageIcon> icon, const std::string& text) = 0;
 };
 
 struct FilterUpdateRequest {

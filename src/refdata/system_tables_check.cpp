@@ -221,7 +221,7 @@ bool SystemTablesCheck::repair(DbConnection& connection) {
     bool allOk = check(connection);
     std::string message = kRepairSuccess;
     for (const std::string& kept : keptCopies_) message += "\n" + kept;
-    view_.showMessage(std::nullopt, message);
+    view_.showMessage(MessageIcon::None, "", message);
     return allOk;
 }
 

@@ -4,6 +4,7 @@
 // columns, keeping its rows. Drives the "System DB Check" window and
 // `tevra check-tables`.
 
+#include "core/message.h"
 #include "session/session.h"
 
 #include <optional>
@@ -31,14 +32,13 @@ struct CheckRow {
     bool failed = false;
 };
 
-class SystemCheckView {
+// Its messages (showMessage) are boxes with the program's title; MessageIcon::None
+// shows one without an icon.
+class SystemCheckView : public MessageSink {
 public:
-    virtual ~SystemCheckView() = default;
     virtual void clearRows() = 0;
     virtual void addRow(const CheckRow& row) = 0;
     virtual void setRepairEnabled(bool enabled) = 0;
-    // A message box with the program's title; no icon when none is given.
-    virtual void showMessage(std::optional<MessageIcon> icon, const std::string& text) = 0;
 };
 
 class SystemTablesCheck {

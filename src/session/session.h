@@ -2,8 +2,8 @@
 // The session state of the running program, shared by every window and command, and
 // the sign-in and disconnect logic that the login window and the CLI both drive.
 
+#include "core/message.h"
 #include "session/db.h"
-#include "ui/message_icon.h"
 
 #include <memory>
 #include <string>
@@ -14,14 +14,10 @@ struct Rgb {
     int red = 0, green = 0, blue = 0;
 };
 
-// A message the logic wants shown (MessageIcon): a message box in the desktop program,
-// one line on stdout (Information) or stderr (Critical) in the CLI.
-
-// What the sign-in needs from its face.
-class SessionView {
+// What the sign-in needs from its face. Its messages are a message box in the desktop
+// program, one line on stdout (Information) or stderr (Critical) in the CLI.
+class SessionView : public MessageSink {
 public:
-    virtual ~SessionView() = default;
-    virtual void showMessage(MessageIcon icon, const std::string& title, const std::string& text) = 0;
     virtual void hideLogin() {}
     // The system databases are missing: offer the first-time setup without waiting.
     virtual void offerSetup() {}

@@ -16,7 +16,7 @@ MessageHook& hook() {
 
 void setMessageHook(MessageHook h) { hook() = std::move(h); }
 
-QMessageBox::StandardButton messageBox(QWidget* parent, Icon icon, const QString& title, const QString& text,
+QMessageBox::StandardButton messageBox(QWidget* parent, MessageIcon icon, const QString& title, const QString& text,
                                        bool yesNo) {
     const QString caption = title.isEmpty() ? QString::fromLatin1(kProgramTitle) : title;
     if (hook())
@@ -30,15 +30,15 @@ QMessageBox::StandardButton messageBox(QWidget* parent, Icon icon, const QString
     QMessageBox box(parent);
     box.setWindowTitle(caption);
     box.setText(text);
-    box.setIcon(icon == Icon::Information ? QMessageBox::Information
-                : icon == Icon::Question  ? QMessageBox::Question
-                : icon == Icon::None      ? QMessageBox::NoIcon
+    box.setIcon(icon == MessageIcon::Information ? QMessageBox::Information
+                : icon == MessageIcon::Question  ? QMessageBox::Question
+                : icon == MessageIcon::None      ? QMessageBox::NoIcon
                                           : QMessageBox::Critical);
     box.setStandardButtons(yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-void messageBox(QWidget* parent, Icon icon, const std::string& title, const std::string& text) {
+void messageBox(QWidget* parent, MessageIcon icon, const std::string& title, const std::string& text) {
     messageBox(parent, icon, QString::fromStdString(title), QString::fromStdString(text));
 }
 

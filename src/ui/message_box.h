@@ -2,7 +2,7 @@
 // Message boxes of every window go through here, so that window tests can answer them
 // instead of a person.
 
-#include "ui/message_icon.h"
+#include "core/message.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -13,16 +13,16 @@ namespace tevra::ui {
 
 // Shows a message box with an OK button, or Yes and No buttons when yesNo is set.
 // Returns the button pressed. An empty title means the program's title "Tevra".
-QMessageBox::StandardButton messageBox(QWidget* parent, Icon icon, const QString& title, const QString& text,
+QMessageBox::StandardButton messageBox(QWidget* parent, MessageIcon icon, const QString& title, const QString& text,
                                        bool yesNo = false);
 
 // A message of the logic (SessionView::showMessage and the runs' views), with an OK
 // button.
-void messageBox(QWidget* parent, Icon icon, const std::string& title, const std::string& text);
+void messageBox(QWidget* parent, MessageIcon icon, const std::string& title, const std::string& text);
 
 // Tests install a hook that records the message and gives the answer.
 using MessageHook =
-    std::function<QMessageBox::StandardButton(Icon icon, const QString& title, const QString& text, bool yesNo)>;
+    std::function<QMessageBox::StandardButton(MessageIcon icon, const QString& title, const QString& text, bool yesNo)>;
 void setMessageHook(MessageHook hook);
 
 }  // namespace tevra::ui

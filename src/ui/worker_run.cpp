@@ -50,7 +50,7 @@ bool WorkerRun::start(std::function<void()> work, std::function<void()> stop) {
 void WorkerRun::reportEscapedFailure(const std::string& text) {
     QPointer<QWidget> window = qobject_cast<QWidget*>(window_);
     bridge_.call([window, text] {
-        messageBox(window, Icon::Critical, QString::fromUtf8(kProgramTitle), QString::fromStdString(text));
+        messageBox(window, MessageIcon::Critical, QString::fromUtf8(kProgramTitle), QString::fromStdString(text));
     });
 }
 

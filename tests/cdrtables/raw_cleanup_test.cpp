@@ -1,6 +1,6 @@
 #include "cdrtables/cdr_fixture.h"
 #include "dbtools/import_text.h"
-#include "schema/raw_lock.h"
+#include "session/raw_table_lock.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>

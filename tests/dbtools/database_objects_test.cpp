@@ -1,7 +1,7 @@
 #include "dbtools/database_objects.h"
 #include "dbtools/dbtools_fixture.h"
 #include "dbtools/import_text.h"
-#include "schema/raw_lock.h"
+#include "session/raw_table_lock.h"
 #include "session/session.h"
 #include "support/test_server.h"
 

@@ -181,7 +181,7 @@ TEST(AxeDecoder, DamagedLengthGivesUpTheFile) {
         EXPECT_TRUE(result.decoderLog.empty());
         EXPECT_EQ(result.recordsWritten, 0);
         ASSERT_EQ(result.messages.size(), 1u);
-        EXPECT_EQ(result.messages[0].icon, ExtractionIcon::Critical);
+        EXPECT_EQ(result.messages[0].icon, MessageIcon::Critical);
         EXPECT_EQ(result.messages[0].title, "Tevra");
         EXPECT_EQ(result.messages[0].text,
                   "Record length " + c.shown + " at position 2149 of AXE file " + path + " is not a valid length");
@@ -218,7 +218,7 @@ TEST(AxeDecoder, MissingFileIsReportedAndSkipped) {
     EXPECT_TRUE(result.lines.empty());
     EXPECT_TRUE(result.decoderLog.empty());
     ASSERT_EQ(result.messages.size(), 1u);
-    EXPECT_EQ(result.messages[0].icon, ExtractionIcon::Critical);
+    EXPECT_EQ(result.messages[0].icon, MessageIcon::Critical);
     EXPECT_NE(result.messages[0].text.find(folder.path("missing.dat")), std::string::npos);
 }
 

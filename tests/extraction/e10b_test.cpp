@@ -218,7 +218,7 @@ TEST(E10bDecoder, UnreadableFileShowsTheErrorAndCountsNothing) {
     RunResult result = runDecoder("E10B", path, folder);
     EXPECT_TRUE(result.decoderLog.empty());
     ASSERT_EQ(result.messages.size(), 1u);
-    EXPECT_EQ(result.messages[0].icon, ExtractionIcon::Critical);
+    EXPECT_EQ(result.messages[0].icon, MessageIcon::Critical);
     EXPECT_NE(result.messages[0].text.find(path), std::string::npos);
 }
 

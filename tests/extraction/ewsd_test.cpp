@@ -343,7 +343,7 @@ TEST(EwsdDecoder, Cases) {
                 text.replace(at, 4, path);
             ASSERT_EQ(result.messages.size(), 1u);
             EXPECT_EQ(result.messages[0].text, text);
-            EXPECT_EQ(result.messages[0].icon, ExtractionIcon::Critical);
+            EXPECT_EQ(result.messages[0].icon, MessageIcon::Critical);
         } else {
             EXPECT_TRUE(result.messages.empty()) << result.messages[0].text;
         }

@@ -21,7 +21,7 @@ namespace tevra::test {
 using Bytes = std::vector<unsigned char>;
 
 struct RecordedMessage {
-    ExtractionIcon icon;
+    MessageIcon icon;
     std::string title;
     std::string text;
 };
@@ -33,7 +33,7 @@ public:
     void setProgress(int value) override { progress.push_back(value); }
     void setStatus(const std::string& text) override { statuses.push_back(text); }
     void selectRow(int row) override { rows.push_back(row); }
-    void showMessage(ExtractionIcon icon, const std::string& title, const std::string& text) override {
+    void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
         messages.push_back({icon, title, text});
     }
     void pumpEvents() override {

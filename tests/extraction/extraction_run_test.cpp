@@ -50,7 +50,7 @@ TEST(ExtractionRun, OnlyUnknownFilesAreLoggedAsSkipped) {
     ASSERT_EQ(result.messages.size(), 1u);
     EXPECT_EQ(result.messages[0].title, "Morvil Report");
     EXPECT_EQ(result.messages[0].text, "0 Records Written");
-    EXPECT_EQ(result.messages[0].icon, ExtractionIcon::Information);
+    EXPECT_EQ(result.messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(result.view.statuses, (std::vector<std::string>{"Processing File  " + a, "Processing File  " + b, ""}));
     EXPECT_EQ(result.view.rows, (std::vector<int>{0, 1, -1}));
 }
@@ -154,7 +154,7 @@ TEST(ExtractionRun, AFileThatCannotBeCreatedStopsTheRunBeforeAnythingStarts) {
         ExtractionRun run(options, view, memory);
         EXPECT_FALSE(run.run({{a, "E10B"}}));
         ASSERT_EQ(view.messages.size(), 1u);
-        EXPECT_EQ(view.messages[0].icon, ExtractionIcon::Critical);
+        EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
         EXPECT_NE(view.messages[0].text.find(missing), std::string::npos);
         EXPECT_TRUE(view.statuses.empty());
         EXPECT_FALSE(run.inProgress());
@@ -172,7 +172,7 @@ TEST(ExtractionRun, AFileADecoderCannotOpenIsShownAndTheRunGoesOn) {
         DecoderMemory memory;
         RunResult result = runFiles({{unreadable, "EWSD"}, {a, "E10B"}}, optionsIn(folder), memory);
         ASSERT_EQ(result.messages.size(), 2u);
-        EXPECT_EQ(result.messages[0].icon, ExtractionIcon::Critical);
+        EXPECT_EQ(result.messages[0].icon, MessageIcon::Critical);
         EXPECT_NE(result.messages[0].text.find(unreadable), std::string::npos);
         EXPECT_EQ(result.log, withRunLines(e10bLines(a, 1), 1));
     }
@@ -201,7 +201,7 @@ TEST(ExtractionRun, OutputOrLogThatIsAListedFileOrTheOtherOneIsRefused) {
         ExtractionRun run(options, view, memory);
         EXPECT_FALSE(run.run({{a, "E10B"}}));
         ASSERT_EQ(view.messages.size(), 1u);
-        EXPECT_EQ(view.messages[0].icon, ExtractionIcon::Critical);
+        EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
         EXPECT_EQ(readText(a).size(), 2048u);
     }
 }
@@ -277,7 +277,7 @@ TEST(ExtractionRun, AnOutputOrLogThatCannotBeWrittenFailsTheRunAndKeepsThePrevio
         EXPECT_FALSE(succeeded);
         std::string failed = c.failedFile[0] == '/' ? c.failedFile : folder.path(c.failedFile);
         ASSERT_EQ(view.messages.size(), 1u);
-        EXPECT_EQ(view.messages[0].icon, ExtractionIcon::Critical);
+        EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
         EXPECT_EQ(view.messages[0].text.rfind("Cannot write the file " + failed + ": ", 0), 0u)
             << view.messages[0].text;
         EXPECT_NE(view.messages[0].text.find(std::string("The extraction failed and ") + c.consequence),
@@ -410,7 +410,7 @@ TEST(ExtractionRun, AFileThatShrinksWhileItIsReadIsAReadErrorAndTheRunFailsAfter
         ExtractionRun run(optionsIn(folder), view, memory);
         EXPECT_FALSE(run.run({{shrinking, family}, {next, "CDOT"}}));
         ASSERT_EQ(view.messages.size(), 3u);
-        EXPECT_EQ(view.messages[0].icon, ExtractionIcon::Critical);
+        EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
         EXPECT_EQ(view.messages[0].text, "Cannot read file " + shrinking +
                                              ": the file became shorter while it was read. The rest of the file "
                                              "is not decoded.");
@@ -418,7 +418,7 @@ TEST(ExtractionRun, AFileThatShrinksWhileItIsReadIsAReadErrorAndTheRunFailsAfter
         std::string failure = "The extraction failed: the file " + shrinking +
                               " could not be read whole. The output holds the lines decoded from it before the "
                               "read error; they are not counted in the records written.";
-        EXPECT_EQ(view.messages[2].icon, ExtractionIcon::Critical);
+        EXPECT_EQ(view.messages[2].icon, MessageIcon::Critical);
         EXPECT_EQ(view.messages[2].text, failure);
         std::vector<std::string> log = logMessages(readText(folder.path("morvil.log")));
         EXPECT_NE(std::find(log.begin(), log.end(), "3 Records Written from CDOT File " + next), log.end());

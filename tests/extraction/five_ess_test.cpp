@@ -164,7 +164,7 @@ TEST(FiveEssDecoder, MissingFileIsReportedAndSkipped) {
     EXPECT_TRUE(result.decoderLog.empty());
     EXPECT_EQ(result.recordsWritten, 0);
     ASSERT_EQ(result.messages.size(), 1u);
-    EXPECT_EQ(result.messages[0].icon, ExtractionIcon::Critical);
+    EXPECT_EQ(result.messages[0].icon, MessageIcon::Critical);
     EXPECT_EQ(result.messages[0].title, "Tevra");
     EXPECT_NE(result.messages[0].text.find(folder.path("missing.dat")), std::string::npos);
 }

@@ -24,8 +24,9 @@ public:
     };
     void clearProgress() override { lines.clear(); }
     void addProgressLine(const std::string& line) override { lines.push_back(line); }
-    void showMessage(std::optional<MessageIcon> icon, const std::string& text) override {
-        messages.push_back({icon, text});
+    // No icon is kept as none at all, as the box shows it.
+    void showMessage(MessageIcon icon, const std::string&, const std::string& text) override {
+        messages.push_back({icon == MessageIcon::None ? std::nullopt : std::optional(icon), text});
     }
     std::vector<std::string> lines;
     std::vector<Message> messages;

@@ -19,8 +19,9 @@ public:
     void clearRows() override { rows.clear(); }
     void addRow(const CheckRow& row) override { rows.push_back(row); }
     void setRepairEnabled(bool enabled) override { repairEnabled = enabled; }
-    void showMessage(std::optional<MessageIcon> icon, const std::string& text) override {
-        messages.push_back({icon, text});
+    // No icon is kept as none at all, as the box shows it.
+    void showMessage(MessageIcon icon, const std::string&, const std::string& text) override {
+        messages.push_back({icon == MessageIcon::None ? std::nullopt : std::optional(icon), text});
     }
     std::vector<std::string> failedRows() const {
         std::vector<std::string> failed;

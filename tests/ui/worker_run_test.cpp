@@ -202,8 +202,8 @@ TEST(WorkerRun, AFailureThatEscapesTheWorkIsShownAndEndsOnlyTheRun) {
     QWidget window;
     WorkerRun run(&window);
     std::vector<QString> shown;
-    tevra::ui::setMessageHook([&](tevra::ui::Icon icon, const QString& title, const QString& text, bool) {
-        if (icon == tevra::ui::Icon::Critical)
+    tevra::ui::setMessageHook([&](tevra::MessageIcon icon, const QString& title, const QString& text, bool) {
+        if (icon == tevra::MessageIcon::Critical)
             shown.push_back(title + ": " + text);
         return QMessageBox::Ok;
     });

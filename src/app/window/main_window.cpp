@@ -4,7 +4,7 @@
 #include "app/window/centre_rule.h"
 #include "app/window/tool_windows.h"
 #include "dbtools/window/empty_drop.h"
-#include "platform/desktop_viewer.h"
+#include "platform/window/desktop_viewer.h"
 #include "platform/program.h"
 #include "platform/settings.h"
 #include "ui/icons.h"
@@ -425,7 +425,7 @@ void MainWindow::menAbout_Click() { ShowForm(QStringLiteral("mdiAbout")); }
 void MainWindow::menUpdate_Click() {
     const QString address = QString::fromStdString(updatePageSetting()).trimmed();
     if (address.isEmpty()) {
-        messageBox(this, Icon::Information, QString::fromLatin1(kProgramTitle),
+        messageBox(this, MessageIcon::Information, QString::fromLatin1(kProgramTitle),
                    QStringLiteral("No address is set for the update page. Set it as UpdatePage in the [Help] "
                                   "group of %1.")
                        .arg(QString::fromStdString(settingsFileName())));

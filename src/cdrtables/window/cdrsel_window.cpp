@@ -1,6 +1,6 @@
 #include "cdrtables/window/cdrsel_window.h"
 
-#include "platform/desktop_viewer.h"
+#include "platform/window/desktop_viewer.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
 #include "session/session.h"
@@ -187,17 +187,17 @@ void mdiCDRSEL::showOutcome(const ListingResult& result) {
     case ListingStatus::Written:
         break;
     case ListingStatus::NoMonth:
-        messageBox(this, Icon::Critical, QString(kSelectOneMonthTitle), QString(kSelectOneMonth));
+        messageBox(this, MessageIcon::Critical, QString(kSelectOneMonthTitle), QString(kSelectOneMonth));
         return;
     case ListingStatus::NoExchange:
     case ListingStatus::WrongNumber:
     case ListingStatus::CannotWrite:
-        messageBox(this, Icon::Critical, QString(), qText(result.message));
+        messageBox(this, MessageIcon::Critical, QString(), qText(result.message));
         return;
     }
     openInDesktopViewer(result.path);
     if (!result.missingMonths.empty())
-        messageBox(this, Icon::Critical, QString(), qText(missingMonthsMessage(result)));
+        messageBox(this, MessageIcon::Critical, QString(), qText(missingMonthsMessage(result)));
 }
 
 }  // namespace tevra::ui

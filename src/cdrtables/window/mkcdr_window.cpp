@@ -1,6 +1,6 @@
 #include "cdrtables/window/mkcdr_window.h"
 
-#include "platform/desktop_viewer.h"
+#include "platform/window/desktop_viewer.h"
 #include "platform/settings.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
@@ -61,7 +61,7 @@ void mdiMKCDR::Load(const Clock& clock) {
     try {
         Text1->setText(QString::fromStdString(loadAreaCodes(session().connection())));
     } catch (const std::exception& failure) {
-        messageBox(this, Icon::Critical, QString(), failure.what());
+        messageBox(this, MessageIcon::Critical, QString(), failure.what());
     }
 }
 

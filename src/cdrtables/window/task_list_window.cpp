@@ -1,7 +1,7 @@
 #include "cdrtables/window/task_list_window.h"
 
 #include "cdrtables/task_runner.h"
-#include "platform/desktop_viewer.h"
+#include "platform/window/desktop_viewer.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
 #include "session/session.h"

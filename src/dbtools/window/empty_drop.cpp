@@ -123,7 +123,7 @@ void frmDBOP::Confirm() {
     try {
         runConfirmed(session().connection(), confirmation_);
     } catch (const std::exception& failure) {
-        messageBox(parentWidget(), Icon::Critical, QString(), QString::fromStdString(failure.what()));
+        messageBox(parentWidget(), MessageIcon::Critical, QString(), QString::fromStdString(failure.what()));
         return;
     }
     forgetDropped(session(), confirmation_);
@@ -146,7 +146,7 @@ void EmptyOrDrop(int code, WindowHost& host, QWidget* owner) {
         confirmation = prepareConfirmation(session().connection(), static_cast<DbOperation>(code),
                                            state.currentDatabase, state.currentTable);
     } catch (const std::exception& failure) {
-        messageBox(owner, Icon::Critical, QString(), QString::fromStdString(failure.what()));
+        messageBox(owner, MessageIcon::Critical, QString(), QString::fromStdString(failure.what()));
         return;
     }
     frmDBOP* window = confirmationWindow(owner);

@@ -346,7 +346,7 @@ void mdiExp::fillData() {
 
 void mdiExp::startDataFill(const std::string& statement) {
     if (!session().connected()) {
-        messageBox(this, Icon::Critical, QString(), QStringLiteral("No Database Connection"));
+        messageBox(this, MessageIcon::Critical, QString(), QStringLiteral("No Database Connection"));
         return;
     }
     if (run_.running()) {
@@ -375,9 +375,9 @@ void mdiExp::onDataFinished(const StatementOutcome& outcome) {
     lblDataState->setText(outcome.kind == StatementOutcome::Kind::Cancelled ? QLatin1String(kQueryCancelled)
                                                                             : QString());
     if (outcome.kind == StatementOutcome::Kind::Failed && !pendingFill_)
-        messageBox(this, Icon::Critical, QString(), qText(outcome.error));
+        messageBox(this, MessageIcon::Critical, QString(), qText(outcome.error));
     else if (outcome.restricted)
-        messageBox(this, Icon::Critical, QString(), QLatin1String(kRowLimitMessage));
+        messageBox(this, MessageIcon::Critical, QString(), QLatin1String(kRowLimitMessage));
 }
 
 void mdiExp::onStop() {
@@ -400,9 +400,9 @@ void mdiExp::fillOnUiThread(const std::string& statement, ResultTableModel& mode
     StatementOutcome outcome = runStatement(session().connection(), statement, view, kExplorerRowLimit);
     (&model == &structureModel_ ? lvStruc : lvIndex)->resizeColumnsToContents();
     if (outcome.kind == StatementOutcome::Kind::Failed)
-        messageBox(this, Icon::Critical, QString(), qText(outcome.error));
+        messageBox(this, MessageIcon::Critical, QString(), qText(outcome.error));
     else if (outcome.restricted)
-        messageBox(this, Icon::Critical, QString(), QLatin1String(kRowLimitMessage));
+        messageBox(this, MessageIcon::Critical, QString(), QLatin1String(kRowLimitMessage));
 }
 
 }  // namespace tevra::ui

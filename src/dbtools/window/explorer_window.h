@@ -9,7 +9,7 @@
 
 #include "dbtools/explorer_data.h"
 #include "dbtools/result_table_model.h"
-#include "dbtools/window/statement_worker.h"
+#include "ui/statement_worker.h"
 #include "ui/tool_window.h"
 #include "ui/worker_run.h"
 

@@ -105,17 +105,17 @@ void mdiET::Export() {
     if (run_.running())
         return;
     if (exportsRunning > 0) {
-        messageBox(this, Icon::Critical, QString(), QStringLiteral("An Export is Running. Please Wait for its End"));
+        messageBox(this, MessageIcon::Critical, QString(), QStringLiteral("An Export is Running. Please Wait for its End"));
         return;
     }
     if (Text1_->text().isEmpty()) {
-        messageBox(this, Icon::Critical, QString(), QStringLiteral("Please Select Output Text File"));
+        messageBox(this, MessageIcon::Critical, QString(), QStringLiteral("Please Select Output Text File"));
         return;
     }
     DataExport request;
     request.columns = fields_->tickedNames();
     if (request.columns.empty()) {
-        messageBox(this, Icon::Critical, QString(), QStringLiteral("Please Select the Fields to Export"));
+        messageBox(this, MessageIcon::Critical, QString(), QStringLiteral("Please Select the Fields to Export"));
         return;
     }
     Text1_->setText(QString::fromStdString(exportPathText(Text1_->text().toStdString())));
@@ -152,9 +152,9 @@ void mdiET::exportFinished() {
     Command4_->setEnabled(true);
     if (outcome_) {
         ProgressBar1_->setValue(100);
-        messageBox(this, Icon::Information, QString(), finalMessage(*outcome_));
+        messageBox(this, MessageIcon::Information, QString(), finalMessage(*outcome_));
     } else {
-        messageBox(this, Icon::Critical, QString(), QString::fromStdString(failure_));
+        messageBox(this, MessageIcon::Critical, QString(), QString::fromStdString(failure_));
     }
     ProgressBar1_->setValue(0);
     emit exportEnded();
@@ -164,7 +164,7 @@ bool mdiET::canHide() const {
     if (!run_.running())
         return true;
     auto* self = const_cast<mdiET*>(this);
-    if (messageBox(self, Icon::Question, QString(), QStringLiteral("Do you want to terminated Export"), true) ==
+    if (messageBox(self, MessageIcon::Question, QString(), QStringLiteral("Do you want to terminated Export"), true) ==
         QMessageBox::Yes)
         self->run_.requestStop();
     return false;

@@ -62,12 +62,12 @@ void mdiITF::Import() {
     if (run_.running())
         return;
     if (Text1_->text().isEmpty()) {
-        messageBox(this, Icon::Critical, QString(), QStringLiteral("Please Select Input Text File"));
+        messageBox(this, MessageIcon::Critical, QString(), QStringLiteral("Please Select Input Text File"));
         return;
     }
     TextImport import{Text1_->text().toStdString(), chooser_->database(), chooser_->table(), fields_->tickedNames()};
     if (import.columns.empty()) {
-        messageBox(this, Icon::Critical, QString(), QStringLiteral("Please Select the Fields to Import"));
+        messageBox(this, MessageIcon::Critical, QString(), QStringLiteral("Please Select the Fields to Import"));
         return;
     }
     records_.reset();
@@ -94,9 +94,9 @@ void mdiITF::importFinished() {
         QString text = QString::fromStdString(importedMessage(*records_) + "\n" + lineEndMessage(lineEnd_));
         if (!warnings_.empty())
             text += QLatin1Char('\n') + QString::fromStdString(warnings_);
-        messageBox(this, Icon::Information, QString(), text);
+        messageBox(this, MessageIcon::Information, QString(), text);
     } else {
-        messageBox(this, Icon::Critical, QString(), QString::fromStdString(failure_));
+        messageBox(this, MessageIcon::Critical, QString(), QString::fromStdString(failure_));
     }
     emit importEnded();
 }

@@ -37,11 +37,11 @@ void mdiNewDB::Create() {
     try {
         createDatabase(session().connection(), name);
     } catch (const std::exception& failure) {
-        messageBox(this, Icon::Critical, QString(), QString::fromStdString(failure.what()));
+        messageBox(this, MessageIcon::Critical, QString(), QString::fromStdString(failure.what()));
         return;
     }
     hideWindow();
-    messageBox(this, Icon::Information, QString(), QString::fromStdString(createdDatabaseMessage(name)));
+    messageBox(this, MessageIcon::Information, QString(), QString::fromStdString(createdDatabaseMessage(name)));
     // The explorer opens as the Data menu's own command opens it; this window goes.
     if (QAction* explorer = host_.menuCommand(QStringLiteral("menExp")))
         explorer->trigger();

@@ -80,13 +80,13 @@ void mdiNewTb::Create() {
     try {
         createTable(session().connection(), table);
     } catch (const std::exception& failure) {
-        messageBox(this, Icon::Critical, QString(), QString::fromStdString(failure.what()));
+        messageBox(this, MessageIcon::Critical, QString(), QString::fromStdString(failure.what()));
         return;
     }
     session().currentDatabase = table.database;
     session().currentTable = table.table;
     UpdateEmptyDropCommands(host_);
-    messageBox(this, Icon::Information, QString(), QString::fromStdString(createdTableMessage(table)));
+    messageBox(this, MessageIcon::Information, QString(), QString::fromStdString(createdTableMessage(table)));
 }
 
 }  // namespace tevra::ui

@@ -1,7 +1,7 @@
 #include "dbtools/window/query_window.h"
 
 #include "dbtools/result_workbook.h"
-#include "platform/desktop_viewer.h"
+#include "platform/window/desktop_viewer.h"
 #include "platform/work_folder.h"
 #include "platform/workbook.h"
 #include "session/session.h"
@@ -142,7 +142,7 @@ void mdiQ::Load() {
 
 bool mdiQ::unloadWindow() {
     if (auto problem = store_.save(history_.entries()))
-        messageBox(this, Icon::Critical, QString(), qText(*problem));
+        messageBox(this, MessageIcon::Critical, QString(), qText(*problem));
     return run_.unloadWhenDone();
 }
 
@@ -239,7 +239,7 @@ void mdiQ::runLastStatement() {
     if (lastStatement_.empty())
         return;
     if (!session().connected()) {
-        messageBox(this, Icon::Critical, QString(), QStringLiteral("No Database Connection"));
+        messageBox(this, MessageIcon::Critical, QString(), QStringLiteral("No Database Connection"));
         return;
     }
     StatementHandlers handlers;
@@ -272,7 +272,7 @@ void mdiQ::onStatementFinished(const StatementOutcome& outcome, const std::strin
     if (auto line = queryOutcomeText(outcome))
         lblRpt->setText(qText(*line));
     else
-        messageBox(this, Icon::Critical, QString(), qText(outcome.error));
+        messageBox(this, MessageIcon::Critical, QString(), qText(outcome.error));
 }
 
 void mdiQ::showRunning(bool running) {
@@ -287,14 +287,14 @@ void mdiQ::CopyToSpreadsheet() {
     if (run_.running())
         return;
     if (grid_.rowCount() == 0) {
-        messageBox(this, Icon::Critical, QString(), QLatin1String(kNothingToSave));
+        messageBox(this, MessageIcon::Critical, QString(), QLatin1String(kNothingToSave));
         return;
     }
     std::filesystem::path path;
     try {
         path = freshWorkbookPath(ensureWorkFolder());
     } catch (const std::exception& error) {
-        messageBox(this, Icon::Critical, QString(), QString::fromLocal8Bit(error.what()));
+        messageBox(this, MessageIcon::Critical, QString(), QString::fromLocal8Bit(error.what()));
         return;
     }
     lastWorkbook_ = path;
@@ -322,14 +322,14 @@ void mdiQ::onCopyFinished(const std::string& error, bool cut, long long rows) {
     QApplication::restoreOverrideCursor();
     const QString path = QString::fromStdString(lastWorkbook_.string());
     if (!error.empty()) {
-        messageBox(this, Icon::Critical, QString(), qText(error));
+        messageBox(this, MessageIcon::Critical, QString(), qText(error));
     } else {
         if (cut) {
-            messageBox(this, Icon::Information, QString(),
+            messageBox(this, MessageIcon::Information, QString(),
                        QStringLiteral("A sheet holds no more rows: the first %L1 rows are in %2.").arg(rows).arg(path));
         }
         if (desktopViewerEnabled() && !openInDesktopViewer(lastWorkbook_.string())) {
-            messageBox(this, Icon::Information, QString(),
+            messageBox(this, MessageIcon::Information, QString(),
                        QStringLiteral("The workbook was saved as %1. No spreadsheet program could be started to "
                                       "open it.")
                            .arg(path));

@@ -360,12 +360,12 @@ private:
     }
 
     void reportUnsupported(unsigned number) {
-        run_.showMessage(ExtractionIcon::Critical, "Contact The Programmer",
+        run_.showMessage(MessageIcon::Critical, "Contact The Programmer",
                          "Pack Message " + std::to_string(number) +
                              " Received. This Feature is not Enabled at Present. Cann't Proceed.");
     }
 
-    void giveUp(const std::string& text) { run_.showMessage(ExtractionIcon::Critical, kProgramTitle, text); }
+    void giveUp(const std::string& text) { run_.showMessage(MessageIcon::Critical, kProgramTitle, text); }
 
     const std::string& path_;
     ExtractionRun& run_;

@@ -3,7 +3,7 @@
 #include "extraction/file_type.h"
 #include "extraction/window/file_list_model.h"
 #include "extraction/window/file_list_view.h"
-#include "platform/desktop_viewer.h"
+#include "platform/window/desktop_viewer.h"
 #include "platform/work_folder.h"
 #include "ui/message_box.h"
 #include "ui/status_panels.h"
@@ -78,7 +78,7 @@ public:
             }
         });
     }
-    void showMessage(ExtractionIcon icon, const std::string& title, const std::string& text) override {
+    void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
         bridge_.call(
             [&] { window_.showRunMessage(icon, QString::fromStdString(title), QString::fromStdString(text)); });
     }
@@ -261,7 +261,7 @@ void mdiMorvil::addFiles(const QStringList& paths) {
     QString text = "The Following files Already Exists \r\n";
     for (const QString& path : duplicates)
         text += "\r\n" + path;
-    messageBox(this, Icon::Information, QString(), text);
+    messageBox(this, MessageIcon::Information, QString(), text);
 }
 
 void mdiMorvil::removeSelected() {
@@ -302,7 +302,7 @@ void mdiMorvil::onCommand1() {
 
 void mdiMorvil::startRun(bool transitFilter) {
     if (extractionRunning.exchange(true)) {
-        messageBox(this, Icon::Information, QString(),
+        messageBox(this, MessageIcon::Information, QString(),
                    "An Extraction Started Earlier Is Still Running. Please Wait for Its Report.");
         return;
     }
@@ -337,13 +337,13 @@ void mdiMorvil::confirmStop() {
         return;
     // The run waits at its next stop point until the question is answered.
     worker_.bridge().hold();
-    const auto answer = messageBox(this, Icon::Question, QString(), "Do you Want to Terminate the Extraction ", true);
+    const auto answer = messageBox(this, MessageIcon::Question, QString(), "Do you Want to Terminate the Extraction ", true);
     if (answer == QMessageBox::Yes)
         worker_.requestStop();
     worker_.bridge().release();
 }
 
-void mdiMorvil::showRunMessage(ExtractionIcon icon, const QString& title, const QString& text) {
+void mdiMorvil::showRunMessage(MessageIcon icon, const QString& title, const QString& text) {
     // The closing report comes after the run loop has ended: the window is idle again
     // by then.
     if (!run_->inProgress())

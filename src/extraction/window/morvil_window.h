@@ -63,7 +63,7 @@ private:
     void viewLog();
     void onRunFinished();
     void showIdleState();
-    void showRunMessage(tevra::ExtractionIcon icon, const QString& title, const QString& text);
+    void showRunMessage(tevra::MessageIcon icon, const QString& title, const QString& text);
 
     FileListModel* files_;
     FileListView* ListView1;

@@ -31,9 +31,8 @@ public:
     void setRepairEnabled(bool enabled) override {
         bridge_.post([window = &window_, enabled] { window->repairWanted_ = enabled; });
     }
-    void showMessage(std::optional<MessageIcon> icon, const std::string& text) override {
-        bridge_.call(
-            [&] { messageBox(&window_, icon.value_or(MessageIcon::None), QString(), QString::fromStdString(text)); });
+    void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
+        bridge_.call([&] { messageBox(&window_, icon, QString::fromStdString(title), QString::fromStdString(text)); });
     }
 
 private:
@@ -89,7 +88,7 @@ void mdiChkDB::startRun(bool repair) {
             else
                 check_->check(*connection);
         } catch (const DbException& e) {
-            view_->showMessage(MessageIcon::Critical, e.what());
+            view_->showMessage(MessageIcon::Critical, "", e.what());
         }
     });
 }

@@ -32,9 +32,8 @@ public:
     void addProgressLine(const std::string& line) override {
         bridge_.post([box = window_.txtMsg, text = QString::fromStdString(line)] { box->appendPlainText(text); });
     }
-    void showMessage(std::optional<MessageIcon> icon, const std::string& text) override {
-        bridge_.call(
-            [&] { messageBox(&window_, icon.value_or(MessageIcon::None), QString(), QString::fromStdString(text)); });
+    void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
+        bridge_.call([&] { messageBox(&window_, icon, QString::fromStdString(title), QString::fromStdString(text)); });
     }
 
 private:
@@ -119,7 +118,7 @@ void mdiUpFil::onUpdate() {
             std::shared_ptr<DbConnection> home = openConnection(signIn);
             updateFilter(*home, request, *view_);
         } catch (const DbException& e) {
-            view_->showMessage(std::nullopt, e.what());
+            view_->showMessage(MessageIcon::None, "", e.what());
             view_->addProgressLine(kFilterFailureLine);
         }
     });

@@ -85,7 +85,7 @@ QString LoginWindow::missingEntry() const {
 void LoginWindow::SignIn() {
     const QString missing = missingEntry();
     if (!missing.isEmpty()) {
-        messageBox(this, Icon::Critical, QString(), missing);
+        messageBox(this, MessageIcon::Critical, QString(), missing);
         return;
     }
     const std::string host = txtHost_->text().toStdString();

@@ -10,22 +10,31 @@
 namespace tevra::test {
 
 struct ShownMessage {
-    ui::Icon icon;
+    MessageIcon icon;
     QString title;
     QString text;
     bool yesNo;
 };
 
 // Installs itself as the message hook while it lives. Yes/No boxes get `answer`.
+// Recorders nest: one made inside a test takes the boxes until it goes, then the
+// fixture's takes them again.
 class MessageRecorder {
 public:
-    explicit MessageRecorder(QMessageBox::StandardButton answer = QMessageBox::Yes) : answer_(answer) {
-        ui::setMessageHook([this](ui::Icon icon, const QString& title, const QString& text, bool yesNo) {
-            messages.push_back({icon, title, text, yesNo});
-            return yesNo ? answer_ : QMessageBox::Ok;
+    explicit MessageRecorder(QMessageBox::StandardButton answer = QMessageBox::Yes)
+        : answer_(answer), previous_(current()) {
+        current() = this;
+        ui::setMessageHook([](MessageIcon icon, const QString& title, const QString& text, bool yesNo) {
+            MessageRecorder& recorder = *current();
+            recorder.messages.push_back({icon, title, text, yesNo});
+            return yesNo ? recorder.answer_ : QMessageBox::Ok;
         });
     }
-    ~MessageRecorder() { ui::setMessageHook(nullptr); }
+    ~MessageRecorder() {
+        current() = previous_;
+        if (previous_ == nullptr)
+            ui::setMessageHook(nullptr);
+    }
     MessageRecorder(const MessageRecorder&) = delete;
     MessageRecorder& operator=(const MessageRecorder&) = delete;
 
@@ -40,7 +49,13 @@ public:
     std::vector<ShownMessage> messages;
 
 private:
+    static MessageRecorder*& current() {
+        static MessageRecorder* recorder = nullptr;
+        return recorder;
+    }
+
     QMessageBox::StandardButton answer_;
+    MessageRecorder* previous_;
 };
 
 }  // namespace tevra::test

@@ -1,6 +1,6 @@
 #include "session/window/login_window.h"
 #include "app/window/main_window.h"
-#include "message_recorder.h"
+#include "support/window/message_recorder.h"
 #include "platform/settings.h"
 #include "schema/window/install_prompt.h"
 #include "session/session.h"
@@ -102,7 +102,7 @@ TEST_F(LoginWindowTest, AnEmptyBoxIsNamedBeforeAnyConnectionAttempt) {
         ASSERT_EQ(messages.messages.size(), 1u) << c.rule << ": no connection attempt follows";
         EXPECT_EQ(messages.messages[0].text, QString::fromLatin1(c.message)) << c.rule;
         EXPECT_EQ(messages.messages[0].title, QStringLiteral("Tevra")) << c.rule;
-        EXPECT_EQ(messages.messages[0].icon, Icon::Critical) << c.rule;
+        EXPECT_EQ(messages.messages[0].icon, MessageIcon::Critical) << c.rule;
         EXPECT_FALSE(session().connected()) << c.rule;
     }
 }
@@ -113,7 +113,7 @@ TEST_F(LoginWindowTest, EnterInThePasswordBoxSignsInAndAFailureKeepsEverything) 
     QTest::keyClick(box("txtPwd"), Qt::Key_Return);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].title, QStringLiteral("Error"));
-    EXPECT_EQ(messages.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(messages.messages[0].icon, MessageIcon::Critical);
     EXPECT_FALSE(session().connected());
     EXPECT_TRUE(main->currentToolWindow()->parentWidget()->isVisible()) << "the login window stays open";
     EXPECT_EQ(box("txtPwd")->text(), QStringLiteral("secret"));
@@ -165,7 +165,7 @@ TEST_F(LoginWindowTest, SigningInWhileConnectedSaysSoAndKeepsTheSession) {
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].text, QStringLiteral("Your Are Already Connected"));
     EXPECT_EQ(messages.messages[0].title, QStringLiteral("Connected"));
-    EXPECT_EQ(messages.messages[0].icon, Icon::Information);
+    EXPECT_EQ(messages.messages[0].icon, MessageIcon::Information);
     EXPECT_TRUE(session().connected());
     EXPECT_NO_THROW(session().connection().execute("select 1"));
     EXPECT_EQ(readLastSession().host, "kept-host") << "the typed host was not signed in to";

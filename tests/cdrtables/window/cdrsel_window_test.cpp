@@ -2,7 +2,7 @@
 // "Get CDR" with its messages and report.
 
 #include "cdrtables/window/cdrsel_window.h"
-#include "app/message_recorder.h"
+#include "support/window/window_test.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
 #include "session/db.h"
@@ -29,21 +29,18 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace {
 
-using tevra::ui::Icon;
+using tevra::MessageIcon;
 using tevra::ui::mdiCDRSEL;
 
 const char* kMonthColumns =
     "(exg varchar(8),`date` date,`time` time,calling_id varchar(10),called_id varchar(15),"
     "duration int(6),units int(6),cug char(2),cugid varchar(20),cyc char(1))";
 
-class CdrselWindowTest : public ::testing::Test {
+class CdrselWindowTest : public tevra::test::DatabaseWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(work_.isValid());
+        DatabaseWindowTest::SetUp();
         qputenv("TEVRA_NO_DESKTOP_OPEN", "1");
-        tevra::setWorkFolder(work_.path().toStdString());
-        tevra::test::connectTestSession();
-        server_ = tevra::test::connectTestConnection();
         tevra::test::dropSystemDatabases();
         namespace schema = tevra::schema;
         for (auto statement : {schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateExg})
@@ -62,8 +59,8 @@ protected:
     void TearDown() override {
         delete window_.data();
         tevra::test::dropSystemDatabases();
-        tevra::setWorkFolder({});
         qunsetenv("TEVRA_NO_DESKTOP_OPEN");
+        DatabaseWindowTest::TearDown();
     }
 
     void open() {
@@ -72,7 +69,7 @@ protected:
     }
     template <class T>
     T* control(const char* name) const {
-        return window_->findChild<T*>(name);
+        return child<T>(window_, name);
     }
     QTreeWidget* months() const { return control<QTreeWidget>("ListView1"); }
     QStringList monthNames() const {
@@ -97,9 +94,6 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
     }
 
-    QTemporaryDir work_;
-    std::unique_ptr<tevra::DbConnection> server_;
-    tevra::test::MessageRecorder messages_;
     QPointer<mdiCDRSEL> window_;
 };
 
@@ -163,7 +157,7 @@ TEST_F(CdrselWindowTest, GetCdrRefusesAWrongNumberAndNoMonth) {
     getCdr();
     ASSERT_EQ(messages_.messages.size(), 3u);
     EXPECT_EQ(messages_.messages[0].text, "Give Correct Directory Number");
-    EXPECT_EQ(messages_.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Critical);
     EXPECT_EQ(messages_.messages[1].text, "Please Select atleast One Month");
     EXPECT_EQ(messages_.messages[1].title, "Quirnel");
     EXPECT_EQ(messages_.messages[2].text, "Give Correct Directory Number");
@@ -189,7 +183,7 @@ TEST_F(CdrselWindowTest, GetCdrWritesTheChosenMonthsAndNamesAMissingOne) {
                                 "\r\n" +
                                 rule + "\r\n\r\n   Total Calls = 2\r\n   Total Units = 5\r\n");
     ASSERT_EQ(messages_.messages.size(), 1u);
-    EXPECT_EQ(messages_.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Critical);
     EXPECT_EQ(messages_.messages[0].text, "Data Not Available for the Specified Period: dec08");
     EXPECT_TRUE(control<QPushButton>("Command1")->isEnabled());
 }

@@ -2,7 +2,7 @@
 // run off the window's thread with its progress and final message, against the
 // suite's two servers.
 
-#include "app/message_recorder.h"
+#include "support/window/window_test.h"
 #include "refdata/window/update_cug_window.h"
 #include "refdata/window/update_filter_window.h"
 #include "schema/first_time_setup.h"
@@ -26,38 +26,24 @@
 
 namespace {
 
-using tevra::ui::Icon;
+using tevra::MessageIcon;
 namespace fs = std::filesystem;
 
-template <typename T>
-T* child(QWidget& window, const char* name) {
-    T* found = window.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-class RefdataWindowsTest : public ::testing::Test {
+class RefdataWindowsTest : public tevra::test::DatabaseWindowTest {
 protected:
     void SetUp() override {
         tevra::test::dropSystemDatabases();
-        tevra::test::connectTestSession();
+        DatabaseWindowTest::SetUp();
         tevra::test::RecordingSessionView quiet;
         tevra::runFirstTimeSetup(tevra::session(), quiet);
-        observer_ = tevra::test::connectTestConnection();
-        observer_->execute("insert into cdrhome.exg values ('CTLA','452')");
+        server_->execute("insert into cdrhome.exg values ('CTLA','452')");
     }
     void TearDown() override {
         tevra::test::RecordingSessionView quiet;
         tevra::session().disconnect(quiet);
         tevra::test::dropSystemDatabases();
+        DatabaseWindowTest::TearDown();
     }
-    std::string value(const std::string& query) {
-        tevra::DbRecordset rs;
-        rs.open(query, observer_.get());
-        return rs.field(0).text();
-    }
-
-    std::unique_ptr<tevra::DbConnection> observer_;
 };
 
 TEST_F(RefdataWindowsTest, UpdateCugRunsOffTheWindowThreadAndSaysHowManyMembers) {
@@ -92,13 +78,13 @@ TEST_F(RefdataWindowsTest, UpdateCugRunsOffTheWindowThreadAndSaysHowManyMembers)
     struct Case {
         const char* name;
         std::string password;
-        Icon icon;
+        tevra::MessageIcon icon;
         QString title;
         QString text;
     };
     const Case cases[] = {
-        {"members copied", server.password, Icon::Information, "Tevra", "Update Success. 250 Records Imported"},
-        {"wrong password", "wrong", Icon::Critical, "Error", "Access denied"},
+        {"members copied", server.password, MessageIcon::Information, "Tevra", "Update Success. 250 Records Imported"},
+        {"wrong password", "wrong", MessageIcon::Critical, "Error", "Access denied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +121,7 @@ TEST_F(RefdataWindowsTest, FilterUpdateShowsItsProgressLinesAndRefusesAnEmptyFil
     tevra::test::MessageRecorder messages;
     child<QPushButton>(window, "Command2")->click();
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(messages.messages[0].icon, MessageIcon::Critical);
     EXPECT_EQ(messages.messages[0].text, "Please Select Input Data File");
     EXPECT_FALSE(window.running());
     messages.messages.clear();
@@ -147,7 +133,7 @@ TEST_F(RefdataWindowsTest, FilterUpdateShowsItsProgressLinesAndRefusesAnEmptyFil
     child<QPushButton>(window, "Command2")->click();
     ASSERT_TRUE(finished.wait(20000));
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].icon, Icon::Information);
+    EXPECT_EQ(messages.messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(messages.messages[0].text, "Update Success");
     const QStringList lines = child<QPlainTextEdit>(window, "txtMsg")->toPlainText().split('\n');
     EXPECT_EQ(lines.front(), "Extracting Data");

@@ -1,9 +1,9 @@
 // "Create New Database", "Create New Table" and the empty and drop commands with their
 // confirmation frmDBOP, through the main window against the suite's server.
 
-#include "app/message_recorder.h"
+#include "support/window/window_test.h"
 #include "app/window/main_window.h"
-#include "app/window_checks.h"
+#include "support/window/window_checks.h"
 #include "dbtools/window/empty_drop.h"
 #include "dbtools/window/explorer_window.h"
 #include "dbtools/window/new_database_window.h"
@@ -35,16 +35,15 @@ namespace {
 
 using tevra::session;
 using tevra::ui::frmDBOP;
-using tevra::ui::Icon;
+using tevra::MessageIcon;
 using tevra::ui::MainWindow;
 
 const char* const kHostile = "it's a;b`c";
 
-class DatabaseObjectsWindowTest : public ::testing::Test {
+class DatabaseObjectsWindowTest : public tevra::test::DatabaseWindowTest {
 protected:
     void SetUp() override {
-        tevra::test::connectTestSession();
-        server_ = tevra::test::connectTestConnection();
+        DatabaseWindowTest::SetUp();
         for (const char* database : {"tevra_w", "tevra_w2", "db1"})
             server_->execute(std::string("drop database if exists ") + database);
         for (const char* statement : {"create database tevra_w", "create table tevra_w.t12(n int)",
@@ -68,13 +67,9 @@ protected:
         session().currentTable.clear();
         for (const char* database : {"tevra_w", "tevra_w2", "db1"})
             server_->execute(std::string("drop database if exists ") + database);
+        DatabaseWindowTest::TearDown();
     }
 
-    std::string value(const std::string& query) {
-        tevra::DbRecordset result;
-        result.open(query, server_.get());
-        return result.field(0).text();
-    }
     frmDBOP* confirmation() const { return tevra::ui::confirmationWindow(main_.get()); }
     QStringList captions() const {
         QStringList texts{confirmation()->windowTitle()};
@@ -89,8 +84,6 @@ protected:
         entry->trigger();
     }
 
-    std::unique_ptr<tevra::DbConnection> server_;
-    tevra::test::MessageRecorder messages_;
     std::unique_ptr<MainWindow> main_;
 };
 
@@ -102,7 +95,7 @@ TEST_F(DatabaseObjectsWindowTest, NewDatabaseSaysSoAndOpensTheExplorer) {
     window->nameBox()->setText(QStringLiteral("db1"));
     window->findChild<QPushButton*>("Command1")->click();
     ASSERT_EQ(messages_.texts(), QStringList{"Database  db1 Created Successfuly"});
-    EXPECT_EQ(messages_.messages[0].icon, Icon::Information);
+    EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(value("select count(*) from information_schema.schemata where schema_name='db1'"), "1");
     ASSERT_NE(main_->currentToolWindow(), nullptr);
     EXPECT_EQ(main_->currentToolWindow()->objectName(), "mdiExp");
@@ -111,7 +104,7 @@ TEST_F(DatabaseObjectsWindowTest, NewDatabaseSaysSoAndOpensTheExplorer) {
     window->nameBox()->setText(QStringLiteral("db1"));
     window->Create();
     ASSERT_EQ(messages_.messages.size(), 2u);
-    EXPECT_EQ(messages_.messages[1].icon, Icon::Critical);
+    EXPECT_EQ(messages_.messages[1].icon, MessageIcon::Critical);
     EXPECT_EQ(messages_.messages[1].text, "Can't create database 'db1'; database exists");
     EXPECT_EQ(main_->currentToolWindow(), window);
 }
@@ -147,7 +140,7 @@ TEST_F(DatabaseObjectsWindowTest, NewTableWithTheStandardOrACustomStructure) {
     EXPECT_EQ(session().currentTable, "custom");
 
     window->Create();
-    EXPECT_EQ(messages_.messages.back().icon, Icon::Critical);
+    EXPECT_EQ(messages_.messages.back().icon, MessageIcon::Critical);
     EXPECT_EQ(messages_.messages.back().text, "Table 'custom' already exists");
     EXPECT_EQ(session().currentTable, "custom");
 }
@@ -241,7 +234,7 @@ TEST_F(DatabaseObjectsWindowTest, FailuresAreShownWithTheServersDescription) {
     session().currentTable.clear();
     command("menEmpty");
     ASSERT_EQ(messages_.texts(), QStringList{"No Table Selected"});
-    EXPECT_EQ(messages_.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Critical);
     EXPECT_EQ(messages_.messages[0].title, "Tevra");
     EXPECT_EQ(confirmation(), nullptr);
 
@@ -254,7 +247,7 @@ TEST_F(DatabaseObjectsWindowTest, FailuresAreShownWithTheServersDescription) {
     server_->execute("drop table tevra_w.other");
     confirmation()->Confirm();
     EXPECT_FALSE(confirmation()->isVisible());
-    EXPECT_EQ(messages_.messages.back().icon, Icon::Critical);
+    EXPECT_EQ(messages_.messages.back().icon, MessageIcon::Critical);
     EXPECT_EQ(messages_.messages.back().text, "Unknown table 'tevra_w.other'");
     EXPECT_EQ(session().currentTable, "other");
 }

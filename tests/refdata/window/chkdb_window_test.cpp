@@ -1,7 +1,7 @@
 // The "System DB Check" window over the check and repair, against the suite's server.
 
 #include "refdata/window/chkdb_window.h"
-#include "app/message_recorder.h"
+#include "support/window/window_test.h"
 #include "session/session.h"
 #include "support/recording_session_view.h"
 #include "support/test_server.h"
@@ -14,13 +14,13 @@
 
 namespace {
 
-using tevra::ui::Icon;
+using tevra::MessageIcon;
 
-class ChkDbWindowTest : public ::testing::Test {
+class ChkDbWindowTest : public tevra::test::DatabaseWindowTest {
 protected:
     void SetUp() override {
         tevra::test::dropSystemDatabases();
-        tevra::test::connectTestSession();
+        DatabaseWindowTest::SetUp();
         window_ = std::make_unique<tevra::ui::mdiChkDB>();
         window_->show();
         list_ = window_->findChild<QTreeWidget*>("lvChk");
@@ -33,6 +33,7 @@ protected:
         tevra::test::RecordingSessionView quiet;
         tevra::session().disconnect(quiet);
         tevra::test::dropSystemDatabases();
+        DatabaseWindowTest::TearDown();
     }
     void clickAndWait(QPushButton* button) {
         QSignalSpy finished(window_.get(), &tevra::ui::mdiChkDB::runFinished);
@@ -86,7 +87,7 @@ TEST_F(ChkDbWindowTest, CheckListsTheFindingsInRedAndRepairMendsThem) {
     tevra::test::MessageRecorder messages;
     clickAndWait(repair_);
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].icon, Icon::None);
+    EXPECT_EQ(messages.messages[0].icon, MessageIcon::None);
     EXPECT_EQ(messages.messages[0].title, "Tevra");
     EXPECT_EQ(messages.messages[0].text, "System Databases Repair Success");
     std::vector<std::string> after = rows();

@@ -3,7 +3,7 @@
 // that need quoting, and the cancel of a slow data tab.
 
 #include "dbtools/window/explorer_window.h"
-#include "app/message_recorder.h"
+#include "support/window/message_recorder.h"
 #include "app/window/main_window.h"
 #include "session/session.h"
 #include "support/test_server.h"

@@ -2,7 +2,7 @@
 // run with a skipped row, and the month without its CDR table.
 
 #include "cdrtables/window/spl_window.h"
-#include "app/message_recorder.h"
+#include "support/window/window_test.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
 #include "session/db.h"
@@ -28,16 +28,13 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 namespace {
 
 using tevra::ClockReading;
-using tevra::ui::Icon;
+using tevra::MessageIcon;
 using tevra::ui::mdiSPL;
 
-class SplWindowTest : public ::testing::Test {
+class SplWindowTest : public tevra::test::DatabaseWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(work_.isValid());
-        tevra::setWorkFolder(work_.path().toStdString());
-        tevra::test::connectTestSession();
-        server_ = tevra::test::connectTestConnection();
+        DatabaseWindowTest::SetUp();
         tevra::test::dropSystemDatabases();
         namespace schema = tevra::schema;
         for (auto statement : {schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateRaw, schema::kCreateRawTable,
@@ -56,7 +53,7 @@ protected:
     void TearDown() override {
         delete window_.data();
         tevra::test::dropSystemDatabases();
-        tevra::setWorkFolder({});
+        DatabaseWindowTest::TearDown();
     }
 
     void open() {
@@ -70,14 +67,8 @@ protected:
         window_->findChild<QPushButton*>("cmdGo")->click();
         ASSERT_TRUE(finished.wait(30000));
     }
-    QString workFile(const char* name) const {
-        QFile file(QDir(work_.path()).filePath(name));
-        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
-    }
+    QString workFile(const char* name) const { return QString::fromLatin1(workBytes(QString::fromLatin1(name))); }
 
-    QTemporaryDir work_;
-    std::unique_ptr<tevra::DbConnection> server_;
-    tevra::test::MessageRecorder messages_;
     QPointer<mdiSPL> window_;
 };
 
@@ -113,7 +104,7 @@ TEST_F(SplWindowTest, MonthWithoutItsTableEndsWithTheTablesMessage) {
     run();
     EXPECT_EQ(messages_.texts(),
               QStringList({"Table feb07 Does not Exist. Please Make CDR Table First", "Requested Tasks Completed"}));
-    EXPECT_EQ(messages_.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Critical);
     for (int row = 1; row <= 3; ++row)
         EXPECT_EQ(cell(row, 1), "Pending") << row;
 }

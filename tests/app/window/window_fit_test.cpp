@@ -6,7 +6,7 @@
 #include "schema/window/install_prompt.h"
 #include "ui/colours.h"
 #include "ui/tool_window.h"
-#include "window_checks.h"
+#include "support/window/window_checks.h"
 
 #include <QApplication>
 #include <QCheckBox>

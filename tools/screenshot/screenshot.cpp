@@ -1,4 +1,4 @@
-#include "app/window/screenshot.h"
+#include "screenshot/screenshot.h"
 
 #include "app/window/main_window.h"
 #include "app/window/tool_windows.h"
@@ -135,7 +135,7 @@ QPixmap grabToolWindow(const QString& name, const QStringList& arguments, QStrin
     main.SetToolBar();
     // A message box would wait for a person: the first message is the picture's error.
     QStringList messages;
-    setMessageHook([&messages](Icon, const QString&, const QString& text, bool) {
+    setMessageHook([&messages](MessageIcon, const QString&, const QString& text, bool) {
         messages << text;
         return QMessageBox::Ok;
     });

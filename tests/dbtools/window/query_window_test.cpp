@@ -3,7 +3,7 @@
 // and the cancel of a long statement.
 
 #include "dbtools/window/query_window.h"
-#include "app/message_recorder.h"
+#include "support/window/window_test.h"
 #include "cdrtables/xlsx_reader.h"
 #include "dbtools/query_history.h"
 #include "platform/work_folder.h"
@@ -33,13 +33,10 @@ namespace {
 
 using Entries = std::vector<std::string>;
 
-class QueryWindowTest : public ::testing::Test {
+class QueryWindowTest : public test::DatabaseWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder_.isValid());
-        setWorkFolder(folder_.path().toStdString());
-        test::connectTestSession();
-        server_ = test::connectTestConnection();
+        DatabaseWindowTest::SetUp();
         server_->execute("drop database if exists tevra_q");
         server_->execute("create database tevra_q");
         server_->execute("create table tevra_q.t (id int, calling_id varchar(20), note varchar(20))");
@@ -51,12 +48,10 @@ protected:
     void TearDown() override {
         delete window_.data();
         server_->execute("drop database if exists tevra_q");
-        setWorkFolder({});
+        DatabaseWindowTest::TearDown();
     }
 
-    std::filesystem::path historyPath() const {
-        return std::filesystem::path(folder_.path().toStdString()) / "tevraq.lst";
-    }
+    std::filesystem::path historyPath() const { return workPath(QStringLiteral("tevraq.lst")).toStdString(); }
     void open() {
         delete window_.data();
         window_ = new mdiQ(*store_);
@@ -64,9 +59,7 @@ protected:
     }
     template <class T>
     T* child(const char* name) const {
-        T* found = window_->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return WindowTest::child<T>(window_, name);
     }
     QLineEdit* line() const { return child<QLineEdit>("txtQ"); }
     QListWidget* list() const { return child<QListWidget>("List1"); }
@@ -90,8 +83,6 @@ protected:
         return entries;
     }
 
-    QTemporaryDir folder_;
-    std::unique_ptr<DbConnection> server_;
     std::unique_ptr<HistoryStore> store_;
     QPointer<mdiQ> window_;
 };
@@ -114,7 +105,7 @@ TEST_F(QueryWindowTest, GridAndOutcomeLineOfAnUpdateASelectAndAFailure) {
 
     run("select * from tevra_q.missing");
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(messages.messages[0].icon, MessageIcon::Critical);
     EXPECT_TRUE(messages.messages[0].text.contains("missing")) << messages.messages[0].text.toStdString();
     EXPECT_EQ(outcome(), "  2 Rows Affected ") << "a failure leaves the outcome line";
     EXPECT_EQ(window_->grid().rowCount(), 2) << "and the grid";
@@ -177,7 +168,7 @@ TEST_F(QueryWindowTest, LineKeysAndTheHistoryList) {
 
 // A plain file where the history's folder should be stops every user, root too.
 TEST_F(QueryWindowTest, HistoryFileThatCannotBeWrittenIsToldOnceAndTheListKept) {
-    const std::filesystem::path blocked = std::filesystem::path(folder_.path().toStdString()) / "blocked";
+    const std::filesystem::path blocked = std::filesystem::path(work_.path().toStdString()) / "blocked";
     std::ofstream(blocked) << "not a folder";
     store_ = std::make_unique<HistoryStore>(blocked / "tevraq.lst");
     test::MessageRecorder messages;
@@ -185,7 +176,7 @@ TEST_F(QueryWindowTest, HistoryFileThatCannotBeWrittenIsToldOnceAndTheListKept) 
     run("select 1");
     window_->unloadWindow();
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(messages.messages[0].icon, MessageIcon::Critical);
     EXPECT_TRUE(messages.messages[0].text.contains(QString::fromStdString((blocked / "tevraq.lst").string())))
         << messages.messages[0].text.toStdString();
 
@@ -203,7 +194,7 @@ TEST_F(QueryWindowTest, CopyToSpreadsheetWritesTheGridAsText) {
     open();
     window_->CopyToSpreadsheet();
     ASSERT_EQ(messages.texts(), QStringList{"Nothing to Save"});
-    EXPECT_EQ(messages.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(messages.messages[0].icon, MessageIcon::Critical);
 
     run("select calling_id, note from tevra_q.t order by id");
     QSignalSpy finished(window_.data(), &mdiQ::runFinished);

@@ -1,6 +1,6 @@
 #include "app/window/main_window.h"
 #include "app/window/centre_rule.h"
-#include "message_recorder.h"
+#include "support/window/message_recorder.h"
 #include "platform/settings.h"
 #include "session/session.h"
 #include "ui/tool_window.h"
@@ -379,7 +379,7 @@ TEST_F(MainWindowTest, UpdatesOnlineSaysWhereToSetAnAddressUntilOneIsSet) {
     test::MessageRecorder messages;
     main->menuCommand(QStringLiteral("menUpdate"))->trigger();
     ASSERT_EQ(messages.messages.size(), 1u) << "nothing is opened without an address";
-    EXPECT_EQ(messages.messages[0].icon, Icon::Information);
+    EXPECT_EQ(messages.messages[0].icon, MessageIcon::Information);
     EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("UpdatePage")));
     EXPECT_TRUE(messages.messages[0].text.contains(QString::fromStdString(settingsFileName())));
 

@@ -2,7 +2,7 @@
 // All, a whole run, and Stop and "X" while a statement is held up on the server.
 
 #include "cdrtables/window/mkcdr_window.h"
-#include "app/message_recorder.h"
+#include "support/window/window_test.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
 #include "session/db.h"
@@ -33,7 +33,7 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 namespace {
 
 using tevra::ClockReading;
-using tevra::ui::Icon;
+using tevra::MessageIcon;
 using tevra::ui::mdiMKCDR;
 
 constexpr int kRows = 11;
@@ -46,13 +46,10 @@ tevra::Clock fixedClock(int year, int month) {
     return [year, month] { return ClockReading{year, month, 15, 10, 30, 0}; };
 }
 
-class MkcdrWindowTest : public ::testing::Test {
+class MkcdrWindowTest : public tevra::test::DatabaseWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(work_.isValid());
-        tevra::setWorkFolder(work_.path().toStdString());
-        tevra::test::connectTestSession();
-        server_ = tevra::test::connectTestConnection();
+        DatabaseWindowTest::SetUp();
         tevra::test::dropSystemDatabases();
         namespace schema = tevra::schema;
         for (auto statement :
@@ -70,7 +67,7 @@ protected:
         delete window_.data();
         server_->execute("unlock tables");
         tevra::test::dropSystemDatabases();
-        tevra::setWorkFolder({});
+        DatabaseWindowTest::TearDown();
     }
 
     void open(const tevra::Clock& clock = fixedClock(2009, 7)) {
@@ -90,14 +87,8 @@ protected:
         combo("Combo1")->setCurrentText(month);
         combo("Combo2")->setCurrentText(year);
     }
-    QString logText() const {
-        QFile log(QDir(work_.path()).filePath("tevra.log"));
-        return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
-    }
+    QString logText() const { return QString::fromLatin1(workBytes(QStringLiteral("tevra.log"))); }
 
-    QTemporaryDir work_;
-    std::unique_ptr<tevra::DbConnection> server_;
-    tevra::test::MessageRecorder messages_;
     QPointer<mdiMKCDR> window_;
 };
 
@@ -145,7 +136,7 @@ TEST_F(MkcdrWindowTest, AreaCodeLoadFailureIsShownAndKeepsTheDefaultCodes) {
     server_->execute("drop table cdrhome.exg");
     open();
     ASSERT_EQ(messages_.messages.size(), 1u);
-    EXPECT_EQ(messages_.messages[0].icon, Icon::Critical);
+    EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Critical);
     EXPECT_TRUE(messages_.messages[0].text.contains("exg")) << messages_.messages[0].text.toStdString();
     EXPECT_EQ(window_->findChild<QLineEdit*>("Text1")->text(), "452,451");
     EXPECT_EQ(combo("comDump")->currentText(), "STD Calls Only");
@@ -172,7 +163,7 @@ TEST_F(MkcdrWindowTest, RunBuildsTheMonthAndReportsCompletion) {
     ASSERT_TRUE(finished.wait(60000));
 
     EXPECT_EQ(messages_.texts(), QStringList({"Requested Tasks Completed"}));
-    EXPECT_EQ(messages_.messages[0].icon, Icon::Information);
+    EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Information);
     for (int row = 1; row <= 8; ++row) {
         EXPECT_EQ(status(row), "Completed") << "row " << row;
         EXPECT_FALSE(cell(row, 2).isEmpty()) << "row " << row;

@@ -1,4 +1,4 @@
-#include "dbtools/window/statement_worker.h"
+#include "ui/statement_worker.h"
 
 #include "session/cancel.h"
 #include "ui/worker_run.h"

@@ -24,7 +24,7 @@ public:
 private:
     QTemporaryDir settingsFolder_;
     int argc_ = 1;
-    char name_[9] = "test_app";
+    char name_[13] = "test_windows";
     char* argv_[2] = {name_, nullptr};
     QApplication* app_ = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "platform/desktop_viewer.h"
+#include "platform/window/desktop_viewer.h"
 
 #include <QTemporaryFile>
 

@@ -1,4 +1,4 @@
-#include "window_checks.h"
+#include "support/window/window_checks.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

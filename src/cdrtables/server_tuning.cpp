@@ -1,4 +1,4 @@
-#include "cdrtables/run_session.h"
+#include "cdrtables/server_tuning.h"
 
 #include "cdrtables/task_runner.h"
 #include "session/db.h"

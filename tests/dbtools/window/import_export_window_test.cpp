@@ -1,9 +1,9 @@
 // "Import Text File" and "Export Data" against the suite's server: the lists they open
 // on, the field order, the runs on their worker, Stop, and what they say.
 
-#include "app/message_recorder.h"
+#include "support/window/window_test.h"
 #include "app/window/main_window.h"
-#include "app/window_checks.h"
+#include "support/window/window_checks.h"
 #include "dbtools/window/export_window.h"
 #include "dbtools/window/field_list_box.h"
 #include "dbtools/window/import_window.h"
@@ -35,19 +35,16 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 namespace {
 
 using tevra::session;
-using tevra::ui::Icon;
+using tevra::MessageIcon;
 using tevra::ui::mdiET;
 using tevra::ui::mdiITF;
 
 const char* const kTable = "it's a;b`c";
 
-class ImportExportWindowTest : public ::testing::Test {
+class ImportExportWindowTest : public tevra::test::DatabaseWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(work_.isValid());
-        tevra::setWorkFolder(work_.path().toStdString());
-        tevra::test::connectTestSession();
-        server_ = tevra::test::connectTestConnection();
+        DatabaseWindowTest::SetUp();
         for (const char* statement :
              {"drop database if exists tevra_ie", "create database tevra_ie",
               "create table tevra_ie.`it's a;b``c`(calling varchar(15), code char(8), units int(6) unsigned, day date)",
@@ -62,26 +59,10 @@ protected:
         session().currentDatabase.clear();
         session().currentTable.clear();
         server_->execute("drop database if exists tevra_ie");
-        tevra::setWorkFolder({});
+        DatabaseWindowTest::TearDown();
     }
 
-    std::string rows(const std::string& query) {
-        tevra::DbRecordset result;
-        result.open(query, server_.get());
-        std::string all;
-        for (; !result.eof(); result.moveNext()) {
-            for (int k = 0; k < result.fieldCount(); ++k)
-                all += (k ? "|" : "") + (result.field(k).isNull() ? std::string("NULL") : result.field(k).text());
-            all += '\n';
-        }
-        return all;
-    }
-    std::string file(const std::string& name) const {
-        std::ifstream in(work_.filePath(QString::fromStdString(name)).toStdString(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string file(const std::string& name) const { return workBytes(QString::fromStdString(name)); }
     static QStringList items(QComboBox* list) {
         QStringList names;
         for (int i = 0; i < list->count(); ++i)
@@ -95,9 +76,6 @@ protected:
         return texts;
     }
 
-    QTemporaryDir work_;
-    std::unique_ptr<tevra::DbConnection> server_;
-    tevra::test::MessageRecorder messages_;
 };
 
 TEST_F(ImportExportWindowTest, ListsOpenOnTheCurrentTableAndFollowThePicks) {
@@ -153,7 +131,7 @@ TEST_F(ImportExportWindowTest, ImportIntoTheChosenColumnOrder) {
     EXPECT_TRUE(window.importing());
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(messages_.texts(), QStringList{"2 Records Imported\nLines Read as Ending in CR LF"});
-    EXPECT_EQ(messages_.messages[0].icon, Icon::Information);
+    EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(rows("select * from tevra_ie.`it's a;b``c` order by day"),
               "4521111112|NULL|NULL|2009-01-05\n4521111113|NULL|NULL|2009-01-06\n");
     EXPECT_NE(window.cursor().shape(), Qt::WaitCursor);
@@ -173,7 +151,7 @@ TEST_F(ImportExportWindowTest, ImportRefusalsFailuresAndTheServersWarnings) {
     QSignalSpy ended(&window, &mdiITF::importEnded);
     window.Import();
     ASSERT_TRUE(ended.wait(10000));
-    EXPECT_EQ(messages_.messages.back().icon, Icon::Critical);
+    EXPECT_EQ(messages_.messages.back().icon, MessageIcon::Critical);
     EXPECT_TRUE(messages_.messages.back().text.contains("missing.txt")) << messages_.messages.back().text.toStdString();
 
     {
@@ -183,7 +161,7 @@ TEST_F(ImportExportWindowTest, ImportRefusalsFailuresAndTheServersWarnings) {
     window.pathBox()->setText(work_.filePath("units.txt"));
     window.Import();
     ASSERT_TRUE(ended.wait(10000));
-    EXPECT_EQ(messages_.messages.back().icon, Icon::Information);
+    EXPECT_EQ(messages_.messages.back().icon, MessageIcon::Information);
     EXPECT_TRUE(messages_.messages.back().text.startsWith("2 Records Imported\nLines Read as Ending in CR LF\n1 Warning from the Server, the first: "))
         << messages_.messages.back().text.toStdString();
 }
@@ -262,7 +240,7 @@ TEST_F(ImportExportWindowTest, ExportFailuresAreShownAndTheWindowIsIdleAgain) {
     EXPECT_TRUE(messages_.messages[1].text.startsWith("Cannot create ")) << messages_.messages[1].text.toStdString();
     EXPECT_EQ(messages_.messages[2].text, "Please Select the Fields to Export");
     for (const auto& message : messages_.messages)
-        EXPECT_EQ(message.icon, Icon::Critical);
+        EXPECT_EQ(message.icon, MessageIcon::Critical);
     EXPECT_FALSE(window.exporting());
     EXPECT_NE(window.cursor().shape(), Qt::WaitCursor);
     EXPECT_TRUE(window.findChild<QPushButton*>("Command4")->isEnabled());

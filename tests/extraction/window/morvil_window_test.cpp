@@ -30,11 +30,11 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace {
 
-using tevra::ui::Icon;
+using tevra::MessageIcon;
 using tevra::ui::mdiMorvil;
 
 struct Shown {
-    Icon icon;
+    tevra::MessageIcon icon;
     QString title;
     QString text;
 };
@@ -45,9 +45,9 @@ struct Shown {
 class MessageDesk {
 public:
     MessageDesk() {
-        tevra::ui::setMessageHook([this](Icon icon, const QString& title, const QString& text, bool yesNo) {
+        tevra::ui::setMessageHook([this](MessageIcon icon, const QString& title, const QString& text, bool yesNo) {
             shown.push_back({icon, title, text});
-            if (icon == Icon::Critical && onCritical)
+            if (icon == MessageIcon::Critical && onCritical)
                 onCritical();
             if (yesNo)
                 return answerQuestion ? answerQuestion() : QMessageBox::No;
@@ -196,7 +196,7 @@ TEST_F(MorvilWindowTest, DropAddsNewFilesRenumbersAndNamesTheDuplicate) {
     EXPECT_EQ(column(1), QStringList({"1", "2", "3"}));
     EXPECT_EQ(column(3), QStringList({"2 KB", "2 KB", "0 KB"}));
     ASSERT_EQ(desk_.shown.size(), 1u);
-    EXPECT_EQ(desk_.shown[0].icon, Icon::Information);
+    EXPECT_EQ(desk_.shown[0].icon, MessageIcon::Information);
     EXPECT_EQ(desk_.shown[0].title, "Tevra");
     EXPECT_EQ(desk_.shown[0].text, "The Following files Already Exists \r\n\r\n" + a);
 }
@@ -302,7 +302,7 @@ TEST_F(MorvilRunningTest, StopAnsweredNoLeavesTheRunGoing) {
     for (const Shown& m : desk_.shown)
         if (m.text == "Do you Want to Terminate the Extraction ") {
             ++questions;
-            EXPECT_EQ(m.icon, Icon::Question);
+            EXPECT_EQ(m.icon, MessageIcon::Question);
         }
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(reports(), QStringList({"4 Records Written"}));

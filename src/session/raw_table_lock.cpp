@@ -1,4 +1,4 @@
-#include "schema/raw_lock.h"
+#include "session/raw_table_lock.h"
 
 #include "session/db.h"
 

@@ -1,35 +1,13 @@
-#include "app/window/about_window.h"
-#include "app/window/screenshot.h"
+#include "screenshot/screenshot.h"
 
 #include <QFile>
 #include <QImage>
-#include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <mysql.h>
-
 namespace tevra::ui {
 namespace {
-
-TEST(AboutWindow, NamesVersionLicenceAndLibraries) {
-    AboutWindow about;
-    struct Case {
-        const char* label;
-        QString text;
-    };
-    const Case cases[] = {
-        {"lblVersion", QStringLiteral("2.8.0")},
-        {"lblQt", QString::fromLatin1(qVersion())},
-        {"lblConnector", QString::fromLatin1(mysql_get_client_info())},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(about.findChild<QLabel*>(QString::fromLatin1(c.label))->text(), c.text) << c.label;
-    EXPECT_TRUE(
-        about.findChild<QLabel*>(QStringLiteral("lblLicence"))->text().startsWith(QStringLiteral("Proprietary")));
-    EXPECT_EQ(programCaption(), QStringLiteral("Tevra 2.8"));
-}
 
 TEST(Screenshot, DrawsEveryKindOfWindowAndRefusesUnknownNames) {
     QTemporaryDir folder;

@@ -1,0 +1,45 @@
+#include "support/window/window_test.h"
+
+#include "platform/work_folder.h"
+
+#include <QFile>
+
+namespace tevra::test {
+
+void WindowTest::SetUp() {
+    ASSERT_TRUE(work_.isValid());
+    setWorkFolder(work_.path().toStdString());
+}
+
+void WindowTest::TearDown() { setWorkFolder({}); }
+
+std::string WindowTest::workBytes(const QString& name) const {
+    QFile file(workPath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+void DatabaseWindowTest::SetUp() {
+    WindowTest::SetUp();
+    connectTestSession();
+    server_ = connectTestConnection();
+}
+
+std::string DatabaseWindowTest::value(const std::string& query) const {
+    DbRecordset result;
+    result.open(query, server_.get());
+    return result.field(0).text();
+}
+
+std::string DatabaseWindowTest::rows(const std::string& query) const {
+    DbRecordset result;
+    result.open(query, server_.get());
+    std::string all;
+    for (; !result.eof(); result.moveNext()) {
+        for (int k = 0; k < result.fieldCount(); ++k)
+            all += (k ? "|" : "") + (result.field(k).isNull() ? std::string("NULL") : result.field(k).text());
+        all += '\n';
+    }
+    return all;
+}
+
+}  // namespace tevra::test

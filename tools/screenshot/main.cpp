@@ -1,0 +1,62 @@
+// tevra-screenshot: pictures of the program's windows without a display, for the
+// documentation and for checking the look.
+//
+//   tevra-screenshot [--work-dir FOLDER] WINDOW FILE [ARGUMENT...]
+
+#include "app/window/about_window.h"
+#include "platform/program.h"
+#include "platform/work_folder.h"
+#include "screenshot/screenshot.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTextStream>
+
+namespace {
+
+int fail(const QString& message) {
+    QTextStream(stderr) << message << '\n';
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Pictures need no display: the offscreen platform serves unless one was chosen.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QString::fromLatin1(tevra::kProgramTitle));
+    QApplication::setApplicationName(QString::fromLatin1(tevra::kProgramTitle));
+    QApplication::setApplicationVersion(tevra::ui::programVersion());
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Pictures of Tevra's windows for the documentation"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption workDir(QStringLiteral("work-dir"),
+                                     QStringLiteral("The work folder that stands for the drive root c:\\."),
+                                     QStringLiteral("FOLDER"));
+    parser.addOption(workDir);
+    parser.addPositionalArgument(QStringLiteral("WINDOW"),
+                                 QStringLiteral("The window to draw: %1.")
+                                     .arg(tevra::ui::screenshotNames().join(QStringLiteral(", "))));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The PNG file the picture is written to."));
+    parser.addPositionalArgument(QStringLiteral("ARGUMENT"),
+                                 QStringLiteral("mdiMorvil: CDR files listed in the window; "
+                                                "mdiQ: statements to run; mdiExp: database and table to choose."),
+                                 QStringLiteral("[ARGUMENT...]"));
+    parser.process(app);
+
+    if (parser.isSet(workDir))
+        tevra::setWorkFolder(parser.value(workDir).toStdString());
+    QStringList arguments = parser.positionalArguments();
+    if (arguments.size() < 2)
+        return fail(QStringLiteral("tevra-screenshot needs the window and the picture file: WINDOW FILE"));
+    const QString window = arguments.takeFirst();
+    const QString file = arguments.takeFirst();
+    if (!arguments.isEmpty() && !tevra::ui::screenshotTakesArguments(window))
+        return fail(QStringLiteral("Only mdiMorvil, mdiQ and mdiExp take arguments after the picture file"));
+    QString error;
+    return tevra::ui::writeScreenshot(window, file, error, arguments) ? 0 : fail(error);
+}
