@@ -5,8 +5,9 @@ namespace tevra {
 ResultTableModel::ResultTableModel(Captions captions, QObject* parent)
     : QAbstractTableModel(parent), captionStyle_(captions) {}
 
-void ResultTableModel::setColumns(const std::vector<std::string>& fieldNames) {
+void ResultTableModel::setColumns(const std::vector<std::string>& fieldNames, const std::vector<bool>& binaryFields) {
     beginResetModel();
+    binary_ = binaryFields;
     captions_.clear();
     if (numbersRows() && !fieldNames.empty()) captions_ << QStringLiteral("Sl.No");
     for (const std::string& name : fieldNames) {
@@ -29,6 +30,7 @@ void ResultTableModel::clear() {
     beginResetModel();
     captions_.clear();
     rows_ = ResultRows();
+    binary_.clear();
     endResetModel();
 }
 

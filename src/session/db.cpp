@@ -261,6 +261,35 @@ std::vector<std::string> fieldNamesOf(MYSQL_RES* result) {
     return names;
 }
 
+// The binary character set's number: a string of it holds bytes, not text.
+constexpr unsigned kBinaryCharset = 63;
+
+std::vector<bool> binaryFieldsOf(MYSQL_RES* result) {
+    std::vector<bool> binary;
+    unsigned count = mysql_num_fields(result);
+    MYSQL_FIELD* fields = mysql_fetch_fields(result);
+    for (unsigned i = 0; i < count; ++i) {
+        switch (fields[i].type) {
+        case MYSQL_TYPE_BIT:
+        case MYSQL_TYPE_GEOMETRY:
+            binary.push_back(true);
+            break;
+        case MYSQL_TYPE_STRING:
+        case MYSQL_TYPE_VAR_STRING:
+        case MYSQL_TYPE_VARCHAR:
+        case MYSQL_TYPE_BLOB:
+        case MYSQL_TYPE_TINY_BLOB:
+        case MYSQL_TYPE_MEDIUM_BLOB:
+        case MYSQL_TYPE_LONG_BLOB:
+            binary.push_back(fields[i].charsetnr == kBinaryCharset);
+            break;
+        default:
+            binary.push_back(false);
+        }
+    }
+    return binary;
+}
+
 std::vector<std::optional<std::string>> rowOf(MYSQL_RES* result, MYSQL_ROW row) {
     unsigned count = mysql_num_fields(result);
     unsigned long* lengths = mysql_fetch_lengths(result);
@@ -273,12 +302,14 @@ std::vector<std::optional<std::string>> rowOf(MYSQL_RES* result, MYSQL_ROW row) 
 }  // namespace
 
 DbResult DbConnection::readResults(std::vector<std::string>* names,
-                                   std::vector<std::vector<std::optional<std::string>>>* rows) {
+                                   std::vector<std::vector<std::optional<std::string>>>* rows,
+                                   std::vector<bool>* binary) {
     MYSQL_RES* result = mysql_store_result(mysql_);
     if (!result && mysql_field_count(mysql_) != 0) fail();
     DbResult outcome = outcomeOf(mysql_);
     if (result && names && rows) {
         *names = fieldNamesOf(result);
+        if (binary) *binary = binaryFieldsOf(result);
         while (MYSQL_ROW row = mysql_fetch_row(result)) rows->push_back(rowOf(result, row));
     }
     if (result) mysql_free_result(result);
@@ -342,7 +373,7 @@ void DbRecordset::open(std::string_view statement, DbConnection* connection, DbF
     try {
         target->sendQuery(statement);
         if (fetch == DbFetch::All) {
-            result_ = target->readResults(&names_, &rows_);
+            result_ = target->readResults(&names_, &rows_, &binary_);
         } else {
             MYSQL_RES* result = mysql_use_result(target->mysql_);
             if (!result && mysql_field_count(target->mysql_) != 0) target->fail();
@@ -352,6 +383,7 @@ void DbRecordset::open(std::string_view statement, DbConnection* connection, DbF
                 target->skipMoreResults();
             } else {
                 names_ = fieldNamesOf(result);
+                binary_ = binaryFieldsOf(result);
                 stream_ = result;
                 target->stream_ = this;
             }
@@ -427,6 +459,7 @@ void DbRecordset::close() {
     fetch_ = DbFetch::All;
     result_ = DbResult();
     names_.clear();
+    binary_.clear();
     rows_.clear();
     current_ = 0;
 }

@@ -160,7 +160,8 @@ private:
     [[noreturn]] void fail();
     // Reads every result of the statement just sent; keeps the first result set's
     // names and rows when asked.
-    DbResult readResults(std::vector<std::string>* names, std::vector<std::vector<std::optional<std::string>>>* rows);
+    DbResult readResults(std::vector<std::string>* names, std::vector<std::vector<std::optional<std::string>>>* rows,
+                         std::vector<bool>* binary = nullptr);
     // Reads and drops the results after the first one (a procedure call's).
     void skipMoreResults();
 
@@ -221,6 +222,9 @@ public:
     DbField field(int position) const;
     DbField field(std::string_view name) const;
     const std::vector<std::string>& fieldNames() const { return names_; }
+    // Per field: true when its values are bytes rather than text (a BLOB, BINARY,
+    // VARBINARY, BIT or GEOMETRY column, or any value of the binary character set).
+    const std::vector<bool>& binaryFields() const { return binary_; }
 
     bool eof() const { return current_ >= rows_.size(); }
     // A stream reads its next row here; throws DbException when the connection fails
@@ -239,6 +243,7 @@ private:
     MYSQL_RES* stream_ = nullptr;
     DbResult result_;
     std::vector<std::string> names_;
+    std::vector<bool> binary_;
     // All: every row. Stream: the current row alone (current_ 0), or none at the end.
     std::vector<std::vector<std::optional<std::string>>> rows_;
     std::size_t current_ = 0;

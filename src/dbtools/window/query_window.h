@@ -82,6 +82,7 @@ private:
     // connection starts there.
     std::string database_;
     std::vector<std::string> pendingFields_;
+    std::vector<bool> pendingBinary_;
     std::filesystem::path lastWorkbook_;
     WorkerRun run_{this};
     StatementWorker worker_{run_};
