@@ -8,7 +8,7 @@ packages=(
   libmariadb-dev mariadb-server mariadb-client
   qt6-base-dev libxlsxwriter-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libzip-dev
+  libzip-dev python3-openpyxl
   fonts-dejavu-core
 )
 
