@@ -405,14 +405,28 @@ void DbRecordset::open(std::string_view statement, DbConnection* connection, DbF
 }
 
 void DbRecordset::fetchStreamRow() {
-    rows_.clear();
     current_ = 0;
     MYSQL* mysql = connection_->mysql_;
     if (MYSQL_ROW row = mysql_fetch_row(stream_)) {
-        rows_.push_back(rowOf(stream_, row));
+        // The one row's texts are overwritten in place: a stream of millions of rows
+        // reuses their memory instead of making each one anew.
+        const unsigned count = mysql_num_fields(stream_);
+        const unsigned long* lengths = mysql_fetch_lengths(stream_);
+        rows_.resize(1);
+        std::vector<std::optional<std::string>>& cells = rows_[0];
+        cells.resize(count);
+        for (unsigned i = 0; i < count; ++i) {
+            if (!row[i])
+                cells[i].reset();
+            else if (cells[i])
+                cells[i]->assign(row[i], lengths[i]);
+            else
+                cells[i].emplace(row[i], lengths[i]);
+        }
         ++result_.affectedRows;
         return;
     }
+    rows_.clear();
     // The end of the rows, or a failure while they arrived.
     const int number = static_cast<int>(mysql_errno(mysql));
     const std::string description = number != 0 ? mysql_error(mysql) : "";
@@ -467,11 +481,16 @@ void DbRecordset::close() {
 int DbRecordset::recordCount() const { return fetch_ == DbFetch::Stream ? -1 : static_cast<int>(rows_.size()); }
 
 DbField DbRecordset::field(int position) const {
+    const std::optional<std::string>& value = cell(position);
+    return DbField(names_[position], value);
+}
+
+const std::optional<std::string>& DbRecordset::cell(int position) const {
     if (eof()) throw std::out_of_range("No current record");
     if (position < 0 || position >= fieldCount()) {
         throw std::out_of_range("No field at position " + std::to_string(position));
     }
-    return DbField(names_[position], rows_[current_][position]);
+    return rows_[current_][position];
 }
 
 DbField DbRecordset::field(std::string_view name) const {

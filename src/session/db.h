@@ -221,6 +221,9 @@ public:
     // Throws std::out_of_range for an unknown field or when there is no current row.
     DbField field(int position) const;
     DbField field(std::string_view name) const;
+    // The value of a field of the current row by 0-based position, without a copy:
+    // valid until the next moveNext. Throws std::out_of_range as field() does.
+    const std::optional<std::string>& cell(int position) const;
     const std::vector<std::string>& fieldNames() const { return names_; }
     // Per field: true when its values are bytes rather than text (a BLOB, BINARY,
     // VARBINARY, BIT or GEOMETRY column, or any value of the binary character set).
