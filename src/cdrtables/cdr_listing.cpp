@@ -1,6 +1,7 @@
 #include "cdrtables/cdr_listing.h"
 
 #include "cdrtables/report_file.h"
+#include "core/text.h"
 #include "session/db.h"
 #include "session/statement_mode.h"
 
@@ -17,15 +18,6 @@ constexpr std::array<std::string_view, 12> kMonthNames{"JAN", "FEB", "MAR", "APR
 constexpr std::size_t kMonthTableNameLength = 5;
 constexpr int kNoSuchTable = 1146;
 const std::string kRule(63, '-');
-
-std::string trimmed(std::string_view text) {
-    std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string padRight(std::string_view text, std::size_t width) {
     std::string padded(text);
@@ -153,7 +145,7 @@ ExchangeEntry splitExchangeEntry(std::string_view text) {
         std::string_view rest = text.substr(dash + 1);
         areaCode = rest.substr(0, rest.find('-'));
     }
-    return {std::string(name), trimmed(name), trimmed(areaCode)};
+    return {std::string(name), std::string(trimSpaces(name)), std::string(trimSpaces(areaCode))};
 }
 
 std::size_t numberMaxLength(std::string_view areaCode) {

@@ -53,9 +53,20 @@ RunOutcome CdrTablePipeline::run() {
     } catch (const std::invalid_argument& bad) {
         return runner_.failRun(bad.what());
     }
+    // raw.raw is held from the first step that writes it to the last that reads or
+    // writes it: records imported between the month's copy and the clean-up would be
+    // cleared without ever reaching the month's table. The lock is taken before the
+    // run log is started, so that a run refused by it leaves the log of the run that
+    // holds it alone.
+    std::optional<RawTableLock> rawLock;
+    try {
+        if (writesRaw()) rawLock.emplace(runner_.connection());
+    } catch (const std::exception& refusal) {
+        return runner_.failRun(refusal.what());
+    }
     runner_.startRun();
     try {
-        runSteps(values);
+        runSteps(values, rawLock);
     } catch (const std::exception& failure) {
         return runner_.endAfterFailure(failure);
     }
@@ -68,22 +79,19 @@ std::vector<std::string> CdrTablePipeline::touchedTables(const CdrRunValues& val
             "cdrhome.filter",  "cdrhome.filter0",         "cdrhome.cug"};
 }
 
+bool CdrTablePipeline::writesRaw() const {
+    return runner_.ticked(cdr_rows::kRawClear) || runner_.ticked(cdr_rows::kLevel1) ||
+           runner_.ticked(cdr_rows::kLevel2) || runner_.ticked(cdr_rows::kLevel3);
+}
+
 // The steps in their order; a stop point ends the run when Stop was pressed.
-void CdrTablePipeline::runSteps(const CdrRunValues& values) {
+void CdrTablePipeline::runSteps(const CdrRunValues& values, std::optional<RawTableLock>& rawLock) {
     TaskRunner& runner = runner_;
     auto stopPoint = [&runner] { return runner.stopRequested(); };
     StatementSqlMode sqlMode(runner.connection());
     requireLocalEngines(runner.connection(), touchedTables(values));
-    // raw.raw is held from the first step that writes it to the last that reads or
-    // writes it: records imported between the month's copy and the clean-up would be
-    // cleared without ever reaching the month's table.
     RunSessionSettings settings(runner.connection());
-    std::optional<RawTableLock> rawLock;
     bool clearsRaw = runner.ticked(cdr_rows::kRawClear);
-    if (clearsRaw || runner.ticked(cdr_rows::kLevel1) || runner.ticked(cdr_rows::kLevel2) ||
-        runner.ticked(cdr_rows::kLevel3)) {
-        rawLock.emplace(runner.connection());
-    }
     if (!runner.ticked(cdr_rows::kLevel1)) {
         runner.writeLogLine("Special Filter Work Skipped");
     } else {

@@ -5,7 +5,9 @@
 
 #include "cdrtables/cdr_run_values.h"
 #include "cdrtables/task_runner.h"
+#include "session/raw_table_lock.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,9 @@ public:
     static std::vector<std::string> touchedTables(const CdrRunValues& values);
 
 private:
-    void runSteps(const CdrRunValues& values);
+    // Whether a ticked step writes raw.raw, which the run then holds (RawTableLock).
+    bool writesRaw() const;
+    void runSteps(const CdrRunValues& values, std::optional<RawTableLock>& rawLock);
 
     CdrTableOptions options_;
     TaskRunner runner_;

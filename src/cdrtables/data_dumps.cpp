@@ -1,5 +1,7 @@
 #include "cdrtables/data_dumps.h"
 
+#include "cdrtables/dump_record.h"
+
 #include "session/db.h"
 
 #include <optional>
@@ -96,23 +98,46 @@ std::string dumpRefusedMessage(const std::string& file, const std::optional<std:
            "(--dump-dir, or the setting DumpFolder), or leave the dump folder unset.";
 }
 
+std::string partialDumpExistsMessage(const std::string& file, const std::string& begun) {
+    return "The dump file " + file + " already exists and is partial: the dump begun " + begun +
+           " was cut short. Delete it, then dump the month again.";
+}
+
+std::string dumpCutShortMessage(const std::string& file, const std::string& failure) {
+    return "The dump into " + file + " was cut short: " + failure +
+           ". A file the server left under that name is partial; delete it, then dump the month again.";
+}
+
+// A dump that failed after the server began its file leaves its record "begun", so that
+// the next run calls the file partial; one refused before that puts the record back.
 void dumpCalls(TaskRunner& runner, const CdrRunValues& values) {
     DbConnection& connection = runner.connection();
     auto quote = [&connection](std::string_view text) { return connection.quote(text); };
     for (const DumpStatement& dump : dumpStatements(values, quote)) {
+        DumpRecord previous = readDumpRecord(connection, dump.file);
+        recordDumpBegun(connection, dump.file);
         try {
             runner.runTask(cdr_rows::kDump, dump.statement, dump.caption);
         } catch (const DbException& failure) {
-            if (failure.number() == kErrorFileExists) throw DbException(failure.number(), dumpFileExistsMessage(dump.file));
-            if (failure.number() != kErrorServerFilesOnly) throw;
-            std::optional<std::string> folder;
-            try {
-                folder = serverFileFolder(connection);
-            } catch (const DbException&) {
-                throw failure;
+            if (isCancelledStatement(failure)) throw;
+            if (!dumpWroteNothing(failure.number()))
+                throw DbException(failure.number(), dumpCutShortMessage(dump.file, failure.what()));
+            restoreDumpRecord(connection, dump.file, previous);
+            if (failure.number() == kErrorServerFilesOnly) {
+                std::optional<std::string> folder;
+                try {
+                    folder = serverFileFolder(connection);
+                } catch (const DbException&) {
+                    throw failure;
+                }
+                throw DbException(failure.number(), dumpRefusedMessage(dump.file, folder));
             }
-            throw DbException(failure.number(), dumpRefusedMessage(dump.file, folder));
+            if (failure.number() != kErrorFileExists) throw;
+            throw DbException(failure.number(), previous.state == DumpState::Begun
+                                                    ? partialDumpExistsMessage(dump.file, previous.begun)
+                                                    : dumpFileExistsMessage(dump.file));
         }
+        recordDumpWhole(connection, dump.file);
     }
 }
 

@@ -20,12 +20,16 @@ struct DumpStatement {
 // The one or two dump statements of the run's choice (none without a choice).
 std::vector<DumpStatement> dumpStatements(const CdrRunValues& values, const QuoteLiteral& quote);
 // Each through runTask on row 10. A file that is already there ends the run with a
-// message naming it.
+// message naming it, and saying whether an earlier dump left it partial.
 void dumpCalls(TaskRunner& runner, const CdrRunValues& values);
 
 // The server's "File ... already exists": it never overwrites a dump.
 inline constexpr int kErrorFileExists = 1086;
 std::string dumpFileExistsMessage(const std::string& file);
+// The same for a file whose dump, begun at `begun`, never ended whole.
+std::string partialDumpExistsMessage(const std::string& file, const std::string& begun);
+// A dump that failed once the server had begun its file.
+std::string dumpCutShortMessage(const std::string& file, const std::string& failure);
 
 // The server's "running with the --secure-file-priv option so it cannot execute this
 // statement": it writes files only into its own folder, or none at all.

@@ -43,17 +43,6 @@ void dropTable(TaskRunner& runner, const std::string& table) {
     ignoringFailure([&] { runner.execute("drop table " + table); });
 }
 
-int recordCount(TaskRunner& runner, const char* query) {
-    int count = 0;
-    ignoringFailure([&] {
-        DbRecordset rows;
-        rows.open(query, &runner.connection());
-        count = rows.recordCount();
-        rows.close();
-    });
-    return count;
-}
-
 // The fields joined by "," without quoting; NULL is written as nothing.
 std::string joinFields(const DbRecordset& rows, std::initializer_list<const char*> names) {
     std::string line;
@@ -170,7 +159,7 @@ void SpecialServicesPipeline::runSteps(const std::string& tableName) {
 
 void SpecialServicesPipeline::markServiceRecords(const std::string& table) {
     runner_.writeLogLine("Checking Service Number Table for Data");
-    if (recordCount(runner_, kServiceCount) == 0) {
+    if (rowCountIgnoringFailure(runner_, kServiceCount) == 0) {
         runner_.writeLogLine("Service Number Table is Empty");
         return;
     }

@@ -19,17 +19,6 @@ constexpr const char* kSpecialFilterUpdate =
 constexpr const char* kCdrTableEngine = " engine=MyISAM";
 constexpr const char* kCopiedColumns = "exg,date,time,calling_id,called_id,duration,units";
 
-int specialFilterCount(TaskRunner& runner) {
-    int count = 0;
-    ignoringFailure([&] {
-        DbRecordset filter;
-        filter.open(kSpecialFilterCount, &runner.connection());
-        count = filter.recordCount();
-        filter.close();
-    });
-    return count;
-}
-
 // Assigning exchanges in place has the server rewrite raw.raw row by row without its
 // read cache (the table's rows vary in length) and split every row that grows. One
 // copy of the table with the exchanges looked up, put in the old one's place by a
@@ -143,7 +132,7 @@ void createCdrTable(TaskRunner& runner, const CdrRunValues& values, const std::s
 
 void applySpecialFilter(TaskRunner& runner) {
     runner.writeLogLine("Checking Special Filter for Data");
-    if (specialFilterCount(runner) == 0) {
+    if (rowCountIgnoringFailure(runner, kSpecialFilterCount) == 0) {
         runner.writeLogLine("Special Filter has No Records");
         return;
     }

@@ -32,6 +32,17 @@ bool ignoringFailure(const std::function<void()>& statements) {
     }
 }
 
+int rowCountIgnoringFailure(TaskRunner& runner, const char* query) {
+    int count = 0;
+    ignoringFailure([&] {
+        DbRecordset rows;
+        rows.open(query, &runner.connection());
+        count = rows.recordCount();
+        rows.close();
+    });
+    return count;
+}
+
 std::string formatLogLine(std::string_view date, std::string_view time, std::string_view message) {
     std::string line;
     appendField(line, date);
@@ -45,11 +56,24 @@ TaskRunner::TaskRunner(DbConnection& connection, RunnerView& view, TaskList task
     : connection_(connection), view_(view), tasks_(std::move(tasks)), logPath_(std::move(logPath)),
       clock_(std::move(clock)) {}
 
-TaskRunner::~TaskRunner() { closeLog(); }
+// A run that ended by an exception still puts its log in place; the view may be gone,
+// so nothing is shown.
+TaskRunner::~TaskRunner() {
+    if (!log_ || !logFailure_.empty()) return;
+    try {
+        log_->commit();
+    } catch (const FileWriteError&) {
+    }
+}
 
 void TaskRunner::openLog() {
     std::lock_guard lock(logMutex_);
-    log_.reset(std::fopen(logPath_.c_str(), "wb"));
+    try {
+        log_ = std::make_unique<WholeFile>(logPath_);
+    } catch (const FileWriteError& failure) {
+        log_.reset();
+        view_.showMessage(MessageIcon::Critical, kProgramTitle, std::string(failure.what()) + ". The run is not logged.");
+    }
 }
 
 void TaskRunner::startRun() {
@@ -164,8 +188,12 @@ void TaskRunner::writeLogLine(std::string_view text) {
     std::string line = formatLogLine(shortDateText(now), timeText(now), text);
     std::lock_guard lock(logMutex_);
     if (!log_) return;
-    std::fwrite(line.data(), 1, line.size(), log_.get());
-    std::fflush(log_.get());
+    try {
+        log_->write(line);
+    } catch (const FileWriteError& failure) {
+        // The run goes on; its end says that the log is not whole.
+        logFailure_ = failure.what();
+    }
 }
 
 void TaskRunner::showProgress(std::string_view level, std::string_view text) {
@@ -192,8 +220,22 @@ void TaskRunner::changeRow(int row, const std::function<void(TaskRow&)>& change)
 }
 
 void TaskRunner::closeLog() {
-    std::lock_guard lock(logMutex_);
-    log_.reset();
+    std::string failure;
+    {
+        std::lock_guard lock(logMutex_);
+        if (!log_) return;
+        try {
+            if (logFailure_.empty()) log_->commit();
+        } catch (const FileWriteError& error) {
+            logFailure_ = error.what();
+        }
+        log_.reset();
+        failure.swap(logFailure_);
+    }
+    if (!failure.empty()) {
+        view_.showMessage(MessageIcon::Critical, kProgramTitle,
+                          failure + ". The run log " + logPath_ + " is left as the previous run wrote it.");
+    }
 }
 
 }  // namespace tevra

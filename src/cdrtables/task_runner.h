@@ -6,13 +6,14 @@
 #include "cdrtables/run_clock.h"
 #include "cdrtables/runner_view.h"
 #include "cdrtables/task_list.h"
-#include "platform/file_handle.h"
+#include "platform/whole_file.h"
 #include "platform/program.h"
 
 #include <atomic>
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -41,6 +42,11 @@ std::string formatLogLine(std::string_view date, std::string_view time, std::str
 // is thrown on.
 bool ignoringFailure(const std::function<void()>& statements);
 
+class TaskRunner;
+// The number of rows `query` returns on the run's connection, under the ignore policy:
+// 0 when it fails.
+int rowCountIgnoringFailure(TaskRunner& runner, const char* query);
+
 // The server ended the statement on request (KILL QUERY): "Query execution was
 // interrupted".
 bool isCancelledStatement(const DbException& failure);
@@ -58,11 +64,14 @@ public:
     const TaskList& tasks() const { return tasks_; }
     bool ticked(int row) const { return tasks_.row(row).ticked; }
 
-    // Start of a run: empties and opens the run log, clears the stop flag, sets the
+    // Start of a run: starts the run log (openLog), clears the stop flag, sets the
     // button to "Stop", lets input through once, logs "Initialising List View
     // Window", resets every row to "Pending" and shows the hourglass.
     void startRun();
-    // Creates or empties the run log and opens it; startRun does this first. A run that
+    // Starts the run log beside its file; startRun does this first. The log takes the
+    // place of the previous run's log when the run ends, whatever its outcome, so two
+    // runs never mix their lines and a run refused before it starts (its lock taken
+    // by another run) writes nothing into the log of the run that holds it. A run that
     // ends before it starts (a check that fails ahead of "Stop") opens the log alone, so
     // that its end line replaces the previous run's log.
     void openLog();
@@ -130,7 +139,8 @@ private:
     std::atomic<bool> stopRequested_{false};
     bool cancelled_ = false;
     std::mutex logMutex_;
-    FileHandle log_;
+    std::unique_ptr<WholeFile> log_;
+    std::string logFailure_;  // the first failed write of the log
     int startReading_ = 0;
 };
 

@@ -133,7 +133,9 @@ bool connectSession(ServerOptions& options) {
     view.hintSetup = options.hintSetup;
     session().connect(host, options.user, *password, view);
     if (!session().connected()) return false;
-    writeLastSession(host, options.user);
+    // The command goes on: only the next default of --host and --user is lost.
+    const std::string notStored = writeLastSession(host, options.user);
+    if (!notStored.empty()) std::cerr << notStored << std::endl;
     return true;
 }
 

@@ -44,6 +44,7 @@ InterruptWatch::InterruptWatch(const SignIn& signIn, const DbConnection& connect
 }
 
 InterruptWatch::~InterruptWatch() {
+    *watching_ = false;
     if (!watcher_.joinable()) return;
     ::sigaction(SIGINT, &previousAction, nullptr);
     wakeUp = -1;
@@ -61,9 +62,13 @@ void InterruptWatch::watch() {
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0 || byte == kDone) return;
         if (stop_) stop_();
-        if (cancelStatement(signIn_, connection_.connectionId()) != CancelResult::NoAnswer) continue;
-        // On a terminal the live progress line is left on a line of its own.
-        std::cerr << (::isatty(STDERR_FILENO) ? "\n" : "") << kServerDoesNotAnswer << std::endl;
+        cancelWhileRunning(signIn_, connection_.connectionId(), [watching = watching_] { return watching->load(); },
+                           [](CancelResult answer) {
+                               if (answer != CancelResult::NoAnswer) return;
+                               // On a terminal the live progress line is left on a line of its own.
+                               std::cerr << (::isatty(STDERR_FILENO) ? "\n" : "") << kServerDoesNotAnswer
+                                         << std::endl;
+                           });
     }
 }
 

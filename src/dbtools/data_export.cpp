@@ -1,14 +1,12 @@
 #include "dbtools/data_export.h"
 
+#include "platform/whole_file.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
 #include "session/statement_mode.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -101,22 +99,15 @@ std::optional<ColumnLayout> precisionLayout(std::string_view type, std::string_v
     return ColumnLayout{*digits + (*scale > 0 ? 1 : 0) + (isUnsigned ? 0 : 1), Alignment::Right, false};
 }
 
-// The output file of one export. Unless it is kept, it is removed again on the way
-// out, so that a failed export leaves no half-written file that looks complete.
+// The output file of one export, written beside its target (WholeFile) through a
+// large buffer. It is made before the server sends the first row, so that a file that
+// cannot be made is reported at once (a stream would otherwise be read to its end
+// first). Until it is kept the previous export stays as it was: a failed or killed
+// export leaves no half-written file that looks complete. A table's rows may be
+// calls, so a new export is readable by its owner only.
 class OutputFile {
 public:
-    explicit OutputFile(std::filesystem::path path) : path_(std::move(path)) {
-        file_ = std::fopen(path_.c_str(), "wb");
-        if (!file_) throw std::runtime_error("Cannot create " + path_.string() + ": " + std::strerror(errno));
-    }
-    ~OutputFile() {
-        if (file_) std::fclose(file_);
-        std::error_code ignored;
-        // Only a plain file is ours to remove (never a device such as /dev/null).
-        if (!kept_ && std::filesystem::is_regular_file(path_, ignored)) std::filesystem::remove(path_, ignored);
-    }
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
+    explicit OutputFile(const std::filesystem::path& path) : file_(path, FileAccess::OwnerOnly) {}
 
     std::string& buffer() { return buffer_; }
     void flushWhenFull() {
@@ -124,41 +115,20 @@ public:
     }
     void keep() {
         flush();
-        std::FILE* file = file_;
-        file_ = nullptr;
-        if (std::fclose(file) != 0) fail();
-        kept_ = true;
+        file_.commit();
     }
 
 private:
     static constexpr std::size_t kBufferSize = 1 << 20;
 
     void flush() {
-        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) fail();
+        file_.write(buffer_);
         buffer_.clear();
-        if (std::fflush(file_) != 0) fail();
-    }
-    [[noreturn]] void fail() {
-        throw std::runtime_error("Cannot write " + path_.string() + ": " + std::strerror(errno));
     }
 
-    std::filesystem::path path_;
-    std::FILE* file_ = nullptr;
+    WholeFile file_;
     std::string buffer_;
-    bool kept_ = false;
 };
-
-// A file that cannot be made is reported before the server sends the first row (a
-// stream would otherwise be read to its end first); an existing file is kept as it is
-// until the rows are there.
-void requireWritable(const std::filesystem::path& path) {
-    std::error_code ignored;
-    bool existed = std::filesystem::exists(path, ignored);
-    std::FILE* probe = std::fopen(path.c_str(), "ab");
-    if (!probe) throw std::runtime_error("Cannot create " + path.string() + ": " + std::strerror(errno));
-    std::fclose(probe);
-    if (!existed) std::filesystem::remove(path, ignored);
-}
 
 // Writes the value into its column: left-aligned values keep their first characters,
 // right-aligned ones their last digits. True when characters were lost.
@@ -294,10 +264,9 @@ ExportOutcome exportData(DbConnection& connection, const DataExport& request, Ex
     std::vector<ColumnLayout> layout = fixed ? exportLayout(connection, request) : std::vector<ColumnLayout>();
     ProgressCounter progress(view, recordTotal(connection, request));
     const std::filesystem::path path = workPath(request.path);
-    requireWritable(path);
+    OutputFile file(path);
     DbRecordset rows;
     rows.open(exportStatement(request), connection, DbFetch::Stream);
-    OutputFile file(path);
     ExportOutcome outcome;
     std::vector<ColumnCut> cuts(request.columns.size());
     for (; !rows.eof(); rows.moveNext()) {
@@ -314,7 +283,7 @@ ExportOutcome exportData(DbConnection& connection, const DataExport& request, Ex
         }
     }
     rows.close();
-    file.keep();
+    if (!outcome.stopped || view.keepStoppedFile()) file.keep();
     view.showProgress(100);
     for (std::size_t k = 0; k < cuts.size(); ++k) {
         if (cuts[k].values == 0) continue;

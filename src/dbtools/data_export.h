@@ -53,6 +53,9 @@ public:
     virtual void showProgress(int percent) = 0;
     // Asked after every record; true ends the export there, the file closed and kept.
     virtual bool stopRequested() { return false; }
+    // Asked once the export has stopped: false drops the short file, and a previous
+    // file at the path stays as it was.
+    virtual bool keepStoppedFile() { return true; }
 };
 
 // Values a fixed-width column had to cut, and the first line that lost characters.

@@ -1,11 +1,11 @@
 #include "dbtools/query_history.h"
 
+#include "platform/whole_file.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -54,34 +54,25 @@ std::vector<std::string> readHistoryFile(const std::filesystem::path& path) {
     return entries;
 }
 
-// The new list goes into a file beside the old one and replaces it only when whole, so
-// a full disk never leaves half a history.
+// The new list replaces the old file only when whole (WholeFile), so a full disk never
+// leaves half a history. Statements may name subscribers: a new history is readable
+// by its owner only.
 void writeHistoryFile(const std::filesystem::path& path, const std::vector<std::string>& entries) {
-    auto failure = [&path](const std::string& reason) {
-        return std::runtime_error("The query history could not be saved in " + path.string() + ": " + reason);
-    };
-    std::error_code error;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
-    std::filesystem::path fresh = path;
-    fresh += ".new";
-    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-    if (!out) throw failure(std::strerror(errno));
+    std::string text;
     for (std::string entry : entries) {
         for (char& c : entry) {
             if (c == '\r' || c == '\n') c = ' ';
         }
-        out << entry << "\r\n";
+        text += entry;
+        text += "\r\n";
     }
-    out.close();
-    if (!out) {
-        std::filesystem::remove(fresh, error);
-        throw failure("the file could not be written whole");
-    }
-    std::filesystem::rename(fresh, path, error);
-    if (error) {
-        const std::string reason = error.message();
-        std::filesystem::remove(fresh, error);
-        throw failure(reason);
+    try {
+        std::error_code ignored;
+        if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
+        writeWholeFile(path, text, FileAccess::OwnerOnly);
+    } catch (const FileWriteError& failure) {
+        throw std::runtime_error("The query history could not be saved in " + path.string() + ": " +
+                                 failure.reason());
     }
 }
 

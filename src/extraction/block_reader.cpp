@@ -1,5 +1,7 @@
 #include "extraction/block_reader.h"
 
+#include "core/text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +19,7 @@ namespace {
 constexpr std::size_t kBlockSize = 256 * 1024;
 
 [[noreturn]] void failOpen(const std::string& path, int error) {
-    throw std::runtime_error("Cannot read file " + path + ": " + std::strerror(error));
+    throw std::runtime_error("Cannot read file " + path + ": " + errorText(error));
 }
 
 }  // namespace
@@ -54,7 +56,7 @@ const unsigned char* BlockReader::fill(std::size_t offset, std::size_t count) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            failRead(std::strerror(errno), true);
+            failRead(errorText(errno), true);
         if (n == 0)
             failRead("the file became shorter while it was read. The rest of the file is not decoded.", true);
         got += static_cast<std::size_t>(n);

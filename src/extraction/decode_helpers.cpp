@@ -1,5 +1,7 @@
 #include "extraction/decode_helpers.h"
 
+#include "core/text.h"
+
 #include <array>
 
 namespace tevra {
@@ -7,8 +9,6 @@ namespace tevra {
 namespace {
 
 bool isIgnoredBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr std::array<int, 12> kMonthLengths{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 

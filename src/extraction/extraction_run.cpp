@@ -3,16 +3,13 @@
 #include "extraction/block_reader.h"
 #include "extraction/decode_helpers.h"
 #include "platform/program.h"
+#include "platform/whole_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -26,31 +23,22 @@ constexpr std::size_t kBufferSize = 1 << 20;
 }  // namespace
 
 // A text file of the run, written through a large buffer; the first failed write is
-// kept so that the run can report it instead of claiming a complete file.
-//
-// A regular file (or a new one) is written to a temporary file beside it that replaces
-// it only when the run has succeeded, so a failed run leaves the previous file as it
-// was and two runs on one file never mix their lines. Standard output ("-"), pipes,
-// devices and the system's stream files (/dev/stdout) cannot be replaced and are
-// written directly, without emptying them first.
+// kept so that the run can report it instead of claiming a complete file. The file
+// replaces its target only when the run has succeeded (WholeFile), so a failed run
+// leaves the previous file as it was and two runs on one file never mix their lines.
 class ExtractionRun::Writer {
 public:
-    explicit Writer(std::string path) : path_(std::move(path)) { buffer_.reserve(kBufferSize); }
-    ~Writer() { discard(); }
+    Writer(std::string path, FileAccess access) : path_(std::move(path)), access_(access) {
+        buffer_.reserve(kBufferSize);
+    }
 
     bool open() {
-        direct_ = writtenDirectly(path_);
-        // A stream file is written through the process's own descriptor, so that a
-        // shell's ">>" appends and its position is kept; opened anew it would start at 0.
-        if (std::optional<int> descriptor = descriptorNamed(path_))
-            fd_ = *descriptor == STDOUT_FILENO ? STDOUT_FILENO : ::fcntl(*descriptor, F_DUPFD_CLOEXEC, 0);
-        else if (direct_)
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-        else
-            openTemporary();
-        if (fd_ < 0 && error_.empty())
-            error_ = std::strerror(errno);
-        return fd_ >= 0;
+        try {
+            file_.emplace(path_, access_);
+        } catch (const FileWriteError& failure) {
+            error_ = failure.reason();
+        }
+        return file_.has_value();
     }
     void appendLine(std::string_view text) {
         if (buffer_.size() + text.size() + 2 > kBufferSize)
@@ -59,117 +47,43 @@ public:
         buffer_.append("\r\n", 2);
     }
     void writeOut(const char* data, std::size_t size) {
-        while (size > 0 && fd_ >= 0 && error_.empty()) {
-            ssize_t n = ::write(fd_, data, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                error_ = std::strerror(n < 0 ? errno : ENOSPC);
-                return;
-            }
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        }
+        attempt([&] { file_->write(data, size); });
     }
     // Writes what is buffered and closes the file; the target is not replaced yet.
     void finish() {
-        if (fd_ < 0)
-            return;
         flush();
-        if (fd_ != STDOUT_FILENO && ::close(fd_) != 0 && error_.empty())
-            error_ = std::strerror(errno);
-        fd_ = -1;
+        attempt([&] { file_->finish(); });
     }
-    // The finished temporary file takes the place of the target.
+    // The finished file takes the place of the target.
     bool replaceTarget() {
-        if (temporary_.empty())
-            return error_.empty();
-        if (error_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0)
-            error_ = std::strerror(errno);
-        if (!error_.empty())
-            return false;
-        temporary_.clear();
-        return true;
-    }
-    // Ends the file without touching the target.
-    void discard() {
-        finish();
-        if (!temporary_.empty())
-            ::unlink(temporary_.c_str());
-        temporary_.clear();
+        attempt([&] { file_->commit(); });
+        return error_.empty();
     }
     const std::string& path() const { return path_; }
     const std::string& error() const { return error_; }
     bool failed() const { return !error_.empty(); }
-    bool direct() const { return direct_; }
+    bool direct() const { return file_ && file_->direct(); }
 
 private:
-    // The stream files name a descriptor of the process (/dev/stdout, /dev/fd/1, /proc/self/fd/1),
-    // which may be a shell's file: it cannot be replaced. Any other regular file, also
-    // one under /dev (/dev/shm), is replaced.
-    static bool writtenDirectly(const std::string& path) {
-        if (path == "-" || path == "/dev/stdout" || path == "/dev/stderr" || path.rfind("/dev/fd/", 0) == 0 ||
-            path.rfind("/proc/", 0) == 0)
-            return true;
-        struct stat st {};
-        return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-    }
-    // The descriptor a stream file names: "-" and /dev/stdout 1, /dev/stderr 2,
-    // /dev/fd/N and /proc/self/fd/N N.
-    static std::optional<int> descriptorNamed(const std::string& path) {
-        if (path == "-" || path == "/dev/stdout")
-            return STDOUT_FILENO;
-        if (path == "/dev/stderr")
-            return STDERR_FILENO;
-        for (std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-            if (path.rfind(prefix, 0) != 0 || path.size() == prefix.size() ||
-                path.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
-                continue;
-            try {
-                return std::stoi(path.substr(prefix.size()));
-            } catch (const std::exception&) {
-                return std::nullopt;
-            }
+    void attempt(const std::function<void()>& step) {
+        if (!file_ || !error_.empty())
+            return;
+        try {
+            step();
+        } catch (const FileWriteError& failure) {
+            error_ = failure.reason();
         }
-        return std::nullopt;
     }
     void flush() {
         writeOut(buffer_.data(), buffer_.size());
         buffer_.clear();
     }
-    // A hidden file in the target's folder (a link is followed to the file it names),
-    // created with the usual permissions. A target that may not be written stays refused.
-    void openTemporary() {
-        std::error_code ignored;
-        std::filesystem::path target = std::filesystem::weakly_canonical(path_, ignored);
-        if (target.empty())
-            target = path_;
-        if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
-            error_ = std::strerror(errno);
-            return;
-        }
-        static std::atomic<unsigned> counter{0};
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            std::string name = "." + target.filename().string() + ".tevra-" + std::to_string(::getpid()) + "-" +
-                               std::to_string(counter.fetch_add(1));
-            std::string temporary = (target.parent_path() / name).string();
-            fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0) {
-                temporary_ = temporary;
-                target_ = target.string();
-            } else if (errno != EEXIST) {
-                return;
-            }
-        }
-    }
 
     std::string path_;
-    std::string target_;
-    std::string temporary_;
+    FileAccess access_;
+    std::optional<WholeFile> file_;
     std::string buffer_;
     std::string error_;
-    int fd_ = -1;
-    bool direct_ = false;
 };
 
 namespace {
@@ -269,8 +183,9 @@ bool ExtractionRun::openFiles(const std::vector<ExtractionFile>& files) {
         view_.showMessage(MessageIcon::Critical, kProgramTitle, clash + " The extraction was not started.");
         return false;
     }
-    output_ = std::make_unique<Writer>(options_.outputPath);
-    log_ = std::make_unique<Writer>(options_.logPath);
+    // The output holds every call of the files; the log only names files and counts.
+    output_ = std::make_unique<Writer>(options_.outputPath, FileAccess::OwnerOnly);
+    log_ = std::make_unique<Writer>(options_.logPath, FileAccess::Usual);
     for (Writer* writer : {output_.get(), log_.get()}) {
         if (!writer->open()) {
             view_.showMessage(MessageIcon::Critical, kProgramTitle,

@@ -113,7 +113,6 @@ public:
     // Follows the "LAC From Folder Name" box during the run.
     void setLacFromFolder(bool on) { lacFromFolder_.store(on); }
     bool inProgress() const { return inProgress_.load(); }
-    int32_t recordsWritten() const { return recordsWritten_; }
 
     // Runs the whole list in order (the run loop). Returns false, with a message shown,
     // when the output or log file cannot be created, or is the other one or a listed
@@ -124,6 +123,10 @@ public:
     // log line name the files the output holds only part of. An empty list does nothing
     // at all and returns true.
     bool run(const std::vector<ExtractionFile>& files);
+    // The run's count once run() has returned (the tests and the benchmark read it; the
+    // faces have it from the "Records Written" message). Not for other threads during
+    // a run: the decoders count on a plain int.
+    int32_t recordsWritten() const { return recordsWritten_; }
 
 private:
     class Writer;

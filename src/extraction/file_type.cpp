@@ -1,5 +1,6 @@
 #include "extraction/file_type.h"
 
+#include "core/text.h"
 #include "extraction/decode_helpers.h"
 
 #include <fcntl.h>
@@ -132,7 +133,7 @@ FileFamily detectFileFamily(const std::string& path) {
         }
     }
     if (fd < 0)
-        throw std::runtime_error("Cannot read file " + path + ": " + std::strerror(errno));
+        throw std::runtime_error("Cannot read file " + path + ": " + errorText(errno));
     std::vector<unsigned char> head(kHeadSize);
     std::size_t got = 0;
     while (got < kHeadSize) {
@@ -142,7 +143,7 @@ FileFamily detectFileFamily(const std::string& path) {
         if (n < 0) {
             int error = errno;
             ::close(fd);
-            throw std::runtime_error("Cannot read file " + path + ": " + std::strerror(error));
+            throw std::runtime_error("Cannot read file " + path + ": " + errorText(error));
         }
         if (n == 0)
             break;

@@ -5,55 +5,69 @@
 #include <QSettings>
 #include <QString>
 
+#include <functional>
+
 namespace tevra {
 namespace {
 
 // Organisation and application both carry the program's name.
 QString settingsName() { return QString::fromLatin1(kProgramTitle); }
 
-std::string readText(const char* group, const char* key) {
+void withSettings(const std::function<void(QSettings&)>& use) {
     QSettings settings(settingsName(), settingsName());
-    settings.beginGroup(QString::fromLatin1(group));
-    return settings.value(QString::fromLatin1(key)).toString().toStdString();
+    use(settings);
+}
+
+std::string readText(const char* group, const char* key) {
+    std::string text;
+    withSettings([&](QSettings& settings) {
+        text = settings.value(QString::fromLatin1(group) + QLatin1Char('/') + QString::fromLatin1(key))
+                   .toString()
+                   .toStdString();
+    });
+    return text;
+}
+
+// Sets the values and writes them out at once. QSettings keeps a failure to itself
+// until its status is asked, so it is asked after the sync.
+std::string store(std::initializer_list<std::pair<const char*, std::string>> values) {
+    std::string failure;
+    withSettings([&](QSettings& settings) {
+        for (const auto& [key, value] : values)
+            settings.setValue(QString::fromLatin1(key), QString::fromStdString(value));
+        settings.sync();
+        if (settings.status() == QSettings::NoError) return;
+        failure = "The settings could not be saved in " + settings.fileName().toStdString() +
+                  (settings.status() == QSettings::AccessError ? ": the file cannot be written."
+                                                               : ": the file is not a settings file.");
+    });
+    return failure;
 }
 
 }  // namespace
 
 LastSession readLastSession() { return {readText("LastSession", "Host"), readText("LastSession", "User")}; }
 
-void writeLastSession(const std::string& host, const std::string& user) {
-    QSettings settings(settingsName(), settingsName());
-    settings.beginGroup(QStringLiteral("LastSession"));
-    settings.setValue(QStringLiteral("Host"), QString::fromStdString(host));
-    settings.setValue(QStringLiteral("User"), QString::fromStdString(user));
-    settings.endGroup();
-    settings.sync();
+std::string writeLastSession(const std::string& host, const std::string& user) {
+    return store({{"LastSession/Host", host}, {"LastSession/User", user}});
 }
 
 std::string workFolderSetting() { return readText("Paths", "WorkFolder"); }
 
-void setWorkFolderSetting(const std::string& folder) {
-    QSettings settings(settingsName(), settingsName());
-    settings.setValue(QStringLiteral("Paths/WorkFolder"), QString::fromStdString(folder));
-    settings.sync();
-}
+std::string setWorkFolderSetting(const std::string& folder) { return store({{"Paths/WorkFolder", folder}}); }
 
 std::string dumpFolderSetting() { return readText("Paths", "DumpFolder"); }
 
-void setDumpFolderSetting(const std::string& folder) {
-    QSettings settings(settingsName(), settingsName());
-    settings.setValue(QStringLiteral("Paths/DumpFolder"), QString::fromStdString(folder));
-    settings.sync();
-}
+std::string setDumpFolderSetting(const std::string& folder) { return store({{"Paths/DumpFolder", folder}}); }
 
 std::string updatePageSetting() { return readText("Help", "UpdatePage"); }
 
-void setUpdatePageSetting(const std::string& address) {
-    QSettings settings(settingsName(), settingsName());
-    settings.setValue(QStringLiteral("Help/UpdatePage"), QString::fromStdString(address));
-    settings.sync();
-}
+std::string setUpdatePageSetting(const std::string& address) { return store({{"Help/UpdatePage", address}}); }
 
-std::string settingsFileName() { return QSettings(settingsName(), settingsName()).fileName().toStdString(); }
+std::string settingsFileName() {
+    std::string name;
+    withSettings([&](QSettings& settings) { name = settings.fileName().toStdString(); });
+    return name;
+}
 
 }  // namespace tevra

@@ -1,4 +1,5 @@
 #include "platform/sheet_writer.h"
+#include "platform/workbook_file.h"
 
 #include <xlsxwriter.h>
 
@@ -24,7 +25,8 @@ SheetWriter::SheetWriter(const std::string& path, const std::string& sheetName, 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.use_zip64 = LXW_TRUE;
-    workbook_ = workbook_new_opt(path.c_str(), &options);
+    file_ = openWorkbookFile(path);
+    workbook_ = workbook_new_opt(file_->writingPath().c_str(), &options);
     if (!workbook_) throw WorkbookError("The workbook " + path + " cannot be written");
     sheet_ = workbook_add_worksheet(workbook_, sheetName.c_str());
     plain_ = workbook_add_format(workbook_);
@@ -76,9 +78,7 @@ void SheetWriter::close() {
     }
     lxw_error result = workbook_close(workbook_);
     workbook_ = nullptr;
-    if (result != LXW_NO_ERROR) {
-        throw WorkbookError("The workbook " + path_ + " cannot be written: " + lxw_strerror(result));
-    }
+    commitWorkbookFile(*file_, result);
 }
 
 }  // namespace tevra

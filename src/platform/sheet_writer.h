@@ -5,9 +5,11 @@
 // widths are fitted to the longest text of each column, as Worksheet::autoFitColumns
 // fits them.
 
+#include "platform/whole_file.h"
 #include "platform/workbook.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,7 +28,7 @@ public:
     // Every cell is written in `fontSize` points (0: the program's default). Throws
     // WorkbookError naming the file when it cannot be started, or for a bad sheet name.
     SheetWriter(const std::string& path, const std::string& sheetName, double fontSize);
-    // A writer not closed leaves no file behind.
+    // A writer not closed leaves no file behind, and the previous file as it was.
     ~SheetWriter();
     SheetWriter(const SheetWriter&) = delete;
     SheetWriter& operator=(const SheetWriter&) = delete;
@@ -45,6 +47,7 @@ private:
     void noteLength(int column, std::size_t length);
 
     std::string path_;
+    std::unique_ptr<WholeFile> file_;
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
     lxw_format* plain_ = nullptr;

@@ -98,8 +98,9 @@ public:
     void deleteSheet(const std::string& name);
     std::vector<std::string> sheetNames() const;
 
-    // Writes the file, replacing one that is there. Throws WorkbookError naming the
-    // file when it cannot be written.
+    // Writes the file beside the target and puts it in place when whole, replacing one
+    // that is there; on a failure the previous file stays as it was. Throws
+    // WorkbookError naming the file when it cannot be written.
     void save(const std::string& path) const;
 
 private:

@@ -1,5 +1,6 @@
 #include "refdata/cug_update.h"
 
+#include "core/text.h"
 #include "schema/table_engines.h"
 #include "session/statement_mode.h"
 
@@ -56,18 +57,12 @@ struct UpdateFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-bool sameName(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 // A source table without one of the copied columns is refused before anything is copied.
 void requireColumns(const DbRecordset& rs) {
     const auto& names = rs.fieldNames();
     for (const char* column : kCopiedColumns) {
         bool named = std::any_of(names.begin(), names.end(),
-                                 [column](const std::string& name) { return sameName(name, column); });
+                                 [column](const std::string& name) { return sameNameIgnoringCase(name, column); });
         if (!named) {
             throw UpdateFailure(std::string("The table ") + kSourceTable + " on the CUG server has no column " +
                                 column);

@@ -1,5 +1,7 @@
 #include "refdata/filter_update.h"
 
+#include "core/text.h"
+#include "platform/whole_file.h"
 #include "schema/table_engines.h"
 #include "session/statement_mode.h"
 
@@ -58,13 +60,6 @@ constexpr int kDuplicateKey = 1062;
 std::string_view mid(std::string_view line, std::size_t position, std::size_t length) {
     if (position > line.size()) return {};
     return line.substr(position - 1, length);
-}
-
-std::string trimBlanks(std::string_view text) {
-    std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
 }
 
 // LOAD DATA reads a backslash as an escape and a comma as the end of a field; both
@@ -150,8 +145,9 @@ private:
                                  " is a file the update writes itself; copy it under another name and choose that");
             }
         }
-        std::ofstream out(workPath_, std::ios::binary | std::ios::trunc);
-        if (!out) throw RunFailure("Cannot write the work file " + workPath_.string());
+        // The work file, like the dump, holds subscriber numbers: it is written whole
+        // (WholeFile) and readable by its owner only.
+        std::string out;
         view_.clearProgress();
         view_.addProgressLine(request_.type == FilterType::General ? "Extracting Data"
                                                                    : "Writing " + workPath_.string() + " File");
@@ -174,14 +170,14 @@ private:
                 continue;
             }
             if (std::optional<std::string> fields = filterWorkLine(line, request_.type)) {
-                out << *fields << "\r\n";
+                out += *fields;
+                out += "\r\n";
                 sourceLines_.push_back(lineNumber);
                 ++written;
             }
         }
         if (!anyLine) throw RunFailure("The filter file " + request_.inputFile + " is empty");
-        out.close();
-        if (!out) throw RunFailure("Cannot write the work file " + workPath_.string());
+        writeFilterFile(workPath_, out, "work file");
         if (shortLines > 0) {
             view_.addProgressLine(std::to_string(shortLines) + " Lines Shorter Than " +
                                   std::to_string(layout_.shortestLine) + " Characters Skipped, the First at Line " +
@@ -192,6 +188,14 @@ private:
         if (written == 0) {
             throw RunFailure("No line of " + request_.inputFile + " fits the " +
                              (request_.type == FilterType::General ? "General" : "Special") + " filter layout");
+        }
+    }
+
+    static void writeFilterFile(const std::filesystem::path& path, const std::string& text, const char* kind) {
+        try {
+            writeWholeFile(path, text, FileAccess::OwnerOnly);
+        } catch (const FileWriteError& failure) {
+            throw RunFailure(std::string("Cannot write the ") + kind + " " + path.string() + ": " + failure.reason());
         }
     }
 
@@ -215,17 +219,15 @@ private:
             view_.addProgressLine(layout_.noDataLine);
             return;
         }
-        std::ofstream dump(dumpPath_, std::ios::binary | std::ios::trunc);
-        if (!dump) throw RunFailure("Cannot write the dump file " + dumpPath_.string());
+        std::string dump;
         view_.addProgressLine("Dumping Old Data to " + dumpPath_.string());
         const bool withCycle = request_.type == FilterType::General;
         for (; !rs.eof(); rs.moveNext()) {
-            dump << rs.field("exg").text() << ',' << rs.field("dn").text();
-            if (withCycle) dump << ',' << rs.field("cyc").text();
-            dump << "\r\n";
+            dump += rs.field("exg").text() + ',' + rs.field("dn").text();
+            if (withCycle) dump += ',' + rs.field("cyc").text();
+            dump += "\r\n";
         }
-        dump.close();
-        if (!dump) throw RunFailure("Cannot write the dump file " + dumpPath_.string());
+        writeFilterFile(dumpPath_, dump, "dump file");
         view_.addProgressLine(std::to_string(rs.recordCount()) + " Records Dumped");
     }
 
@@ -250,9 +252,10 @@ private:
         view_.addProgressLine("Area Code Added ");
         long long inserted = 0;
         try {
-            home_.execute("insert into cdrhome.filter_new select distinct " + std::string(layout_.columns) +
-                              " from cdrhome.filterx",
-                          &inserted);
+            inserted = home_
+                           .execute("insert into cdrhome.filter_new select distinct " + std::string(layout_.columns) +
+                                    " from cdrhome.filterx")
+                           .affectedRows;
         } catch (const DbException& e) {
             if (e.number() != kDuplicateKey) throw;
             throw RunFailure(duplicateMessage(e.what()));
@@ -317,13 +320,13 @@ std::optional<std::string> filterWorkLine(std::string_view line, FilterType type
     if (type == FilterType::General) {
         std::string_view cycle = mid(line, 34, 1);
         if (line.substr(0, 1) == "U" || (cycle != "B" && cycle != "C")) return std::nullopt;
-        return workField(trimBlanks(mid(line, 19, 6))) + "," + workField(trimBlanks(mid(line, 25, 8))) + "," +
+        return workField(trimSpaces(mid(line, 19, 6))) + "," + workField(trimSpaces(mid(line, 25, 8))) + "," +
                std::string(cycle);
     }
     std::string_view number = mid(line, 7, 10);
     std::size_t firstDigit = number.find_first_not_of(' ');
     if (firstDigit == std::string_view::npos || number[firstDigit] != '2') return std::nullopt;
-    return workField(trimBlanks(mid(line, 1, 6))) + "," + workField(trimBlanks(number));
+    return workField(trimSpaces(mid(line, 1, 6))) + "," + workField(trimSpaces(number));
 }
 
 bool updateFilter(DbConnection& home, const FilterUpdateRequest& request, FilterUpdateView& view) {

@@ -27,18 +27,25 @@ CancelResult cancelStatement(const SignIn& signIn, unsigned long connectionId, s
     return answer.get();
 }
 
+void repeatCancel(const std::function<CancelResult()>& send, const std::function<bool()>& stillRunning,
+                  const std::function<void(std::chrono::milliseconds)>& pause,
+                  const std::function<void(CancelResult)>& firstAnswer) {
+    CancelResult answer = send();
+    if (firstAnswer) firstAnswer(answer);
+    auto interval = std::chrono::milliseconds(50);
+    while (answer != CancelResult::Failed && stillRunning()) {
+        pause(interval);
+        if (!stillRunning()) break;
+        answer = send();
+        interval = std::min(interval * 2, std::chrono::milliseconds(2000));
+    }
+}
+
 void cancelWhileRunning(const SignIn& signIn, unsigned long connectionId, std::function<bool()> stillRunning,
                         std::function<void(CancelResult)> firstAnswer) {
     std::thread([signIn, connectionId, stillRunning = std::move(stillRunning), firstAnswer = std::move(firstAnswer)] {
-        CancelResult answer = cancelStatement(signIn, connectionId);
-        if (firstAnswer) firstAnswer(answer);
-        auto pause = std::chrono::milliseconds(50);
-        while (answer != CancelResult::Failed && stillRunning()) {
-            std::this_thread::sleep_for(pause);
-            if (!stillRunning()) break;
-            answer = cancelStatement(signIn, connectionId);
-            pause = std::min(pause * 2, std::chrono::milliseconds(2000));
-        }
+        repeatCancel([&] { return cancelStatement(signIn, connectionId); }, stillRunning,
+                     [](std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); }, firstAnswer);
     }).detach();
 }
 

@@ -21,13 +21,21 @@ enum class CancelResult {
 CancelResult cancelStatement(const SignIn& signIn, unsigned long connectionId,
                              std::chrono::milliseconds answerWithin = std::chrono::seconds(5));
 
-// Stop of a run: cancels the statement of `connectionId` on a thread of its own and
-// returns at once. A cancel that reaches the server just before the run's statement
-// does finds nothing to end, and the statement would then run on; so the cancel is
-// sent again, at growing intervals, for as long as `stillRunning()` (called on that
-// thread) says the run's statement may still be under way. `firstAnswer`, when given,
-// gets the answer to the first request on that thread. A request that fails (no
-// such connection, no right) ends the repeats.
+// The one rule of a Stop, for the windows and the commands alike. A cancel that
+// reaches the server just before the run's statement does finds nothing to end, and
+// the statement would then run on; so the first request is sent at once and then
+// again, after 50 ms and doubling up to 2 s between requests, for as long as
+// `stillRunning()` says the run's statement may still be under way (it is asked
+// before each pause and after it). `firstAnswer`, when given, gets the answer to the
+// first request. A request that fails (no such connection, no right) ends the
+// repeats; one the server did not answer does not. `send` and `pause` are the request
+// and the wait; the tests give their own.
+void repeatCancel(const std::function<CancelResult()>& send, const std::function<bool()>& stillRunning,
+                  const std::function<void(std::chrono::milliseconds)>& pause,
+                  const std::function<void(CancelResult)>& firstAnswer = {});
+
+// Stop of a run: repeatCancel for the statement of `connectionId`, on a thread of its
+// own; returns at once. `stillRunning` and `firstAnswer` are called on that thread.
 void cancelWhileRunning(const SignIn& signIn, unsigned long connectionId, std::function<bool()> stillRunning,
                         std::function<void(CancelResult)> firstAnswer = {});
 

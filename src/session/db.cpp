@@ -2,6 +2,7 @@
 
 #include "session/db.h"
 
+#include "core/text.h"
 #include "platform/file_handle.h"
 
 #include <errmsg.h>
@@ -55,7 +56,7 @@ struct LocalInfileGuard {
         transfer->file.reset(std::fopen(fileName, "rb"));
         if (!transfer->file) {
             return failTransfer(*transfer, kErrorFileNotFound,
-                                std::string("Cannot open the file '") + fileName + "': " + std::strerror(errno));
+                                std::string("Cannot open the file '") + fileName + "': " + errorText(errno));
         }
         transfer->fileName = fileName;
         transfer->lineLimit = connection.localFileLineLimit_;
@@ -117,7 +118,7 @@ struct LocalInfileGuard {
         if (transfer->lineLimit > 0) return readLines(*transfer, buffer, length);
         std::size_t n = std::fread(buffer, 1, length, transfer->file.get());
         if (n == 0 && std::ferror(transfer->file.get())) {
-            failTransfer(*transfer, kErrorFileRead, std::string("Error reading the file: ") + std::strerror(errno));
+            failTransfer(*transfer, kErrorFileRead, std::string("Error reading the file: ") + errorText(errno));
             return -1;
         }
         return static_cast<int>(n);
@@ -333,12 +334,6 @@ DbResult DbConnection::execute(std::string_view statement) {
     return readResults(nullptr, nullptr);
 }
 
-DbResult DbConnection::execute(std::string_view statement, long long* affectedRows) {
-    DbResult outcome = execute(statement);
-    if (affectedRows) *affectedRows = outcome.affectedRows;
-    return outcome;
-}
-
 std::shared_ptr<DbConnection> openConnection(const SignIn& signIn) {
     auto connection = std::make_shared<DbConnection>();
     connection->connect(signIn);
@@ -494,12 +489,8 @@ const std::optional<std::string>& DbRecordset::cell(int position) const {
 }
 
 DbField DbRecordset::field(std::string_view name) const {
-    auto sameName = [name](const std::string& candidate) {
-        return std::equal(candidate.begin(), candidate.end(), name.begin(), name.end(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        });
-    };
-    auto it = std::find_if(names_.begin(), names_.end(), sameName);
+    auto it = std::find_if(names_.begin(), names_.end(),
+                           [name](const std::string& candidate) { return sameNameIgnoringCase(candidate, name); });
     if (it == names_.end()) throw std::out_of_range("No field named " + std::string(name));
     return field(static_cast<int>(it - names_.begin()));
 }

@@ -133,8 +133,6 @@ public:
 
     // Runs any statement; rows it returns are read and discarded. Throws DbException.
     DbResult execute(std::string_view statement);
-    // The same, also giving the affected rows through `affectedRows`.
-    DbResult execute(std::string_view statement, long long* affectedRows);
 
     // The outcome of the last operation on this connection, for the thread that uses
     // it; the same number and text travel in the DbException of a failure.

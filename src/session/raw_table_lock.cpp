@@ -1,8 +1,7 @@
 #include "session/raw_table_lock.h"
 
+#include "core/text.h"
 #include "session/db.h"
-
-#include <strings.h>
 
 namespace tevra {
 
@@ -43,7 +42,7 @@ RawTableLock::~RawTableLock() {
 }
 
 bool isRawTable(const std::string& database, const std::string& table) {
-    return ::strcasecmp(database.c_str(), "raw") == 0 && ::strcasecmp(table.c_str(), "raw") == 0;
+    return sameNameIgnoringCase(database, "raw") && sameNameIgnoringCase(table, "raw");
 }
 
 }  // namespace tevra

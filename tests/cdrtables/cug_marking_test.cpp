@@ -3,8 +3,13 @@
 #include "cdrtables/xlsx_reader.h"
 #include "support/test_server.h"
 
+#include "platform/workbook.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <thread>
 
 namespace tevra::test {
@@ -151,6 +156,44 @@ TEST_F(CugMarkingTest, ReportThatCannotBeSavedSaysSo) {
     XlsxContents saved = readXlsx((workDir / kCugReportFailedFile).string());
     EXPECT_EQ(saved.sheetNames, (Rows{"BUSINESS GROUP - JAN 2009", "CENTREX - JAN 2009"}));
     EXPECT_EQ(view.rows[7].status, kStatusCompleted);
+}
+
+// A disk that fills up while the workbook is written (the file size limit fails the
+// writes as a full disk does): the previous report stays whole, and no cut or empty
+// file is left under the report's name or the failure file's.
+TEST_F(CugMarkingTest, ReportOnAFullDiskKeepsThePreviousReportAndLeavesNoEmptyFile) {
+    insertRaw({call("2009-01-05", "4520000001", "4520000002")});
+    const std::filesystem::path report = workDir / kCugReportFile;
+    {
+        Workbook previous;
+        previous.activeSheet().setCell(1, 1, "last month");
+        previous.save(report.string());
+    }
+    const std::uintmax_t previousSize = std::filesystem::file_size(report);
+    rlimit normal{};
+    ::getrlimit(RLIMIT_FSIZE, &normal);
+    void (*normalSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    // Far less than a workbook, far more than the run's log.
+    view.onRowChanged = [normal](int number, const TaskRow& row) {
+        if (number != 8) return;
+        rlimit limit = normal;
+        if (row.status == kStatusExecuting) limit.rlim_cur = 3000;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    EXPECT_EQ(run(options({4, 5, 6, 7, 8})), RunOutcome::Completed);
+    ::setrlimit(RLIMIT_FSIZE, &normal);
+    std::signal(SIGXFSZ, normalSignal);
+
+    ASSERT_EQ(view.messages.size(), 2u);
+    EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
+    EXPECT_NE(view.messages[0].text.find(kCugReportFile), std::string::npos) << view.messages[0].text;
+    EXPECT_EQ(readXlsx(report.string()).sheets[0].cells["A1"], "last month");
+    EXPECT_EQ(std::filesystem::file_size(report), previousSize);
+    EXPECT_FALSE(std::filesystem::exists(workDir / kCugReportFailedFile));
+    for (const auto& entry : std::filesystem::directory_iterator(workDir)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == kCugReportFile || name == "tevra.log") << name;
+    }
 }
 
 // Stop while the report's statement waits for a lock another connection holds on the

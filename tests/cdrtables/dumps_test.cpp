@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -140,6 +141,59 @@ TEST_F(DumpsTest, TheServersOwnFolderUnlessAnotherIsChosen) {
     EXPECT_EQ(dumpRefusedMessage("/dump/jan09.cdr", std::nullopt),
               "The server refused to write the dump file /dump/jan09.cdr. It writes no files at all (its setting "
               "secure_file_priv is NULL): the server's administrator must give it a folder for the dumps.");
+}
+
+// The server cannot write a dump beside its name and rename it, so a dump that its full
+// disk cuts short stays under the final name. The run says that the file is partial,
+// and so does the next one, which the server refuses because the file exists. The full
+// disk is a tiny file system mounted inside the server's dump folder.
+TEST_F(DumpsTest, ADumpCutShortByAFullServerDiskIsCalledPartialNowAndAtTheNextRun) {
+    fs::path full = fs::path(testServer().dumpDir) / "full";
+    fs::create_directories(full);
+    if (std::system(("mount -t tmpfs -o size=4k,mode=0777 tevra-full " + full.string() + " 2>/dev/null").c_str()) !=
+        0) {
+        fs::remove(full);
+        GTEST_SKIP() << "a tiny file system cannot be mounted here (needs root)";
+    }
+    struct Unmount {
+        fs::path at;
+        ~Unmount() {
+            std::system(("umount " + at.string()).c_str());
+            fs::remove_all(at);
+        }
+    } unmount{full};
+    connection->execute(
+        "insert into cdr.jan09 (date,time,calling_id,called_id,duration,units,exg) "
+        "select '2009-01-09','10:00:00',concat('452',1000000+seq),'0123456',60,2,'E1' from cdr.seq_1_to_2000");
+    CdrTableOptions chosen = options({10});
+    chosen.dumpDir = full.string();
+    const std::string file = (full / "jan09.cdr").string();
+
+    EXPECT_EQ(run(chosen), RunOutcome::Failed);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].text.rfind("The dump into " + file + " was cut short: ", 0), 0u)
+        << view.messages[0].text;
+    EXPECT_NE(view.messages[0].text.find("is partial"), std::string::npos) << view.messages[0].text;
+    ASSERT_TRUE(fs::exists(file)) << "the server left its partial file";
+    EXPECT_LE(fs::file_size(file), 4096u);
+
+    view = RecordingView{};
+    EXPECT_EQ(run(chosen), RunOutcome::Failed);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].text.rfind("The dump file " + file + " already exists and is partial: the dump begun ", 0),
+              0u)
+        << view.messages[0].text;
+
+    // Once the partial file is gone, the month is dumped whole and the next refusal is
+    // the plain one.
+    fs::remove(file);
+    std::system(("mount -o remount,size=1m " + full.string()).c_str());
+    view = RecordingView{};
+    EXPECT_EQ(run(chosen), RunOutcome::Completed) << (view.messages.empty() ? "" : view.messages[0].text);
+    view = RecordingView{};
+    EXPECT_EQ(run(chosen), RunOutcome::Failed);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].text, dumpFileExistsMessage(file));
 }
 
 TEST_F(DumpsTest, NoChoiceSendsNothing) {

@@ -98,8 +98,13 @@ TEST_F(RawCleanupTest, RunIsRefusedWhileAnotherWriterHoldsRaw) {
     std::string holder = id.field(0).text();
     id.close();
     RawTableLock held(*other);
+    // The log of the run that holds raw.raw, as far as it got.
+    const std::string runningLog = "the running run's log\r\n";
+    std::ofstream(workDir / "tevra.log", std::ios::binary) << runningLog;
 
     EXPECT_EQ(run(options({1, 2, 3, 4, 11})), RunOutcome::Failed);
+    EXPECT_EQ(logText(), runningLog) << "the refused run wrote into the running run's log";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(workDir), std::filesystem::directory_iterator()), 1);
 
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);

@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <fstream>
 #include <functional>
 
@@ -222,6 +225,33 @@ TEST_F(DataExportTest, FailuresSayWhatWentWrongAndLeaveNoFile) {
         EXPECT_THAT(failure.what(), HasSubstr("Cannot write /dev/full: No space left on device"));
     }
     EXPECT_THAT(rows("select count(*) from tevra_export.calls"), ElementsAre("3"));
+}
+
+// A disk that fills up half-way (the file size limit fails the writes as a full disk
+// does): the previous export at the path stays whole and nothing else is left there.
+TEST_F(DataExportTest, AnExportCutByAFullDiskKeepsThePreviousExport) {
+    makeDatabase("tevra_many", {"create table t(n int, v varchar(60))",
+                                "insert into t select seq, repeat('9',60) from seq_1_to_100000"});
+    const std::filesystem::path folder = workDir / "full";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "out.txt", std::ios::binary) << "the last export\r\n";
+    rlimit normal{};
+    ::getrlimit(RLIMIT_FSIZE, &normal);
+    rlimit small = normal;
+    small.rlim_cur = 1 << 21;
+    void (*normalSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    try {
+        exportData(*connection, {(folder / "out.txt").string(), "tevra_many", "t", {"n", "v"}, ExportFormat::Csv},
+                   view);
+        ADD_FAILURE() << "the export went past the full disk";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_THAT(failure.what(), HasSubstr("Cannot write " + (folder / "out.txt").string() + ": File too large"));
+    }
+    ::setrlimit(RLIMIT_FSIZE, &normal);
+    std::signal(SIGXFSZ, normalSignal);
+    EXPECT_EQ(readFile(folder / "out.txt"), "the last export\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(DataExportTest, HostileNamesAreExportedAsThemselves) {

@@ -346,6 +346,34 @@ TEST(ExtractionRun, StreamsAndDevicesAreWrittenWithoutReplacingThem) {
     EXPECT_EQ(view.messages.back().text, "3 Records Written");
 }
 
+// The output lists every call: a new one is for its owner only, while the log, which
+// names only files and counts, gets the usual permissions. A rerun keeps the mode the
+// user gave each file.
+TEST(ExtractionRun, TheOutputIsForItsOwnerOnlyAndARerunKeepsTheUsersMode) {
+    TempFolder folder;
+    std::string input = folder.writeFile("cdot.dat", cdotRecords(3));
+    ExtractionOptions options = optionsIn(folder);
+    auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    mode_t mask = ::umask(022);
+    DecoderMemory memory;
+    RecordingView view;
+    EXPECT_TRUE(ExtractionRun(options, view, memory).run({{input, "CDOT"}}));
+    EXPECT_EQ(modeOf(options.outputPath), 0600u);
+    EXPECT_EQ(modeOf(options.logPath), 0644u);
+
+    ::chmod(options.outputPath.c_str(), 0640);
+    ::chmod(options.logPath.c_str(), 0600);
+    EXPECT_TRUE(ExtractionRun(options, view, memory).run({{input, "CDOT"}}));
+    ::umask(mask);
+    EXPECT_EQ(modeOf(options.outputPath), 0640u);
+    EXPECT_EQ(modeOf(options.logPath), 0600u);
+    EXPECT_EQ(outputLines(readText(options.outputPath)).size(), 3u);
+}
+
 // A second run on the same output starts and ends while the first one is decoding: each
 // run's file is whole when it ends, and the one that ends last is the file that stays.
 TEST(ExtractionRun, TwoRunsOnOneOutputNeverMixTheirLines) {

@@ -40,7 +40,7 @@ TEST_F(SettingsTest, LastSessionIsEmptyBeforeTheFirstSignIn) {
 }
 
 TEST_F(SettingsTest, LastSessionIsStoredUnderTevraLastSession) {
-    writeLastSession("db.example:3307", "billing");
+    EXPECT_EQ(writeLastSession("db.example:3307", "billing"), "");
     LastSession last = readLastSession();
     EXPECT_EQ(last.host, "db.example:3307");
     EXPECT_EQ(last.user, "billing");
@@ -49,26 +49,47 @@ TEST_F(SettingsTest, LastSessionIsStoredUnderTevraLastSession) {
     EXPECT_EQ(raw.value(QStringLiteral("LastSession/Host")).toString(), QStringLiteral("db.example:3307"));
     EXPECT_EQ(raw.value(QStringLiteral("LastSession/User")).toString(), QStringLiteral("billing"));
 
-    writeLastSession("other", "clerk");
+    EXPECT_EQ(writeLastSession("other", "clerk"), "");
     EXPECT_EQ(readLastSession().host, "other");
     EXPECT_NE(storedText().find("clerk"), std::string::npos);
 }
 
 TEST_F(SettingsTest, WorkFolderSettingRoundTrips) {
     EXPECT_EQ(workFolderSetting(), "");
-    setWorkFolderSetting("/srv/tevra");
+    EXPECT_EQ(setWorkFolderSetting("/srv/tevra"), "");
     EXPECT_EQ(workFolderSetting(), "/srv/tevra");
-    setWorkFolderSetting("");
+    EXPECT_EQ(setWorkFolderSetting(""), "");
     EXPECT_EQ(workFolderSetting(), "");
 }
 
 // Unset, the run asks the server for its own folder.
 TEST_F(SettingsTest, DumpFolderIsEmptyUntilSet) {
     EXPECT_EQ(dumpFolderSetting(), "");
-    setDumpFolderSetting("/var/lib/tevra/dump");
+    EXPECT_EQ(setDumpFolderSetting("/var/lib/tevra/dump"), "");
     EXPECT_EQ(dumpFolderSetting(), "/var/lib/tevra/dump");
-    setDumpFolderSetting("");
+    EXPECT_EQ(setDumpFolderSetting(""), "");
     EXPECT_EQ(dumpFolderSetting(), "");
+}
+
+// A setting that does not reach the file is named, with the file, instead of being
+// lost in silence: here a folder stands where the settings file belongs.
+TEST_F(SettingsTest, ASettingThatCannotBeWrittenIsNamedWithTheFile) {
+    const std::filesystem::path file = settingsFileName();
+    ASSERT_TRUE(std::filesystem::create_directories(file));
+    struct Case {
+        const char* setting;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"last session", writeLastSession("db.example", "billing")},
+        {"work folder", setWorkFolderSetting("/srv/tevra")},
+        {"dump folder", setDumpFolderSetting("/var/lib/tevra/dump")},
+        {"update page", setUpdatePageSetting("https://updates.billing.example/tevra")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(c.failure.find(file.string()), std::string::npos) << c.setting << ": " << c.failure;
+        EXPECT_NE(c.failure.find("cannot be written"), std::string::npos) << c.setting << ": " << c.failure;
+    }
 }
 
 }  // namespace

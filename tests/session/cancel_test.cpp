@@ -9,8 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
+#include <vector>
 
 namespace tevra {
 namespace {
@@ -18,6 +20,55 @@ namespace {
 SignIn testSignIn() {
     const test::ServerParams& server = test::testServer();
     return {server.host, server.port, server.user, server.password};
+}
+
+// The rule of a Stop, shared by the windows and the commands: what is sent and how
+// long is waited between, for the answers of the server and the run's progress.
+TEST(CancelRule, SendsAgainWhileTheStatementMayRunAndStopsOnAFailure) {
+    using std::chrono::milliseconds;
+    using R = CancelResult;
+    struct Case {
+        const char* rule;
+        std::vector<CancelResult> answers;  // one per request; the last one repeats
+        std::vector<bool> running;          // one per question; false once they are used up
+        int requests;
+        std::vector<long> pauses;  // in ms
+    };
+    const Case cases[] = {
+        {"the statement ended before the first pause", {R::Cancelled}, {false}, 1, {}},
+        {"a failed request ends the repeats", {R::Failed}, {true, true, true}, 1, {}},
+        {"the run ended during the pause: nothing more is sent", {R::Cancelled}, {true, false}, 1, {50}},
+        {"sent again while the statement may run, the pause doubling",
+         {R::Cancelled},
+         {true, true, true, true, true, true, false},
+         4,
+         {50, 100, 200}},
+        {"the pause grows to 2 s and no further",
+         {R::Cancelled},
+         std::vector<bool>(19, true),
+         10,
+         {50, 100, 200, 400, 800, 1600, 2000, 2000, 2000, 2000}},
+        {"a server that does not answer is asked again", {R::NoAnswer, R::NoAnswer, R::Cancelled}, {true, true, true, true, false}, 3, {50, 100}},
+        {"a failure on a repeat ends them", {R::Cancelled, R::Failed}, {true, true, true, true}, 2, {50}},
+    };
+    for (const Case& c : cases) {
+        int requests = 0;
+        std::size_t questions = 0;
+        std::vector<long> pauses;
+        std::vector<CancelResult> firstAnswers;
+        repeatCancel(
+            [&] {
+                const CancelResult answer = c.answers[std::min<std::size_t>(requests, c.answers.size() - 1)];
+                ++requests;
+                return answer;
+            },
+            [&] { return questions < c.running.size() && c.running[questions++]; },
+            [&](milliseconds interval) { pauses.push_back(static_cast<long>(interval.count())); },
+            [&](CancelResult answer) { firstAnswers.push_back(answer); });
+        EXPECT_EQ(requests, c.requests) << c.rule;
+        EXPECT_EQ(pauses, c.pauses) << c.rule;
+        EXPECT_EQ(firstAnswers, std::vector<CancelResult>{c.answers.front()}) << c.rule;
+    }
 }
 
 // A Stop that reaches the server while the run's connection is still idle (its

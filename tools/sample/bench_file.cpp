@@ -1,6 +1,9 @@
 #include "sample/call_maker.h"
+#include "core/text.h"
 #include "sample/number_plan.h"
 #include "sample/sample_writers.h"
+
+#include "platform/file_handle.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -36,7 +39,7 @@ std::unique_ptr<SampleWriter> makeWriter(std::string_view family, int year) {
 
 void flush(std::FILE* file, std::string& bytes, const std::string& path) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-        throw std::runtime_error("Cannot write the file " + path + ": " + std::strerror(errno));
+        throw std::runtime_error("Cannot write the file " + path + ": " + errorText(errno));
     bytes.clear();
 }
 
@@ -53,9 +56,9 @@ int64_t writeBenchFile(std::string_view family, const std::string& path, uint64_
     std::vector<SampleCall> calls;
     for (std::size_t i = 0; i < kCallPool; ++i)
         calls.push_back(maker.next(familySubscribers(family)));
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    FileHandle file(std::fopen(path.c_str(), "wb"));
     if (!file)
-        throw std::runtime_error("Cannot create the file " + path + ": " + std::strerror(errno));
+        throw std::runtime_error("Cannot create the file " + path + ": " + errorText(errno));
     uint64_t flushed = 0;
     for (std::size_t i = 0; flushed + writer->bytes().size() < size; ++i) {
         writer->call(calls[i % kCallPool]);
@@ -67,7 +70,7 @@ int64_t writeBenchFile(std::string_view family, const std::string& path, uint64_
     writer->finish();
     flush(file.get(), writer->bytes(), path);
     if (std::fflush(file.get()) != 0)
-        throw std::runtime_error("Cannot write the file " + path + ": " + std::strerror(errno));
+        throw std::runtime_error("Cannot write the file " + path + ": " + errorText(errno));
     return writer->records();
 }
 

@@ -1,10 +1,8 @@
 #include "sample/sample_files.h"
 
 #include "extraction/file_type.h"
+#include "platform/whole_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -16,9 +14,7 @@ void writeWholeFile(const std::string& path, std::string_view data) {
     std::error_code ignored;
     if (!parent.empty())
         std::filesystem::create_directories(parent, ignored);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file || std::fwrite(data.data(), 1, data.size(), file.get()) != data.size() || std::fflush(file.get()) != 0)
-        throw std::runtime_error("Cannot write the file " + path + ": " + std::strerror(errno));
+    tevra::writeWholeFile(path, data);
 }
 
 void SampleFiles::write(std::string_view type, const std::string& relative, SampleWriter& writer) {

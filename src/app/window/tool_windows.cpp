@@ -17,30 +17,7 @@
 #include "session/window/login_window.h"
 #include "ui/tool_window.h"
 
-#include <QLabel>
-
 namespace tevra::ui {
-namespace {
-
-struct StandIn {
-    const char* name;
-    const char* caption;
-};
-
-// Tools of later versions: their window opens with the tool's caption and a note.
-constexpr StandIn kStandIns[] = {};
-
-ToolWindow* createStandIn(const StandIn& tool) {
-    auto* window = new ToolWindow(QString::fromLatin1(tool.name), QString::fromLatin1(tool.caption));
-    auto* note = new QLabel(QStringLiteral("This tool is not part of this version of Tevra."), window);
-    note->setAlignment(Qt::AlignCenter);
-    note->setWordWrap(true);
-    window->body()->addWidget(note);
-    window->resize(520, 340);
-    return window;
-}
-
-}  // namespace
 
 ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
     if (name == QLatin1String("mdiLogin"))
@@ -73,10 +50,6 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
         return new mdiUpdateCUG();
     if (name == QLatin1String("mdiUpFil"))
         return new mdiUpFil();
-    for (const StandIn& tool : kStandIns) {
-        if (name == QLatin1String(tool.name))
-            return createStandIn(tool);
-    }
     return nullptr;
 }
 
@@ -87,8 +60,6 @@ QStringList toolWindowNames() {
                       QStringLiteral("mdiQ")};
     names << QStringLiteral("mdiChkDB") << QStringLiteral("mdiUpdateCUG") << QStringLiteral("mdiUpFil");
     names << QStringLiteral("mdiSPL") << QStringLiteral("mdiCDRSEL");
-    for (const StandIn& tool : kStandIns)
-        names << QString::fromLatin1(tool.name);
     return names;
 }
 

@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <filesystem>
 
 namespace tevra::ui {
 namespace {
@@ -23,16 +22,20 @@ namespace {
 // The export's face on the worker: the bar through the bridge, Stop from the run.
 class WindowExportView : public ExportView {
 public:
-    WindowExportView(WorkerRun& run, QProgressBar* bar) : run_(run), bar_(bar) {}
+    WindowExportView(WorkerRun& run, QProgressBar* bar, const std::atomic<bool>& windowGone)
+        : run_(run), bar_(bar), windowGone_(windowGone) {}
     void showProgress(int percent) override {
         QProgressBar* bar = bar_;
         run_.bridge().post([bar, percent] { bar->setValue(percent); });
     }
     bool stopRequested() override { return run_.stopRequested(); }
+    // A short file nobody is told about would pass for the whole table.
+    bool keepStoppedFile() override { return !windowGone_; }
 
 private:
     WorkerRun& run_;
     QProgressBar* bar_;
+    const std::atomic<bool>& windowGone_;
 };
 
 // Exports under way in any Export Data window: one that ShowForm unloaded goes on,
@@ -133,13 +136,8 @@ void mdiET::Export() {
     run_.start([this, request, signIn = session().signIn()] {
         try {
             std::shared_ptr<DbConnection> connection = openConnection(signIn);
-            WindowExportView view(run_, ProgressBar1_);
+            WindowExportView view(run_, ProgressBar1_, windowGone_);
             outcome_ = exportData(*connection, request, view);
-            // A short file nobody is told about would pass for the whole table.
-            std::error_code ignored;
-            const std::filesystem::path written = workPath(request.path);
-            if (outcome_->stopped && windowGone_ && std::filesystem::is_regular_file(written, ignored))
-                std::filesystem::remove(written, ignored);
         } catch (const std::exception& failure) {
             failure_ = failure.what();
         }

@@ -41,7 +41,6 @@ public:
     TableChooser& chooser() const { return *chooser_; }
     FieldListBox& fields() const { return *fields_; }
     QLineEdit* pathBox() const { return Text1_; }
-    QRadioButton* fixedWidthOption() const { return Option1_; }
     QRadioButton* csvOption() const { return Option2_; }
     QProgressBar* progressBar() const { return ProgressBar1_; }
 

@@ -2,6 +2,7 @@
 // Fixed columns of the text records of AXE and 5ESS files, and the decimal text of the
 // numbers read from them. Columns are 1-based, as in the record layouts.
 
+#include "core/text.h"
 #include "extraction/decode_helpers.h"
 
 #include <charconv>
@@ -18,14 +19,6 @@ inline std::string_view columnText(std::string_view record, std::size_t first, s
     if (first > record.size())
         return {};
     return record.substr(first - 1, count);
-}
-
-// The text without the blanks at both ends; tabs and other characters stay.
-inline std::string_view trimSpaces(std::string_view text) {
-    std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 struct DateTimeColumns {

@@ -96,7 +96,9 @@ void LoginWindow::SignIn() {
     if (!session().connected() || wasConnected)
         return;
     txtPwd_->clear();
-    writeLastSession(host, user);
+    const std::string notStored = writeLastSession(host, user);
+    if (!notStored.empty())
+        messageBox(this, MessageIcon::Information, QString(), QString::fromStdString(notStored));
     host_.SetToolBar();
 }
 

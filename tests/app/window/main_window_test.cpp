@@ -375,7 +375,7 @@ TEST_F(MainWindowTest, ExitEndsAtOnceClosingRunsTheClosingActionsFirst) {
 }
 
 TEST_F(MainWindowTest, UpdatesOnlineSaysWhereToSetAnAddressUntilOneIsSet) {
-    setUpdatePageSetting("");
+    EXPECT_EQ(setUpdatePageSetting(""), "");
     test::MessageRecorder messages;
     main->menuCommand(QStringLiteral("menUpdate"))->trigger();
     ASSERT_EQ(messages.messages.size(), 1u) << "nothing is opened without an address";
@@ -383,11 +383,11 @@ TEST_F(MainWindowTest, UpdatesOnlineSaysWhereToSetAnAddressUntilOneIsSet) {
     EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("UpdatePage")));
     EXPECT_TRUE(messages.messages[0].text.contains(QString::fromStdString(settingsFileName())));
 
-    setUpdatePageSetting("https://updates.billing.example/tevra");
+    EXPECT_EQ(setUpdatePageSetting("https://updates.billing.example/tevra"), "");
     messages.messages.clear();
     main->menuCommand(QStringLiteral("menUpdate"))->trigger();
     EXPECT_TRUE(messages.messages.empty()) << "a set address is opened, not talked about";
-    setUpdatePageSetting("");
+    EXPECT_EQ(setUpdatePageSetting(""), "");
 }
 
 TEST_F(MainWindowTest, DisconnectWhileNotConnectedDoesNothing) {

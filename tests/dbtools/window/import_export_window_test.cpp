@@ -285,6 +285,26 @@ TEST_F(ImportExportWindowTest, AnExportCutShortByTheWindowGoingLeavesNoFile) {
     EXPECT_EQ(messages_.texts(), QStringList{"100000 Records Exported"});
 }
 
+TEST_F(ImportExportWindowTest, AnExportCutShortByTheWindowGoingKeepsThePreviousExport) {
+    server_->execute("insert into tevra_ie.another select seq from tevra_ie.seq_1_to_100000");
+    session().currentTable = "another";
+    {
+        QFile previous(work_.filePath("dataexport.txt"));
+        ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+        previous.write("last month's export\r\n");
+    }
+    {
+        mdiET window;
+        window.Export();
+        ASSERT_TRUE(window.exporting());
+    }
+    QFile kept(work_.filePath("dataexport.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("last month's export\r\n"));
+    EXPECT_EQ(QDir(work_.path()).entryList(QDir::Files | QDir::Hidden).filter("dataexport"),
+              QStringList{"dataexport.txt"});
+}
+
 TEST_F(ImportExportWindowTest, TextsShowWholeFromNineToFourteenPoint) {
     for (int points : {9, 12, 14}) {
         tevra::test::InterfaceFont font(points);

@@ -27,7 +27,7 @@ class LoginWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         disconnectSession();
-        writeLastSession("", "");
+        EXPECT_EQ(writeLastSession("", ""), "");
         main = std::make_unique<MainWindow>();
         main->setEndProgram([] {});
         main->resize(1100, 800);
@@ -123,7 +123,7 @@ TEST_F(LoginWindowTest, EnterInThePasswordBoxSignsInAndAFailureKeepsEverything) 
 }
 
 TEST_F(LoginWindowTest, TheStoredHostAndUserAreFilledIn) {
-    writeLastSession("billing-db", "clerk");
+    EXPECT_EQ(writeLastSession("billing-db", "clerk"), "");
     main->menuCommand(QStringLiteral("menCNX"))->trigger();
     EXPECT_EQ(box("txtHost")->text(), QStringLiteral("billing-db"));
     EXPECT_EQ(box("txtUsr")->text(), QStringLiteral("clerk"));
@@ -156,7 +156,7 @@ TEST_F(LoginWindowTest, SignInStoresHostAndUserAndEnablesTheCommands) {
 TEST_F(LoginWindowTest, SigningInWhileConnectedSaysSoAndKeepsTheSession) {
     signInToTestServer();
     ASSERT_TRUE(session().connected());
-    writeLastSession("kept-host", "kept-user");
+    EXPECT_EQ(writeLastSession("kept-host", "kept-user"), "");
 
     main->menuCommand(QStringLiteral("menCNX"))->trigger();
     test::MessageRecorder messages;
