@@ -94,8 +94,8 @@ std::string dumpRefusedMessage(const std::string& file, const std::optional<std:
                          "server and that the server may write into it.";
     }
     return refused + "It writes files only into its own folder " + *serverFolder +
-           " (its setting secure_file_priv) and the folders below it. Choose that folder as the dump folder "
-           "(--dump-dir, or the setting DumpFolder), or leave the dump folder unset.";
+           " (its setting secure_file_priv) and the folders below it that exist. Choose that folder as the dump "
+           "folder (--dump-dir, or the setting DumpFolder), or leave the dump folder unset.";
 }
 
 std::string partialDumpExistsMessage(const std::string& file, const std::string& begun) {
@@ -131,6 +131,12 @@ void dumpCalls(TaskRunner& runner, const CdrRunValues& values) {
                     throw failure;
                 }
                 throw DbException(failure.number(), dumpRefusedMessage(dump.file, folder));
+            }
+            if (failure.number() == kErrorCannotCreateFile) {
+                throw DbException(failure.number(), "The server could not create the dump file " + dump.file +
+                                                        ": the folder must exist on the server's machine and the "
+                                                        "server must be allowed to write into it (" +
+                                                        failure.what() + ").");
             }
             if (failure.number() != kErrorFileExists) throw;
             throw DbException(failure.number(), previous.state == DumpState::Begun

@@ -34,6 +34,8 @@ std::string dumpCutShortMessage(const std::string& file, const std::string& fail
 // The server's "running with the --secure-file-priv option so it cannot execute this
 // statement": it writes files only into its own folder, or none at all.
 inline constexpr int kErrorServerFilesOnly = 1290;
+// The server's "Can't create/write to file": the folder is missing there, or closed to it.
+inline constexpr int kErrorCannotCreateFile = 1;
 inline constexpr const char* kDefaultDumpFolder = "/dump";
 // The folder the server writes its files into (@@secure_file_priv): empty when it may
 // write anywhere, nothing (NULL) when it writes no files at all.

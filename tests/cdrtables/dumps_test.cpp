@@ -133,9 +133,9 @@ TEST_F(DumpsTest, TheServersOwnFolderUnlessAnotherIsChosen) {
     EXPECT_EQ(view.messages[0].text, "The server refused to write the dump file /dump/jan09.cdr. It writes files only "
                                      "into its own folder " +
                                          allowed +
-                                         " (its setting secure_file_priv) and the folders below it. Choose that folder "
-                                         "as the dump folder (--dump-dir, or the setting DumpFolder), or leave the "
-                                         "dump folder unset.");
+                                         " (its setting secure_file_priv) and the folders below it that exist. Choose that "
+                                         "folder as the dump folder (--dump-dir, or the setting DumpFolder), or leave "
+                                         "the dump folder unset.");
     ASSERT_FALSE(view.progress.empty());
     EXPECT_EQ(view.progress.back(), " | ") << "the status panels are cleared after the abort";
     EXPECT_EQ(dumpRefusedMessage("/dump/jan09.cdr", std::nullopt),
