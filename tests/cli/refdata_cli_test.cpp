@@ -203,6 +203,7 @@ TEST_F(RefdataCliTest, RunsRefuseATableOnAnEngineThatIsNotLocal) {
     connection->execute("insert into cdrhome.filter values('E6','4522340003','M')");
     connection->execute("insert into cdrhome.cug values('BG','E6','G1','4522340001','O',3)");
     connection->execute("create database if not exists remote");
+    connection->execute("create table cdr.jan09 engine=MyISAM select * from raw.raw");
     struct Case {
         const char* name;
         std::string table;
@@ -213,6 +214,8 @@ TEST_F(RefdataCliTest, RunsRefuseATableOnAnEngineThatIsNotLocal) {
         {"the clean-up alone", "raw.raw", withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "11"})},
         {"a reference table of the build", "cdrhome.levels",
          withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-5"})},
+        {"the special services reports", "cdr.jan09",
+         withServer({"special-services", "--month", "JAN", "--year", "2009"})},
         {"the filter update", "cdrhome.filter", withServer({"update-filter", "--type", "general", writeFilter()})},
         {"the CUG update", "cdrhome.cug", updateCug("2009-01")},
         {"an import into raw.raw", "raw.raw",
