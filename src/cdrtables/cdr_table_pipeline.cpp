@@ -8,6 +8,7 @@
 #include "cdrtables/server_tuning.h"
 #include "cdrtables/table_building.h"
 #include "schema/table_engines.h"
+#include "schema/raw_leftovers.h"
 #include "session/raw_table_lock.h"
 #include "session/db.h"
 #include "session/statement_mode.h"
@@ -92,6 +93,18 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values, std::optional<RawTab
     requireLocalEngines(runner.connection(), touchedTables(values));
     RunSessionSettings settings(runner.connection());
     bool clearsRaw = runner.ticked(cdr_rows::kRawClear);
+    if (rawLock) {
+        // What an interrupted run left beside raw.raw is settled before anything reads it.
+        settleRawLeftovers(runner.connection());
+    } else if (runner.ticked(cdr_rows::kLaunch)) {
+        // The launch alone reads raw.raw: a raw.raw an interrupted run left empty is put
+        // back first, unless another writer holds it, who then does the same.
+        try {
+            RawTableLock settling(runner.connection());
+            settleRawLeftovers(runner.connection());
+        } catch (const RawTableBusy&) {
+        }
+    }
     if (!runner.ticked(cdr_rows::kLevel1)) {
         runner.writeLogLine("Special Filter Work Skipped");
     } else {
@@ -118,9 +131,7 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values, std::optional<RawTab
     if (stopPoint()) return;
     dumpCalls(runner, values);
     if (stopPoint()) return;
-    copyOtherMonths(runner, values);
-    if (stopPoint()) return;
-    if (runner.ticked(cdr_rows::kRawClear)) swapRawTables(runner);
+    clearRawMonth(runner, values, stopPoint);
 }
 
 }  // namespace tevra

@@ -206,9 +206,11 @@ void SpecialServicesPipeline::writeIsdReport(const std::string& table, const std
     runner_.showProgress("0", "ISD Units Report Writing for Service Numbers - Running");
     DbRecordset rows;
     rows.open(kIsdReportRows, &runner_.connection());
-    ReportFile report(isdReportPath(options_.workDir, tableName));
+    const std::string path = isdReportPath(options_.workDir, tableName);
+    ReportFile report(path);
     for (; !rows.eof(); rows.moveNext()) report.writeLine(joinFields(rows, {"id", "exg", "dn", "units"}));
     report.commit();
+    runner_.view().reportWritten(path);
     rows.close();
     runner_.writeLogLine("ISD Units Report Writing for Service Numbers- Over");
 
@@ -234,7 +236,8 @@ void SpecialServicesPipeline::write1551Report(const std::string& tableName) {
     // Every call to 1551 still staged: read as the rows arrive, in constant memory.
     DbRecordset rows;
     rows.open(k1551ReportRows, &runner_.connection(), DbFetch::Stream);
-    ReportFile report(report1551Path(options_.workDir, tableName));
+    const std::string path = report1551Path(options_.workDir, tableName);
+    ReportFile report(path);
     for (; !rows.eof(); rows.moveNext()) {
         total += rows.field("units").toInt();
         report.writeLine(joinFields(rows, {"calling_id", "duration", "slab", "units"}));
@@ -243,6 +246,7 @@ void SpecialServicesPipeline::write1551Report(const std::string& tableName) {
     report.writeLine("");
     report.writeLine("Total Units = " + std::to_string(total));
     report.commit();
+    runner_.view().reportWritten(path);
     rows.close();
     runner_.writeLogLine("Report for 1551 Calls - Over");
 

@@ -70,5 +70,6 @@ void registerCdrTableCommands(CLI::App& app, int& exitCode);    // make-cdr
 void registerReportCommands(CLI::App& app, int& exitCode);      // special-services, select-cdr
 void registerDbToolsCommands(CLI::App& app, int& exitCode);     // import, export, query
 void registerRefdataCommands(CLI::App& app, int& exitCode);     // update-cug, update-filter, check-tables
+void registerAuditCommands(CLI::App& app, int& exitCode);       // audit
 
 }  // namespace tevra::cli

@@ -85,6 +85,7 @@ int runExport(ExportArguments& arguments) {
 struct ImportArguments {
     ServerOptions server;
     std::string table, columns, file;
+    bool again = false;
 };
 
 int runImport(ImportArguments& arguments) {
@@ -103,6 +104,7 @@ int runImport(ImportArguments& arguments) {
                   << std::endl;
         return ExitFailed;
     }
+    import.again = arguments.again;
     if (!connectSession(arguments.server)) return ExitFailed;
     try {
         import.columns = arguments.columns.empty() ? tableColumns(session().connection(), import.database, import.table)
@@ -235,6 +237,8 @@ void registerDbToolsCommands(CLI::App& app, int& exitCode) {
         ->add_option("file", importArguments->file,
                      "the text file: fields separated by ',', lines ending in CR LF or LF")
         ->required();
+    import->add_flag("--again", importArguments->again,
+                     "import into raw.raw a file whose content was imported before (its rows are then in twice)");
     import->callback([importArguments, &exitCode] { exitCode = runImport(*importArguments); });
 
     auto arguments = std::make_shared<ExportArguments>();

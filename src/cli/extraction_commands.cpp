@@ -88,6 +88,7 @@ struct ExtractArguments {
     ExtractionOptions options;
     bool noLacFromFolder = false;
     bool noTransitFilter = false;
+    bool skipExtracted = false;
 };
 
 std::string currentYear() {
@@ -174,6 +175,8 @@ int runExtract(ExtractArguments& args) {
     options.logPath = args.log.empty() ? (std::filesystem::path(work) / "morvil.log").string() : args.log;
     options.lacFromFolder = !args.noLacFromFolder;
     options.transitFilter = !args.noTransitFilter;
+    options.ledgerFolder = (std::filesystem::path(work) / "extraction-ledger").string();
+    options.skipExtracted = args.skipExtracted;
     CommandLineView view(isStandardOutput(options.outputPath), files);
     DecoderMemory memory;
     ExtractionRun run(options, view, memory);
@@ -205,6 +208,8 @@ void registerExtractionCommands(CLI::App& app, int& exitCode) {
         ->check(checkPrefix);
     extract->add_flag("--no-lac-from-folder", args->noLacFromFolder, "do not take the area code from the folder name");
     extract->add_flag("--no-transit-filter", args->noTransitFilter, "write EWSD transit records too");
+    extract->add_flag("--skip-extracted", args->skipExtracted,
+                      "skip files whose content an earlier run extracted (WORK/extraction-ledger)");
     addWorkDirOption(*extract, args->workDir);
     extract->callback([args, &exitCode] { exitCode = runExtract(*args); });
 }

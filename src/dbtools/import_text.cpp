@@ -1,6 +1,8 @@
 #include "dbtools/import_text.h"
 
 #include "platform/work_folder.h"
+#include "schema/raw_imports.h"
+#include "schema/raw_leftovers.h"
 #include "schema/table_engines.h"
 #include "session/raw_table_lock.h"
 #include "session/db.h"
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -110,34 +113,90 @@ std::string lineEndMessage(LineEnd lineEnd) {
     return lineEnd == LineEnd::Lf ? "Lines Read as Ending in LF" : "Lines Read as Ending in CR LF";
 }
 
+namespace {
+
+struct LoadOutcome {
+    long long records = 0;
+    std::string warnings;  // empty when the server had none
+};
+
+// The warnings are read at once: the next statement clears them.
+LoadOutcome load(DbConnection& connection, const TextImport& load) {
+    const std::size_t longest = longestImportLine(connection, load);
+    DbRecordset result;
+    connection.limitLocalFileLines(longest);
+    result.open(importStatement(load, connection), &connection);
+    LoadOutcome outcome{result.affectedRows(), {}};
+    unsigned count = result.warningCount();
+    result.close();
+    if (count > 0) outcome.warnings = warningSummary(connection, count);
+    return outcome;
+}
+
+// raw.raw all or nothing: the file goes into the stage, and its rows move over in one
+// statement only when the whole file is in (schema/raw_imports.h says what a kill
+// leaves). A content imported before is refused unless asked for again.
+LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, TextImport staged) {
+    settleRawLeftovers(connection);
+    // A file that is not there is left to the load, which names the reason.
+    std::filesystem::path file = workPath(import.path);
+    std::error_code missing;
+    std::string content = std::filesystem::exists(file, missing) ? fileContentHash(file) : std::string();
+    if (std::optional<ImportedFile> earlier = findImport(connection, content); earlier && !import.again) {
+        throw AlreadyImported(alreadyImportedMessage(import.path, *earlier));
+    }
+    connection.execute(std::string("drop table if exists ") + kImportStage);
+    connection.execute(std::string("create table ") + kImportStage + " like raw.raw");
+    staged.database = "raw";
+    staged.table = "raw_import";
+    LoadOutcome outcome;
+    try {
+        outcome = load(connection, staged);
+    } catch (const DbException& failure) {
+        try {
+            connection.execute(std::string("drop table if exists ") + kImportStage);
+        } catch (const DbException&) {
+        }
+        throw DbException(failure.number(), failure.what() + std::string(". Nothing was imported into raw.raw."));
+    }
+    // A file without a record brings nothing that could be doubled: it is not recorded.
+    if (outcome.records == 0) {
+        connection.execute(std::string("drop table ") + kImportStage);
+        return outcome;
+    }
+    beginImportMove(connection, content, import.path, outcome.records);
+    connection.execute(std::string("insert into raw.raw select * from ") + kImportStage);
+    endImportMove(connection, content);
+    connection.execute(std::string("drop table ") + kImportStage);
+    return outcome;
+}
+
+}  // namespace
+
 long long importTextFile(DbConnection& connection, const TextImport& import, std::string* warnings, LineEnd* lineEnd) {
     if (import.path.empty()) throw std::invalid_argument("Please Select Input Text File");
     // The server would only reject the empty column list with a syntax error.
     if (import.columns.empty()) throw std::invalid_argument("Please Select the Fields to Import");
     StatementSqlMode sqlMode(connection);
-    // Loaded while a run copies raw.raw for its clean-up, the records would land in the
-    // table about to be dropped.
-    std::optional<RawTableLock> rawLock;
+    TextImport staged = import;
+    staged.lineEnd = fileLineEnd(workPath(import.path).string());
+    if (lineEnd) *lineEnd = staged.lineEnd;
+    LoadOutcome outcome;
     if (isRawTable(import.database, import.table)) {
-        rawLock.emplace(connection);
+        // Loaded while a run copies raw.raw for its clean-up, the records would land in
+        // the table about to be emptied.
+        RawTableLock rawLock(connection);
         requireLocalEngines(connection, {"raw.raw"});
+        outcome = importIntoRaw(connection, import, staged);
+    } else {
+        try {
+            outcome = load(connection, staged);
+        } catch (const DbException& failure) {
+            throw DbException(failure.number(), failure.what() + rowsLeftBehind(connection, import));
+        }
     }
-    TextImport load = import;
-    load.lineEnd = fileLineEnd(workPath(import.path).string());
-    if (lineEnd) *lineEnd = load.lineEnd;
-    const std::size_t longest = longestImportLine(connection, import);
-    DbRecordset result;
-    try {
-        connection.limitLocalFileLines(longest);
-        result.open(importStatement(load, connection), &connection);
-    } catch (const DbException& failure) {
-        throw DbException(failure.number(), failure.what() + rowsLeftBehind(connection, import));
-    }
-    long long records = result.affectedRows();
-    unsigned count = result.warningCount();
-    result.close();
-    if (warnings) *warnings = count > 0 ? warningSummary(connection, count) : std::string();
-    return records;
+    if (warnings) *warnings = outcome.warnings;
+    return outcome.records;
 }
 
 std::string importedMessage(long long records) { return std::to_string(records) + " Records Imported"; }

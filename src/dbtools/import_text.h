@@ -20,6 +20,8 @@ struct TextImport {
     std::string table;
     std::vector<std::string> columns;  // the file's fields go into these, in order
     LineEnd lineEnd = LineEnd::CrLf;   // importTextFile takes it from the file
+    // raw.raw: import a content the ledger holds already (the user said so).
+    bool again = false;
 };
 
 // LOAD DATA LOCAL INFILE '<path>' INTO TABLE `db`.`table` FIELDS TERMINATED BY ','
@@ -49,7 +51,9 @@ std::size_t longestImportLine(DbConnection& connection, const TextImport& import
 // a table that is not transactional; a line longer than longestImportLine ends the
 // load there, naming file and line, and the rest is not read), RawTableBusy when the
 // table is raw.raw and another writer holds it, NonLocalEngine when raw.raw is on an
-// engine that is not local. When the server warned about the file's values (a number
+// engine that is not local. Into raw.raw the import is all or nothing, and a file
+// whose content was imported before throws AlreadyImported unless `again` is set
+// (schema/raw_imports.h). When the server warned about the file's values (a number
 // cut to fit its column, a line with too few fields), `warnings` receives a line
 // saying so.
 long long importTextFile(DbConnection& connection, const TextImport& import, std::string* warnings = nullptr,

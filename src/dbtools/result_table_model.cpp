@@ -26,6 +26,22 @@ void ResultTableModel::appendRows(const ResultRows& rows) {
     endInsertRows();
 }
 
+ResultTableModel::Contents ResultTableModel::takeContents() {
+    beginResetModel();
+    Contents taken{std::move(captions_), std::move(rows_)};
+    captions_.clear();
+    rows_ = ResultRows();
+    endResetModel();
+    return taken;
+}
+
+void ResultTableModel::restoreContents(Contents contents) {
+    beginResetModel();
+    captions_ = std::move(contents.captions);
+    rows_ = std::move(contents.rows);
+    endResetModel();
+}
+
 void ResultTableModel::clear() {
     beginResetModel();
     captions_.clear();

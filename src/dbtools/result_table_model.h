@@ -29,6 +29,15 @@ public:
     // No rows and no columns.
     void clear();
 
+    // What the grid holds, taken out whole (the grid is then empty) and put back whole:
+    // the query window keeps the last result aside while a statement runs.
+    struct Contents {
+        QStringList captions;
+        ResultRows rows;
+    };
+    Contents takeContents();
+    void restoreContents(Contents contents);
+
     const ResultRows& rows() const { return rows_; }
     // The grid's column captions, "Sl.No" first when the grid numbers its rows.
     const QStringList& captions() const { return captions_; }

@@ -2,6 +2,7 @@
 
 #include "extraction/block_reader.h"
 #include "extraction/decode_helpers.h"
+#include "extraction/run_ledger.h"
 #include "platform/program.h"
 #include "platform/whole_file.h"
 
@@ -107,6 +108,12 @@ std::string logTimeStamp() {
     stamp.push_back(':');
     appendTwoDigits(stamp, local.tm_sec);
     return stamp;
+}
+
+// "YYYY-MM-DD HH:MM:SS" of the local time now, as the ledger records a run.
+std::string ledgerTimeStamp() {
+    std::string stamp = logTimeStamp();
+    return stamp.replace(10, 2, " ");
 }
 
 }  // namespace
@@ -253,6 +260,43 @@ void ExtractionRun::decodeFile(const ExtractionFile& file) {
     }
 }
 
+// The file's fingerprint is taken around its decoding; a file extracted before is
+// logged, and skipped (not counted) when the run skips such files.
+void ExtractionRun::decodeWithLedger(const ExtractionFile& file) {
+    RunLedger::Check check = ledger_->beforeDecode(file);
+    if (!check.logLine.empty())
+        writeOvenLog(check.logLine);
+    if (check.skip)
+        return;
+    const uint32_t before = static_cast<uint32_t>(recordsWritten_);
+    const std::size_t unreadBefore = filesNotReadWhole_.size();
+    const bool stoppedBefore = stopRequested();
+    span_ = &ledger_->span();
+    BlockObserver* previous = observeBlockReads(ledger_.get());
+    decodeFile(file);
+    observeBlockReads(previous);
+    span_ = nullptr;
+    // A file ended by a stop or a read error is not whole in the output.
+    const bool whole = filesNotReadWhole_.size() == unreadBefore && stopRequested() == stoppedBefore;
+    std::string found = ledger_->afterDecode(file, static_cast<uint32_t>(recordsWritten_) - before, whole);
+    if (!found.empty())
+        writeOvenLog(found);
+}
+
+// The files decoded whole go into the ledger once the output is in place; the message
+// lists the files extracted before, and a ledger that could not be used is said so.
+void ExtractionRun::finishLedger(bool outputWritten) {
+    if (!ledger_)
+        return;
+    if (outputWritten)
+        ledger_->record();
+    if (std::string before = ledger_->extractedBeforeText(); !before.empty())
+        view_.showMessage(MessageIcon::Information, kProgramTitle, before);
+    if (!ledger_->problem().empty())
+        view_.showMessage(MessageIcon::Critical, kProgramTitle, ledger_->problem());
+    ledger_.reset();
+}
+
 void ExtractionRun::reportFileError(const std::exception& error) {
     view_.showMessage(MessageIcon::Critical, kProgramTitle, error.what());
     if (auto* readError = dynamic_cast<const FileReadError*>(&error))
@@ -280,6 +324,9 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
     if (!openFiles(files))
         return false;
     inProgress_.store(true);
+    if (!options_.ledgerFolder.empty())
+        ledger_ = std::make_unique<RunLedger>(options_.ledgerFolder, options_.skipExtracted, options_.outputPath,
+                                              ledgerTimeStamp());
     writeOvenLog("Starting Oven");
     writeOvenLog("Automatic Mode Set For Extraction");
     bool stopLogged = false;
@@ -293,7 +340,10 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
             stopLogged = true;
             break;
         }
-        decodeFile(files[row]);
+        if (ledger_)
+            decodeWithLedger(files[row]);
+        else
+            decodeFile(files[row]);
     }
     if (!stopLogged && stopRequested() && !writeFailed_)
         writeOvenLog("Oven Stopped by User");
@@ -307,6 +357,7 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
     view_.setStatus("");
     if (succeeded)
         view_.showMessage(MessageIcon::Information, "Morvil Report", total + " Records Written");
+    finishLedger(succeeded);
     if (!filesNotReadWhole_.empty()) {
         view_.showMessage(MessageIcon::Critical, kProgramTitle, readFailureText());
         succeeded = false;

@@ -3,6 +3,7 @@
 // total, the output and log files, the stop flag and the progress bar.
 
 #include "core/message.h"
+#include "extraction/call_span.h"
 #include "extraction/file_family.h"
 
 #include <array>
@@ -38,6 +39,10 @@ struct ExtractionOptions {
     std::string cdotPrefix = "452";  // "Code Prefix for CDOT", at most 4 characters
     bool lacFromFolder = true;       // "LAC From Folder Name"
     bool transitFilter = true;       // "Filter EWSD Transit Records"
+    // The extraction ledger's folder; empty: no ledger. A file extracted before is named
+    // in the log and in one message, and decoded again unless skipExtracted is set.
+    std::string ledgerFolder;
+    bool skipExtracted = false;
 };
 
 enum class OcbLayout { Plain, Prefixed };
@@ -62,6 +67,8 @@ struct ExtractionFile {
     FileFamily family = FileFamily::Unknown;
 };
 
+class RunLedger;
+
 class ExtractionRun {
 public:
     ExtractionRun(ExtractionOptions options, ExtractionView& view, DecoderMemory& memory);
@@ -80,6 +87,8 @@ public:
         return outputNext_;
     }
     void endRecord(char* end) {
+        if (span_)
+            span_->noteLine(outputNext_, end);
         end[0] = '\r';
         end[1] = '\n';
         outputNext_ = end + 2;
@@ -139,6 +148,8 @@ private:
     void flushOutput();
     void makeRoom(std::size_t size);
     void decodeFile(const ExtractionFile& file);
+    void decodeWithLedger(const ExtractionFile& file);
+    void finishLedger(bool outputWritten);
     ExtractionOptions options_;
     ExtractionView& view_;
     DecoderMemory& memory_;
@@ -155,6 +166,8 @@ private:
     std::vector<std::string> filesNotReadWhole_;
     int32_t recordsWritten_ = 0;
     int progressValue_ = 0;
+    std::unique_ptr<RunLedger> ledger_;
+    CallSpan* span_ = nullptr;  // the ledger's span of the file being decoded
 };
 
 }  // namespace tevra

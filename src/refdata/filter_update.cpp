@@ -4,6 +4,7 @@
 #include "platform/whole_file.h"
 #include "schema/table_engines.h"
 #include "session/statement_mode.h"
+#include "session/raw_table_lock.h"
 
 #include <cstdio>
 #include <fstream>
@@ -114,6 +115,7 @@ public:
         writeWorkFile();
         dumpOldRows();
         stageNewRows();
+        requireNewRows();
         putInPlace();
     }
 
@@ -294,6 +296,19 @@ private:
                layout_.secondValue + " (" + serverText + ")";
     }
 
+    // Whatever went wrong on the way (a load that took no line, a work table emptied
+    // by someone else), a file with lines for the filter never leaves it empty.
+    void requireNewRows() {
+        DbRecordset count;
+        count.open("select count(*) from cdrhome.filter_new", &home_);
+        if (count.field(0).toInt() > 0) return;
+        throw RunFailure("The new " + std::string(layout_.table) + " holds no rows, though " +
+                         std::to_string(sourceLines_.size()) + " lines of " + request_.inputFile + " fit its layout");
+    }
+
+    // The previous rows leave under cdrhome.filter_replaced, dropped at once: a kill
+    // before the rename leaves the old table with cdrhome.filter_new beside it, one
+    // after it leaves filter_replaced; the next update drops either before it begins.
     void putInPlace() {
         home_.execute(kDropReplaced);
         home_.execute("rename table " + table() + " to cdrhome.filter_replaced, cdrhome.filter_new to " + table());
@@ -332,6 +347,16 @@ std::optional<std::string> filterWorkLine(std::string_view line, FilterType type
 bool updateFilter(DbConnection& home, const FilterUpdateRequest& request, FilterUpdateView& view) {
     if (request.inputFile.empty()) {
         view.showMessage(MessageIcon::Critical, "", kSelectInputFile);
+        return false;
+    }
+    // Refused before anything is written: the work tables and files are the running
+    // update's.
+    std::optional<NamedLock> lock;
+    try {
+        lock.emplace(home, kFilterLockName, "The filters are being updated");
+    } catch (const std::exception& e) {
+        view.showMessage(MessageIcon::None, "", e.what());
+        view.addProgressLine(kFilterFailureLine);
         return false;
     }
     StatementSqlMode sqlMode(home);

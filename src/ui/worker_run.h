@@ -48,6 +48,9 @@ public:
     // For ToolWindow::unloadWindow(): true when no run goes on; otherwise false, and
     // the window is deleted (deleteLater) once its run has ended.
     bool unloadWhenDone();
+    // For ToolWindow::takeBack(): true when a run goes on, and the window, opened
+    // again, is then no longer deleted when the run ends.
+    bool keepWhenDone();
 
 signals:
     // On the UI thread, once the worker has ended and its thread is gone.

@@ -209,7 +209,9 @@ TEST_F(SessionCliTest, CheckTablesRepairThatMendsNothingExitsOne) {
                                  reader);
     admin->execute("drop user 'tevra_reader'@'%'");
     EXPECT_EQ(repair.exitCode, 1) << repair.out << repair.err;
-    EXPECT_NE(repair.out.find("\nSystem Databases Repair Success\n"), std::string::npos) << repair.out;
+    // Nothing could be created: the repair says so instead of "Success".
+    EXPECT_EQ((repair.out + repair.err).find("Repair Success"), std::string::npos) << repair.out;
+    EXPECT_NE(repair.err.find("System Databases Repair Incomplete"), std::string::npos) << repair.err;
     EXPECT_NE(repair.out.rfind("\tcdr\t\t\tDatabase Missing\n"), std::string::npos) << repair.out;
 }
 

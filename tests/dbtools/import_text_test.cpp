@@ -17,6 +17,8 @@ protected:
     void SetUp() override {
         DbToolsTest::SetUp();
         makeDatabase("raw", {std::string(schema::kCreateRawTable)});
+        // The ledger of the files imported into raw.raw lives there.
+        makeDatabase("cdrhome", {});
     }
     // An extraction output: six fields a line, CR LF.
     std::string writeFile(const std::string& folder, const std::vector<std::string>& lines) {

@@ -38,6 +38,7 @@ public:
     bool canHide() const override { return !running(); }
     // While a run goes on the window stays alive and deletes itself when the run ends.
     bool unloadWindow() override { return worker_.unloadWhenDone(); }
+    bool takeBack() override { return worker_.keepWhenDone(); }
 
     // True from "Execute" until the run has finished.
     bool running() const { return worker_.running(); }
@@ -84,6 +85,7 @@ private:
     QWidget* buildTaskList();
     QWidget* buildBottomLine();
     QStatusBar* buildStatusBar();
+    void fitListWidth();
     void showRow(int number, const TaskRow& row);
     void showProgress(const QString& level, const QString& activity);
     void onGo();

@@ -56,7 +56,7 @@ QString finalMessage(const ExportOutcome& outcome) {
 mdiET::mdiET(QWidget* parent) : ToolWindow(QStringLiteral("mdiET"), QStringLiteral("Export Data"), parent) {
     fields_ = new FieldListBox(QStringLiteral("Fileds To Export"), this);
     chooser_ = new TableChooser(this, *fields_);
-    Text1_ = new QLineEdit(QStringLiteral("c:\\dataexport.txt"), this);
+    Text1_ = new QLineEdit(QString::fromStdString(workPath("dataexport.txt").string()), this);
     Text1_->setObjectName(QStringLiteral("Text1"));
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Database"), chooser_->databaseList());

@@ -33,6 +33,7 @@ public:
     void Import();
     bool importing() const { return run_.running(); }
     bool unloadWindow() override { return run_.unloadWhenDone(); }
+    bool takeBack() override { return run_.keepWhenDone(); }
 
     // The dialog behind ">>" (tests answer it); it returns the empty text on cancel.
     void setFileChooser(std::function<QString()> chooser) { chooseFile_ = std::move(chooser); }
@@ -46,6 +47,7 @@ signals:
 
 private:
     void importFinished();
+    void startImport(const TextImport& import);
 
     FieldListBox* fields_;
     TableChooser* chooser_;
@@ -59,6 +61,8 @@ private:
     std::string warnings_;
     LineEnd lineEnd_ = LineEnd::CrLf;
     std::string failure_;
+    bool alreadyImported_ = false;
+    TextImport import_;
     WorkerRun run_{this};
 };
 

@@ -20,6 +20,7 @@ class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QTableView;
 
 namespace tevra::ui {
@@ -73,6 +74,7 @@ private:
     QPushButton* cmdStop;
     QProgressBar* pbRun;
     QLabel* lblRun;
+    QSplitter* historySplitter;
     QListWidget* List1;
 
     ResultTableModel grid_;
@@ -83,6 +85,9 @@ private:
     std::string database_;
     std::vector<std::string> pendingFields_;
     std::vector<bool> pendingBinary_;
+    // The last result and its outcome line, kept aside while the next statement runs.
+    ResultTableModel::Contents shelvedGrid_;
+    QString shelvedOutcome_;
     std::filesystem::path lastWorkbook_;
     WorkerRun run_{this};
     StatementWorker worker_{run_};

@@ -35,6 +35,7 @@ public:
 
     // While a run goes on the window stays alive and deletes itself when the run ends.
     bool unloadWindow() override;
+    bool takeBack() override { return worker_.keepWhenDone(); }
 
     // The drop handling, also used by "Add Files...": adds each path not yet listed.
     void addFiles(const QStringList& paths);
@@ -80,6 +81,7 @@ private:
     QLabel* Label4;
     QComboBox* Combo2;
     QCheckBox* chkTransitFilter;
+    QCheckBox* chkSkipExtracted;  // skip files the extraction ledger knows
     QPushButton* cmdAdd;
     QPushButton* Command1;
     QPushButton* Command3;

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QLabel;
 class QPushButton;
 class QTreeWidget;
 
@@ -22,6 +23,7 @@ public:
     ~mdiChkDB() override;
 
     bool unloadWindow() override { return run_.unloadWhenDone(); }
+    bool takeBack() override { return run_.keepWhenDone(); }
     bool running() const { return run_.running(); }
 
 signals:
@@ -30,15 +32,21 @@ signals:
 private:
     class CheckView;
 
+    void clearRows();
     void addRow(const CheckRow& row);
+    void showSummary();
     void startRun(bool repair);
     void onRunFinished();
 
+    QLabel* lblSummary;
     QTreeWidget* lvChk;
     QPushButton* Command2;
     QPushButton* Command1;
     // What the last check said about "Repair", applied when its run has ended.
     bool repairWanted_ = false;
+    // The rows of the last check, for the summary above the list.
+    int checked_ = 0;
+    QStringList missing_;
     std::unique_ptr<CheckView> view_;
     // Used by the worker only while a run goes on; keeps the last check's rows for Repair.
     std::unique_ptr<SystemTablesCheck> check_;

@@ -2,6 +2,7 @@
 
 #include "session/session.h"
 #include "ui/message_box.h"
+#include "ui/month_edit.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -41,9 +42,8 @@ mdiUpdateCUG::mdiUpdateCUG(const QDate& today, QWidget* parent)
     body()->addWidget(buildLoginFrame());
 
     auto* form = new QFormLayout;
-    dtp1 = new QDateEdit(today, this);
+    dtp1 = new MonthEdit(today, this);
     dtp1->setObjectName("dtp1");
-    dtp1->setDisplayFormat("MMM-yyyy");
     form->addRow("CDR Month", dtp1);
     body()->addLayout(form);
 

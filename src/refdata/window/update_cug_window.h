@@ -30,6 +30,7 @@ public:
 
     // While an update goes on the window stays alive and deletes itself when it ends.
     bool unloadWindow() override { return run_.unloadWhenDone(); }
+    bool takeBack() override { return run_.keepWhenDone(); }
     bool running() const { return run_.running(); }
 
 signals:

@@ -112,6 +112,8 @@ void mdiUpFil::onUpdate() {
         messageBox(this, MessageIcon::None, QString(), QString::fromStdString(e.what()));
         return;
     }
+    // Each run starts on an empty box, also one that fails before the update speaks.
+    txtMsg->clear();
     Command2->setEnabled(false);
     run_.start([this, request, signIn = session().signIn()] {
         try {

@@ -23,6 +23,7 @@ public:
     ~mdiUpFil() override;
 
     bool unloadWindow() override { return run_.unloadWhenDone(); }
+    bool takeBack() override { return run_.keepWhenDone(); }
     bool running() const { return run_.running(); }
 
 signals:
