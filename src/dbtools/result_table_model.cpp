@@ -28,9 +28,10 @@ void ResultTableModel::appendRows(const ResultRows& rows) {
 
 ResultTableModel::Contents ResultTableModel::takeContents() {
     beginResetModel();
-    Contents taken{std::move(captions_), std::move(rows_)};
+    Contents taken{std::move(captions_), std::move(rows_), std::move(binary_)};
     captions_.clear();
     rows_ = ResultRows();
+    binary_.clear();
     endResetModel();
     return taken;
 }
@@ -39,6 +40,7 @@ void ResultTableModel::restoreContents(Contents contents) {
     beginResetModel();
     captions_ = std::move(contents.captions);
     rows_ = std::move(contents.rows);
+    binary_ = std::move(contents.binary);
     endResetModel();
 }
 

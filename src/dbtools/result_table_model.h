@@ -34,6 +34,7 @@ public:
     struct Contents {
         QStringList captions;
         ResultRows rows;
+        std::vector<bool> binary;
     };
     Contents takeContents();
     void restoreContents(Contents contents);

@@ -205,9 +205,13 @@ TEST_F(CdrTableCliTest, ImportOfAnEndlessFileOrOneWithABackslashInItsName) {
         args.push_back(file);
         return args;
     };
-    auto endless = test::runTevra(withFile("/dev/zero"), environment);
+    auto endless = test::runTevra(withServer({"import", "--table", "cdrhome.levels", "/dev/zero"}), environment);
     EXPECT_EQ(endless.exitCode, 1);
     EXPECT_EQ(endless.err.rfind("Line 1 of /dev/zero is longer than ", 0), 0u) << endless.err;
+    // raw.raw takes only a file it can read twice (its content is remembered).
+    auto intoRaw = test::runTevra(withFile("/dev/zero"), environment);
+    EXPECT_EQ(intoRaw.exitCode, 1);
+    EXPECT_EQ(intoRaw.err, "The file /dev/zero is not a regular file\n");
 
     fs::path backslashed = home / "jan\\09.txt";
     fs::copy_file(writeMonth(), backslashed);

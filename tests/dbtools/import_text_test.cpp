@@ -147,7 +147,8 @@ std::string crLines(const std::string& record, std::size_t longest) {
 // (a device that never ends) cannot grow the server without end.
 TEST_F(ImportTextTest, ALineLongerThanTheTableCouldHoldEndsTheLoad) {
     const std::vector<std::string> six{"date", "time", "calling_id", "called_id", "duration", "units"};
-    const std::size_t longest = longestImportLine(*connection, {"", "raw", "raw", six});
+    connection->execute("create table raw.copy like raw.raw");
+    const std::size_t longest = longestImportLine(*connection, {"", "raw", "copy", six});
     EXPECT_EQ(longest, kImportLineSlack + 6 * (2 * kWidestPlainValue + 1));
     const std::string good = "2009-01-05,10:00:00,4521111111,0123456,60,2\r\n";
     struct Case {
@@ -165,9 +166,9 @@ TEST_F(ImportTextTest, ALineLongerThanTheTableCouldHoldEndsTheLoad) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        connection->execute("truncate table raw.raw");
+        connection->execute("truncate table raw.copy");
         try {
-            importTextFile(*connection, {c.path, "raw", "raw", six});
+            importTextFile(*connection, {c.path, "raw", "copy", six});
             ADD_FAILURE() << "the file was loaded";
         } catch (const DbException& failure) {
             EXPECT_EQ(failure.number(), kErrorLocalFileLineTooLong);
@@ -175,11 +176,21 @@ TEST_F(ImportTextTest, ALineLongerThanTheTableCouldHoldEndsTheLoad) {
                       "Line " + std::to_string(c.line) + " of " + c.path + " is longer than " +
                           std::to_string(longest) +
                           " bytes, the longest line the table can hold: the rest of the file was not read. Part of "
-                          "the file may be in raw.raw already: the table now holds " +
+                          "the file may be in raw.copy already: the table now holds " +
                           std::to_string(c.rowsLeft) + " rows.");
         }
-        EXPECT_EQ(rows("select count(*) from raw.raw"), Rows{std::to_string(c.rowsLeft)});
+        EXPECT_EQ(rows("select count(*) from raw.copy"), Rows{std::to_string(c.rowsLeft)});
     }
+    // Into raw.raw, all or nothing: the lines before the long one are not kept either.
+    try {
+        importTextFile(*connection, {cases[1].path, "raw", "raw", six});
+        ADD_FAILURE() << "the file was loaded";
+    } catch (const DbException& failure) {
+        EXPECT_EQ(failure.number(), kErrorLocalFileLineTooLong);
+        EXPECT_NE(std::string(failure.what()).find("Nothing was imported into raw.raw."), std::string::npos)
+            << failure.what();
+    }
+    EXPECT_EQ(rows("select count(*) from raw.raw"), Rows{"0"});
     // The same connection loads a whole file afterwards, with no limit left over.
     connection->execute("truncate table raw.raw");
     EXPECT_EQ(importTextFile(*connection, {writeText(workDir / "good.txt", good), "raw", "raw", six}), 1);

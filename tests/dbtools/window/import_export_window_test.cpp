@@ -185,7 +185,7 @@ TEST_F(ImportExportWindowTest, ImportOfAFileImportedBeforeAsksFirst) {
     QSignalSpy ended(&window, &mdiITF::importEnded);
     window.Import();
     ASSERT_TRUE(ended.wait(10000));
-    EXPECT_EQ(messages_.texts().back(), "1 Records Imported");
+    EXPECT_EQ(messages_.texts().back(), "1 Records Imported\nLines Read as Ending in CR LF");
 
     messages_.setAnswer(QMessageBox::No);
     window.Import();
@@ -199,7 +199,7 @@ TEST_F(ImportExportWindowTest, ImportOfAFileImportedBeforeAsksFirst) {
     messages_.setAnswer(QMessageBox::Yes);
     window.Import();
     ASSERT_TRUE(ended.wait(10000));
-    EXPECT_EQ(messages_.texts().back(), "1 Records Imported");
+    EXPECT_EQ(messages_.texts().back(), "1 Records Imported\nLines Read as Ending in CR LF");
     EXPECT_EQ(rows("select count(*) from raw.raw"), "2\n");
     tevra::test::dropSystemDatabases();
 }
