@@ -110,6 +110,7 @@ std::vector<std::string> monthTables(const std::vector<std::string>& names, std:
     }
     std::stable_sort(months.begin(), months.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> sorted;
+    sorted.reserve(months.size());
     for (auto& month : months) sorted.push_back(std::move(month.second));
     return sorted;
 }

@@ -103,9 +103,8 @@ std::string checkYear(const std::string& text) {
     return digits ? std::string() : "a year is four digits, not '" + text + "'";
 }
 
-std::string checkPrefix(const std::string& text) {
-    return text.size() <= 4 ? std::string() : "the code prefix has at most 4 characters, not '" + text + "'";
-}
+// Digits only: the prefix goes into every C-DOT calling number.
+std::string checkPrefix(const std::string& text) { return codePrefixProblem(text); }
 
 // The path as the window's list holds it: absolute, without "." and "..", so that
 // "a.dat" and "./a.dat" are one file.

@@ -16,7 +16,7 @@ namespace {
 
 // One read fills this much; small enough to stay in the processor's cache while the
 // decoder walks it.
-constexpr std::size_t kBlockSize = 256 * 1024;
+constexpr std::size_t kBlockSize = std::size_t{256} * 1024;
 
 thread_local BlockObserver* blockObserver = nullptr;
 

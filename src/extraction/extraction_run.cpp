@@ -116,7 +116,49 @@ std::string ledgerTimeStamp() {
     return stamp.replace(10, 2, " ");
 }
 
+bool allDigits(std::string_view text) { return text.find_first_not_of("0123456789") == std::string_view::npos; }
+
+// The text with its control characters shown as \r, \n or \xNN, so that a refused
+// value is visible in one line of a message.
+std::string visible(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string shown;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '\r')
+            shown += "\\r";
+        else if (c == '\n')
+            shown += "\\n";
+        else if (byte < 0x20 || byte == 0x7F)
+            shown.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 15]);
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 }  // namespace
+
+std::string codePrefixProblem(std::string_view prefix) {
+    if (prefix.size() <= 4 && allDigits(prefix))
+        return {};
+    return "The Code Prefix for CDOT is at most 4 digits, not '" + visible(prefix) + "'.";
+}
+
+std::string dataYearProblem(std::string_view caption, std::string_view year) {
+    if (!year.empty() && allDigits(year))
+        return {};
+    return "The " + std::string(caption) + " is a year in digits, not '" + visible(year) + "'.";
+}
+
+std::string optionsProblem(const ExtractionOptions& options) {
+    std::string problem = codePrefixProblem(options.cdotPrefix);
+    if (problem.empty())
+        problem = dataYearProblem("E10B Data Year", options.e10bYear);
+    if (problem.empty())
+        problem = dataYearProblem("CDOT Data Year", options.cdotYear);
+    return problem;
+}
 
 ExtractionRun::ExtractionRun(ExtractionOptions options, ExtractionView& view, DecoderMemory& memory)
     : options_(std::move(options)), view_(view), memory_(memory) {
@@ -319,6 +361,10 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
     stopRequested_.store(false);
     if (files.empty())
         return true;
+    if (std::string problem = optionsProblem(options_); !problem.empty()) {
+        view_.showMessage(MessageIcon::Critical, kProgramTitle, problem);
+        return false;
+    }
     recordsWritten_ = 0;
     filesNotReadWhole_.clear();
     if (!openFiles(files))

@@ -45,6 +45,14 @@ struct ExtractionOptions {
     bool skipExtracted = false;
 };
 
+// The code prefix and the years are written into the fields of the records, so they are
+// digits only: a comma or a line end in them would split every record they go into.
+// Each gives the reason a value is refused, as a sentence for the user, or empty.
+std::string codePrefixProblem(std::string_view prefix);  // at most 4 digits, may be empty
+std::string dataYearProblem(std::string_view caption, std::string_view year);  // digits
+// The first problem of the options, or empty; a run with such options does not start.
+std::string optionsProblem(const ExtractionOptions& options);
+
 enum class OcbLayout { Plain, Prefixed };
 
 // Decoder state that lives as long as the program, not a file or a run: the EWSD
@@ -124,7 +132,7 @@ public:
     bool inProgress() const { return inProgress_.load(); }
 
     // Runs the whole list in order (the run loop). Returns false, with a message shown,
-    // when the output or log file cannot be created, or is the other one or a listed
+    // when the options are refused (optionsProblem), when the output or log file cannot be created, or is the other one or a listed
     // file (nothing is started then), and when one of them could not be written (the
     // run has failed: no "Records Written" message, and a regular output file is left
     // as it was). It returns false too when a file could not be read to its end: the run

@@ -167,6 +167,22 @@ TEST_F(SampleCorpusTest, ExtractWritesEveryRecordAndOneEndLinePerFile) {
     EXPECT_EQ(messages.back(), "Oven Stopped");
 }
 
+// The code prefix goes into every C-DOT calling number: one that is not digits, such as
+// one that ends in a line end, is a usage error and nothing is written.
+TEST_F(SampleCorpusTest, ExtractRefusesACodePrefixOfOtherThanDigits) {
+    fs::path output = root / "prefix.txt";
+    for (const char* prefix : {"4\r\n", "4,5", "45a", "45291"}) {
+        SCOPED_TRACE(prefix);
+        std::vector<std::string> args = {"extract",   "--cdot-prefix", prefix, "-o", output.string(), "--log",
+                                         (root / "prefix.log").string(), "--work-dir", (root / "work").string()};
+        for (const std::string& path : paths()) args.push_back(path);
+        auto result = test::runTevra(args);
+        EXPECT_EQ(result.exitCode, 2) << result.err;
+        EXPECT_NE(result.err.find("Code Prefix for CDOT"), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(output));
+    }
+}
+
 std::string shellWord(const std::string& text) { return "'" + text + "'"; }
 
 // The records reach a pipe byte for byte as they reach a file; the closing count then

@@ -1,10 +1,13 @@
 #include "support/cli_runner.h"
+#include "support/sanitizers.h"
+#include "support/temp_folder.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace tevra {
@@ -16,10 +19,9 @@ namespace fs = std::filesystem;
 class SessionCliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        home = fs::temp_directory_path() /
-               ("tevra_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(home);
-        fs::create_directories(home);
+        folder.emplace(std::string("tevra_cli_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                       "-");
+        home = folder->path();
         environment = {{"HOME", home.string()},
                        {"XDG_CONFIG_HOME", (home / "config").string()},
                        {"TEVRA_HOME", (home / "work").string()},
@@ -27,7 +29,7 @@ protected:
     }
     void TearDown() override {
         test::dropSystemDatabases();
-        fs::remove_all(home);
+        folder.reset();
     }
 
     std::vector<std::string> withServer(std::vector<std::string> args) const {
@@ -51,6 +53,7 @@ protected:
     }
 
     const test::ServerParams& server = test::testServer();
+    std::optional<test::TempFolder> folder;
     fs::path home;
     std::map<std::string, std::string> environment;
 };
@@ -231,10 +234,12 @@ TEST_F(SessionCliTest, AnIpv6HostTakesThePortApart) {
 }
 
 // 100 MB of rows through a command allowed 64 MiB of data memory: the rows are printed
-// as they arrive instead of being held until the end.
+// as they arrive instead of being held until the end. A sanitizer build cannot start
+// under the limit: there the rows go through without it.
 TEST_F(SessionCliTest, QueryStreamsAResultLargerThanItsMemory) {
+    const std::string limit = test::kSanitized ? "" : "ulimit -d 65536 && ";
     std::string command =
-        "ulimit -d 65536 && { '" + std::string(TEVRA_CLI) + "' query --host " + server.host + " --port " +
+        limit + "{ '" + std::string(TEVRA_CLI) + "' query --host " + server.host + " --port " +
         std::to_string(server.port) + " --user " + server.user +
         " \"select seq, repeat('x', 1000) from mysql.seq_1_to_100000\"; echo \"exit $?\" >&2; } | wc -l";
     auto result = test::runProgram("/bin/sh", {"-c", command}, environment);

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 // A sample month in `folder`/cdr, and run options with a ledger in `folder`/ledger.
 struct LedgerRun {
-    TempFolder folder;
+    CdrFolder folder;
     std::vector<sample::WrittenFile> written = sample::writeSampleMonth({folder.path("cdr"), 60, 2009, 1});
     DecoderMemory memory;
 
@@ -176,7 +176,7 @@ LedgerEntry entryNumbered(int writer, int n) {
 }
 
 TEST(ExtractionLedger, TwoWritersAtOnceLoseNoEntry) {
-    TempFolder folder;
+    CdrFolder folder;
     constexpr int kEach = 40;
     auto write = [&](int writer) {
         ExtractionLedger ledger(folder.path("ledger"));
@@ -195,7 +195,7 @@ TEST(ExtractionLedger, TwoWritersAtOnceLoseNoEntry) {
 
 // A writer killed at any moment leaves a ledger that reads whole.
 TEST(ExtractionLedger, AWriterKilledWhileAddingLeavesTheLedgerWhole) {
-    TempFolder folder;
+    CdrFolder folder;
     for (int attempt = 0; attempt < 5; ++attempt) {
         pid_t child = ::fork();
         ASSERT_GE(child, 0);

@@ -243,7 +243,7 @@ RunnerView& TaskListWindow::runView() {
 // the window; only the worker uses it.
 std::shared_ptr<DbConnection> TaskListWindow::newRunConnection() { return std::make_shared<DbConnection>(); }
 
-void TaskListWindow::launch(std::shared_ptr<DbConnection> connection, std::function<void()> run,
+void TaskListWindow::launch(const std::shared_ptr<DbConnection>& connection, std::function<void()> run,
                             std::function<void()> stop, std::shared_ptr<void> pipeline) {
     try {
         ensureWorkFolder();

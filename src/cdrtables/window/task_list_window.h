@@ -92,7 +92,7 @@ private:
     void onRunFinished();
     RunnerView& runView();
     static std::shared_ptr<DbConnection> newRunConnection();
-    void launch(std::shared_ptr<DbConnection> connection, std::function<void()> run, std::function<void()> stop,
+    void launch(const std::shared_ptr<DbConnection>& connection, std::function<void()> run, std::function<void()> stop,
                 std::shared_ptr<void> pipeline);
 
     QLabel* lblMonth;

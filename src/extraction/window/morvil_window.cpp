@@ -319,6 +319,11 @@ void mdiMorvil::startRun(bool transitFilter) {
     options.transitFilter = transitFilter;
     options.ledgerFolder = workPath("extraction-ledger").string();
     options.skipExtracted = chkSkipExtracted->isChecked();
+    if (std::string problem = optionsProblem(options); !problem.empty()) {
+        extractionRunning.store(false);
+        messageBox(this, MessageIcon::Critical, QString(), QString::fromStdString(problem));
+        return;
+    }
     try {
         ensureWorkFolder();
     } catch (const std::exception&) {

@@ -287,6 +287,20 @@ TEST_F(MorvilWindowTest, ExtractWithAnEmptyListDoesNothing) {
     EXPECT_FALSE(QFile::exists(dir_.filePath("morvil.txt")));
 }
 
+// The code prefix goes into every C-DOT calling number: anything but digits is refused
+// with a message before the run starts.
+TEST_F(MorvilWindowTest, ACodePrefixOfOtherThanDigitsIsRefusedBeforeTheRun) {
+    drop({fiveEssFile("one.dat", 3)});
+    window_->findChild<QLineEdit*>("Text2")->setText("4,");
+    command1()->click();
+    EXPECT_FALSE(window_->running());
+    ASSERT_EQ(desk_.shown.size(), 1u);
+    EXPECT_EQ(desk_.shown[0].icon, MessageIcon::Critical);
+    EXPECT_TRUE(desk_.shown[0].text.contains("Code Prefix for CDOT")) << desk_.shown[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(dir_.filePath("morvil.txt")));
+    EXPECT_EQ(command1()->text(), "Extract Data");
+}
+
 TEST_F(MorvilWindowTest, RunWritesTheRecordsAndReportsTheCount) {
     drop({fiveEssFile("one.dat", 3), fiveEssFile("two.dat", 2), writeFile("other.bin", QByteArray(3000, '\x03'))});
     extract();

@@ -8,6 +8,7 @@
 #include "schema/first_time_setup.h"
 #include "session/session.h"
 #include "support/recording_session_view.h"
+#include "support/temp_folder.h"
 #include "support/test_server.h"
 
 #include <QCheckBox>
@@ -134,7 +135,8 @@ TEST_F(RefdataWindowsTest, FilterUpdateShowsItsProgressLinesAndRefusesAnEmptyFil
     EXPECT_FALSE(window.running());
     messages.messages.clear();
 
-    const fs::path input = fs::temp_directory_path() / "tevra_upfil_window.txt";
+    const tevra::test::TempFolder folder("tevra_upfil_window-");
+    const fs::path input = folder / "filter.txt";
     std::ofstream(input, std::ios::binary) << "NAME              CTLA  2345678  C\r\n";
     child<QLineEdit>(window, "Text1")->setText(QString::fromStdString(input.string()));
     QSignalSpy finished(&window, &tevra::ui::mdiUpFil::runFinished);
