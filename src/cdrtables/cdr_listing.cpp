@@ -4,6 +4,7 @@
 #include "core/month.h"
 #include "core/text.h"
 #include "session/db.h"
+#include "session/statement_mode.h"
 
 #include <algorithm>
 #include <array>
@@ -177,6 +178,7 @@ ListingResult writeCdrListing(DbConnection& connection, const CdrListingRequest&
         result.message = kGiveCorrectNumber;
         return result;
     }
+    StatementSqlMode sqlMode(connection);
     try {
         ReportFile report(path);
         if (request.months.empty()) {

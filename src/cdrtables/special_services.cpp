@@ -1,7 +1,9 @@
 #include "cdrtables/special_services.h"
 
 #include "cdrtables/report_file.h"
+#include "schema/table_engines.h"
 #include "session/db.h"
+#include "session/statement_mode.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -83,6 +85,7 @@ std::string SpecialServicesPipeline::report1551Path(const std::string& workDir, 
 }
 
 RunOutcome SpecialServicesPipeline::run() {
+    StatementSqlMode sqlMode(runner_.connection());
     std::string tableName;
     try {
         options_.period.monthKey();
@@ -127,6 +130,8 @@ RunOutcome SpecialServicesPipeline::run() {
 
 void SpecialServicesPipeline::runSteps(const std::string& tableName) {
     std::string table = "cdr." + tableName;
+    // The month's table is altered and marked, the reference tables copied.
+    requireLocalEngines(runner_.connection(), {table, "raw.raw", "cdrhome.service", "cdrhome.uniqueid"});
     runner_.showProgress("0", "CDR Table Alteration - Running");
     // On a second run the columns are there and the alteration fails harmlessly.
     ignoringFailure([&] { runner_.execute("Alter table " + table + " add (service char(1),ff char(1),oi char(1))"); });

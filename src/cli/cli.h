@@ -22,7 +22,7 @@ struct ServerOptions {
     unsigned port = 3306;
     std::string user;     // default: the stored last user
     std::string workDir;  // default: $TEVRA_HOME, else ~/Tevra
-    std::string dumpDir = "/dump";
+    std::string dumpDir;  // default: the server's own folder (secure_file_priv), else /dump
     // Print a hint on stderr when the sign-in finds no system databases.
     bool hintSetup = true;
 };

@@ -96,6 +96,10 @@ int runUpdateFilter(UpdateFilterArguments& arguments) {
         std::cerr << "--type: '" << arguments.type << "' is neither general nor special" << std::endl;
         return ExitUsage;
     }
+    if (arguments.file.empty()) {
+        std::cerr << kSelectInputFile << std::endl;
+        return ExitUsage;
+    }
     if (!connectSession(arguments.server)) return ExitFailed;
     request.inputFile = std::filesystem::absolute(arguments.file).string();
     request.workFolder = arguments.server.workDir;

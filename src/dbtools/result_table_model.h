@@ -19,8 +19,11 @@ public:
 
     explicit ResultTableModel(Captions captions, QObject* parent = nullptr);
 
-    // An empty grid with these columns (no column at all for an empty list).
-    void setColumns(const std::vector<std::string>& fieldNames);
+    // An empty grid with these columns (no column at all for an empty list), and per
+    // column whether its values are bytes rather than text.
+    void setColumns(const std::vector<std::string>& fieldNames, const std::vector<bool>& binaryFields = {});
+    // Whether the values of a field (0-based, without "Sl.No") are bytes.
+    bool binaryField(std::size_t field) const { return field < binary_.size() && binary_[field]; }
     // Rows of the columns set, shown after those held.
     void appendRows(const ResultRows& rows);
     // No rows and no columns.
@@ -31,6 +34,7 @@ public:
     struct Contents {
         QStringList captions;
         ResultRows rows;
+        std::vector<bool> binary;
     };
     Contents takeContents();
     void restoreContents(Contents contents);
@@ -51,6 +55,7 @@ private:
     Captions captionStyle_;
     QStringList captions_;
     ResultRows rows_;
+    std::vector<bool> binary_;
 };
 
 }  // namespace tevra

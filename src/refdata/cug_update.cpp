@@ -1,6 +1,8 @@
 #include "refdata/cug_update.h"
 
 #include "core/text.h"
+#include "schema/table_engines.h"
+#include "session/statement_mode.h"
 #include "session/raw_table_lock.h"
 
 #include <algorithm>
@@ -136,7 +138,9 @@ public:
 
     long long run() {
         HostAndPort server = splitHost(request_.login.host, request_.login.port);
+        requireLocalEngines(home_, {"cdrhome.cug"});
         cug_.connect(server.name, request_.login.user, request_.login.password, std::string(), server.port);
+        StatementSqlMode cugSqlMode(cug_);
         home_.execute(kDropStaging);
         home_.execute(kDropReplaced);
         home_.execute(kCreateStaging);
@@ -231,6 +235,7 @@ CugUpdateResult updateCug(DbConnection& home, const CugUpdateRequest& request, C
         view.showMessage(MessageIcon::Critical, kCugErrorTitle, result.message);
         return result;
     }
+    StatementSqlMode sqlMode(home);
     try {
         result.total = CugRun(home, request, view).run();
         result.success = true;

@@ -2,6 +2,8 @@
 
 #include "core/text.h"
 #include "platform/whole_file.h"
+#include "schema/table_engines.h"
+#include "session/statement_mode.h"
 #include "session/raw_table_lock.h"
 
 #include <cstdio>
@@ -76,6 +78,32 @@ struct RunFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A line of either layout is a few dozen characters; a longer one is no filter line,
+// and a file without line ends (a device that never ends) is not read on and on.
+constexpr std::size_t kLongestLine = 256;
+
+enum class LineRead { Line, TooLong, End };
+
+// The next line of the file without its end: CR LF, LF and CR alone each end a line,
+// as the files of other systems end them. A line longer than kLongestLine is not read
+// further.
+LineRead readLine(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf& buffer = *in.rdbuf();
+    bool any = false;
+    for (int c; (c = buffer.sbumpc()) != std::char_traits<char>::eof();) {
+        any = true;
+        if (c == '\n') return LineRead::Line;
+        if (c == '\r') {
+            if (buffer.sgetc() == '\n') buffer.sbumpc();
+            return LineRead::Line;
+        }
+        if (line.size() == kLongestLine) return LineRead::TooLong;
+        line += static_cast<char>(c);
+    }
+    return any ? LineRead::Line : LineRead::End;
+}
+
 class FilterRun {
 public:
     FilterRun(DbConnection& home, const FilterUpdateRequest& request, FilterUpdateView& view)
@@ -83,6 +111,7 @@ public:
           workPath_(request.workFolder / layout_.workFile), dumpPath_(request.workFolder / layout_.dumpFile) {}
 
     void run() {
+        requireLocalEngines(home_, {table(), "cdrhome.exg"});
         writeWorkFile();
         dumpOldRows();
         stageNewRows();
@@ -127,11 +156,15 @@ private:
         long long written = 0, lineNumber = 0, shortLines = 0, firstShort = 0;
         std::string line;
         bool anyLine = false;
-        while (std::getline(in, line)) {
+        for (LineRead read; (read = readLine(in, line)) != LineRead::End;) {
             anyLine = true;
             ++lineNumber;
-            // CR LF and LF line ends are both read.
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (read == LineRead::TooLong) {
+                throw RunFailure("Line " + std::to_string(lineNumber) + " of " + request_.inputFile +
+                                 " is longer than " + std::to_string(kLongestLine) +
+                                 " characters, more than a line of the filter layout holds: it is no filter file, "
+                                 "or its lines end in a way not known here. The rest of the file was not read.");
+            }
             if (line.empty()) continue;
             requireAscii(line, lineNumber);
             if (line.size() < layout_.shortestLine) {
@@ -326,6 +359,7 @@ bool updateFilter(DbConnection& home, const FilterUpdateRequest& request, Filter
         view.addProgressLine(kFilterFailureLine);
         return false;
     }
+    StatementSqlMode sqlMode(home);
     FilterRun run(home, request, view);
     try {
         run.run();

@@ -3,6 +3,7 @@
 #include "schema/raw_leftovers.h"
 #include "session/raw_table_lock.h"
 #include "schema/system_tables.h"
+#include "session/statement_mode.h"
 
 #include <algorithm>
 #include <iterator>
@@ -131,6 +132,7 @@ bool SystemTablesCheck::checkFields(const std::string& database, const std::stri
 
 bool SystemTablesCheck::check(DbConnection& connection) {
     connection_ = &connection;
+    StatementSqlMode sqlMode(connection);
     rows_.clear();
     view_.clearRows();
     view_.setRepairEnabled(false);
@@ -335,6 +337,7 @@ void SystemTablesCheck::execute(std::string_view statement) {
 
 bool SystemTablesCheck::repair(DbConnection& connection) {
     connection_ = &connection;
+    StatementSqlMode sqlMode(connection);
     keptCopies_.clear();
     firstFailure_.clear();
     std::string repaired = repairDamaged();

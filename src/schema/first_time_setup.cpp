@@ -2,6 +2,7 @@
 
 #include "platform/program.h"
 #include "schema/system_tables.h"
+#include "session/statement_mode.h"
 
 namespace tevra {
 namespace {
@@ -28,6 +29,7 @@ void runFirstTimeSetup(Session& session, SessionView& view) {
         view.showMessage(MessageIcon::Critical, kProgramTitle, "Could not Connect to Database");
         return;
     }
+    StatementSqlMode sqlMode(session.connection());
     std::string firstFailure;
     for (std::string_view statement : schema::firstTimeSetupStatements()) {
         try {

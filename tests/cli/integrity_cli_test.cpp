@@ -192,7 +192,7 @@ TEST_F(IntegrityCliTest, ImportKilledAtAnyStatementNeverDoublesTheFile) {
             EXPECT_NE(rerun.err.find("(3 rows). Nothing was imported."), std::string::npos) << rerun.err;
         } else {
             EXPECT_EQ(rerun.exitCode, 0) << c.name << ": " << rerun.err;
-            EXPECT_EQ(rerun.out, "3 Records Imported\n") << c.name;
+            EXPECT_EQ(rerun.out, "3 Records Imported\nLines Read as Ending in CR LF\n") << c.name;
         }
         EXPECT_EQ(value("select count(*) from raw.raw"), "3") << c.name;
         EXPECT_EQ(value("select count(*) from information_schema.tables where table_name='raw_import'"), "0")

@@ -379,7 +379,9 @@ void mdiExp::startDataFill(const std::string& statement) {
     lblDataState->setText(QStringLiteral("Reading rows..."));
     cmdStop->setEnabled(true);
     StatementHandlers handlers;
-    handlers.resultStarts = [this](const std::vector<std::string>& fields) { dataModel_.setColumns(fields); };
+    handlers.resultStarts = [this](const std::vector<std::string>& fields, const std::vector<bool>& binary) {
+        dataModel_.setColumns(fields, binary);
+    };
     handlers.rowsArrived = [this](ResultRows&& rows) {
         const bool first = dataModel_.rowCount() == 0;
         dataModel_.appendRows(rows);
@@ -411,7 +413,9 @@ void mdiExp::fillOnUiThread(const std::string& statement, ResultTableModel& mode
     class ModelView : public StatementView {
     public:
         explicit ModelView(ResultTableModel& model) : model_(model) {}
-        void resultStarts(const std::vector<std::string>& fields) override { model_.setColumns(fields); }
+        void resultStarts(const std::vector<std::string>& fields, const std::vector<bool>& binary) override {
+            model_.setColumns(fields, binary);
+        }
         void rowsArrived(ResultRows&& rows) override { model_.appendRows(rows); }
         bool stopRequested() const override { return false; }
 

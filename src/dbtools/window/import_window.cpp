@@ -86,7 +86,9 @@ void mdiITF::startImport(const TextImport& import) {
     Command4_->setEnabled(false);
     run_.startOnConnection<std::exception>(
         session().signIn(),
-        [this, import](DbConnection& connection) { records_ = importTextFile(connection, import, &warnings_); },
+        [this, import](DbConnection& connection) {
+            records_ = importTextFile(connection, import, &warnings_, &lineEnd_);
+        },
         [this](const std::exception& failure) {
             failure_ = failure.what();
             if (dynamic_cast<const AlreadyImported*>(&failure) != nullptr)
@@ -94,12 +96,13 @@ void mdiITF::startImport(const TextImport& import) {
         });
 }
 
-// The server's warnings (values cut to fit, short lines) follow the count.
+// The line end the file was read with and the server's warnings (values cut to fit,
+// short lines) follow the count.
 void mdiITF::importFinished() {
     unsetCursor();
     Command4_->setEnabled(true);
     if (records_) {
-        QString text = QString::fromStdString(importedMessage(*records_));
+        QString text = QString::fromStdString(importedMessage(*records_) + "\n" + lineEndMessage(lineEnd_));
         if (!warnings_.empty())
             text += QLatin1Char('\n') + QString::fromStdString(warnings_);
         messageBox(this, MessageIcon::Information, QString(), text);

@@ -59,6 +59,7 @@ private:
     // What the worker leaves for the window; read after the run has ended.
     std::optional<long long> records_;
     std::string warnings_;
+    LineEnd lineEnd_ = LineEnd::CrLf;
     std::string failure_;
     bool alreadyImported_ = false;
     TextImport import_;

@@ -257,9 +257,10 @@ void mdiQ::runLastStatement() {
         return;
     }
     StatementHandlers handlers;
-    handlers.resultStarts = [this](const std::vector<std::string>& fields) {
+    handlers.resultStarts = [this](const std::vector<std::string>& fields, const std::vector<bool>& binary) {
         grid_.clear();
         pendingFields_ = fields;
+        pendingBinary_ = binary;
     };
     handlers.rowsArrived = [this](ResultRows&& rows) { onRowsArrived(std::move(rows)); };
     handlers.finished = [this](const StatementOutcome& outcome, const std::string& database) {
@@ -279,7 +280,7 @@ void mdiQ::runLastStatement() {
 void mdiQ::onRowsArrived(ResultRows&& rows) {
     const bool first = grid_.columnCount() == 0;
     if (first)
-        grid_.setColumns(pendingFields_);
+        grid_.setColumns(pendingFields_, pendingBinary_);
     grid_.appendRows(rows);
     // Columns as wide as their captions and the first rows.
     if (first)

@@ -84,6 +84,7 @@ private:
     // connection starts there.
     std::string database_;
     std::vector<std::string> pendingFields_;
+    std::vector<bool> pendingBinary_;
     // The last result and its outcome line, kept aside while the next statement runs.
     ResultTableModel::Contents shelvedGrid_;
     QString shelvedOutcome_;

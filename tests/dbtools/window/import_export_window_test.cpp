@@ -130,7 +130,7 @@ TEST_F(ImportExportWindowTest, ImportIntoTheChosenColumnOrder) {
     window.findChild<QPushButton*>("Command4")->click();
     EXPECT_TRUE(window.importing());
     ASSERT_TRUE(ended.wait(10000));
-    EXPECT_EQ(messages_.texts(), QStringList{"2 Records Imported"});
+    EXPECT_EQ(messages_.texts(), QStringList{"2 Records Imported\nLines Read as Ending in CR LF"});
     EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(rows("select * from tevra_ie.`it's a;b``c` order by day"),
               "4521111112|NULL|NULL|2009-01-05\n4521111113|NULL|NULL|2009-01-06\n");
@@ -162,7 +162,7 @@ TEST_F(ImportExportWindowTest, ImportRefusalsFailuresAndTheServersWarnings) {
     window.Import();
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(messages_.messages.back().icon, MessageIcon::Information);
-    EXPECT_TRUE(messages_.messages.back().text.startsWith("2 Records Imported\n1 Warning from the Server, the first: "))
+    EXPECT_TRUE(messages_.messages.back().text.startsWith("2 Records Imported\nLines Read as Ending in CR LF\n1 Warning from the Server, the first: "))
         << messages_.messages.back().text.toStdString();
 }
 
@@ -185,7 +185,7 @@ TEST_F(ImportExportWindowTest, ImportOfAFileImportedBeforeAsksFirst) {
     QSignalSpy ended(&window, &mdiITF::importEnded);
     window.Import();
     ASSERT_TRUE(ended.wait(10000));
-    EXPECT_EQ(messages_.texts().back(), "1 Records Imported");
+    EXPECT_EQ(messages_.texts().back(), "1 Records Imported\nLines Read as Ending in CR LF");
 
     messages_.setAnswer(QMessageBox::No);
     window.Import();
@@ -199,7 +199,7 @@ TEST_F(ImportExportWindowTest, ImportOfAFileImportedBeforeAsksFirst) {
     messages_.setAnswer(QMessageBox::Yes);
     window.Import();
     ASSERT_TRUE(ended.wait(10000));
-    EXPECT_EQ(messages_.texts().back(), "1 Records Imported");
+    EXPECT_EQ(messages_.texts().back(), "1 Records Imported\nLines Read as Ending in CR LF");
     EXPECT_EQ(rows("select count(*) from raw.raw"), "2\n");
     tevra::test::dropSystemDatabases();
 }
