@@ -37,11 +37,12 @@ function(tevra_test name dir)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tevra_test_support GTest::gtest GTest::gmock)
   # The surroundings of a test (no display, settings and work folder in the build
   # folder, the suite's server) are set by the suite's own main (support/test_main.cpp).
+  # Each test carries its program's name as a label: `ctest -L test_session` runs one program's tests.
   if(ARG_DATABASE)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES FIXTURES_REQUIRED mariadb RESOURCE_LOCK mariadb_session)
+      PROPERTIES FIXTURES_REQUIRED mariadb RESOURCE_LOCK mariadb_session LABELS ${name})
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
   endif()
   # Discovery passes a property's value on only up to its first ";", so the second
   # fixture is added by a file read after the discovered tests.

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, configures and builds Tevra into build/ (or $TEVRA_BUILD_DIR).
+# Installs what is missing, configures and builds Tevra into build/ (or $TEVRA_BUILD_DIR)
+# with as many compile jobs as the cores and the memory carry (scripts/jobs.sh). Further
+# arguments go to cmake's configure step (e.g. --preset asan).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TEVRA_BUILD_DIR:-$root/build}"
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${TEVRA_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+# TEVRA_BUILD_TARGETS (names, space-separated) builds only those targets.
+targets=()
+for target in ${TEVRA_BUILD_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "$build" -j "$("$root/scripts/jobs.sh")" "${targets[@]}"

@@ -4,9 +4,11 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TEVRA_BUILD_DIR:-$root/build}"
-"$root/scripts/build.sh"
+# Further arguments go to the configure step (scripts/build.sh), e.g. --preset ci.
+"$root/scripts/build.sh" "$@"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 600
+# The run is kept in ctest.log for the closing line that CI prints.
+ctest --output-on-failure -j "$(nproc)" --timeout 600 2>&1 | tee ctest.log
 if [ -x "$root/scripts/fuzz.sh" ]; then
   "$root/scripts/fuzz.sh" "${TEVRA_FUZZ_SECONDS:-30}"
 fi

@@ -2,7 +2,9 @@
 
 #include <iostream>
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     CLI::App app{"Tevra: call data records from the exchanges to the month's CDR table"};
     app.require_subcommand(1);
     app.set_version_flag("--version", "tevra 2.8");
@@ -13,6 +15,7 @@ int main(int argc, char** argv) {
     tevra::cli::registerReportCommands(app, exitCode);
     tevra::cli::registerDbToolsCommands(app, exitCode);
     tevra::cli::registerRefdataCommands(app, exitCode);
+    tevra::cli::registerAuditCommands(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -25,4 +28,18 @@ int main(int argc, char** argv) {
         return tevra::cli::ExitFailed;
     }
     return exitCode;
+}
+
+}  // namespace
+
+// Setting up the commands can fail too (no memory): that is reported like any failure.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << std::endl;
+    } catch (...) {
+        std::cerr << "tevra: unknown failure" << std::endl;
+    }
+    return tevra::cli::ExitFailed;
 }

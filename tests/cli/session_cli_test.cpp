@@ -1,10 +1,13 @@
 #include "support/cli_runner.h"
+#include "support/sanitizers.h"
+#include "support/temp_folder.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace tevra {
@@ -16,10 +19,9 @@ namespace fs = std::filesystem;
 class SessionCliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        home = fs::temp_directory_path() /
-               ("tevra_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(home);
-        fs::create_directories(home);
+        folder.emplace(std::string("tevra_cli_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                       "-");
+        home = folder->path();
         environment = {{"HOME", home.string()},
                        {"XDG_CONFIG_HOME", (home / "config").string()},
                        {"TEVRA_HOME", (home / "work").string()},
@@ -27,7 +29,7 @@ protected:
     }
     void TearDown() override {
         test::dropSystemDatabases();
-        fs::remove_all(home);
+        folder.reset();
     }
 
     std::vector<std::string> withServer(std::vector<std::string> args) const {
@@ -51,6 +53,7 @@ protected:
     }
 
     const test::ServerParams& server = test::testServer();
+    std::optional<test::TempFolder> folder;
     fs::path home;
     std::map<std::string, std::string> environment;
 };
@@ -74,6 +77,26 @@ TEST_F(SessionCliTest, QueryPrintsTheGridAndStoresHostAndUserButNoPassword) {
     auto again = test::runTevra({"query", "select 2 as two"}, environment);
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(again.out, "two\n2\n");
+}
+
+// The grid is the batch client's, byte for byte: NUL, tab, line feed and backslash
+// escaped, NULL as NULL, binary values as they are.
+TEST_F(SessionCliTest, QueryGridIsTheBatchClientsByteForByte) {
+    const std::string statement =
+        "select 'a\\0b' as nul, concat('x',char(9),'y',char(10),'z\\\\') as esc, NULL as nothing,"
+        " cast(0x80ff as binary) as bytes, 'f\xc3\xbcnf' as text union all select '', 'plain', 1, 0x41, '2'";
+    auto result = test::runTevra(withServer({"query", statement}), environment);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n', result.out.find('\n') + 1) + 1),
+              "nul\tesc\tnothing\tbytes\ttext\na\\0b\tx\\ty\\nz\\\\\tNULL\t\x80\xff\tf\xc3\xbcnf\n");
+    const fs::path options = home / "client.cnf";
+    std::ofstream(options) << "[client]\nhost=" << server.host << "\nport=" << server.port << "\nuser=" << server.user
+                           << "\npassword=" << server.password << "\n";
+    fs::permissions(options, fs::perms::owner_read | fs::perms::owner_write);
+    auto client = test::runProgram(
+        "/usr/bin/mariadb", {"--defaults-extra-file=" + options.string(), "-B", "--quick", "-e", statement}, environment);
+    ASSERT_EQ(client.exitCode, 0) << client.err;
+    EXPECT_TRUE(result.out == client.out) << result.out << "\n---\n" << client.out;
 }
 
 TEST_F(SessionCliTest, StatementsWithoutRowsPrintTheirOutcome) {
@@ -189,7 +212,9 @@ TEST_F(SessionCliTest, CheckTablesRepairThatMendsNothingExitsOne) {
                                  reader);
     admin->execute("drop user 'tevra_reader'@'%'");
     EXPECT_EQ(repair.exitCode, 1) << repair.out << repair.err;
-    EXPECT_NE(repair.out.find("\nSystem Databases Repair Success\n"), std::string::npos) << repair.out;
+    // Nothing could be created: the repair says so instead of "Success".
+    EXPECT_EQ((repair.out + repair.err).find("Repair Success"), std::string::npos) << repair.out;
+    EXPECT_NE(repair.err.find("System Databases Repair Incomplete"), std::string::npos) << repair.err;
     EXPECT_NE(repair.out.rfind("\tcdr\t\t\tDatabase Missing\n"), std::string::npos) << repair.out;
 }
 
@@ -209,10 +234,12 @@ TEST_F(SessionCliTest, AnIpv6HostTakesThePortApart) {
 }
 
 // 100 MB of rows through a command allowed 64 MiB of data memory: the rows are printed
-// as they arrive instead of being held until the end.
+// as they arrive instead of being held until the end. A sanitizer build cannot start
+// under the limit: there the rows go through without it.
 TEST_F(SessionCliTest, QueryStreamsAResultLargerThanItsMemory) {
+    const std::string limit = test::kSanitized ? "" : "ulimit -d 65536 && ";
     std::string command =
-        "ulimit -d 65536 && { '" + std::string(TEVRA_CLI) + "' query --host " + server.host + " --port " +
+        limit + "{ '" + std::string(TEVRA_CLI) + "' query --host " + server.host + " --port " +
         std::to_string(server.port) + " --user " + server.user +
         " \"select seq, repeat('x', 1000) from mysql.seq_1_to_100000\"; echo \"exit $?\" >&2; } | wc -l";
     auto result = test::runProgram("/bin/sh", {"-c", command}, environment);

@@ -151,7 +151,7 @@ std::vector<Case> decodingCases() {
 TEST(AxeDecoder, DecodesRecordsByTheirLayout) {
     for (const Case& c : decodingCases()) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string path = folder.writeFile("axe.dat", textBytes(c.file));
         RunResult result = runDecoder("AXE", path, folder);
         EXPECT_EQ(result.lines, c.lines);
@@ -160,6 +160,22 @@ TEST(AxeDecoder, DecodesRecordsByTheirLayout) {
                   std::vector<std::string>{std::to_string(c.lines.size()) + " Records Written from AXE File " + path});
         EXPECT_EQ(result.recordsWritten, static_cast<int32_t>(c.lines.size()));
     }
+}
+
+// Characters are copied as they stand, so a record whose copied columns hold a comma,
+// a CR, an LF or a backslash would not be one line of six fields: it is skipped and
+// counted. The numbers are read as numbers and cannot carry such a byte.
+TEST(AxeDecoder, RecordsHoldingLineBreakingBytesAreSkippedAndCounted) {
+    CdrFolder folder;
+    std::string path = folder.writeFile(
+        "axe.dat", textBytes(axeBlock({axeRecord(), axeRecord().calling("452,234567"), axeRecord().called("07\r\n12"),
+                                       axeRecord().called("0712\\"), axeRecord().date("09", "0\n", "31"),
+                                       axeRecord().time("23", ",9", "07"), axeRecord().units(" 3,   ")})));
+    RunResult result = runDecoder("AXE", path, folder);
+    EXPECT_EQ(result.lines, (std::vector<std::string>{kDefaultLine, kDefaultLine}));
+    EXPECT_EQ(result.decoderLog, (std::vector<std::string>{"5 Invalid Records Skipped from AXE File " + path,
+                                                           "2 Records Written from AXE File " + path}));
+    EXPECT_EQ(result.recordsWritten, 2);
 }
 
 // A damaged length gives up the file: lines already written stay, nothing is counted or
@@ -173,7 +189,7 @@ TEST(AxeDecoder, DamagedLengthGivesUpTheFile) {
     const DamageCase cases[] = {{"negative length", "-12", "-12"}, {"fractional length", "1.5", "1.5"}};
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string record = axeRecord().text();
         std::string path = folder.writeFile("axe.dat", textBytes(axeBlock({record}) + axeBlock({record, c.length})));
         RunResult result = runDecoder("AXE", path, folder);
@@ -191,7 +207,7 @@ TEST(AxeDecoder, DamagedLengthGivesUpTheFile) {
 }
 
 TEST(AxeDecoder, StopTakesEffectAfterTheFile) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string record = axeRecord().text();
     std::string path = folder.writeFile("axe.dat", textBytes(axeBlock({record}) + axeBlock({record})));
     DecoderMemory memory;
@@ -205,7 +221,7 @@ TEST(AxeDecoder, StopTakesEffectAfterTheFile) {
 // The divisor is the file length over 100 rounded down (4096 gives 40, not 41); the bar
 // is set to 100 and then back to 0 when the file ends.
 TEST(AxeDecoder, ProgressFollowsTheBlockPosition) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string record = axeRecord().text();
     std::string path = folder.writeFile("axe.dat", textBytes(axeBlock({record}) + axeBlock({record})));
     RunResult result = runDecoder("AXE", path, folder);
@@ -213,7 +229,7 @@ TEST(AxeDecoder, ProgressFollowsTheBlockPosition) {
 }
 
 TEST(AxeDecoder, MissingFileIsReportedAndSkipped) {
-    TempFolder folder;
+    CdrFolder folder;
     RunResult result = runDecoder("AXE", folder.path("missing.dat"), folder);
     EXPECT_TRUE(result.lines.empty());
     EXPECT_TRUE(result.decoderLog.empty());

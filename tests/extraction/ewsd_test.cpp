@@ -325,7 +325,7 @@ std::vector<Case> cases() {
 TEST(EwsdDecoder, Cases) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string path = folder.writeFile("EWSD0001.dat", c.file);
         ExtractionOptions options;
         options.transitFilter = c.transitFilter;
@@ -350,8 +350,30 @@ TEST(EwsdDecoder, Cases) {
     }
 }
 
+// A date or time that cannot be real, as written (a value of 100 or more keeps its last
+// two digits), makes the record no call: it is skipped, counted and its fields emptied.
+TEST(EwsdDecoder, RecordsWhoseDateOrTimeCannotBeRealAreSkippedAndCounted) {
+    CdrFolder folder;
+    auto withTime = [](int year, int month, int day, int hour, int minute, int second) {
+        return ewsdRecord().ownNumber("1").package100(year, month, day, hour, minute, second, 1).package103(2);
+    };
+    std::string path = folder.writeFile(
+        "e.dat", file({withTime(9, 13, 1, 1, 1, 1), withTime(9, 2, 29, 1, 1, 1), withTime(8, 2, 29, 1, 1, 1),
+                       withTime(9, 4, 31, 1, 1, 1), withTime(9, 0, 5, 1, 1, 1), withTime(9, 1, 0, 1, 1, 1),
+                       withTime(9, 1, 1, 24, 0, 0), withTime(9, 1, 1, 23, 60, 0), withTime(9, 1, 1, 23, 59, 60),
+                       withTime(109, 101, 131, 123, 159, 159), ewsdRecord().ownNumber("2").package101("3")}));
+    ExtractionOptions options;
+    options.transitFilter = false;
+    RunResult result = runDecoder("EWSD", path, folder, options);
+    EXPECT_EQ(result.lines,
+              (std::vector<std::string>{"2008/02/29,01:01:01,1,,1,2", "2009/01/31,23:59:59,1,,1,2"}));
+    EXPECT_EQ(result.decoderLog, (std::vector<std::string>{"8\tInvalid Records Skipped from EWSD File " + path,
+                                                           "2\tRecords Written from EWSD File " + path}));
+    EXPECT_EQ(result.recordsWritten, 2);
+}
+
 TEST(EwsdDecoder, UnsupportedPackageMessageHasItsOwnTitle) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string path = folder.writeFile("e.dat", ewsdRecord().ownNumber("1").raw(bytes({99, 0})));
     RunResult result = runDecoder("EWSD", path, folder);
     ASSERT_EQ(result.messages.size(), 1u);
@@ -361,7 +383,7 @@ TEST(EwsdDecoder, UnsupportedPackageMessageHasItsOwnTitle) {
 // A record without a time leaves its fields to the next record, whose package 168 then
 // finds the called number taken and keeps it.
 TEST(EwsdDecoder, FieldsOfARecordWithoutTimeCarryOverToTheNextFile) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string first = folder.writeFile("a.dat", ewsdRecord().ownNumber("111").package101("222").package103(7));
     std::string second =
         folder.writeFile("b.dat", ewsdRecord().raw(Bytes{}).package168("999").package100(9, 2, 3, 4, 5, 6, 8));
@@ -375,7 +397,7 @@ TEST(EwsdDecoder, FieldsOfARecordWithoutTimeCarryOverToTheNextFile) {
 }
 
 TEST(EwsdDecoder, TransitIndicatorLastsAcrossRuns) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string setter =
         folder.writeFile("a.dat", ewsdRecord().package172(20, "4521234567").package100(9, 1, 1, 1, 1, 1, 1));
     std::string plain = folder.writeFile("b.dat", ewsdRecord().ownNumber("1").package100(9, 1, 1, 1, 1, 1, 1));
@@ -391,7 +413,7 @@ TEST(EwsdDecoder, TransitIndicatorLastsAcrossRuns) {
 }
 
 TEST(EwsdDecoder, StopEndsTheWalkBeforeTheNextRecordAndFillsTheBar) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string path = folder.writeFile("e.dat", file({call(), call(), call()}));
     DecoderMemory memory;
     ExtractionOptions options = optionsIn(folder);
@@ -405,7 +427,7 @@ TEST(EwsdDecoder, StopEndsTheWalkBeforeTheNextRecordAndFillsTheBar) {
 }
 
 TEST(EwsdDecoder, ProgressFollowsTheFilePositionAndStaysBelowTheMaximum) {
-    TempFolder folder;
+    CdrFolder folder;
     Bytes data;
     for (int i = 0; i < 10; ++i)
         data += call();

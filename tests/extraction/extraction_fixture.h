@@ -4,6 +4,7 @@
 // hand back the output text and the log messages.
 
 #include "extraction/extraction_run.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -51,28 +52,17 @@ public:
     ExtractionRun* run = nullptr;
 };
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
+// A folder of the test's own (support/temp_folder.h) that the test writes its CDR files into.
+class CdrFolder : public TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tevra-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "cannot create a temporary folder from " << pattern;
-        root_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+    CdrFolder() : TempFolder("tevra-test-") {}
 
-    const std::filesystem::path& root() const { return root_; }
-    std::string path(std::string_view name) const { return (root_ / name).string(); }
+    const std::filesystem::path& root() const { return TempFolder::path(); }
+    std::string path(std::string_view name) const { return (root() / name).string(); }
 
     // Writes `bytes` to root/folder/file (folder may be empty) and returns the full path.
     std::string writeFile(std::string_view folder, std::string_view file, const Bytes& bytes) const {
-        std::filesystem::path dir = folder.empty() ? root_ : root_ / folder;
+        std::filesystem::path dir = folder.empty() ? root() : root() / folder;
         std::filesystem::create_directories(dir);
         std::filesystem::path full = dir / file;
         std::ofstream out(full, std::ios::binary);
@@ -80,9 +70,6 @@ public:
         return full.string();
     }
     std::string writeFile(std::string_view file, const Bytes& bytes) const { return writeFile("", file, bytes); }
-
-private:
-    std::filesystem::path root_;
 };
 
 inline std::string readText(const std::string& path) {
@@ -140,7 +127,7 @@ struct RunResult {
 };
 
 // Options with the output and log files in `folder`.
-inline ExtractionOptions optionsIn(const TempFolder& folder, ExtractionOptions options = {}) {
+inline ExtractionOptions optionsIn(const CdrFolder& folder, ExtractionOptions options = {}) {
     options.outputPath = folder.path("morvil.txt");
     options.logPath = folder.path("morvil.log");
     return options;
@@ -167,7 +154,7 @@ inline RunResult runFiles(const std::vector<ExtractionFile>& files, const Extrac
 
 // Runs the decoder of `type` ("EWSD", "CDOT38", ...) on one file. The end message box of
 // the run is left out of `messages`, so only the decoder's own boxes remain.
-inline RunResult runDecoder(const std::string& type, const std::string& path, const TempFolder& folder,
+inline RunResult runDecoder(const std::string& type, const std::string& path, const CdrFolder& folder,
                             ExtractionOptions options = {}, DecoderMemory* memory = nullptr) {
     DecoderMemory fresh;
     RunResult result = runFiles({{path, type}}, optionsIn(folder, std::move(options)), memory ? *memory : fresh);

@@ -25,7 +25,7 @@ std::vector<std::string> withRunLines(std::vector<std::string> middle, int total
 }
 
 TEST(ExtractionRun, EmptyListWritesNothingAtAll) {
-    TempFolder folder;
+    CdrFolder folder;
     RecordingView view;
     DecoderMemory memory;
     ExtractionRun run(optionsIn(folder), view, memory);
@@ -37,7 +37,7 @@ TEST(ExtractionRun, EmptyListWritesNothingAtAll) {
 }
 
 TEST(ExtractionRun, OnlyUnknownFilesAreLoggedAsSkipped) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string a = folder.writeFile("a.bin", bytes({1, 2, 3}));
     std::string b = folder.writeFile("b.bin", bytes({4}));
     DecoderMemory memory;
@@ -55,12 +55,58 @@ TEST(ExtractionRun, OnlyUnknownFilesAreLoggedAsSkipped) {
     EXPECT_EQ(result.view.rows, (std::vector<int>{0, 1, -1}));
 }
 
-// A one-block E10B file with one record: the decoder pumps events once per block.
+// The code prefix and the years go into the records' fields: a value that is not digits
+// (a comma or a line end would split every record) is refused before anything is opened.
+TEST(ExtractionRun, OptionsOfOtherThanDigitsAreRefusedBeforeTheRun) {
+    struct OptionCase {
+        const char* name;
+        std::string prefix;
+        std::string e10bYear;
+        std::string cdotYear;
+        std::string shown;  // empty when the options are accepted
+    };
+    const OptionCase cases[] = {
+        {"prefix with a line end", "4\r\n", "2009", "2009", "The Code Prefix for CDOT is at most 4 digits, not '4\\r\\n'."},
+        {"prefix with a comma", "45,", "2009", "2009", "The Code Prefix for CDOT is at most 4 digits, not '45,'."},
+        {"prefix with a letter", "45a", "2009", "2009", "The Code Prefix for CDOT is at most 4 digits, not '45a'."},
+        {"prefix of five digits", "45291", "2009", "2009",
+         "The Code Prefix for CDOT is at most 4 digits, not '45291'."},
+        {"E10B year with a comma", "452", "20,9", "2009", "The E10B Data Year is a year in digits, not '20,9'."},
+        {"empty C-DOT year", "452", "2009", "", "The CDOT Data Year is a year in digits, not ''."},
+        {"four-digit prefix", "4529", "2009", "2009", ""},
+        {"no prefix at all", "", "2009", "2009", ""},
+    };
+    for (const OptionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CdrFolder folder;
+        std::string a = folder.writeFile("a.bin", bytes({1, 2, 3}));
+        ExtractionOptions options = optionsIn(folder);
+        options.cdotPrefix = c.prefix;
+        options.e10bYear = c.e10bYear;
+        options.cdotYear = c.cdotYear;
+        EXPECT_EQ(optionsProblem(options), c.shown);
+        RecordingView view;
+        DecoderMemory memory;
+        ExtractionRun run(options, view, memory);
+        EXPECT_EQ(run.run({{a, "Unknown"}}), c.shown.empty());
+        EXPECT_EQ(std::filesystem::exists(folder.path("morvil.txt")), c.shown.empty());
+        EXPECT_EQ(std::filesystem::exists(folder.path("morvil.log")), c.shown.empty());
+        if (!c.shown.empty()) {
+            ASSERT_EQ(view.messages.size(), 1u);
+            EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
+            EXPECT_EQ(view.messages[0].text, c.shown);
+        }
+    }
+}
+
+// An E10B file of one record per block, of January 1 at 00:00: the decoder pumps events
+// once per block.
 Bytes e10bFile(int blocks) {
     Bytes data;
     for (int n = 0; n < blocks; ++n) {
         Bytes block(2048, 0);
         block[1] = static_cast<unsigned char>(n + 1);
+        block[9] = 0x01;
         data += block;
     }
     return data;
@@ -79,7 +125,7 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
 }
 
 TEST(ExtractionRun, StopDuringFileKEndsItAndSelectsTheNextRowWithoutDecodingIt) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string a = folder.writeFile("a.dat", e10bFile(1));
     std::string b = folder.writeFile("b.dat", e10bFile(3));
     std::string c = folder.writeFile("c.dat", e10bFile(1));
@@ -93,7 +139,7 @@ TEST(ExtractionRun, StopDuringFileKEndsItAndSelectsTheNextRowWithoutDecodingIt) 
 }
 
 TEST(ExtractionRun, StopDuringTheLastFileIsLoggedOnceAfterItsLines) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string a = folder.writeFile("a.dat", e10bFile(1));
     std::string b = folder.writeFile("b.dat", e10bFile(3));
     DecoderMemory memory;
@@ -103,7 +149,7 @@ TEST(ExtractionRun, StopDuringTheLastFileIsLoggedOnceAfterItsLines) {
 }
 
 TEST(ExtractionRun, TheSamePathListedTwiceIsDecodedTwice) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string a = folder.writeFile("a.dat", e10bFile(1));
     DecoderMemory memory;
     RunResult result = runFiles({{a, "E10B"}, {a, "E10B"}}, optionsIn(folder), memory);
@@ -113,7 +159,7 @@ TEST(ExtractionRun, TheSamePathListedTwiceIsDecodedTwice) {
 
 // Also a regular file under /dev (a RAM disk at /dev/shm) is a file like any other.
 TEST(ExtractionRun, EachRunEmptiesTheOutputAndTheLog) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string a = folder.writeFile("a.dat", e10bFile(1));
     std::string ramDisk = "/dev/shm/tevra-run-XXXXXX";
     std::vector<std::filesystem::path> outputFolders = {folder.root()};
@@ -142,7 +188,7 @@ struct UncreatableCase {
 TEST(ExtractionRun, AFileThatCannotBeCreatedStopsTheRunBeforeAnythingStarts) {
     for (UncreatableCase c : {UncreatableCase{"output", true}, UncreatableCase{"log", false}}) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string a = folder.writeFile("a.dat", e10bFile(1));
         ExtractionOptions options = optionsIn(folder);
         std::string missing = folder.path("no-such-folder/file.txt");
@@ -163,7 +209,7 @@ TEST(ExtractionRun, AFileThatCannotBeCreatedStopsTheRunBeforeAnythingStarts) {
 }
 
 TEST(ExtractionRun, AFileADecoderCannotOpenIsShownAndTheRunGoesOn) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string pipe = folder.path("pipe.dat");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     for (const std::string& unreadable : {folder.path("gone.dat"), pipe}) {
@@ -179,7 +225,7 @@ TEST(ExtractionRun, AFileADecoderCannotOpenIsShownAndTheRunGoesOn) {
 }
 
 TEST(ExtractionRun, OutputOrLogThatIsAListedFileOrTheOtherOneIsRefused) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string a = folder.writeFile("a.dat", e10bFile(1));
     struct Clash {
         const char* name;
@@ -209,7 +255,7 @@ TEST(ExtractionRun, OutputOrLogThatIsAListedFileOrTheOtherOneIsRefused) {
 // Every zero record of a C-DOT file is a call: `records` lines of output.
 Bytes cdotRecords(int records) { return Bytes(34 * static_cast<std::size_t>(records), 0); }
 
-std::vector<std::string> folderEntries(const TempFolder& folder) {
+std::vector<std::string> folderEntries(const CdrFolder& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.root()))
         names.push_back(entry.path().filename().string());
@@ -255,7 +301,7 @@ TEST(ExtractionRun, AnOutputOrLogThatCannotBeWrittenFailsTheRunAndKeepsThePrevio
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string input = folder.writeFile("cdot.dat", cdotRecords(1000));
         ExtractionOptions options = optionsIn(folder);
         if (c.outputDevice)
@@ -302,7 +348,7 @@ TEST(ExtractionRun, AnOutputOrLogThatCannotBeWrittenFailsTheRunAndKeepsThePrevio
 // The output goes to the file a MiB at a time: once that fails, the rest of the list is
 // not decoded for nothing, and the end is no stop by the user.
 TEST(ExtractionRun, AFailedWriteEndsTheRunAtTheNextStopTest) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string big = folder.writeFile("big.dat", cdotRecords(40000));
     std::string next = folder.writeFile("next.dat", cdotRecords(3));
     ExtractionOptions options = optionsIn(folder);
@@ -323,7 +369,7 @@ TEST(ExtractionRun, AFailedWriteEndsTheRunAtTheNextStopTest) {
 }
 
 TEST(ExtractionRun, StreamsAndDevicesAreWrittenWithoutReplacingThem) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string input = folder.writeFile("cdot.dat", cdotRecords(3));
     std::string fifo = folder.path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -350,7 +396,7 @@ TEST(ExtractionRun, StreamsAndDevicesAreWrittenWithoutReplacingThem) {
 // names only files and counts, gets the usual permissions. A rerun keeps the mode the
 // user gave each file.
 TEST(ExtractionRun, TheOutputIsForItsOwnerOnlyAndARerunKeepsTheUsersMode) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string input = folder.writeFile("cdot.dat", cdotRecords(3));
     ExtractionOptions options = optionsIn(folder);
     auto modeOf = [](const std::string& path) {
@@ -377,7 +423,7 @@ TEST(ExtractionRun, TheOutputIsForItsOwnerOnlyAndARerunKeepsTheUsersMode) {
 // A second run on the same output starts and ends while the first one is decoding: each
 // run's file is whole when it ends, and the one that ends last is the file that stays.
 TEST(ExtractionRun, TwoRunsOnOneOutputNeverMixTheirLines) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string shortInput = folder.writeFile("short.dat", cdotRecords(20));
     std::string longInput = folder.writeFile("long.dat", cdotRecords(200));
     ExtractionOptions options = optionsIn(folder);
@@ -419,9 +465,9 @@ TEST(ExtractionRun, TwoRunsOnOneOutputNeverMixTheirLines) {
 TEST(ExtractionRun, AFileThatShrinksWhileItIsReadIsAReadErrorAndTheRunFailsAfterTheNextFile) {
     for (const char* family : {"EWSD", "E10B", "OCB", "CDOT", "CDOT38", "AXE", "5ESS"}) {
         SCOPED_TRACE(family);
-        TempFolder folder;
+        CdrFolder folder;
         std::string shrinking = folder.path("shrinking.dat");
-        ASSERT_GT(sample::writeBenchFile(family, shrinking, 2 * 1024 * 1024), 0);
+        ASSERT_GT(sample::writeBenchFile(family, shrinking, std::uint64_t{2} * 1024 * 1024), 0);
         std::string next = folder.writeFile("next.dat", cdotRecords(3));
 
         class CuttingView : public RecordingView {

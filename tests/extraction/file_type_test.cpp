@@ -98,7 +98,7 @@ std::vector<Case> cases() {
 }
 
 TEST(DetectFileType, Cases) {
-    TempFolder folder;
+    CdrFolder folder;
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(detectFileType(c.head.bytes().data(), c.head.bytes().size()), c.type);
@@ -107,7 +107,7 @@ TEST(DetectFileType, Cases) {
 }
 
 TEST(DetectFileType, UnreadablePathThrowsNamingIt) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string pipe = folder.path("pipe.bin");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     for (const std::string& path : {folder.path("missing.bin"), folder.root().string(), pipe}) {

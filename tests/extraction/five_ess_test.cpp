@@ -82,7 +82,7 @@ TEST(FiveEssDecoder, DecodesTheFieldsOfARecord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string path = folder.writeFile("5ess.dat", textBytes(c.record.text()));
         RunResult result = runDecoder("5ESS", path, folder);
         EXPECT_EQ(result.lines, std::vector<std::string>{c.line});
@@ -109,7 +109,7 @@ TEST(FiveEssDecoder, CountsOnlyWholeRecords) {
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CdrFolder folder;
         std::string path = folder.writeFile("5ess.dat", textBytes(c.file));
         RunResult result = runDecoder("5ESS", path, folder);
         EXPECT_EQ(result.lines.size(), static_cast<std::size_t>(c.lines));
@@ -122,8 +122,32 @@ TEST(FiveEssDecoder, CountsOnlyWholeRecords) {
     }
 }
 
+// Characters are copied as they stand, so a record whose copied columns hold a comma,
+// a CR, an LF or a backslash (which the import reads as an escape) would give more or
+// fewer fields than six: it is skipped and counted, never split into a second call.
+TEST(FiveEssDecoder, RecordsHoldingLineBreakingBytesAreSkippedAndCounted) {
+    const FiveEssRecord damaged[] = {
+        fiveEssRecord().called("0712,999\r\n2009-01-01,1"),
+        fiveEssRecord().calling("45212\r\n"),
+        fiveEssRecord().called("07122\\N"),
+        fiveEssRecord().date("09", "0,", "31"),
+        fiveEssRecord().time("23", "5\n", "07"),
+    };
+    std::string file;
+    for (const FiveEssRecord& record : damaged)
+        file += record.text() + fiveEssRecord().text();
+    CdrFolder folder;
+    std::string path = folder.writeFile("5ess.dat", textBytes(file));
+    RunResult result = runDecoder("5ESS", path, folder);
+    EXPECT_EQ(result.lines,
+              std::vector<std::string>(5, "2009-01-31,23:59:07,4521234567,07122345678,90,12"));
+    EXPECT_EQ(result.decoderLog, (std::vector<std::string>{"5\tInvalid Records Skipped from 5ESS File " + path,
+                                                           "5\tRecords Written from 5ESS File " + path}));
+    EXPECT_EQ(result.recordsWritten, 5);
+}
+
 TEST(FiveEssDecoder, StopEndsTheFileAfterTheCurrentBlock) {
-    TempFolder folder;
+    CdrFolder folder;
     std::string path = folder.writeFile("5ess.dat", textBytes(fiveEssFile(fiveEssRecord(), 45)));
     DecoderMemory memory;
     RunResult result = runFiles({{path, "5ESS"}}, optionsIn(folder), memory, 1);
@@ -147,7 +171,7 @@ TEST(FiveEssDecoder, ProgressDivisorRoundsHalfToEven) {
     };
     for (const ProgressCase& c : cases) {
         SCOPED_TRACE(c.size);
-        TempFolder folder;
+        CdrFolder folder;
         std::string file = fiveEssFile(fiveEssRecord(), 31);
         file.resize(c.size, ' ');
         std::string path = folder.writeFile("5ess.dat", textBytes(file));
@@ -158,7 +182,7 @@ TEST(FiveEssDecoder, ProgressDivisorRoundsHalfToEven) {
 }
 
 TEST(FiveEssDecoder, MissingFileIsReportedAndSkipped) {
-    TempFolder folder;
+    CdrFolder folder;
     RunResult result = runDecoder("5ESS", folder.path("missing.dat"), folder);
     EXPECT_TRUE(result.lines.empty());
     EXPECT_TRUE(result.decoderLog.empty());

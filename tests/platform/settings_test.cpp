@@ -1,11 +1,14 @@
 #include "platform/settings.h"
 
+#include "support/temp_folder.h"
+
 #include <gtest/gtest.h>
 #include <QSettings>
 #include <QString>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace tevra {
@@ -15,13 +18,12 @@ namespace {
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("tevra_settings_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        temp.emplace(std::string("tevra_settings_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                     "-");
+        folder = temp->path();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(folder.string()));
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void TearDown() override { temp.reset(); }
 
     std::string storedText() const {
         std::ostringstream all;
@@ -30,6 +32,7 @@ protected:
         }
         return all.str();
     }
+    std::optional<test::TempFolder> temp;
     std::filesystem::path folder;
 };
 
@@ -62,12 +65,13 @@ TEST_F(SettingsTest, WorkFolderSettingRoundTrips) {
     EXPECT_EQ(workFolderSetting(), "");
 }
 
-TEST_F(SettingsTest, DumpFolderIsTheServersDumpUntilSet) {
-    EXPECT_EQ(dumpFolderSetting(), "/dump");
+// Unset, the run asks the server for its own folder.
+TEST_F(SettingsTest, DumpFolderIsEmptyUntilSet) {
+    EXPECT_EQ(dumpFolderSetting(), "");
     EXPECT_EQ(setDumpFolderSetting("/var/lib/tevra/dump"), "");
     EXPECT_EQ(dumpFolderSetting(), "/var/lib/tevra/dump");
     EXPECT_EQ(setDumpFolderSetting(""), "");
-    EXPECT_EQ(dumpFolderSetting(), "/dump");
+    EXPECT_EQ(dumpFolderSetting(), "");
 }
 
 // A setting that does not reach the file is named, with the file, instead of being

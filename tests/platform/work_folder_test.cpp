@@ -1,5 +1,7 @@
 #include "platform/work_folder.h"
 
+#include "support/temp_folder.h"
+
 #include <gtest/gtest.h>
 #include <QSettings>
 #include <QString>
@@ -13,12 +15,13 @@ class WorkFolderTest : public ::testing::Test {
 protected:
     // No stored work folder: the settings live in an empty folder of their own.
     void SetUp() override {
-        QSettings::setPath(
-            QSettings::NativeFormat, QSettings::UserScope,
-            QString::fromStdString((std::filesystem::temp_directory_path() / "tevra_no_settings").string()));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString(settingsFolder.path().string()));
         setWorkFolder("/work/root");
     }
     void TearDown() override { setWorkFolder({}); }
+
+    test::TempFolder settingsFolder{"tevra_no_settings-"};
 };
 
 TEST_F(WorkFolderTest, DrivePathsLeadIntoTheWorkFolder) {
@@ -35,6 +38,7 @@ TEST_F(WorkFolderTest, DrivePathsLeadIntoTheWorkFolder) {
         {"tevra.log", "/work/root/tevra.log"},
         {R"(out\day1.txt)", "/work/root/out/day1.txt"},
         {"/tmp/elsewhere.txt", "/tmp/elsewhere.txt"},
+        {R"(/tmp/month\jan.txt)", R"(/tmp/month\jan.txt)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(workPath(c.path), std::filesystem::path(c.expected)) << c.path;

@@ -193,7 +193,7 @@ TEST_F(DbTest, EachThreadSeesTheOutcomeOfItsOwnStatements) {
 }
 
 TEST_F(DbTest, QuotedValuesAndNamesSurviveTheRoundTrip) {
-    const std::string values[] = {"it's", "back\\slash", "line\nbreak", "\"double\"", "nul\0byte", ""};
+    const std::string values[] = {"it's", "back\\slash", "line\nbreak", "\"double\"", std::string("nul\0byte", 8), ""};
     connection->execute("create table db_test.q(v varchar(40))");
     for (const std::string& v : values) {
         connection->execute("delete from db_test.q");

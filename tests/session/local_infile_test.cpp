@@ -1,4 +1,5 @@
 #include "session/db.h"
+#include "support/temp_folder.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ protected:
         connection = test::connectTestConnection();
         connection->execute("create database if not exists infile_test");
         connection->execute("create table infile_test.t(a varchar(20), b int)");
-        file = std::filesystem::temp_directory_path() / "tevra_infile_test.txt";
+        file = test::temporaryFile("tevra_infile_test-");
         std::ofstream(file) << "one,1\ntwo,2\n";
     }
     void TearDown() override {

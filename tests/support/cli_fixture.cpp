@@ -8,9 +8,8 @@ namespace tevra::test {
 namespace fs = std::filesystem;
 
 void CliFixture::SetUp() {
-    home = fs::temp_directory_path() /
-           (prefix_ + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(home);
+    folder_.emplace(prefix_ + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-");
+    home = folder_->path();
     fs::create_directories(home / "work");
     environment = {{"HOME", home.string()},
                    {"XDG_CONFIG_HOME", (home / "config").string()},
@@ -18,7 +17,7 @@ void CliFixture::SetUp() {
                    {"TEVRA_PASSWORD", server.password}};
 }
 
-void CliFixture::TearDown() { fs::remove_all(home); }
+void CliFixture::TearDown() { folder_.reset(); }
 
 std::vector<std::string> CliFixture::withServer(std::vector<std::string> args) const {
     args.insert(args.begin() + 1, {"--host", server.host, "--port", std::to_string(server.port), "--user", server.user,

@@ -3,12 +3,14 @@
 // and a work folder (HOME/work) of the test's own, and signs in to the suite's server
 // with the password in TEVRA_PASSWORD.
 
+#include "support/temp_folder.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,7 @@ protected:
 
 private:
     std::string prefix_;
+    std::optional<TempFolder> folder_;
 };
 
 }  // namespace tevra::test

@@ -1,5 +1,7 @@
 #include "support/cli_runner.h"
 
+#include "support/temp_folder.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -28,11 +30,7 @@ std::string readAndRemove(const std::string& path) {
     return text;
 }
 
-std::string temporaryFile(const char* kind) {
-    std::string path = std::string("/tmp/tevra_cli_") + kind + "_XXXXXX";
-    ::close(::mkstemp(path.data()));
-    return path;
-}
+std::string outputFile(const char* kind) { return temporaryFile(std::string("tevra_cli_") + kind + "_").string(); }
 
 [[noreturn]] void runChild(const std::string& program, const std::vector<std::string>& args,
                            const std::map<std::string, std::string>& environment, const std::string& outPath,
@@ -62,7 +60,7 @@ std::string temporaryFile(const char* kind) {
 
 StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
                                const std::map<std::string, std::string>& environment)
-    : outPath_(temporaryFile("out")), errPath_(temporaryFile("err")) {
+    : outPath_(outputFile("out")), errPath_(outputFile("err")) {
     pid_ = ::fork();
     if (pid_ == 0) runChild(program, args, environment, outPath_, errPath_);
     ended_ = pid_ < 0;
@@ -115,13 +113,17 @@ bool StartedProgram::finish(std::chrono::milliseconds limit, CliResult& result) 
 
 CliResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& environment) {
-    std::string outPath = temporaryFile("out");
-    std::string errPath = temporaryFile("err");
+    std::string outPath = outputFile("out");
+    std::string errPath = outputFile("err");
     CliResult result;
     pid_t pid = ::fork();
     if (pid == 0) runChild(program, args, environment, outPath, errPath);
     int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
+        // A signal's end reads as a shell gives it: 128 + the signal's number.
+        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
+    }
     result.out = readAndRemove(outPath);
     result.err = readAndRemove(errPath);
     return result;
@@ -139,7 +141,7 @@ CliResult runOnTerminal(const std::string& program, const std::vector<std::strin
     size.ws_row = 40;
     ::ioctl(master, TIOCSWINSZ, &size);
     std::string terminal = ::ptsname(master);
-    std::string outPath = temporaryFile("out");
+    std::string outPath = outputFile("out");
     pid_t pid = ::fork();
     if (pid == 0) {
         ::close(master);

@@ -44,9 +44,7 @@ void addPeriodOptions(CLI::App* command, int& year, int& month) {
     command->add_option("--month", month, "month of the calls")->check(CLI::Range(1, 12));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     CLI::App app{"Writes synthetic CDR files and matching reference data"};
     app.require_subcommand(1);
 
@@ -76,14 +74,23 @@ int main(int argc, char** argv) {
     bench->add_option("--year", benchYear, "year of the calls")->check(CLI::Range(2000, 2099));
 
     CLI11_PARSE(app, argc, argv);
+    if (*cdr)
+        return runCdr(month);
+    if (*refdata)
+        return runRefdata(refFolder, refYear, refMonth);
+    return runBench(family, benchPath, bytes, benchYear);
+}
+
+}  // namespace
+
+// Whatever goes wrong, even in setting up the options, ends in a message and status 1.
+int main(int argc, char** argv) {
     try {
-        if (*cdr)
-            return runCdr(month);
-        if (*refdata)
-            return runRefdata(refFolder, refYear, refMonth);
-        return runBench(family, benchPath, bytes, benchYear);
+        return run(argc, argv);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
-        return 1;
+    } catch (...) {
+        std::fprintf(stderr, "tevra-sample: unknown failure\n");
     }
+    return 1;
 }
