@@ -3,12 +3,16 @@
 // on it through a real run, output and log into a scratch folder.
 
 #include "extraction/extraction_run.h"
+#include "whole_records.h"
 
 #include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <string>
 
 namespace tevra::fuzz {
@@ -71,8 +75,15 @@ inline std::string nameFor(size_t size) {
     return names[size % 4];
 }
 
+inline std::string readWhole(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // Runs the decoder of `type` on the input; the decoder state lives across inputs, as it
-// lives across files and runs in the program.
+// lives across files and runs in the program. Whatever the input, every output line must
+// be one whole record and their number what the log says (whole_records.h): a finding
+// otherwise, not only a crash.
 inline void runDecoderOn(const std::string& type, const uint8_t* data, size_t size) {
     static DecoderMemory memory;
     std::string path = writeInput(data, size, nameFor(size));
@@ -85,7 +96,14 @@ inline void runDecoderOn(const std::string& type, const uint8_t* data, size_t si
     view.stopAt = size > 0 && data[0] == 0x7F ? 2 : 0;
     ExtractionRun run(options, view, memory);
     view.run = &run;
-    run.run({{path, type}});
+    if (!run.run({{path, type}}))
+        return;
+    std::string problem =
+        wholeRecordsProblem(readWhole(options.outputPath), readWhole(options.logPath), 1);
+    if (!problem.empty()) {
+        std::cerr << type << ": " << problem << '\n';
+        std::abort();
+    }
 }
 
 }  // namespace tevra::fuzz

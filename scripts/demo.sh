@@ -4,7 +4,7 @@
 # writes a sample month of CDR files of all six families, extracts them, loads the
 # sample reference data (the filters and the CUG table through their updates) and the
 # extracted month, builds the month's CDR table with every task ticked, writes the special services reports before the clean-up of raw.raw
-# and lists the calls of one number.
+# and lists the calls of one number, and ends with the month audit of the sample month.
 #
 #   scripts/demo.sh [--work-dir DIR] [--port P]
 set -euo pipefail
@@ -49,10 +49,15 @@ tv check-tables --repair | tail -n 1
 step "Writing a sample month of CDR files ($month $year) into $work/sample"
 rm -rf "$work/sample"
 "$sample" cdr --out "$work/sample" --year "$year" --month 1
+# One file collected twice, under a second name: the extraction names it, and the
+# month audit finds its calls twice.
+cp "$work/sample/axe/AXEB0001.dat" "$work/sample/axe/AXEB0001-again.dat"
 mapfile -t files < <(find "$work/sample" -type f | sort)
 "$tevra" detect "${files[@]}"
 
 step "Extracting into $work/morvil.txt (log $work/morvil.log)"
+# Each run of the demo starts its extraction ledger afresh.
+rm -rf "$work/extraction-ledger"
 "$tevra" extract --work-dir "$work" --e10b-year "$year" --cdot-year "$year" "${files[@]}"
 cat "$work/morvil.log"
 
@@ -62,6 +67,9 @@ rm -rf "$work/refdata"
 # The demo owns this private server: each run starts the month afresh.
 tv query "drop table if exists cdr.$table" >/dev/null
 tv query "drop table if exists raw.rawnew" >/dev/null
+# The import's ledger too: the demo loads its own output afresh each time (the next
+# import creates the ledger again).
+tv query "drop table if exists cdrhome.raw_imports" >/dev/null
 rm -f "$dump/$table.cdr" "$dump/${table}_mon.cdr" "$dump/${table}_bi.cdr"
 for t in exg levels; do
   tv query "delete from cdrhome.$t" >/dev/null
@@ -115,6 +123,12 @@ tr -d '\r' <"$listing"
 
 step "Clearing the month from raw.raw, row 11"
 tv make-cdr --month "$month" --year "$year" --tasks 11 --dump-dir "$dump"
+
+step "The month audit of $month $year (workbook $work/${table}_audit.xlsx)"
+audit=0
+tv audit --month "$month" --year "$year" || audit=$?
+# 1: the audit found something (the file collected twice); anything else is a failure.
+[ "$audit" -le 1 ] || exit "$audit"
 
 step "Done"
 tv query "select exg, count(*) as calls, sum(cug is not null) as cug_calls, sum(cyc is not null) as billed from cdr.$table group by exg"

@@ -6,9 +6,9 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   libmariadb-dev mariadb-server mariadb-client
-  qt6-base-dev libxlsxwriter-dev libcli11-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libxlsxwriter-dev libcli11-dev libxxhash-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libzip-dev
+  libzip-dev python3-openpyxl
   clang-format clang-tidy help2man dpkg-dev file
   fonts-dejavu-core
 )

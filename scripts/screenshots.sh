@@ -2,7 +2,10 @@
 # Takes every picture in docs/screenshots again with `tevra-screenshot`, the tool
 # windows signed in to the private server that scripts/demo.sh left running in the work
 # folder (run the demo first), so that their lists show its databases and the month it
-# built. Settings go to a folder of the run's own: the user's stay untouched.
+# built. Settings go to a folder of the run's own: the user's stay untouched. Every
+# picture is taken twice: at the desktop's font on its light palette (docs/screenshots),
+# and at 12 point on a dark palette (docs/screenshots/12pt-dark), as a clerk with a
+# larger font and a dark desktop theme sees the windows.
 #
 #   scripts/screenshots.sh [--work-dir DIR]
 set -euo pipefail
@@ -32,26 +35,35 @@ screenshot="$build/tools/tevra-screenshot"
 TEVRA_PASSWORD="$(value password)" "$build/src/tevra" query --host 127.0.0.1 --port "$(value port)" \
   --user "$(value user)" "select 1" >/dev/null
 
-shot() { "$screenshot" "$1" "$shots/$2" "${@:3}" && echo "$2"; }
+shot() { "$screenshot" "${style[@]}" "$1" "$dir/$2" "${@:3}" && echo "${dir#$root/}/$2"; }
 signedIn() { TEVRA_PASSWORD="$(value password)" shot "$@"; }
 
-shot mainwindow main-window.png
-shot login login.png
-shot install install.png
-shot about about.png
-shot mdiMorvil morvil.png
+takeAll() {
+  dir="$1"
+  style=("${@:2}")
+  mkdir -p "$dir"
+  shot mainwindow main-window.png
+  shot login login.png
+  shot install install.png
+  shot about about.png
+  shot mdiMorvil morvil.png
+  shot mdiMorvil morvil-files.png "${files[@]}"
+  signedIn mdiMKCDR mkcdr.png
+  signedIn mdiSPL special-services.png
+  signedIn mdiCDRSEL select-cdr.png
+  signedIn mdiExp explorer.png cdr jan09
+  signedIn mdiQ query.png "use cdr" "select * from jan09"
+  signedIn mdiITF import.png
+  TEVRA_SCREENSHOT_TABLE=raw.raw signedIn mdiET export.png
+  signedIn mdiNewDB new-database.png
+  signedIn mdiNewTb new-table.png
+  TEVRA_SCREENSHOT_TABLE=raw.raw signedIn frmDBOP confirm-empty.png
+  signedIn mdiUpdateCUG update-cug.png
+  signedIn mdiUpFil update-filter.png
+  signedIn mdiChkDB check-tables.png
+  signedIn mdiAudit month-audit.png JAN 2009 NGPE 14
+}
+
 mapfile -t files < <(find "$work/sample" -type f | sort)
-shot mdiMorvil morvil-files.png "${files[@]}"
-signedIn mdiMKCDR mkcdr.png
-signedIn mdiSPL special-services.png
-signedIn mdiCDRSEL select-cdr.png
-signedIn mdiExp explorer.png cdr jan09
-signedIn mdiQ query.png "use cdr" "select * from jan09"
-signedIn mdiITF import.png
-TEVRA_SCREENSHOT_TABLE=raw.raw signedIn mdiET export.png
-signedIn mdiNewDB new-database.png
-signedIn mdiNewTb new-table.png
-TEVRA_SCREENSHOT_TABLE=raw.raw signedIn frmDBOP confirm-empty.png
-signedIn mdiUpdateCUG update-cug.png
-signedIn mdiUpFil update-filter.png
-signedIn mdiChkDB check-tables.png
+takeAll "$shots"
+takeAll "$shots/12pt-dark" --font-size 12 --dark

@@ -4,12 +4,14 @@
 # DATA_DIR/connection (mode 600). It stops only the server whose pid file is in its
 # data folder.
 #
-#   tevra-server.sh start  --data-dir D [--port P|0] [--dump-dir DIR] [--fresh]
+#   tevra-server.sh start  --data-dir D [--port P|0] [--dump-dir DIR] [--fresh] [--option OPT]...
 #   tevra-server.sh stop   --data-dir D
 #   tevra-server.sh status --data-dir D
 #   tevra-server.sh setup  --data-dir D [--port P|0] [--dump-dir DIR] [--tevra PROGRAM]
 # setup starts the server when it is not running and creates the system databases in
 # it with `tevra setup` (default program: build/src/tevra, else tevra on the PATH).
+# --option passes one more option to the server as it is started, such as
+# --option --lower-case-table-names=1 or --option --sql-mode=ANSI_QUOTES.
 set -euo pipefail
 
 usage() {
@@ -25,7 +27,7 @@ fail() {
 command="${1:-}"
 [ -n "$command" ] || usage
 shift
-dataDir="" port="0" dumpDir="" fresh=0 tevra=
+dataDir="" port="0" dumpDir="" fresh=0 tevra= serverOptions=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --data-dir) dataDir="${2:?--data-dir needs a folder}"; shift 2 ;;
@@ -33,6 +35,7 @@ while [ $# -gt 0 ]; do
     --dump-dir) dumpDir="${2:?--dump-dir needs a folder}"; shift 2 ;;
     --fresh) fresh=1; shift ;;
     --tevra) tevra="${2:?--tevra needs a program}"; shift 2 ;;
+    --option) serverOptions+=("${2:?--option needs a server option}"); shift 2 ;;
     *) usage ;;
   esac
 done
@@ -138,7 +141,7 @@ launch() {
     --secure-file-priv="$dumpDir" --log-error="$logFile" \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
     --innodb-buffer-pool-size=64M --innodb-flush-log-at-trx-commit=2 --innodb-doublewrite=0 \
-    "${userArgs[@]}" </dev/null >>"$logFile" 2>&1 &
+    "${userArgs[@]}" "${serverOptions[@]}" </dev/null >>"$logFile" 2>&1 &
   local serverPid=$! waited
   for waited in $(seq 1 120); do
     if rootSql -e "select 1" >/dev/null 2>&1; then

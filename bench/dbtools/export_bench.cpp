@@ -1,6 +1,6 @@
 // "Export Data" over a month of raw.raw: the time and peak memory of the export in
 // fixed width and in CSV, next to the `mariadb` command-line client writing the same
-// columns with -B into a file, in one run against one server.
+// columns with -B, and with -B --quick, into a file, in one run against one server.
 //
 // Usage: bench_dbtools --server-dir DIR [--records N] [--work-dir DIR]
 // DIR is the data folder of a server started with scripts/tevra-server.sh; its
@@ -86,12 +86,14 @@ public:
         fillRaw(records);
         Figures fixed = measure([&] { return exportRaw(tevra::ExportFormat::FixedWidth, "fixed.txt"); });
         Figures csv = measure([&] { return exportRaw(tevra::ExportFormat::Csv, "csv.txt"); });
-        Figures client = measure([&] { return runClient("client.txt"); });
+        Figures client = measure([&] { return runClient("client.txt", false); });
+        Figures quick = measure([&] { return runClient("quick.txt", true); });
         std::printf("\n%-20s %10s %10s %10s\n", "export of raw.raw", "seconds", "peak MB", "file MB");
         print("tevra fixed width", fixed, "fixed.txt");
         print("tevra CSV", csv, "csv.txt");
         print("mariadb -B", client, "client.txt");
-        for (const char* file : {"fixed.txt", "csv.txt", "client.txt"}) fs::remove(fs::path(workDir_) / file);
+        print("mariadb -B --quick", quick, "quick.txt");
+        for (const char* file : {"fixed.txt", "csv.txt", "client.txt", "quick.txt"}) fs::remove(fs::path(workDir_) / file);
     }
 
 private:
@@ -131,7 +133,9 @@ private:
         }
     }
 
-    int runClient(const char* file) const {
+    // --quick: the client writes each row as it comes, as the export does, instead of
+    // buffering the whole result first.
+    int runClient(const char* file, bool quick) const {
         std::string options = workDir_ + "/client.cnf";
         {
             std::ofstream cnf(options);
@@ -143,6 +147,10 @@ private:
         ::dup2(out, STDOUT_FILENO);
         std::string extra = "--defaults-extra-file=" + options;
         std::string statement = "select `date`,`time`,`calling_id`,`called_id`,`duration`,`units`,`exg` from raw.raw";
+        if (quick) {
+            ::execlp("mariadb", "mariadb", extra.c_str(), "-B", "--quick", "-e", statement.c_str(),
+                     static_cast<char*>(nullptr));
+        }
         ::execlp("mariadb", "mariadb", extra.c_str(), "-B", "-e", statement.c_str(), static_cast<char*>(nullptr));
         return 127;
     }

@@ -70,7 +70,7 @@ std::pair<double, double> runClient(const tevra::SignIn& server, const std::stri
     if (child == 0) {
         int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
-        setenv("MYSQL_PWD", server.password.c_str(), 1);
+        setenv("MYSQL_PWD", server.password.text().c_str(), 1);
         const std::string port = std::to_string(server.port);
         execlp("mariadb", "mariadb", "--protocol=TCP", "-h", server.host.c_str(), "-P", port.c_str(), "-u",
                server.user.c_str(), "-B", "-e", statement.c_str(), static_cast<char*>(nullptr));
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
             runClient(server, statement, fs::path(options.workDir) / "client.txt");
 
         SilentSession view;
-        tevra::session().connect(server.host, server.user, server.password, view, server.port);
+        tevra::session().connect(server.host, server.user, server.password.text(), view, server.port);
         tevra::HistoryStore history(fs::path(options.workDir) / "tevraq.lst");
         const double startMemory = memoryFigure("VmRSS:");
         auto* window = new tevra::ui::mdiQ(history);

@@ -1,8 +1,10 @@
 #include "cdrtables/cdr_listing.h"
 
 #include "cdrtables/report_file.h"
+#include "core/month.h"
 #include "core/text.h"
 #include "session/db.h"
+#include "session/statement_mode.h"
 
 #include <algorithm>
 #include <array>
@@ -12,9 +14,6 @@ namespace tevra {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kMonthNames{"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-constexpr std::size_t kMonthTableNameLength = 5;
 constexpr int kNoSuchTable = 1146;
 const std::string kRule(63, '-');
 
@@ -88,17 +87,9 @@ void writeMonth(DbConnection& connection, const CdrListingRequest& request, cons
 }  // namespace
 
 std::optional<int> monthTableKey(std::string_view name) {
-    if (name.size() != kMonthTableNameLength) return std::nullopt;
-    std::string month;
-    for (char c : name.substr(0, 3)) month += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto found = std::find(kMonthNames.begin(), kMonthNames.end(), month);
-    if (found == kMonthNames.end()) return std::nullopt;
-    int year = 0;
-    for (char c : name.substr(3)) {
-        if (!isDigit(c)) break;
-        year = year * 10 + (c - '0');
-    }
-    return year * 12 + static_cast<int>(found - kMonthNames.begin()) + 1;
+    std::optional<Month> month = monthOfTable(name);
+    if (!month) return std::nullopt;
+    return month->sortKey();
 }
 
 std::vector<std::string> monthTables(const std::vector<std::string>& names, std::size_t limit) {
@@ -187,6 +178,7 @@ ListingResult writeCdrListing(DbConnection& connection, const CdrListingRequest&
         result.message = kGiveCorrectNumber;
         return result;
     }
+    StatementSqlMode sqlMode(connection);
     try {
         ReportFile report(path);
         if (request.months.empty()) {

@@ -17,7 +17,9 @@ struct CdrTableOptions {
     DumpChoice dump = DumpChoice::StdCallsOnly;
     bool dumpFilteredOnly = false;
     std::string workDir;            // stands for drive C: the run log and the CUG report
-    std::string dumpDir = "/dump";  // the server's dump folder, as the server names it
+    // The server's dump folder, as the server names it; empty: the server's own
+    // folder (secure_file_priv) where it names one, else /dump.
+    std::string dumpDir;
     bool openWorkbook = true;       // show the CUG report when it is written
 };
 

@@ -7,8 +7,11 @@
 #include "cdrtables/raw_cleanup.h"
 #include "cdrtables/server_tuning.h"
 #include "cdrtables/table_building.h"
+#include "schema/table_engines.h"
+#include "schema/raw_leftovers.h"
 #include "session/raw_table_lock.h"
 #include "session/db.h"
+#include "session/statement_mode.h"
 
 #include <filesystem>
 #include <optional>
@@ -18,9 +21,13 @@ namespace tevra {
 
 namespace {
 
-CdrRunValues computeRunValues(const CdrTableOptions& options, const DbConnection& connection) {
-    return {options.period.tableName(), options.period.monthKey(), areaCodeList(options.areaCodes, connection),
-            options};
+CdrRunValues computeRunValues(const CdrTableOptions& options, DbConnection& connection) {
+    CdrRunValues values{options.period.tableName(), options.period.monthKey(),
+                        areaCodeList(options.areaCodes, connection), options};
+    if (values.options.dumpDir.empty() && values.options.tasks.row(cdr_rows::kDump).ticked) {
+        values.options.dumpDir = serverDumpFolder(connection);
+    }
+    return values;
 }
 
 }  // namespace
@@ -67,6 +74,12 @@ RunOutcome CdrTablePipeline::run() {
     return runner_.endRun();
 }
 
+// Every table the run reads, copies, marks or clears.
+std::vector<std::string> CdrTablePipeline::touchedTables(const CdrRunValues& values) {
+    return {"raw.raw",         "cdr." + values.tableName, "cdrhome.exg", "cdrhome.levels",
+            "cdrhome.filter",  "cdrhome.filter0",         "cdrhome.cug"};
+}
+
 bool CdrTablePipeline::writesRaw() const {
     return runner_.ticked(cdr_rows::kRawClear) || runner_.ticked(cdr_rows::kLevel1) ||
            runner_.ticked(cdr_rows::kLevel2) || runner_.ticked(cdr_rows::kLevel3);
@@ -76,8 +89,22 @@ bool CdrTablePipeline::writesRaw() const {
 void CdrTablePipeline::runSteps(const CdrRunValues& values, std::optional<RawTableLock>& rawLock) {
     TaskRunner& runner = runner_;
     auto stopPoint = [&runner] { return runner.stopRequested(); };
+    StatementSqlMode sqlMode(runner.connection());
+    requireLocalEngines(runner.connection(), touchedTables(values));
     RunSessionSettings settings(runner.connection());
     bool clearsRaw = runner.ticked(cdr_rows::kRawClear);
+    if (rawLock) {
+        // What an interrupted run left beside raw.raw is settled before anything reads it.
+        settleRawLeftovers(runner.connection());
+    } else if (runner.ticked(cdr_rows::kLaunch)) {
+        // The launch alone reads raw.raw: a raw.raw an interrupted run left empty is put
+        // back first, unless another writer holds it, who then does the same.
+        try {
+            RawTableLock settling(runner.connection());
+            settleRawLeftovers(runner.connection());
+        } catch (const RawTableBusy&) {
+        }
+    }
     if (!runner.ticked(cdr_rows::kLevel1)) {
         runner.writeLogLine("Special Filter Work Skipped");
     } else {
@@ -104,9 +131,7 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values, std::optional<RawTab
     if (stopPoint()) return;
     dumpCalls(runner, values);
     if (stopPoint()) return;
-    copyOtherMonths(runner, values);
-    if (stopPoint()) return;
-    if (runner.ticked(cdr_rows::kRawClear)) swapRawTables(runner);
+    clearRawMonth(runner, values, stopPoint);
 }
 
 }  // namespace tevra

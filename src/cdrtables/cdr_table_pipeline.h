@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tevra {
 
@@ -23,6 +24,8 @@ public:
     const TaskList& tasks() const { return runner_.tasks(); }
 
     static std::string logPath(const std::string& workDir);
+    // The tables the run reads, copies, marks or clears; each must be on a local engine.
+    static std::vector<std::string> touchedTables(const CdrRunValues& values);
 
 private:
     // Whether a ticked step writes raw.raw, which the run then holds (RawTableLock).

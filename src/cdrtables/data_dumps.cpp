@@ -4,6 +4,8 @@
 
 #include "session/db.h"
 
+#include <optional>
+
 namespace tevra {
 
 namespace {
@@ -64,6 +66,38 @@ std::string dumpFileExistsMessage(const std::string& file) {
            " already exists and the server does not overwrite it. Move or delete it, then dump the month again.";
 }
 
+std::optional<std::string> serverFileFolder(DbConnection& connection) {
+    DbRecordset folder;
+    folder.open("select @@global.secure_file_priv", &connection);
+    return folder.field(0).value();
+}
+
+std::string serverDumpFolder(DbConnection& connection) {
+    try {
+        std::optional<std::string> folder = serverFileFolder(connection);
+        if (folder && !folder->empty()) return *folder;
+    } catch (const DbException&) {
+        // An older server without the variable writes wherever it may.
+    }
+    return kDefaultDumpFolder;
+}
+
+std::string dumpRefusedMessage(const std::string& file, const std::optional<std::string>& serverFolder) {
+    const std::string refused = "The server refused to write the dump file " + file + ". ";
+    if (!serverFolder) {
+        return refused +
+               "It writes no files at all (its setting secure_file_priv is NULL): the server's administrator "
+               "must give it a folder for the dumps.";
+    }
+    if (serverFolder->empty()) {
+        return refused + "The server may write anywhere its own user can; check that the folder exists on the "
+                         "server and that the server may write into it.";
+    }
+    return refused + "It writes files only into its own folder " + *serverFolder +
+           " (its setting secure_file_priv) and the folders below it that exist. Choose that folder as the dump "
+           "folder (--dump-dir, or the setting DumpFolder), or leave the dump folder unset.";
+}
+
 std::string partialDumpExistsMessage(const std::string& file, const std::string& begun) {
     return "The dump file " + file + " already exists and is partial: the dump begun " + begun +
            " was cut short. Delete it, then dump the month again.";
@@ -89,6 +123,21 @@ void dumpCalls(TaskRunner& runner, const CdrRunValues& values) {
             if (!dumpWroteNothing(failure.number()))
                 throw DbException(failure.number(), dumpCutShortMessage(dump.file, failure.what()));
             restoreDumpRecord(connection, dump.file, previous);
+            if (failure.number() == kErrorServerFilesOnly) {
+                std::optional<std::string> folder;
+                try {
+                    folder = serverFileFolder(connection);
+                } catch (const DbException&) {
+                    throw failure;
+                }
+                throw DbException(failure.number(), dumpRefusedMessage(dump.file, folder));
+            }
+            if (failure.number() == kErrorCannotCreateFile) {
+                throw DbException(failure.number(), "The server could not create the dump file " + dump.file +
+                                                        ": the folder must exist on the server's machine and the "
+                                                        "server must be allowed to write into it (" +
+                                                        failure.what() + ").");
+            }
             if (failure.number() != kErrorFileExists) throw;
             throw DbException(failure.number(), previous.state == DumpState::Begun
                                                     ? partialDumpExistsMessage(dump.file, previous.begun)

@@ -5,6 +5,7 @@
 #include "cdrtables/cdr_run_values.h"
 #include "cdrtables/task_runner.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,20 @@ std::string dumpFileExistsMessage(const std::string& file);
 std::string partialDumpExistsMessage(const std::string& file, const std::string& begun);
 // A dump that failed once the server had begun its file.
 std::string dumpCutShortMessage(const std::string& file, const std::string& failure);
+
+// The server's "running with the --secure-file-priv option so it cannot execute this
+// statement": it writes files only into its own folder, or none at all.
+inline constexpr int kErrorServerFilesOnly = 1290;
+// The server's "Can't create/write to file": the folder is missing there, or closed to it.
+inline constexpr int kErrorCannotCreateFile = 1;
+inline constexpr const char* kDefaultDumpFolder = "/dump";
+// The folder the server writes its files into (@@secure_file_priv): empty when it may
+// write anywhere, nothing (NULL) when it writes no files at all.
+std::optional<std::string> serverFileFolder(DbConnection& connection);
+// The dump folder when none is chosen: the server's own folder where it names one,
+// else /dump.
+std::string serverDumpFolder(DbConnection& connection);
+// What the server allows, in plain words, when it refuses to write `file`.
+std::string dumpRefusedMessage(const std::string& file, const std::optional<std::string>& serverFolder);
 
 }  // namespace tevra

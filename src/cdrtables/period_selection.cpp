@@ -1,5 +1,7 @@
 #include "cdrtables/period_selection.h"
 
+#include "core/month.h"
+#include "core/text.h"
 #include "session/db.h"
 
 #include <algorithm>
@@ -16,13 +18,6 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-// 1 for "JAN" .. 12 for "DEC", 0 for any other text.
-int monthNumber(std::string_view month) {
-    const auto& items = monthItems();
-    auto found = std::find(items.begin(), items.end(), month);
-    return found == items.end() ? 0 : static_cast<int>(found - items.begin()) + 1;
-}
-
 }  // namespace
 
 std::string PeriodSelection::tableName() const {
@@ -33,15 +28,13 @@ std::string PeriodSelection::tableName() const {
 std::string PeriodSelection::monthKey() const {
     int number = monthNumber(month);
     if (number == 0) throw std::invalid_argument("'" + month + "' is not a month: use JAN to DEC");
-    bool fourDigits =
-        year.size() == 4 && std::all_of(year.begin(), year.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    const bool fourDigits = year.size() == 4 && std::all_of(year.begin(), year.end(), isDigit);
     if (!fourDigits) throw std::invalid_argument("'" + year + "' is not a year: use four digits");
-    return year + (number < 10 ? "-0" : "-") + std::to_string(number);
+    return Month{std::stoi(year), number}.keyText();
 }
 
 const std::vector<std::string>& monthItems() {
-    static const std::vector<std::string> items{"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                                "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    static const std::vector<std::string> items(kMonthAbbreviations.begin(), kMonthAbbreviations.end());
     return items;
 }
 

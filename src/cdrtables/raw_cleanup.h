@@ -4,13 +4,15 @@
 #include "cdrtables/cdr_run_values.h"
 #include "cdrtables/task_runner.h"
 
+#include <functional>
+
 namespace tevra {
 
+// The month's table must exist and hold at least as many records as raw.raw holds
+// identified records of the month; otherwise throws, naming both counts.
+void requireMonthTable(TaskRunner& runner, const CdrRunValues& values);
 // The copy of every record of other months, and of every record without a date,
-// into raw.rawnew.
-void copyOtherMonths(TaskRunner& runner, const CdrRunValues& values);
-// raw.rawnew becomes raw.raw in one rename, so that no moment is without either
-// table; the old staging table is dropped after it.
-void swapRawTables(TaskRunner& runner);
+// then, unless the stop point ends the run, those rows in raw.raw's place.
+void clearRawMonth(TaskRunner& runner, const CdrRunValues& values, const std::function<bool()>& stopPoint);
 
 }  // namespace tevra

@@ -27,6 +27,9 @@ public:
     virtual void setButtonCaption(const std::string& caption) { (void)caption; }
     // Show a finished file (the CUG report workbook) in the desktop's viewer.
     virtual void openFile(const std::string& path) { (void)path; }
+    // A report of the run is complete at `path` (the special services reports); the
+    // window names it in its closing message.
+    virtual void reportWritten(const std::string& path) { (void)path; }
     // A point at which the run takes in pending input: once at the start of a run, and
     // inside runTask just before each statement. A Stop pressed at any time is taken
     // in at the next of these points.

@@ -1,7 +1,9 @@
 #include "cdrtables/special_services.h"
 
 #include "cdrtables/report_file.h"
+#include "schema/table_engines.h"
 #include "session/db.h"
+#include "session/statement_mode.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -83,6 +85,7 @@ std::string SpecialServicesPipeline::report1551Path(const std::string& workDir, 
 }
 
 RunOutcome SpecialServicesPipeline::run() {
+    StatementSqlMode sqlMode(runner_.connection());
     std::string tableName;
     try {
         options_.period.monthKey();
@@ -127,6 +130,8 @@ RunOutcome SpecialServicesPipeline::run() {
 
 void SpecialServicesPipeline::runSteps(const std::string& tableName) {
     std::string table = "cdr." + tableName;
+    // The month's table is altered and marked, the reference tables copied.
+    requireLocalEngines(runner_.connection(), {table, "raw.raw", "cdrhome.service", "cdrhome.uniqueid"});
     runner_.showProgress("0", "CDR Table Alteration - Running");
     // On a second run the columns are there and the alteration fails harmlessly.
     ignoringFailure([&] { runner_.execute("Alter table " + table + " add (service char(1),ff char(1),oi char(1))"); });
@@ -201,9 +206,11 @@ void SpecialServicesPipeline::writeIsdReport(const std::string& table, const std
     runner_.showProgress("0", "ISD Units Report Writing for Service Numbers - Running");
     DbRecordset rows;
     rows.open(kIsdReportRows, &runner_.connection());
-    ReportFile report(isdReportPath(options_.workDir, tableName));
+    const std::string path = isdReportPath(options_.workDir, tableName);
+    ReportFile report(path);
     for (; !rows.eof(); rows.moveNext()) report.writeLine(joinFields(rows, {"id", "exg", "dn", "units"}));
     report.commit();
+    runner_.view().reportWritten(path);
     rows.close();
     runner_.writeLogLine("ISD Units Report Writing for Service Numbers- Over");
 
@@ -229,7 +236,8 @@ void SpecialServicesPipeline::write1551Report(const std::string& tableName) {
     // Every call to 1551 still staged: read as the rows arrive, in constant memory.
     DbRecordset rows;
     rows.open(k1551ReportRows, &runner_.connection(), DbFetch::Stream);
-    ReportFile report(report1551Path(options_.workDir, tableName));
+    const std::string path = report1551Path(options_.workDir, tableName);
+    ReportFile report(path);
     for (; !rows.eof(); rows.moveNext()) {
         total += rows.field("units").toInt();
         report.writeLine(joinFields(rows, {"calling_id", "duration", "slab", "units"}));
@@ -238,6 +246,7 @@ void SpecialServicesPipeline::write1551Report(const std::string& tableName) {
     report.writeLine("");
     report.writeLine("Total Units = " + std::to_string(total));
     report.commit();
+    runner_.view().reportWritten(path);
     rows.close();
     runner_.writeLogLine("Report for 1551 Calls - Over");
 

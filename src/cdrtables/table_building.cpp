@@ -1,9 +1,12 @@
 #include "cdrtables/table_building.h"
 
+#include "cdrtables/raw_rewrite.h"
 #include "cdrtables/server_tuning.h"
+#include "schema/raw_leftovers.h"
 #include "session/db.h"
 
 #include <optional>
+#include <stdexcept>
 
 namespace tevra {
 
@@ -21,12 +24,16 @@ constexpr const char* kCopiedColumns = "exg,date,time,calling_id,called_id,durat
 
 // Assigning exchanges in place has the server rewrite raw.raw row by row without its
 // read cache (the table's rows vary in length) and split every row that grows. One
-// copy of the table with the exchanges looked up, put in the old one's place by a
-// single rename, takes a fraction of that time and gives the same rows in the same
-// order. Where the copy cannot be made the statement of the step runs in place.
-constexpr const char* kIdentifiedCopy = "raw.rawexg";
-constexpr const char* kReplacedRaw = "raw.rawexgold";
-
+// copy of the table with the exchanges looked up, put back in its place, takes a
+// fraction of that time and gives the same rows in the same order. Where the copy
+// cannot be made the statement of the step runs in place.
+//
+// Kill at each statement (raw.raw is locked against other clients from the lock to
+// the unlock; settled by the next make-cdr or import, see schema/raw_leftovers.h):
+//   create raw.rawexg, lock, insert into raw.rawexg: raw.raw as it was, a partial
+//     raw.rawexg that the next run drops;
+//   truncate raw.raw: raw.raw empty, raw.rawexg whole: the next run puts it back;
+//   insert into raw.raw, unlock, drop: raw.raw identified, raw.rawexg dropped next.
 struct ExchangeLookup {
     const char* source;   // the reference table: dn or code, and exg
     const char* probe;    // the name of its in-memory copy
@@ -34,12 +41,6 @@ struct ExchangeLookup {
     std::string match;    // what of the raw record a must equal the key
     std::string inPlace;  // the statement that assigns the same in place
 };
-
-std::string firstValue(DbConnection& connection, const std::string& query) {
-    DbRecordset result;
-    result.open(query, &connection);
-    return result.eof() ? std::string() : result.field(0).text();
-}
 
 // raw.raw's columns in its own order, exg taking the looked-up exchange when it has
 // none; empty when the table has no exg.
@@ -68,30 +69,27 @@ void assignExchanges(TaskRunner& runner, const ExchangeLookup& lookup) {
         runner.execute(lookup.inPlace);
         return;
     }
+    std::optional<RawRewrite> rewrite;
     try {
         // A user who may update raw.raw but not create tables beside it still gets
         // the statement in place.
-        runner.execute(std::string("drop table if exists ") + kIdentifiedCopy + "," + kReplacedRaw);
-        runner.execute(std::string("create table ") + kIdentifiedCopy + " like raw.raw");
-    } catch (const DbException&) {
+        rewrite.emplace(runner, kIdentifiedCopy);
+    } catch (const DbException& failure) {
+        if (isCancelledStatement(failure)) throw;
         runner.execute(lookup.inPlace);
         return;
     }
-    try {
-        runner.execute(std::string("insert into ") + kIdentifiedCopy + " select " + columns +
-                       " from raw.raw a left join " + probe->name() + " b on b." + lookup.key + "=" + lookup.match);
-        // The lock keeps other writers out; the count makes sure of it before the swap.
-        if (firstValue(connection, std::string("select count(*) from ") + kIdentifiedCopy) !=
-            firstValue(connection, "select count(*) from raw.raw")) {
-            throw DbException(0, "raw.raw changed while its exchanges were assigned; it is left as it was");
-        }
-    } catch (const DbException&) {
-        // raw.raw is untouched; the half copy gives its space back.
-        ignoringFailure([&] { runner.execute(std::string("drop table if exists ") + kIdentifiedCopy); });
-        throw;
+    if (!rewrite->fill(std::string("insert into ") + kIdentifiedCopy + " select " + columns +
+                       " from raw.raw a left join " + probe->name() + " b on b." + lookup.key + "=" + lookup.match)) {
+        runner.execute(lookup.inPlace);
+        return;
     }
-    runner.execute(std::string("rename table raw.raw to ") + kReplacedRaw + "," + kIdentifiedCopy + " to raw.raw");
-    runner.execute(std::string("drop table ") + kReplacedRaw);
+    // The lock keeps other writers out; the count makes sure of it before raw.raw is
+    // emptied.
+    if (rewrite->copyRows() != rewrite->rawRows()) {
+        throw DbException(0, "raw.raw changed while its exchanges were assigned; it is left as it was");
+    }
+    rewrite->putBack();
 }
 
 // The existence test: the count fails for a missing table.
@@ -100,8 +98,10 @@ bool cdrTableExists(TaskRunner& runner, const std::string& table) {
 }
 
 // The month is built under a staging name and takes its own name only once it is
-// complete, so a table named after a month is always a finished one. A staging table
-// left by a run that died is dropped first. Every statement here takes the abort
+// complete, so a table named after a month is always a finished one. A kill before
+// the rename leaves cdr.<month>_staging and no month table; the next launch of that
+// month drops the staging table first and builds it again. A kill after the rename
+// leaves the finished table, which the next launch finds and keeps. Every statement here takes the abort
 // path: a month table half written must never pass for a built one.
 void createCdrTable(TaskRunner& runner, const CdrRunValues& values, const std::string& table) {
     std::string staging = "cdr." + stagingTableName(values.tableName);
@@ -177,6 +177,12 @@ bool launchCdrTable(TaskRunner& runner, const CdrRunValues& values) {
 }
 
 void indexCdrTable(TaskRunner& runner, const CdrRunValues& values) {
+    // The index of a table that is not there is no failure to pass over: the run
+    // would end "Completed" with nothing built.
+    if (runner.ticked(cdr_rows::kIndex) && !cdrTableExists(runner, "cdr." + values.tableName)) {
+        throw std::runtime_error("The Table " + values.tableName +
+                                 " does not exist, so it cannot be indexed: build it with row 4 (Launching CDR Table)");
+    }
     ignoringFailure([&] {
         runner.runTask(cdr_rows::kIndex, "create index cdr on cdr." + values.tableName + "(exg,calling_id)",
                        "Indexing CDR Table");

@@ -104,6 +104,8 @@ RunOutcome TaskRunner::endRun() {
 
 RunOutcome TaskRunner::failRun(const std::string& text) {
     writeLogLine(text);
+    // The step that failed is no longer running: its "- Running" panel goes.
+    view_.showProgress("", "");
     view_.showMessage(MessageIcon::Critical, kProgramTitle, text);
     view_.setBusy(false);
     view_.setButtonCaption("Execute");

@@ -78,8 +78,9 @@ public:
     // End of run: the end line, cleared panels, normal pointer, "Execute", the closing
     // message ("Task cancelled by User" or "Requested Tasks Completed"); closes the log.
     RunOutcome endRun();
-    // The failure path: the text logged and shown with the critical icon, normal
-    // pointer, "Execute", the log closed. Rows keep their state; no end line.
+    // The failure path: the text logged, cleared panels, the text shown with the
+    // critical icon, normal pointer, "Execute", the log closed. Rows keep their state;
+    // no end line.
     RunOutcome failRun(const std::string& text);
     // The end of a run that a failure broke off: a statement that Stop's cancel ended
     // (the server's "Query execution was interrupted" after a Stop click) is the stop

@@ -6,6 +6,7 @@
 #include "cli/task_run_output.h"
 
 #include "cdrtables/cdr_table_pipeline.h"
+#include "platform/settings.h"
 #include "session/db.h"
 
 #include <iostream>
@@ -50,7 +51,8 @@ int runMakeCdr(MakeCdrArguments& arguments) {
         return ExitFailed;
     }
     options.workDir = arguments.server.workDir;
-    options.dumpDir = arguments.server.dumpDir;
+    // Unset here and in the settings, the run takes the server's own folder.
+    options.dumpDir = arguments.server.dumpDir.empty() ? dumpFolderSetting() : arguments.server.dumpDir;
     // The run has a connection of its own, as it has in the window.
     std::shared_ptr<DbConnection> runConnection;
     try {

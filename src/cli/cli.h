@@ -22,7 +22,7 @@ struct ServerOptions {
     unsigned port = 3306;
     std::string user;     // default: the stored last user
     std::string workDir;  // default: $TEVRA_HOME, else ~/Tevra
-    std::string dumpDir = "/dump";
+    std::string dumpDir;  // default: the server's own folder (secure_file_priv), else /dump
     // Print a hint on stderr when the sign-in finds no system databases.
     bool hintSetup = true;
 };
@@ -70,5 +70,6 @@ void registerCdrTableCommands(CLI::App& app, int& exitCode);    // make-cdr
 void registerReportCommands(CLI::App& app, int& exitCode);      // special-services, select-cdr
 void registerDbToolsCommands(CLI::App& app, int& exitCode);     // import, export, query
 void registerRefdataCommands(CLI::App& app, int& exitCode);     // update-cug, update-filter, check-tables
+void registerAuditCommands(CLI::App& app, int& exitCode);       // audit
 
 }  // namespace tevra::cli

@@ -66,7 +66,9 @@ void addServerOptions(CLI::App& command, ServerOptions& options) {
     command.add_option("--port", options.port, "MySQL server port")->check(CLI::Range(1, 65535));
     command.add_option("--user", options.user, "MySQL user (default: the last user)");
     addWorkDirOption(command, options.workDir);
-    command.add_option("--dump-dir", options.dumpDir, "the server's dump folder");
+    command.add_option("--dump-dir", options.dumpDir,
+                       "the server's dump folder (default: the DumpFolder setting, else the server's own folder "
+                       "secure_file_priv, else /dump)");
 }
 
 void addWorkDirOption(CLI::App& command, std::string& workDir) {

@@ -12,7 +12,9 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <cstdio>
 #include <iostream>
+#include <string_view>
 #include <memory>
 
 namespace tevra::cli {
@@ -83,6 +85,7 @@ int runExport(ExportArguments& arguments) {
 struct ImportArguments {
     ServerOptions server;
     std::string table, columns, file;
+    bool again = false;
 };
 
 int runImport(ImportArguments& arguments) {
@@ -101,19 +104,21 @@ int runImport(ImportArguments& arguments) {
                   << std::endl;
         return ExitFailed;
     }
+    import.again = arguments.again;
     if (!connectSession(arguments.server)) return ExitFailed;
     try {
         import.columns = arguments.columns.empty() ? tableColumns(session().connection(), import.database, import.table)
                                                    : splitColumns(arguments.columns);
         std::string warnings;
         long long records = 0;
+        LineEnd lineEnd = LineEnd::CrLf;
         {
             ProgressLine progress;
             progress.step("Importing " + arguments.file + " into " + arguments.table);
             InterruptWatch watch(session().signIn(), session().connection());
-            records = importTextFile(session().connection(), import, &warnings);
+            records = importTextFile(session().connection(), import, &warnings, &lineEnd);
         }
-        std::cout << importedMessage(records) << std::endl;
+        std::cout << importedMessage(records) << '\n' << lineEndMessage(lineEnd) << std::endl;
         if (!warnings.empty()) std::cerr << warnings << std::endl;
     } catch (const std::exception& failure) {
         std::cerr << failure.what() << std::endl;
@@ -122,41 +127,74 @@ int runImport(ImportArguments& arguments) {
     return ExitOk;
 }
 
-// Tabs, line breaks and backslashes inside a value are escaped with a backslash, as
-// the mysql client's batch mode does, so that every row stays one line of the grid.
-std::string gridText(const std::string& text) {
-    std::string cell;
-    for (char c : text) {
+// The grid goes out through a buffer of its own: a result of millions of rows is
+// written in large pieces, each cell copied once.
+class GridOutput {
+public:
+    ~GridOutput() { flush(); }
+    // Tabs, line breaks, backslashes and NUL bytes inside a value are escaped with a
+    // backslash, as the mariadb client's batch mode does, so that every row stays one
+    // line of the grid.
+    void text(std::string_view value) {
+        if (value.find_first_of(kSpecial) == std::string_view::npos) {
+            buffer_.append(value);
+        } else {
+            for (char c : value) escape(c);
+        }
+        if (buffer_.size() >= kFlushAt) flush();
+    }
+    void put(char c) { buffer_ += c; }
+    void flush() {
+        if (!buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
+        buffer_.clear();
+        std::fflush(stdout);
+    }
+
+private:
+    static constexpr std::string_view kSpecial{"\t\n\r\\\0", 5};
+    static constexpr std::size_t kFlushAt = 1 << 16;
+
+    void escape(char c) {
         switch (c) {
         case '\t':
-            cell += "\\t";
+            buffer_ += "\\t";
             break;
         case '\n':
-            cell += "\\n";
+            buffer_ += "\\n";
             break;
         case '\r':
-            cell += "\\r";
+            buffer_ += "\\r";
             break;
         case '\\':
-            cell += "\\\\";
+            buffer_ += "\\\\";
+            break;
+        case '\0':
+            buffer_ += "\\0";
             break;
         default:
-            cell += c;
+            buffer_ += c;
         }
     }
-    return cell;
-}
 
-std::string gridCell(const DbField& field) { return field.isNull() ? "NULL" : gridText(field.text()); }
+    std::string buffer_;
+};
 
 // Column names are escaped like cells: "select 1 as `a<TAB>b`" keeps its header one line.
-void printGrid(DbRecordset& rs) {
+void printGrid(DbRecordset& rs, GridOutput& out) {
     const auto& names = rs.fieldNames();
-    for (std::size_t i = 0; i < names.size(); ++i) std::cout << (i ? "\t" : "") << gridText(names[i]);
-    std::cout << '\n';
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i) out.put('\t');
+        out.text(names[i]);
+    }
+    out.put('\n');
+    const int columns = rs.fieldCount();
     for (; !rs.eof(); rs.moveNext()) {
-        for (int i = 0; i < rs.fieldCount(); ++i) std::cout << (i ? "\t" : "") << gridCell(rs.field(i));
-        std::cout << '\n';
+        for (int i = 0; i < columns; ++i) {
+            if (i) out.put('\t');
+            const std::optional<std::string>& value = rs.cell(i);
+            out.text(value ? std::string_view(*value) : std::string_view("NULL"));
+        }
+        out.put('\n');
     }
 }
 
@@ -166,19 +204,21 @@ int runQuery(ServerOptions& options, const std::string& statement) {
     if (!connectSession(options)) return ExitFailed;
     InterruptWatch watch(session().signIn(), session().connection());
     DbRecordset& rs = session().recordset();
+    GridOutput out;
     try {
         rs.open(statement, nullptr, DbFetch::Stream);
         if (rs.fieldCount() > 0) {
-            printGrid(rs);
+            printGrid(rs, out);
         } else {
             int n = rs.affectedRows();
             std::cout << n << (n == 1 ? " row affected" : " rows affected") << std::endl;
         }
     } catch (const DbException& e) {
-        std::cout.flush();
+        out.flush();
         std::cerr << e.what() << std::endl;
         return ExitFailed;
     }
+    out.flush();
     rs.close();
     return ExitOk;
 }
@@ -197,6 +237,8 @@ void registerDbToolsCommands(CLI::App& app, int& exitCode) {
         ->add_option("file", importArguments->file,
                      "the text file: fields separated by ',', lines ending in CR LF or LF")
         ->required();
+    import->add_flag("--again", importArguments->again,
+                     "import into raw.raw a file whose content was imported before (its rows are then in twice)");
     import->callback([importArguments, &exitCode] { exitCode = runImport(*importArguments); });
 
     auto arguments = std::make_shared<ExportArguments>();

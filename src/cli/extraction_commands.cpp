@@ -88,6 +88,7 @@ struct ExtractArguments {
     ExtractionOptions options;
     bool noLacFromFolder = false;
     bool noTransitFilter = false;
+    bool skipExtracted = false;
 };
 
 std::string currentYear() {
@@ -102,9 +103,8 @@ std::string checkYear(const std::string& text) {
     return digits ? std::string() : "a year is four digits, not '" + text + "'";
 }
 
-std::string checkPrefix(const std::string& text) {
-    return text.size() <= 4 ? std::string() : "the code prefix has at most 4 characters, not '" + text + "'";
-}
+// Digits only: the prefix goes into every C-DOT calling number.
+std::string checkPrefix(const std::string& text) { return codePrefixProblem(text); }
 
 // The path as the window's list holds it: absolute, without "." and "..", so that
 // "a.dat" and "./a.dat" are one file.
@@ -174,6 +174,8 @@ int runExtract(ExtractArguments& args) {
     options.logPath = args.log.empty() ? (std::filesystem::path(work) / "morvil.log").string() : args.log;
     options.lacFromFolder = !args.noLacFromFolder;
     options.transitFilter = !args.noTransitFilter;
+    options.ledgerFolder = (std::filesystem::path(work) / "extraction-ledger").string();
+    options.skipExtracted = args.skipExtracted;
     CommandLineView view(isStandardOutput(options.outputPath), files);
     DecoderMemory memory;
     ExtractionRun run(options, view, memory);
@@ -205,6 +207,8 @@ void registerExtractionCommands(CLI::App& app, int& exitCode) {
         ->check(checkPrefix);
     extract->add_flag("--no-lac-from-folder", args->noLacFromFolder, "do not take the area code from the folder name");
     extract->add_flag("--no-transit-filter", args->noTransitFilter, "write EWSD transit records too");
+    extract->add_flag("--skip-extracted", args->skipExtracted,
+                      "skip files whose content an earlier run extracted (WORK/extraction-ledger)");
     addWorkDirOption(*extract, args->workDir);
     extract->callback([args, &exitCode] { exitCode = runExtract(*args); });
 }

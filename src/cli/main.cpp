@@ -15,6 +15,7 @@ int run(int argc, char** argv) {
     tevra::cli::registerReportCommands(app, exitCode);
     tevra::cli::registerDbToolsCommands(app, exitCode);
     tevra::cli::registerRefdataCommands(app, exitCode);
+    tevra::cli::registerAuditCommands(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

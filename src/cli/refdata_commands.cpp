@@ -7,6 +7,8 @@
 #include "refdata/filter_update.h"
 #include "refdata/system_tables_check.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -37,7 +39,7 @@ private:
 };
 
 int runUpdateCug(UpdateCugArguments& arguments) {
-    std::optional<YearMonth> month = parseYearMonth(arguments.month);
+    std::optional<Month> month = parseYearMonth(arguments.month);
     if (!month) {
         std::cerr << "--month: '" << arguments.month << "' is not a month; give it as YYYY-MM, such as 2009-01"
                   << std::endl;
@@ -94,6 +96,10 @@ int runUpdateFilter(UpdateFilterArguments& arguments) {
         std::cerr << "--type: '" << arguments.type << "' is neither general nor special" << std::endl;
         return ExitUsage;
     }
+    if (arguments.file.empty()) {
+        std::cerr << kSelectInputFile << std::endl;
+        return ExitUsage;
+    }
     if (!connectSession(arguments.server)) return ExitFailed;
     request.inputFile = std::filesystem::absolute(arguments.file).string();
     request.workFolder = arguments.server.workDir;
@@ -105,14 +111,19 @@ int runUpdateFilter(UpdateFilterArguments& arguments) {
 class CliCheckView : public SystemCheckView {
 public:
     void clearRows() override {}
+    // A failed row is red on a terminal, as in the window; a script reads it plain.
     void addRow(const CheckRow& row) override {
-        std::cout << row.number << '\t' << row.database << '\t' << row.table << '\t' << row.field << '\t' << row.message
-                  << '\n';
+        bool red = row.failed && colour_;
+        std::cout << (red ? "\033[31m" : "") << row.number << '\t' << row.database << '\t' << row.table << '\t'
+                  << row.field << '\t' << row.message << (red ? "\033[0m" : "") << '\n';
     }
     void setRepairEnabled(bool) override {}
     void showMessage(MessageIcon icon, const std::string&, const std::string& text) override {
         (icon == MessageIcon::Critical ? std::cerr : std::cout) << text << std::endl;
     }
+
+private:
+    bool colour_ = ::isatty(STDOUT_FILENO) != 0;
 };
 
 int runCheckTables(ServerOptions& options, bool repair) {

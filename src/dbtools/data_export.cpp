@@ -3,6 +3,7 @@
 #include "platform/whole_file.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
+#include "session/statement_mode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,7 +153,9 @@ bool appendFixed(std::string& line, std::string_view value, const ColumnLayout& 
 void appendFixedLine(std::string& line, const DbRecordset& rows, const std::vector<ColumnLayout>& layout,
                      std::vector<ColumnCut>& cuts, long long row) {
     for (std::size_t k = 0; k < layout.size(); ++k) {
-        if (appendFixed(line, rows.field(static_cast<int>(k)).text(), layout[k]) && cuts[k].values++ == 0) {
+        std::string value = rows.field(static_cast<int>(k)).text();
+        if (layout[k].dropsFraction) value = value.substr(0, value.find('.'));
+        if (appendFixed(line, value, layout[k]) && cuts[k].values++ == 0) {
             cuts[k].firstRow = row;
         }
     }
@@ -198,6 +201,14 @@ private:
 }  // namespace
 
 ColumnLayout columnLayout(std::string_view type) {
+    // datetime(6), timestamp(3), time(2): the digits of the fraction do not widen the
+    // column, which keeps what the plain type keeps (the date, the time).
+    for (std::string_view temporal : {"datetime(", "timestamp(", "time("}) {
+        if (type.substr(0, temporal.size()) != temporal) continue;
+        ColumnLayout plain = columnLayout(type.substr(0, temporal.size() - 1));
+        plain.dropsFraction = temporal == "time(";
+        return plain;
+    }
     std::size_t open = type.find('(');
     if (open == std::string_view::npos) {
         bool withTime = type.substr(0, 8) == "datetime" || type.substr(0, 9) == "timestamp";
@@ -248,6 +259,7 @@ std::vector<ColumnLayout> exportLayout(DbConnection& connection, const DataExpor
 ExportOutcome exportData(DbConnection& connection, const DataExport& request, ExportView& view) {
     if (request.path.empty()) throw std::invalid_argument("Please Select Output Text File");
     if (request.columns.empty()) throw std::invalid_argument("Please Select the Fields to Export");
+    StatementSqlMode sqlMode(connection);
     bool fixed = request.format == ExportFormat::FixedWidth;
     std::vector<ColumnLayout> layout = fixed ? exportLayout(connection, request) : std::vector<ColumnLayout>();
     ProgressCounter progress(view, recordTotal(connection, request));

@@ -22,6 +22,8 @@ struct ColumnLayout {
     Alignment alignment = Alignment::Left;
     // A datetime or timestamp in ten characters keeps its date: that cut is intended.
     bool keepsDateOnly = false;
+    // A time(N) keeps the time without its fraction, as a plain time column shows it.
+    bool dropsFraction = false;
 
     bool operator==(const ColumnLayout&) const = default;
 };
@@ -31,6 +33,8 @@ struct ColumnLayout {
 // rest ("int(6) unsigned" gives 6, right). Types whose parentheses hold no single
 // number get the width their longest value needs: decimal(10,2) 12 (sign and point),
 // enum the longest member, set all members with their commas; those texts go left.
+// datetime(N), timestamp(N) and time(N) are laid out as their plain types, the time
+// without the fraction.
 ColumnLayout columnLayout(std::string_view type);
 
 struct DataExport {

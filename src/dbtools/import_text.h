@@ -2,6 +2,7 @@
 // The data side of "Import Text File": one LOAD DATA LOCAL INFILE statement that has
 // the server load a comma-separated text file of the workstation into a table.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,23 +20,44 @@ struct TextImport {
     std::string table;
     std::vector<std::string> columns;  // the file's fields go into these, in order
     LineEnd lineEnd = LineEnd::CrLf;   // importTextFile takes it from the file
+    // raw.raw: import a content the ledger holds already (the user said so).
+    bool again = false;
 };
 
 // LOAD DATA LOCAL INFILE '<path>' INTO TABLE `db`.`table` FIELDS TERMINATED BY ','
-// LINES TERMINATED BY '\r\n' (`c1`,`c2`): the path with "/" for every "\" as a string
-// literal, the names as quoted identifiers; '\n' for a file of LF lines.
+// LINES TERMINATED BY '\r\n' (`c1`,`c2`): the workstation path as a string literal,
+// the names as quoted identifiers; '\n' for a file of LF lines.
 std::string importStatement(const TextImport& import, const DbConnection& connection);
-// The end of the file's first line: LF when it is a line feed without a carriage
-// return before it; CR LF otherwise, also for a file without any line feed or one that
-// cannot be read (the load then says why).
+// The line end of most lines in the file's first MiB: LF when more lines end in a
+// line feed without a carriage return before it than with one; CR LF otherwise, also
+// for a file without any line feed or one that cannot be read (the load then says why).
 LineEnd fileLineEnd(const std::string& path);
-// Runs the import, with the line end of the file, and returns the number of records
-// the server inserted. Throws std::invalid_argument for an empty path or no column,
-// DbException when the server or the file refuses (the text then adds the table's row
-// count, since rows loaded before the failure stay in a table that is not transactional), RawTableBusy when the table is raw.raw and another writer
-// holds it. When the server warned about the file's values (a number cut
-// to fit its column, a line with too few fields), `warnings` receives a line saying so.
-long long importTextFile(DbConnection& connection, const TextImport& import, std::string* warnings = nullptr);
+// "Lines Read as Ending in CR LF" or "... in LF": said with the count, so that a file
+// loaded with the wrong line end is noticed.
+std::string lineEndMessage(LineEnd lineEnd);
+
+// Room for the separators, the line end and a field or two that the table has no
+// column for; the widest number, date or time written as text.
+inline constexpr std::size_t kImportLineSlack = 1024;
+inline constexpr std::size_t kWidestPlainValue = 64;
+// The longest line of a file that the import's columns could hold: each column's
+// widest value, escaped, and the slack. A longer line ends the load.
+std::size_t longestImportLine(DbConnection& connection, const TextImport& import);
+
+// Runs the import, with the line end of the file (given back through `lineEnd`), and
+// returns the number of records the server inserted. Throws std::invalid_argument for
+// an empty path or no column, DbException when the server or the file refuses (the
+// text then adds the table's row count, since rows loaded before the failure stay in
+// a table that is not transactional; a line longer than longestImportLine ends the
+// load there, naming file and line, and the rest is not read), RawTableBusy when the
+// table is raw.raw and another writer holds it, NonLocalEngine when raw.raw is on an
+// engine that is not local. Into raw.raw the import is all or nothing, and a file
+// whose content was imported before throws AlreadyImported unless `again` is set
+// (schema/raw_imports.h). When the server warned about the file's values (a number
+// cut to fit its column, a line with too few fields), `warnings` receives a line
+// saying so.
+long long importTextFile(DbConnection& connection, const TextImport& import, std::string* warnings = nullptr,
+                         LineEnd* lineEnd = nullptr);
 // "N Records Imported".
 std::string importedMessage(long long records);
 

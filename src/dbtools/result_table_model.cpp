@@ -5,8 +5,9 @@ namespace tevra {
 ResultTableModel::ResultTableModel(Captions captions, QObject* parent)
     : QAbstractTableModel(parent), captionStyle_(captions) {}
 
-void ResultTableModel::setColumns(const std::vector<std::string>& fieldNames) {
+void ResultTableModel::setColumns(const std::vector<std::string>& fieldNames, const std::vector<bool>& binaryFields) {
     beginResetModel();
+    binary_ = binaryFields;
     captions_.clear();
     if (numbersRows() && !fieldNames.empty()) captions_ << QStringLiteral("Sl.No");
     for (const std::string& name : fieldNames) {
@@ -25,10 +26,29 @@ void ResultTableModel::appendRows(const ResultRows& rows) {
     endInsertRows();
 }
 
+ResultTableModel::Contents ResultTableModel::takeContents() {
+    beginResetModel();
+    Contents taken{std::move(captions_), std::move(rows_), std::move(binary_)};
+    captions_.clear();
+    rows_ = ResultRows();
+    binary_.clear();
+    endResetModel();
+    return taken;
+}
+
+void ResultTableModel::restoreContents(Contents contents) {
+    beginResetModel();
+    captions_ = std::move(contents.captions);
+    rows_ = std::move(contents.rows);
+    binary_ = std::move(contents.binary);
+    endResetModel();
+}
+
 void ResultTableModel::clear() {
     beginResetModel();
     captions_.clear();
     rows_ = ResultRows();
+    binary_.clear();
     endResetModel();
 }
 

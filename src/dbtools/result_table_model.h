@@ -19,12 +19,25 @@ public:
 
     explicit ResultTableModel(Captions captions, QObject* parent = nullptr);
 
-    // An empty grid with these columns (no column at all for an empty list).
-    void setColumns(const std::vector<std::string>& fieldNames);
+    // An empty grid with these columns (no column at all for an empty list), and per
+    // column whether its values are bytes rather than text.
+    void setColumns(const std::vector<std::string>& fieldNames, const std::vector<bool>& binaryFields = {});
+    // Whether the values of a field (0-based, without "Sl.No") are bytes.
+    bool binaryField(std::size_t field) const { return field < binary_.size() && binary_[field]; }
     // Rows of the columns set, shown after those held.
     void appendRows(const ResultRows& rows);
     // No rows and no columns.
     void clear();
+
+    // What the grid holds, taken out whole (the grid is then empty) and put back whole:
+    // the query window keeps the last result aside while a statement runs.
+    struct Contents {
+        QStringList captions;
+        ResultRows rows;
+        std::vector<bool> binary;
+    };
+    Contents takeContents();
+    void restoreContents(Contents contents);
 
     const ResultRows& rows() const { return rows_; }
     // The grid's column captions, "Sl.No" first when the grid numbers its rows.
@@ -42,6 +55,7 @@ private:
     Captions captionStyle_;
     QStringList captions_;
     ResultRows rows_;
+    std::vector<bool> binary_;
 };
 
 }  // namespace tevra

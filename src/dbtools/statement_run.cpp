@@ -54,7 +54,7 @@ StatementOutcome runStatement(DbConnection& connection, std::string_view stateme
         return failedOutcome(error, view.stopRequested());
     }
     StatementOutcome outcome;
-    view.resultStarts(result.fieldNames());
+    view.resultStarts(result.fieldNames(), result.binaryFields());
     const auto columns = static_cast<std::size_t>(result.fieldCount());
     Batcher batcher(view, columns);
     std::vector<std::optional<std::string_view>> cells(columns);

@@ -20,8 +20,8 @@ class StatementView {
 public:
     virtual ~StatementView() = default;
     // The server accepted the statement; the fields of its result (none for a
-    // statement without rows).
-    virtual void resultStarts(const std::vector<std::string>& fieldNames) = 0;
+    // statement without rows), and per field whether its values are bytes.
+    virtual void resultStarts(const std::vector<std::string>& fieldNames, const std::vector<bool>& binaryFields) = 0;
     // The next rows, in order.
     virtual void rowsArrived(ResultRows&& rows) = 0;
     // Asked between rows: true ends the reading (the statement is being cancelled).

@@ -18,11 +18,19 @@ namespace {
 // decoder walks it.
 constexpr std::size_t kBlockSize = std::size_t{256} * 1024;
 
+thread_local BlockObserver* blockObserver = nullptr;
+
 [[noreturn]] void failOpen(const std::string& path, int error) {
     throw std::runtime_error("Cannot read file " + path + ": " + errorText(error));
 }
 
 }  // namespace
+
+BlockObserver* observeBlockReads(BlockObserver* observer) {
+    BlockObserver* before = blockObserver;
+    blockObserver = observer;
+    return before;
+}
 
 BlockReader::BlockReader(const std::string& path) : path_(path) {
     // Not blocking, so that a named pipe is refused below instead of waiting for a writer.
@@ -63,6 +71,8 @@ const unsigned char* BlockReader::fill(std::size_t offset, std::size_t count) {
     }
     start_ = offset;
     end_ = offset + wanted;
+    if (blockObserver)
+        blockObserver->blockRead(path_, offset, buffer_.get(), wanted);
     return buffer_.get();
 }
 

@@ -21,6 +21,18 @@ private:
     std::string path_;
 };
 
+// Sees every block the readers of one thread read: the extraction ledger takes a
+// file's fingerprint from the reads its decoder makes anyway.
+class BlockObserver {
+public:
+    virtual ~BlockObserver() = default;
+    virtual void blockRead(const std::string& path, std::size_t offset, const unsigned char* data,
+                           std::size_t size) = 0;
+};
+
+// Sets the observer of this thread's reads (nullptr: none); returns the one before.
+BlockObserver* observeBlockReads(BlockObserver* observer);
+
 class BlockReader {
 public:
     // Throws std::runtime_error with a message naming the path when the file cannot be

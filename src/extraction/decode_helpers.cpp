@@ -34,6 +34,18 @@ void appendHexDigits(std::string& out, const unsigned char* buffer, std::size_t 
 }
 
 double leadingNumber(std::string_view text) {
+    // Record columns mostly hold digits and blanks only: their value is their digits.
+    uint64_t digits = 0;
+    std::size_t n = 0;
+    for (; n < text.size() && n < 15; ++n) {
+        char c = text[n];
+        if (isDigit(c))
+            digits = digits * 10 + static_cast<uint64_t>(c - '0');
+        else if (c != ' ')
+            break;
+    }
+    if (n == text.size())
+        return static_cast<double>(digits);
     std::size_t i = 0;
     auto skipBlanks = [&] {
         while (i < text.size() && isIgnoredBlank(text[i]))
@@ -86,7 +98,9 @@ std::string folderLac(std::string_view path, bool lacFromFolder) {
     std::string_view folder = path.substr(start, last - start);
     if (folder.empty() || folder.front() != '4')
         return {};
-    return std::string(folder);
+    // A folder "4221,old" gives the area code 4221: a comma or a line end there would
+    // split every calling number of the file into two fields.
+    return std::string(folder.substr(0, lineBreakerAt(folder)));
 }
 
 void appendDecimal(std::string& out, int64_t value) {

@@ -79,8 +79,81 @@ MonthDay dayOfYearDate(int year, int dayOfYear);
 // HHMMSS as seconds, each pair read with leadingNumber; a pair with a fraction (".5")
 // keeps it, like every number read from record text.
 double hhmmssSeconds(std::string_view text);
-// The area code taken from the name of the file's folder, or empty.
+// The area code taken from the name of the file's folder, or empty. A folder name is
+// taken up to its first byte that would break the output line (lineBreakerAt).
 std::string folderLac(std::string_view path, bool lacFromFolder);
+
+// No field of an ExtractedRecord may hold a byte that breaks the line apart: the comma
+// between fields, the CR and LF that end a line, or the backslash that the import reads
+// as an escape ("\," joins two fields, "\N" is NULL). Binary families give only digits
+// and letters; these guard the texts taken from files, names and options.
+inline bool breaksLine(char c) { return c == ',' || c == '\r' || c == '\n' || c == '\\'; }
+// The position of the first such byte, or npos.
+inline std::size_t lineBreakerAt(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (breaksLine(text[i]))
+            return i;
+    return std::string_view::npos;
+}
+
+// Whether the text holds such a byte, eight bytes at a time: a byte equal to c is a zero
+// byte of x ^ c, which (v - 0x01...) & ~v & 0x80... finds in all eight at once.
+inline bool holdsLineBreaker(std::string_view text) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    auto holds = [](uint64_t x, unsigned char c) {
+        uint64_t v = x ^ (kOnes * c);
+        return ((v - kOnes) & ~v & kHighs) != 0;
+    };
+    auto holdsAt = [&](std::size_t i) {
+        uint64_t x;
+        std::memcpy(&x, text.data() + i, 8);
+        return holds(x, ',') || holds(x, '\r') || holds(x, '\n') || holds(x, '\\');
+    };
+    if (text.size() < 8) {
+        for (char c : text)
+            if (breaksLine(c))
+                return true;
+        return false;
+    }
+    // The last eight bytes are read as one more word, overlapping the one before.
+    for (std::size_t i = 0; i + 8 < text.size(); i += 8)
+        if (holdsAt(i))
+            return true;
+    return holdsAt(text.size() - 8);
+}
+
+// Calendar checks by the exchanges' rule, the one dayOfYearDate follows: every year
+// divisible by 4 is a leap year.
+inline int daysInYear(int year) { return year % 4 == 0 ? 366 : 365; }
+inline bool isCalendarDate(int year, int month, int day) {
+    constexpr int kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1)
+        return false;
+    return day <= (month == 2 && year % 4 == 0 ? 29 : kMonthLengths[month - 1]);
+}
+inline bool isTimeOfDay(unsigned hour, unsigned minute, unsigned second) {
+    return hour < 24 && minute < 60 && second < 60;
+}
+// Whether every nibble of the bytes is a decimal digit, as packed dates and times must be.
+// Four bytes at a time: a nibble above 9 carries into bit 4 of its byte when 6 is added.
+inline bool isPackedDecimal(const unsigned char* buffer, std::size_t first, std::size_t count) {
+    const unsigned char* p = buffer + first - 1;
+    for (; count >= 4; count -= 4, p += 4) {
+        uint32_t x;
+        std::memcpy(&x, p, 4);
+        uint32_t lows = (x & 0x0F0F0F0Fu) + 0x06060606u;
+        uint32_t highs = ((x >> 4) & 0x0F0F0F0Fu) + 0x06060606u;
+        if (((lows | highs) & 0x10101010u) != 0)
+            return false;
+    }
+    for (; count > 0; --count, ++p)
+        if ((*p >> 4) > 9 || (*p & 0x0F) > 9)
+            return false;
+    return true;
+}
+// The value of one packed decimal byte (0x59 gives 59).
+inline unsigned packedByteValue(unsigned char byte) { return (byte >> 4) * 10u + (byte & 0x0Fu); }
 
 // Decimal text of a number, appended without streams or locales.
 void appendDecimal(std::string& out, int64_t value);

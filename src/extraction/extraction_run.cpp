@@ -2,6 +2,7 @@
 
 #include "extraction/block_reader.h"
 #include "extraction/decode_helpers.h"
+#include "extraction/run_ledger.h"
 #include "platform/program.h"
 #include "platform/whole_file.h"
 
@@ -109,7 +110,55 @@ std::string logTimeStamp() {
     return stamp;
 }
 
+// "YYYY-MM-DD HH:MM:SS" of the local time now, as the ledger records a run.
+std::string ledgerTimeStamp() {
+    std::string stamp = logTimeStamp();
+    return stamp.replace(10, 2, " ");
+}
+
+bool allDigits(std::string_view text) { return text.find_first_not_of("0123456789") == std::string_view::npos; }
+
+// The text with its control characters shown as \r, \n or \xNN, so that a refused
+// value is visible in one line of a message.
+std::string visible(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string shown;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '\r')
+            shown += "\\r";
+        else if (c == '\n')
+            shown += "\\n";
+        else if (byte < 0x20 || byte == 0x7F)
+            shown.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 15]);
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 }  // namespace
+
+std::string codePrefixProblem(std::string_view prefix) {
+    if (prefix.size() <= 4 && allDigits(prefix))
+        return {};
+    return "The Code Prefix for CDOT is at most 4 digits, not '" + visible(prefix) + "'.";
+}
+
+std::string dataYearProblem(std::string_view caption, std::string_view year) {
+    if (!year.empty() && allDigits(year))
+        return {};
+    return "The " + std::string(caption) + " is a year in digits, not '" + visible(year) + "'.";
+}
+
+std::string optionsProblem(const ExtractionOptions& options) {
+    std::string problem = codePrefixProblem(options.cdotPrefix);
+    if (problem.empty())
+        problem = dataYearProblem("E10B Data Year", options.e10bYear);
+    if (problem.empty())
+        problem = dataYearProblem("CDOT Data Year", options.cdotYear);
+    return problem;
+}
 
 ExtractionRun::ExtractionRun(ExtractionOptions options, ExtractionView& view, DecoderMemory& memory)
     : options_(std::move(options)), view_(view), memory_(memory) {
@@ -253,6 +302,43 @@ void ExtractionRun::decodeFile(const ExtractionFile& file) {
     }
 }
 
+// The file's fingerprint is taken around its decoding; a file extracted before is
+// logged, and skipped (not counted) when the run skips such files.
+void ExtractionRun::decodeWithLedger(const ExtractionFile& file) {
+    RunLedger::Check check = ledger_->beforeDecode(file);
+    if (!check.logLine.empty())
+        writeOvenLog(check.logLine);
+    if (check.skip)
+        return;
+    const uint32_t before = static_cast<uint32_t>(recordsWritten_);
+    const std::size_t unreadBefore = filesNotReadWhole_.size();
+    const bool stoppedBefore = stopRequested();
+    span_ = &ledger_->span();
+    BlockObserver* previous = observeBlockReads(ledger_.get());
+    decodeFile(file);
+    observeBlockReads(previous);
+    span_ = nullptr;
+    // A file ended by a stop or a read error is not whole in the output.
+    const bool whole = filesNotReadWhole_.size() == unreadBefore && stopRequested() == stoppedBefore;
+    std::string found = ledger_->afterDecode(file, static_cast<uint32_t>(recordsWritten_) - before, whole);
+    if (!found.empty())
+        writeOvenLog(found);
+}
+
+// The files decoded whole go into the ledger once the output is in place; the message
+// lists the files extracted before, and a ledger that could not be used is said so.
+void ExtractionRun::finishLedger(bool outputWritten) {
+    if (!ledger_)
+        return;
+    if (outputWritten)
+        ledger_->record();
+    if (std::string before = ledger_->extractedBeforeText(); !before.empty())
+        view_.showMessage(MessageIcon::Information, kProgramTitle, before);
+    if (!ledger_->problem().empty())
+        view_.showMessage(MessageIcon::Critical, kProgramTitle, ledger_->problem());
+    ledger_.reset();
+}
+
 void ExtractionRun::reportFileError(const std::exception& error) {
     view_.showMessage(MessageIcon::Critical, kProgramTitle, error.what());
     if (auto* readError = dynamic_cast<const FileReadError*>(&error))
@@ -275,11 +361,18 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
     stopRequested_.store(false);
     if (files.empty())
         return true;
+    if (std::string problem = optionsProblem(options_); !problem.empty()) {
+        view_.showMessage(MessageIcon::Critical, kProgramTitle, problem);
+        return false;
+    }
     recordsWritten_ = 0;
     filesNotReadWhole_.clear();
     if (!openFiles(files))
         return false;
     inProgress_.store(true);
+    if (!options_.ledgerFolder.empty())
+        ledger_ = std::make_unique<RunLedger>(options_.ledgerFolder, options_.skipExtracted, options_.outputPath,
+                                              ledgerTimeStamp());
     writeOvenLog("Starting Oven");
     writeOvenLog("Automatic Mode Set For Extraction");
     bool stopLogged = false;
@@ -293,7 +386,10 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
             stopLogged = true;
             break;
         }
-        decodeFile(files[row]);
+        if (ledger_)
+            decodeWithLedger(files[row]);
+        else
+            decodeFile(files[row]);
     }
     if (!stopLogged && stopRequested() && !writeFailed_)
         writeOvenLog("Oven Stopped by User");
@@ -307,6 +403,7 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
     view_.setStatus("");
     if (succeeded)
         view_.showMessage(MessageIcon::Information, "Morvil Report", total + " Records Written");
+    finishLedger(succeeded);
     if (!filesNotReadWhole_.empty()) {
         view_.showMessage(MessageIcon::Critical, kProgramTitle, readFailureText());
         succeeded = false;

@@ -3,6 +3,7 @@
 // total, the output and log files, the stop flag and the progress bar.
 
 #include "core/message.h"
+#include "extraction/call_span.h"
 #include "extraction/file_family.h"
 
 #include <array>
@@ -38,7 +39,19 @@ struct ExtractionOptions {
     std::string cdotPrefix = "452";  // "Code Prefix for CDOT", at most 4 characters
     bool lacFromFolder = true;       // "LAC From Folder Name"
     bool transitFilter = true;       // "Filter EWSD Transit Records"
+    // The extraction ledger's folder; empty: no ledger. A file extracted before is named
+    // in the log and in one message, and decoded again unless skipExtracted is set.
+    std::string ledgerFolder;
+    bool skipExtracted = false;
 };
+
+// The code prefix and the years are written into the fields of the records, so they are
+// digits only: a comma or a line end in them would split every record they go into.
+// Each gives the reason a value is refused, as a sentence for the user, or empty.
+std::string codePrefixProblem(std::string_view prefix);  // at most 4 digits, may be empty
+std::string dataYearProblem(std::string_view caption, std::string_view year);  // digits
+// The first problem of the options, or empty; a run with such options does not start.
+std::string optionsProblem(const ExtractionOptions& options);
 
 enum class OcbLayout { Plain, Prefixed };
 
@@ -62,6 +75,8 @@ struct ExtractionFile {
     FileFamily family = FileFamily::Unknown;
 };
 
+class RunLedger;
+
 class ExtractionRun {
 public:
     ExtractionRun(ExtractionOptions options, ExtractionView& view, DecoderMemory& memory);
@@ -80,6 +95,8 @@ public:
         return outputNext_;
     }
     void endRecord(char* end) {
+        if (span_)
+            span_->noteLine(outputNext_, end);
         end[0] = '\r';
         end[1] = '\n';
         outputNext_ = end + 2;
@@ -115,7 +132,7 @@ public:
     bool inProgress() const { return inProgress_.load(); }
 
     // Runs the whole list in order (the run loop). Returns false, with a message shown,
-    // when the output or log file cannot be created, or is the other one or a listed
+    // when the options are refused (optionsProblem), when the output or log file cannot be created, or is the other one or a listed
     // file (nothing is started then), and when one of them could not be written (the
     // run has failed: no "Records Written" message, and a regular output file is left
     // as it was). It returns false too when a file could not be read to its end: the run
@@ -139,6 +156,8 @@ private:
     void flushOutput();
     void makeRoom(std::size_t size);
     void decodeFile(const ExtractionFile& file);
+    void decodeWithLedger(const ExtractionFile& file);
+    void finishLedger(bool outputWritten);
     ExtractionOptions options_;
     ExtractionView& view_;
     DecoderMemory& memory_;
@@ -155,6 +174,8 @@ private:
     std::vector<std::string> filesNotReadWhole_;
     int32_t recordsWritten_ = 0;
     int progressValue_ = 0;
+    std::unique_ptr<RunLedger> ledger_;
+    CallSpan* span_ = nullptr;  // the ledger's span of the file being decoded
 };
 
 }  // namespace tevra

@@ -56,10 +56,7 @@ std::string workFolderSetting() { return readText("Paths", "WorkFolder"); }
 
 std::string setWorkFolderSetting(const std::string& folder) { return store({{"Paths/WorkFolder", folder}}); }
 
-std::string dumpFolderSetting() {
-    std::string folder = readText("Paths", "DumpFolder");
-    return folder.empty() ? "/dump" : folder;
-}
+std::string dumpFolderSetting() { return readText("Paths", "DumpFolder"); }
 
 std::string setDumpFolderSetting(const std::string& folder) { return store({{"Paths/DumpFolder", folder}}); }
 

@@ -27,7 +27,8 @@ std::string workFolderSetting();
 [[nodiscard]] std::string setWorkFolderSetting(const std::string& folder);
 
 // Group "Paths", key "DumpFolder": the database server's own folder for the month's
-// dump files, as the server names it; "/dump" when not set.
+// dump files, as the server names it; empty when not set (the run then takes the
+// server's secure_file_priv folder, else /dump).
 std::string dumpFolderSetting();
 [[nodiscard]] std::string setDumpFolderSetting(const std::string& folder);
 

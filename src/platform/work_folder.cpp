@@ -41,6 +41,8 @@ std::filesystem::path ensureWorkFolder() {
 
 std::filesystem::path workPath(std::string_view path) {
     bool onDrive = startsWithDrive(path);
+    // A path of this machine is taken as it stands: a backslash in it is part of a name.
+    if (!onDrive && !path.empty() && path.front() == '/') return std::filesystem::path(path);
     if (onDrive) path.remove_prefix(2);
     std::string normalised(path);
     for (char& c : normalised) {

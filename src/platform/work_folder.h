@@ -17,8 +17,9 @@ void setWorkFolder(const std::filesystem::path& folder);
 std::filesystem::path ensureWorkFolder();
 
 // A workstation path as the windows show it. A drive root ("c:\", any drive letter)
-// and a relative path lead into the work folder; "\" and "/" both separate folders;
-// any other absolute path is used as it stands. workPath("c:\morvil.txt") and
+// and a relative path lead into the work folder; "\" and "/" both separate folders
+// there; a path that begins with "/" is used as it stands, a backslash in it being
+// part of a file's name. workPath("c:\morvil.txt") and
 // workPath("morvil.txt") both give WORK/morvil.txt.
 std::filesystem::path workPath(std::string_view path);
 

@@ -153,6 +153,36 @@ CellLook Worksheet::lookAt(int row, int column) const {
 
 namespace {
 
+void writeChart(lxw_workbook* workbook, lxw_worksheet* out, const Worksheet& sheet, const LineChart& line) {
+    lxw_chart* chart = workbook_add_chart(workbook, LXW_CHART_LINE);
+    if (!chart) throw WorkbookError("The chart '" + line.title + "' cannot be added");
+    const char* name = sheet.name().c_str();
+    auto row = [](int r) { return static_cast<lxw_row_t>(r - 1); };
+    auto col = [](int c) { return static_cast<lxw_col_t>(c - 1); };
+    for (const LineChart::Series& series : line.series) {
+        lxw_chart_series* drawn = chart_add_series(chart, nullptr, nullptr);
+        chart_series_set_categories(drawn, name, row(line.firstRow), col(line.categoryColumn), row(line.lastRow),
+                                    col(line.categoryColumn));
+        chart_series_set_values(drawn, name, row(line.firstRow), col(series.column), row(line.lastRow),
+                                col(series.column));
+        chart_series_set_name(drawn, series.name.c_str());
+        if (series.markersOnly) {
+            lxw_chart_line none{};
+            none.none = LXW_TRUE;
+            chart_series_set_line(drawn, &none);
+            chart_series_set_marker_type(drawn, LXW_CHART_MARKER_CIRCLE);
+            chart_series_set_marker_size(drawn, 8);
+        }
+    }
+    chart_title_set_name(chart, line.title.c_str());
+    chart_axis_set_name(chart->x_axis, line.categoryTitle.c_str());
+    chart_axis_set_name(chart->y_axis, line.valueTitle.c_str());
+    lxw_chart_options options{};
+    options.x_scale = 2.0;
+    options.y_scale = 1.5;
+    worksheet_insert_chart_opt(out, row(line.anchorRow), col(line.anchorColumn), chart, &options);
+}
+
 void writeSheet(lxw_workbook* workbook, FormatCache& formats, const Worksheet& sheet) {
     lxw_worksheet* out = workbook_add_worksheet(workbook, sheet.name().c_str());
     if (!out) throw WorkbookError("Two sheets of the workbook are named '" + sheet.name() + "'");
@@ -176,6 +206,7 @@ void writeSheet(lxw_workbook* workbook, FormatCache& formats, const Worksheet& s
             }
         }
     }
+    for (const LineChart& chart : sheet.charts()) writeChart(workbook, out, sheet, chart);
 }
 
 }  // namespace

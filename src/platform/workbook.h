@@ -45,6 +45,20 @@ struct CellLook {
     }
 };
 
+// A line chart drawn from cells of its own sheet: the categories down one column and
+// one series per column over the same rows, placed with its top left corner at a cell.
+struct LineChart {
+    struct Series {
+        std::string name;
+        int column = 0;
+        bool markersOnly = false;  // points without a line, for marked values
+    };
+    std::string title, categoryTitle, valueTitle;
+    int categoryColumn = 1, firstRow = 1, lastRow = 1;
+    std::vector<Series> series;
+    int anchorRow = 1, anchorColumn = 1;
+};
+
 class Worksheet {
 public:
     explicit Worksheet(std::string name) : name_(std::move(name)) {}
@@ -70,6 +84,9 @@ public:
     int lastColumn() const;
     const std::map<int, double>& columnWidths() const { return widths_; }
     CellLook lookAt(int row, int column) const;
+    // A native chart of the workbook, written with the sheet.
+    void addLineChart(LineChart chart) { charts_.push_back(std::move(chart)); }
+    const std::vector<LineChart>& charts() const { return charts_; }
 
 private:
     std::string name_;
@@ -81,6 +98,7 @@ private:
     };
     std::vector<Interior> interiors_;
     std::map<int, double> widths_;
+    std::vector<LineChart> charts_;
     double fontSize_ = 0;        // 0: the program's default
     int borderColourIndex_ = 0;  // 0: no borders
 };

@@ -1,6 +1,9 @@
 #include "refdata/cug_update.h"
 
 #include "core/text.h"
+#include "schema/table_engines.h"
+#include "session/statement_mode.h"
+#include "session/raw_table_lock.h"
 
 #include <algorithm>
 #include <cctype>
@@ -40,12 +43,12 @@ constexpr int kProgressEvery = 100;
 
 constexpr const char* kNothingChanged = "Nothing was changed: cdrhome.cug keeps its previous rows.";
 
-std::string wholeMonthQuery(const YearMonth& month) {
+std::string wholeMonthQuery(const Month& month) {
     return "select * from cughome.cugnumbers where stat='ACT' and added_date < '" + month.startText() +
            "' and removed_date is null";
 }
 
-std::string partMonthQuery(const YearMonth& month) {
+std::string partMonthQuery(const Month& month) {
     return "select * from cughome.cugnumbers where added_date like '" + month.keyText() + "%' or removed_date like '" +
            month.keyText() + "%'";
 }
@@ -135,14 +138,18 @@ public:
 
     long long run() {
         HostAndPort server = splitHost(request_.login.host, request_.login.port);
+        requireLocalEngines(home_, {"cdrhome.cug"});
         cug_.connect(server.name, request_.login.user, request_.login.password, std::string(), server.port);
+        StatementSqlMode cugSqlMode(cug_);
         home_.execute(kDropStaging);
+        home_.execute(kDropReplaced);
         home_.execute(kCreateStaging);
         long long total = copyQuery(wholeMonthQuery(request_.month), "F");
         total += copyQuery(partMonthQuery(request_.month), "P");
         cug_.close();
         home_.execute(kSetDialledLength);
         home_.execute(kSetNotRemoved);
+        requireAllRows(total);
         putInPlace();
         return total;
     }
@@ -166,6 +173,17 @@ private:
         return count;
     }
 
+    // Every member read is one row: a table that holds fewer never takes the place of
+    // the old one.
+    void requireAllRows(long long total) {
+        DbRecordset count;
+        count.open("select count(*) from cdrhome.cug_new", &home_);
+        long long rows = count.field(0).toInt();
+        if (rows == total) return;
+        throw UpdateFailure("The new cdrhome.cug holds " + std::to_string(rows) + " rows of the " +
+                            std::to_string(total) + " members read from the CUG server");
+    }
+
     bool cugPresent() {
         DbRecordset rs;
         rs.open(kCugPresent, &home_);
@@ -174,6 +192,8 @@ private:
 
     // One RENAME TABLE swaps the tables, so cdrhome.cug is never missing or half
     // filled. With "Keep a Copy" the old table stays as cdrhome.cug_ and the stamp.
+    // A kill before the rename leaves the old table and cdrhome.cug_new, one after it
+    // cdrhome.cug_replaced (the old rows); the next update drops both before it begins.
     void putInPlace() {
         if (!cugPresent()) {
             home_.execute("rename table cdrhome.cug_new to cdrhome.cug");
@@ -206,6 +226,16 @@ private:
 
 CugUpdateResult updateCug(DbConnection& home, const CugUpdateRequest& request, CugUpdateView& view) {
     CugUpdateResult result;
+    // Refused before anything is written: cdrhome.cug_new is the running update's.
+    std::optional<NamedLock> lock;
+    try {
+        lock.emplace(home, kCugLockName, "cdrhome.cug is being updated");
+    } catch (const std::exception& e) {
+        result.message = e.what();
+        view.showMessage(MessageIcon::Critical, kCugErrorTitle, result.message);
+        return result;
+    }
+    StatementSqlMode sqlMode(home);
     try {
         result.total = CugRun(home, request, view).run();
         result.success = true;

@@ -8,7 +8,7 @@
 // once every row is in, so a run that fails anywhere leaves cdrhome.cug as it was.
 
 #include "core/message.h"
-#include "refdata/year_month.h"
+#include "core/month.h"
 #include "session/session.h"
 
 #include <chrono>
@@ -29,7 +29,7 @@ struct CugServerLogin {
 
 struct CugUpdateRequest {
     CugServerLogin login;
-    YearMonth month;
+    Month month;
     bool keepCopy = true;
     // Twelve digits yyMMddHHmmss: the kept copy is cdrhome.cug_ followed by it.
     std::string copyStamp;

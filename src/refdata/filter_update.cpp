@@ -2,6 +2,9 @@
 
 #include "core/text.h"
 #include "platform/whole_file.h"
+#include "schema/table_engines.h"
+#include "session/statement_mode.h"
+#include "session/raw_table_lock.h"
 
 #include <cstdio>
 #include <fstream>
@@ -75,6 +78,32 @@ struct RunFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A line of either layout is a few dozen characters; a longer one is no filter line,
+// and a file without line ends (a device that never ends) is not read on and on.
+constexpr std::size_t kLongestLine = 256;
+
+enum class LineRead { Line, TooLong, End };
+
+// The next line of the file without its end: CR LF, LF and CR alone each end a line,
+// as the files of other systems end them. A line longer than kLongestLine is not read
+// further.
+LineRead readLine(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf& buffer = *in.rdbuf();
+    bool any = false;
+    for (int c; (c = buffer.sbumpc()) != std::char_traits<char>::eof();) {
+        any = true;
+        if (c == '\n') return LineRead::Line;
+        if (c == '\r') {
+            if (buffer.sgetc() == '\n') buffer.sbumpc();
+            return LineRead::Line;
+        }
+        if (line.size() == kLongestLine) return LineRead::TooLong;
+        line += static_cast<char>(c);
+    }
+    return any ? LineRead::Line : LineRead::End;
+}
+
 class FilterRun {
 public:
     FilterRun(DbConnection& home, const FilterUpdateRequest& request, FilterUpdateView& view)
@@ -82,9 +111,11 @@ public:
           workPath_(request.workFolder / layout_.workFile), dumpPath_(request.workFolder / layout_.dumpFile) {}
 
     void run() {
+        requireLocalEngines(home_, {table(), "cdrhome.exg"});
         writeWorkFile();
         dumpOldRows();
         stageNewRows();
+        requireNewRows();
         putInPlace();
     }
 
@@ -125,11 +156,15 @@ private:
         long long written = 0, lineNumber = 0, shortLines = 0, firstShort = 0;
         std::string line;
         bool anyLine = false;
-        while (std::getline(in, line)) {
+        for (LineRead read; (read = readLine(in, line)) != LineRead::End;) {
             anyLine = true;
             ++lineNumber;
-            // CR LF and LF line ends are both read.
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (read == LineRead::TooLong) {
+                throw RunFailure("Line " + std::to_string(lineNumber) + " of " + request_.inputFile +
+                                 " is longer than " + std::to_string(kLongestLine) +
+                                 " characters, more than a line of the filter layout holds: it is no filter file, "
+                                 "or its lines end in a way not known here. The rest of the file was not read.");
+            }
             if (line.empty()) continue;
             requireAscii(line, lineNumber);
             if (line.size() < layout_.shortestLine) {
@@ -261,6 +296,19 @@ private:
                layout_.secondValue + " (" + serverText + ")";
     }
 
+    // Whatever went wrong on the way (a load that took no line, a work table emptied
+    // by someone else), a file with lines for the filter never leaves it empty.
+    void requireNewRows() {
+        DbRecordset count;
+        count.open("select count(*) from cdrhome.filter_new", &home_);
+        if (count.field(0).toInt() > 0) return;
+        throw RunFailure("The new " + std::string(layout_.table) + " holds no rows, though " +
+                         std::to_string(sourceLines_.size()) + " lines of " + request_.inputFile + " fit its layout");
+    }
+
+    // The previous rows leave under cdrhome.filter_replaced, dropped at once: a kill
+    // before the rename leaves the old table with cdrhome.filter_new beside it, one
+    // after it leaves filter_replaced; the next update drops either before it begins.
     void putInPlace() {
         home_.execute(kDropReplaced);
         home_.execute("rename table " + table() + " to cdrhome.filter_replaced, cdrhome.filter_new to " + table());
@@ -301,6 +349,17 @@ bool updateFilter(DbConnection& home, const FilterUpdateRequest& request, Filter
         view.showMessage(MessageIcon::Critical, "", kSelectInputFile);
         return false;
     }
+    // Refused before anything is written: the work tables and files are the running
+    // update's.
+    std::optional<NamedLock> lock;
+    try {
+        lock.emplace(home, kFilterLockName, "The filters are being updated");
+    } catch (const std::exception& e) {
+        view.showMessage(MessageIcon::None, "", e.what());
+        view.addProgressLine(kFilterFailureLine);
+        return false;
+    }
+    StatementSqlMode sqlMode(home);
     FilterRun run(home, request, view);
     try {
         run.run();

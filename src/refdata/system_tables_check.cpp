@@ -1,7 +1,12 @@
 #include "refdata/system_tables_check.h"
 
+#include "schema/raw_leftovers.h"
+#include "session/raw_table_lock.h"
 #include "schema/system_tables.h"
+#include "session/statement_mode.h"
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 
 namespace tevra {
@@ -127,6 +132,7 @@ bool SystemTablesCheck::checkFields(const std::string& database, const std::stri
 
 bool SystemTablesCheck::check(DbConnection& connection) {
     connection_ = &connection;
+    StatementSqlMode sqlMode(connection);
     rows_.clear();
     view_.clearRows();
     view_.setRepairEnabled(false);
@@ -148,6 +154,8 @@ bool SystemTablesCheck::check(DbConnection& connection) {
     bool settingsFields = checkFields("cdrhome", "settings", "name,value");
     fillSettings(settingsFields && exists("show tables from cdrhome") && exists("desc cdrhome.settings"));
     bool rowsStranded = listKeptCopies();
+    rowsStranded |= listLeftovers();
+    checkBigTables();
     view_.setRepairEnabled(!allOk_);
     // Rows left in a copy are not all OK, though Repair cannot bring them back.
     return allOk_ && !rowsStranded;
@@ -178,6 +186,124 @@ bool SystemTablesCheck::listKeptCopies() {
     return listed;
 }
 
+void SystemTablesCheck::addFinding(const std::string& database, const std::string& table, const std::string& text) {
+    CheckRow row{static_cast<int>(rows_.size()) + 1, database, table, "", text, true};
+    rows_.push_back(row);
+    view_.addRow(row);
+}
+
+bool SystemTablesCheck::lockFree(const char* name) {
+    try {
+        DbRecordset free;
+        free.open(std::string("select is_free_lock('") + name + "')", connection_);
+        return free.field(0).text() == "1";
+    } catch (const DbException&) {
+        return true;
+    }
+}
+
+// Work tables of a step that was interrupted, each with what becomes of it. While the
+// step's lock is held the tables are the running step's and are not listed.
+bool SystemTablesCheck::listLeftovers() {
+    struct WorkTable {
+        const char* lock;
+        const char* query;  // database and table of each work table there is
+        const char* message;
+    };
+    const WorkTable workTables[] = {
+        {kRawLockName,
+         "select table_schema,table_name from information_schema.tables where table_schema='cdr' and "
+         "table_name like '%\\_staging'",
+         "Month table left half built by an interrupted make-cdr: the next make-cdr of the month drops it"},
+        {kFilterLockName,
+         "select table_schema,table_name from information_schema.tables where table_schema='cdrhome' and "
+         "table_name in ('filter_new','filterx','filter_replaced')",
+         "Left by an interrupted filter update: the next update-filter drops it"},
+        {kCugLockName,
+         "select table_schema,table_name from information_schema.tables where table_schema='cdrhome' and "
+         "table_name in ('cug_new','cug_replaced')",
+         "Left by an interrupted CUG update: the next update-cug drops it"},
+    };
+    bool blocking = false;
+    if (lockFree(kRawLockName)) {
+        try {
+            for (const RawLeftover& leftover : findRawLeftovers(*connection_)) {
+                std::size_t dot = leftover.table.find('.');
+                addFinding(leftover.table.substr(0, dot), leftover.table.substr(dot + 1), leftover.message);
+                blocking |= !leftover.settles;
+            }
+        } catch (const DbException&) {
+        }
+    }
+    for (const WorkTable& work : workTables) {
+        if (!lockFree(work.lock)) continue;
+        try {
+            DbRecordset found;
+            found.open(work.query, connection_);
+            for (; !found.eof(); found.moveNext()) addFinding(found.field(0).text(), found.field(1).text(), work.message);
+        } catch (const DbException&) {
+        }
+    }
+    return blocking;
+}
+
+// The server's own check of the tables that hold the calls: a table damaged by a
+// server that stopped while writing it reads as fewer rows or none, without error.
+void SystemTablesCheck::checkBigTables() {
+    damaged_.clear();
+    std::vector<std::string> tables;
+    try {
+        DbRecordset found;
+        found.open("select concat(table_schema,'.',table_name) from information_schema.tables where "
+                   "table_type='BASE TABLE' and ((table_schema='raw' and table_name='raw') or table_schema='cdr') "
+                   "order by table_schema desc,table_name",
+                   connection_);
+        for (; !found.eof(); found.moveNext()) tables.push_back(found.field(0).text());
+    } catch (const DbException&) {
+        return;
+    }
+    for (const std::string& table : tables) {
+        std::string problem;
+        try {
+            DbRecordset result;
+            result.open("check table " + table, connection_);
+            for (; !result.eof(); result.moveNext()) {
+                std::string type = result.field("Msg_type").text(), text = result.field("Msg_text").text();
+                bool bad = type == "error" || (type == "status" && text != "OK");
+                if (bad && problem.empty()) problem = text;
+            }
+        } catch (const DbException& e) {
+            problem = e.what();
+        }
+        if (problem.empty()) continue;
+        std::size_t dot = table.find('.');
+        addFinding(table.substr(0, dot), table.substr(dot + 1),
+                   "Table Damaged: " + problem + ". Repair it: tevra check-tables --repair (REPAIR TABLE " + table + ")");
+        damaged_.push_back(table);
+        allOk_ = false;
+    }
+}
+
+// What REPAIR TABLE found and did, one line per table.
+std::string SystemTablesCheck::repairDamaged() {
+    std::string report;
+    for (const std::string& table : damaged_) {
+        std::string texts;
+        try {
+            DbRecordset result;
+            result.open("repair table " + table, connection_);
+            for (; !result.eof(); result.moveNext()) {
+                texts += (texts.empty() ? "" : "; ") + result.field("Msg_type").text() + ": " +
+                         result.field("Msg_text").text();
+            }
+        } catch (const DbException& e) {
+            texts = e.what();
+        }
+        report += "\nREPAIR TABLE " + table + ": " + texts;
+    }
+    return report;
+}
+
 // A settings table without its two rows gets them.
 void SystemTablesCheck::fillSettings(bool settingsUsable) {
     if (!settingsUsable) return;
@@ -198,7 +324,12 @@ void SystemTablesCheck::fillSettings(bool settingsUsable) {
 void SystemTablesCheck::execute(std::string_view statement) {
     try {
         connection_->execute(statement);
-    } catch (const DbException&) {
+    } catch (const DbException& e) {
+        // Not the reason for anything left undone: a database, table, key or index there
+        // already, or a table to drop that is gone already.
+        const int expected[] = {1007, 1050, 1051, 1061, 1068, 1091};
+        const bool harmless = std::find(std::begin(expected), std::end(expected), e.number()) != std::end(expected);
+        if (firstFailure_.empty() && !harmless) firstFailure_ = e.what();
         // Repair steps fail harmlessly when their object is there already; what is
         // still missing shows in the check that follows.
     }
@@ -206,7 +337,10 @@ void SystemTablesCheck::execute(std::string_view statement) {
 
 bool SystemTablesCheck::repair(DbConnection& connection) {
     connection_ = &connection;
+    StatementSqlMode sqlMode(connection);
     keptCopies_.clear();
+    firstFailure_.clear();
+    std::string repaired = repairDamaged();
     for (const std::string& statement : repairAllStatements()) execute(statement);
     std::string lastRebuilt;
     for (const CheckRow& row : std::vector<CheckRow>(rows_)) {
@@ -216,9 +350,13 @@ bool SystemTablesCheck::repair(DbConnection& connection) {
         lastRebuilt = name;
     }
     bool allOk = check(connection);
-    std::string message = kRepairSuccess;
+    // A repair that left something missing or damaged is no success.
+    std::string message = allOk ? std::string(kRepairSuccess)
+                                : std::string(kRepairIncomplete) +
+                                      (firstFailure_.empty() ? std::string() : " The server said: " + firstFailure_);
+    message += repaired;
     for (const std::string& kept : keptCopies_) message += "\n" + kept;
-    view_.showMessage(MessageIcon::None, "", message);
+    view_.showMessage(allOk ? MessageIcon::None : MessageIcon::Critical, "", message);
     return allOk;
 }
 
@@ -255,7 +393,10 @@ std::string SystemTablesCheck::columnList(const std::string& oldName) {
 }
 
 // Renames the table aside, creates it afresh and copies its rows back under their
-// column names; columns the old table lacks get their defaults.
+// column names; columns the old table lacks get their defaults. A kill after the
+// rename leaves TABLE_old with every row, and the new table empty or partly filled;
+// the next check lists TABLE_old in red and the next repair keeps it and does not
+// rebuild over it, so no row is dropped unseen.
 void SystemTablesCheck::rebuild(const std::string& database, const std::string& table) {
     const std::string name = database + "." + table;
     const std::string oldName = name + "_old";

@@ -18,6 +18,8 @@ inline constexpr const char* kTableMissing = "Table Missing";
 inline constexpr const char* kFieldMissing = "Field Missing ";
 inline constexpr const char* kCheckOk = "OK";
 inline constexpr const char* kRepairSuccess = "System Databases Repair Success";
+inline constexpr const char* kRepairIncomplete =
+    "System Databases Repair Incomplete: the check after the repair still finds the rows in red.";
 // The message of a table's "_old" copy that still holds rows a rebuild could not carry
 // over, followed by the table's name.
 inline constexpr const char* kRowsKeptFrom = "Rows Kept From ";
@@ -67,6 +69,11 @@ private:
     void fillSettings(bool settingsUsable);
     void execute(std::string_view statement);
     bool listKeptCopies();
+    bool listLeftovers();
+    void checkBigTables();
+    std::string repairDamaged();
+    void addFinding(const std::string& database, const std::string& table, const std::string& text);
+    bool lockFree(const char* name);
     void rebuild(const std::string& database, const std::string& table);
     bool keepsEarlierCopy(const std::string& name, const std::string& oldName);
     std::string columnList(const std::string& oldName);
@@ -76,6 +83,10 @@ private:
     std::vector<CheckRow> rows_;
     // What the last repair left in "_old" copies, for its final message.
     std::vector<std::string> keptCopies_;
+    // The tables the server's check found damaged, for the repair.
+    std::vector<std::string> damaged_;
+    // The first repair statement the server refused, for the final message.
+    std::string firstFailure_;
     bool allOk_ = true;
 };
 

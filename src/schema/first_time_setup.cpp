@@ -2,22 +2,51 @@
 
 #include "platform/program.h"
 #include "schema/system_tables.h"
+#include "session/statement_mode.h"
 
 namespace tevra {
-namespace {}  // namespace
+namespace {
+
+// What the setup must have left: the three databases and the staging table.
+std::string missingAfterSetup(DbConnection& connection) {
+    std::string missing;
+    for (const char* check : {"cdrhome", "raw", "cdr", "raw.raw"}) {
+        std::string name(check);
+        try {
+            DbRecordset probe;
+            probe.open(name.find('.') == std::string::npos ? "show tables from " + name : "desc " + name, &connection);
+        } catch (const DbException&) {
+            missing += (missing.empty() ? "" : ", ") + name;
+        }
+    }
+    return missing;
+}
+
+}  // namespace
 
 void runFirstTimeSetup(Session& session, SessionView& view) {
     if (!session.connected()) {
         view.showMessage(MessageIcon::Critical, kProgramTitle, "Could not Connect to Database");
         return;
     }
+    StatementSqlMode sqlMode(session.connection());
+    std::string firstFailure;
     for (std::string_view statement : schema::firstTimeSetupStatements()) {
         try {
             session.connection().execute(statement);
-        } catch (const DbException&) {
+        } catch (const DbException& e) {
             // Expected when the object exists already; a missing table shows in the
             // system tables check.
+            if (firstFailure.empty()) firstFailure = e.what();
         }
+    }
+    // A user without the right to create databases gets nothing made: that is said,
+    // not "Completed".
+    std::string missing = missingAfterSetup(session.connection());
+    if (!missing.empty()) {
+        view.showMessage(MessageIcon::Critical, kProgramTitle,
+                         "Setup could not create " + missing + (firstFailure.empty() ? "" : ": " + firstFailure));
+        return;
     }
     view.showMessage(MessageIcon::Information, kProgramTitle, "Completed");
 }

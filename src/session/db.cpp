@@ -23,8 +23,17 @@ namespace tevra {
 struct LocalInfileTransfer {
     DbConnection* connection = nullptr;
     FileHandle file;
+    std::string fileName;
     int errorNumber = 0;
     std::string message;
+    // With a line limit the file is read ahead into `pending` and only whole lines
+    // within the limit are sent; `checked` is where the line not yet seen whole begins.
+    std::size_t lineLimit = 0;
+    std::string pending;
+    std::size_t sent = 0;
+    std::size_t checked = 0;
+    long long lineNumber = 1;
+    bool atEnd = false;
 };
 
 // The connector's local-infile handler. It opens a workstation file only when the
@@ -49,6 +58,8 @@ struct LocalInfileGuard {
             return failTransfer(*transfer, kErrorFileNotFound,
                                 std::string("Cannot open the file '") + fileName + "': " + errorText(errno));
         }
+        transfer->fileName = fileName;
+        transfer->lineLimit = connection.localFileLineLimit_;
         return 0;
     }
 
@@ -60,8 +71,51 @@ struct LocalInfileGuard {
         return 1;
     }
 
+    // Checks the lines read ahead; false when one is longer than the limit.
+    static bool checkLines(Transfer& transfer) {
+        for (std::size_t end; (end = transfer.pending.find('\n', transfer.checked)) != std::string::npos;) {
+            if (end - transfer.checked > transfer.lineLimit) return false;
+            transfer.checked = end + 1;
+            ++transfer.lineNumber;
+        }
+        return transfer.pending.size() - transfer.checked <= transfer.lineLimit;
+    }
+
+    static int readLines(Transfer& transfer, char* buffer, unsigned int length) {
+        bool withinLimit = checkLines(transfer);
+        while (withinLimit && transfer.checked == transfer.sent && !transfer.atEnd) {
+            transfer.pending.erase(0, transfer.sent);
+            transfer.checked -= transfer.sent;
+            transfer.sent = 0;
+            const std::size_t had = transfer.pending.size();
+            transfer.pending.resize(had + length);
+            std::size_t n = std::fread(transfer.pending.data() + had, 1, length, transfer.file.get());
+            transfer.pending.resize(had + n);
+            if (n == 0 && std::ferror(transfer.file.get())) {
+                failTransfer(transfer, kErrorFileRead, std::string("Error reading the file: ") + std::strerror(errno));
+                return -1;
+            }
+            transfer.atEnd = n == 0;
+            withinLimit = checkLines(transfer);
+        }
+        // Whole lines go first; the last line without its LF goes at the end of the file.
+        std::size_t ready = (transfer.atEnd && withinLimit ? transfer.pending.size() : transfer.checked) - transfer.sent;
+        if (ready == 0 && !withinLimit) {
+            failTransfer(transfer, kErrorLocalFileLineTooLong,
+                         "Line " + std::to_string(transfer.lineNumber) + " of " + transfer.fileName +
+                             " is longer than " + std::to_string(transfer.lineLimit) +
+                             " bytes, the longest line the table can hold: the rest of the file was not read");
+            return -1;
+        }
+        std::size_t n = std::min<std::size_t>(ready, length);
+        std::memcpy(buffer, transfer.pending.data() + transfer.sent, n);
+        transfer.sent += n;
+        return static_cast<int>(n);
+    }
+
     static int read(void* state, char* buffer, unsigned int length) {
         auto* transfer = static_cast<Transfer*>(state);
+        if (transfer->lineLimit > 0) return readLines(*transfer, buffer, length);
         std::size_t n = std::fread(buffer, 1, length, transfer->file.get());
         if (n == 0 && std::ferror(transfer->file.get())) {
             failTransfer(*transfer, kErrorFileRead, std::string("Error reading the file: ") + errorText(errno));
@@ -149,7 +203,7 @@ void DbConnection::connect(const std::string& host, const std::string& user, con
 }
 
 void DbConnection::connect(const SignIn& signIn) {
-    connect(signIn.host, signIn.user, signIn.password, std::string(), signIn.port);
+    connect(signIn.host, signIn.user, signIn.password.text(), std::string(), signIn.port);
 }
 
 void DbConnection::close() {
@@ -188,6 +242,7 @@ void DbConnection::sendQuery(std::string_view statement) {
     allowedLocalFile_ = localInfileName(statement);
     int status = mysql_real_query(mysql_, statement.data(), statement.size());
     allowedLocalFile_.reset();
+    localFileLineLimit_ = 0;
     if (status != 0) fail();
 }
 
@@ -207,6 +262,35 @@ std::vector<std::string> fieldNamesOf(MYSQL_RES* result) {
     return names;
 }
 
+// The binary character set's number: a string of it holds bytes, not text.
+constexpr unsigned kBinaryCharset = 63;
+
+std::vector<bool> binaryFieldsOf(MYSQL_RES* result) {
+    std::vector<bool> binary;
+    unsigned count = mysql_num_fields(result);
+    MYSQL_FIELD* fields = mysql_fetch_fields(result);
+    for (unsigned i = 0; i < count; ++i) {
+        switch (fields[i].type) {
+        case MYSQL_TYPE_BIT:
+        case MYSQL_TYPE_GEOMETRY:
+            binary.push_back(true);
+            break;
+        case MYSQL_TYPE_STRING:
+        case MYSQL_TYPE_VAR_STRING:
+        case MYSQL_TYPE_VARCHAR:
+        case MYSQL_TYPE_BLOB:
+        case MYSQL_TYPE_TINY_BLOB:
+        case MYSQL_TYPE_MEDIUM_BLOB:
+        case MYSQL_TYPE_LONG_BLOB:
+            binary.push_back(fields[i].charsetnr == kBinaryCharset);
+            break;
+        default:
+            binary.push_back(false);
+        }
+    }
+    return binary;
+}
+
 std::vector<std::optional<std::string>> rowOf(MYSQL_RES* result, MYSQL_ROW row) {
     unsigned count = mysql_num_fields(result);
     unsigned long* lengths = mysql_fetch_lengths(result);
@@ -219,12 +303,14 @@ std::vector<std::optional<std::string>> rowOf(MYSQL_RES* result, MYSQL_ROW row) 
 }  // namespace
 
 DbResult DbConnection::readResults(std::vector<std::string>* names,
-                                   std::vector<std::vector<std::optional<std::string>>>* rows) {
+                                   std::vector<std::vector<std::optional<std::string>>>* rows,
+                                   std::vector<bool>* binary) {
     MYSQL_RES* result = mysql_store_result(mysql_);
     if (!result && mysql_field_count(mysql_) != 0) fail();
     DbResult outcome = outcomeOf(mysql_);
     if (result && names && rows) {
         *names = fieldNamesOf(result);
+        if (binary) *binary = binaryFieldsOf(result);
         while (MYSQL_ROW row = mysql_fetch_row(result)) rows->push_back(rowOf(result, row));
     }
     if (result) mysql_free_result(result);
@@ -282,7 +368,7 @@ void DbRecordset::open(std::string_view statement, DbConnection* connection, DbF
     try {
         target->sendQuery(statement);
         if (fetch == DbFetch::All) {
-            result_ = target->readResults(&names_, &rows_);
+            result_ = target->readResults(&names_, &rows_, &binary_);
         } else {
             MYSQL_RES* result = mysql_use_result(target->mysql_);
             if (!result && mysql_field_count(target->mysql_) != 0) target->fail();
@@ -292,6 +378,7 @@ void DbRecordset::open(std::string_view statement, DbConnection* connection, DbF
                 target->skipMoreResults();
             } else {
                 names_ = fieldNamesOf(result);
+                binary_ = binaryFieldsOf(result);
                 stream_ = result;
                 target->stream_ = this;
             }
@@ -313,14 +400,28 @@ void DbRecordset::open(std::string_view statement, DbConnection* connection, DbF
 }
 
 void DbRecordset::fetchStreamRow() {
-    rows_.clear();
     current_ = 0;
     MYSQL* mysql = connection_->mysql_;
     if (MYSQL_ROW row = mysql_fetch_row(stream_)) {
-        rows_.push_back(rowOf(stream_, row));
+        // The one row's texts are overwritten in place: a stream of millions of rows
+        // reuses their memory instead of making each one anew.
+        const unsigned count = mysql_num_fields(stream_);
+        const unsigned long* lengths = mysql_fetch_lengths(stream_);
+        rows_.resize(1);
+        std::vector<std::optional<std::string>>& cells = rows_[0];
+        cells.resize(count);
+        for (unsigned i = 0; i < count; ++i) {
+            if (!row[i])
+                cells[i].reset();
+            else if (cells[i])
+                cells[i]->assign(row[i], lengths[i]);
+            else
+                cells[i].emplace(row[i], lengths[i]);
+        }
         ++result_.affectedRows;
         return;
     }
+    rows_.clear();
     // The end of the rows, or a failure while they arrived.
     const int number = static_cast<int>(mysql_errno(mysql));
     const std::string description = number != 0 ? mysql_error(mysql) : "";
@@ -367,6 +468,7 @@ void DbRecordset::close() {
     fetch_ = DbFetch::All;
     result_ = DbResult();
     names_.clear();
+    binary_.clear();
     rows_.clear();
     current_ = 0;
 }
@@ -374,11 +476,16 @@ void DbRecordset::close() {
 int DbRecordset::recordCount() const { return fetch_ == DbFetch::Stream ? -1 : static_cast<int>(rows_.size()); }
 
 DbField DbRecordset::field(int position) const {
+    const std::optional<std::string>& value = cell(position);
+    return DbField(names_[position], value);
+}
+
+const std::optional<std::string>& DbRecordset::cell(int position) const {
     if (eof()) throw std::out_of_range("No current record");
     if (position < 0 || position >= fieldCount()) {
         throw std::out_of_range("No field at position " + std::to_string(position));
     }
-    return DbField(names_[position], rows_[current_][position]);
+    return rows_[current_][position];
 }
 
 DbField DbRecordset::field(std::string_view name) const {

@@ -2,6 +2,8 @@
 // The MySQL client layer every statement goes through: DbConnection, DbRecordset,
 // DbField and DbError, over MariaDB Connector/C.
 
+#include "core/secret.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -20,6 +22,9 @@ namespace tevra {
 inline constexpr int kErrorNotConnected = 2006;
 // The server asked for a workstation file that the running statement does not name.
 inline constexpr int kErrorLocalFileRefused = 2068;
+// A line of the workstation file is longer than the statement's limit allows
+// (DbConnection::limitLocalFileLines).
+inline constexpr int kErrorLocalFileLineTooLong = 2069;
 
 // The file a LOAD DATA/LOAD XML ... LOCAL INFILE statement names: the first string
 // literal after LOCAL INFILE, unescaped as the server reads it. Nothing when the
@@ -82,7 +87,8 @@ struct SignIn {
     std::string host;
     unsigned port = 3306;
     std::string user;
-    std::string password;
+    // Shared by every copy of the sign-in (every run), wiped when the last one goes.
+    Secret password;
 };
 
 // What a statement did, returned by the call that ran it.
@@ -121,6 +127,13 @@ public:
     void close();
     bool isOpen() const { return mysql_ != nullptr; }
 
+    // The next statement's LOAD DATA LOCAL sends the file's lines (each ended by LF)
+    // only while each is at most `bytes` long: at the first longer one it stops, the
+    // lines before it loaded, that line and the rest of the file never read, and the
+    // statement fails with kErrorLocalFileLineTooLong naming file and line. Without it
+    // a file that never ends (/dev/zero) would grow the server's memory without end.
+    void limitLocalFileLines(std::size_t bytes) { localFileLineLimit_ = bytes; }
+
     // Runs any statement; rows it returns are read and discarded. Throws DbException.
     DbResult execute(std::string_view statement);
 
@@ -148,7 +161,8 @@ private:
     [[noreturn]] void fail();
     // Reads every result of the statement just sent; keeps the first result set's
     // names and rows when asked.
-    DbResult readResults(std::vector<std::string>* names, std::vector<std::vector<std::optional<std::string>>>* rows);
+    DbResult readResults(std::vector<std::string>* names, std::vector<std::vector<std::optional<std::string>>>* rows,
+                         std::vector<bool>* binary = nullptr);
     // Reads and drops the results after the first one (a procedure call's).
     void skipMoreResults();
 
@@ -159,6 +173,7 @@ private:
     // sent until it has read its rows or been closed.
     DbRecordset* stream_ = nullptr;
     std::optional<std::string> allowedLocalFile_;
+    std::size_t localFileLineLimit_ = 0;  // 0: no limit
     // The workstation file being sent to the server, while a LOAD DATA LOCAL runs.
     std::unique_ptr<LocalInfileTransfer> infileTransfer_;
     // The local-infile handler's failure during the running statement, if any.
@@ -207,7 +222,13 @@ public:
     // Throws std::out_of_range for an unknown field or when there is no current row.
     DbField field(int position) const;
     DbField field(std::string_view name) const;
+    // The value of a field of the current row by 0-based position, without a copy:
+    // valid until the next moveNext. Throws std::out_of_range as field() does.
+    const std::optional<std::string>& cell(int position) const;
     const std::vector<std::string>& fieldNames() const { return names_; }
+    // Per field: true when its values are bytes rather than text (a BLOB, BINARY,
+    // VARBINARY, BIT or GEOMETRY column, or any value of the binary character set).
+    const std::vector<bool>& binaryFields() const { return binary_; }
 
     bool eof() const { return current_ >= rows_.size(); }
     // A stream reads its next row here; throws DbException when the connection fails
@@ -226,6 +247,7 @@ private:
     MYSQL_RES* stream_ = nullptr;
     DbResult result_;
     std::vector<std::string> names_;
+    std::vector<bool> binary_;
     // All: every row. Stream: the current row alone (current_ 0), or none at the end.
     std::vector<std::vector<std::optional<std::string>>> rows_;
     std::size_t current_ = 0;

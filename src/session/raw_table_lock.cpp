@@ -13,32 +13,44 @@ std::string firstValue(DbConnection& connection, const std::string& query) {
     return result.eof() ? std::string() : result.field(0).text();
 }
 
+}  // namespace
+
+NamedLock::NamedLock(DbConnection& connection, const char* name) : connection_(connection), name_(name) {
+    held_ = firstValue(connection, std::string("select get_lock('") + name_ + "',0)") == "1";
+}
+
+NamedLock::NamedLock(DbConnection& connection, const char* name, const std::string& busyText)
+    : NamedLock(connection, name) {
+    if (!held_) throw TableBusy(refusal(busyText));
+}
+
+NamedLock::~NamedLock() {
+    if (!held_) return;
+    try {
+        connection_.execute(std::string("do release_lock('") + name_ + "')");
+    } catch (const DbException&) {
+    }
+}
+
 // "user@host (connection N)", or only the connection when the server does not show
 // the other session to this user.
-std::string holder(DbConnection& connection) {
-    std::string id = firstValue(connection, std::string("select is_used_lock('") + kRawLockName + "')");
+std::string NamedLock::holder() const {
+    std::string id = firstValue(connection_, std::string("select is_used_lock('") + name_ + "')");
     if (id.empty()) return "another run";
     std::string who;
     try {
-        who = firstValue(connection, "select concat(user,'@',host) from information_schema.processlist where id=" + id);
+        who = firstValue(connection_, "select concat(user,'@',host) from information_schema.processlist where id=" + id);
     } catch (const DbException&) {
     }
     return (who.empty() ? std::string() : who + " ") + "(server connection " + id + ")";
 }
 
-}  // namespace
-
-RawTableLock::RawTableLock(DbConnection& connection) : connection_(connection) {
-    if (firstValue(connection, std::string("select get_lock('") + kRawLockName + "',0)") == "1") return;
-    throw RawTableBusy("raw.raw is being written by " + holder(connection) +
-                       ". Nothing was changed: try again when that work has finished.");
+std::string NamedLock::refusal(const std::string& busyText) const {
+    return busyText + " by " + holder() + ". Nothing was changed: try again when that work has finished.";
 }
 
-RawTableLock::~RawTableLock() {
-    try {
-        connection_.execute(std::string("do release_lock('") + kRawLockName + "')");
-    } catch (const DbException&) {
-    }
+RawTableLock::RawTableLock(DbConnection& connection) : NamedLock(connection, kRawLockName) {
+    if (!held()) throw RawTableBusy(refusal("raw.raw is being written"));
 }
 
 bool isRawTable(const std::string& database, const std::string& table) {

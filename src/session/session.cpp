@@ -80,8 +80,8 @@ void Session::disconnect(SessionView& view) {
 }
 
 void Session::forgetSignIn() {
-    // Overwritten before it is let go, so that the text does not linger in freed memory.
-    std::fill(signIn_.password.begin(), signIn_.password.end(), '\0');
+    // The session lets go of its hold on the password; the text is overwritten once
+    // the last run that shares it has ended (Secret).
     signIn_ = SignIn();
 }
 

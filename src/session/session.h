@@ -59,7 +59,11 @@ public:
     // Throws DbException (kErrorNotConnected when not signed in).
     std::shared_ptr<DbConnection> openConnection() const;
 
-    // Test hook and CLI use: the state after a successful connect without the view work.
+    // The state alone, without a sign-in or the view's work. A new main window starts
+    // signed out with it. Kept for the tests too, which cannot reach these states
+    // through connect() and disconnect(): the menus and toolbar of a signed-in session
+    // without a server behind it, and the first-time setup refusing a session whose
+    // connection is open but not signed in.
     void setConnected(bool connected) { connected_ = connected; }
 
 private:

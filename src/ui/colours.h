@@ -3,6 +3,7 @@
 // must stay readable on a dark desktop palette as on a light one.
 
 #include <QColor>
+#include <QPalette>
 
 namespace tevra::ui {
 
@@ -16,5 +17,9 @@ double contrastRatio(const QColor& a, const QColor& b);
 // Of two colours for text on `background`, the first when it is readable there (4.5),
 // otherwise the one of the two with the higher contrast.
 QColor readableOn(const QColor& background, const QColor& preferred, const QColor& alternative);
+
+// A palette as a dark desktop theme gives it: the windows are checked and pictured on
+// it as well as on the light one.
+QPalette darkPalette();
 
 }  // namespace tevra::ui

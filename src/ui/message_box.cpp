@@ -1,6 +1,7 @@
 #include "ui/message_box.h"
 
 #include "platform/program.h"
+#include "ui/tool_window.h"
 
 #include <QGuiApplication>
 #include <cstdio>
@@ -12,13 +13,25 @@ MessageHook& hook() {
     static MessageHook h;
     return h;
 }
+
+// A message of a window that was put away (its run goes on hidden) pops up over
+// another window: its title says which window speaks.
+QString captionFor(const QWidget* parent, const QString& title) {
+    const QString caption = title.isEmpty() ? QString::fromLatin1(kProgramTitle) : title;
+    for (const QWidget* widget = parent; widget != nullptr; widget = widget->parentWidget()) {
+        if (const auto* window = qobject_cast<const ToolWindow*>(widget))
+            return window->isPutAway() ? window->windowTitle() + QStringLiteral(" - ") + caption : caption;
+    }
+    return caption;
+}
+
 }  // namespace
 
 void setMessageHook(MessageHook h) { hook() = std::move(h); }
 
 QMessageBox::StandardButton messageBox(QWidget* parent, MessageIcon icon, const QString& title, const QString& text,
                                        bool yesNo) {
-    const QString caption = title.isEmpty() ? QString::fromLatin1(kProgramTitle) : title;
+    const QString caption = captionFor(parent, title);
     if (hook())
         return hook()(icon, caption, text, yesNo);
     // Without a screen nobody can answer a modal box: say it on stderr and take the

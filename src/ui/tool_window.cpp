@@ -69,8 +69,18 @@ void ToolWindow::paintEvent(QPaintEvent* event) {
 void ToolWindow::onHide() {
     if (!canHide())
         return;
-    hideWindow();
+    putAway();
     emit hidden();
+}
+
+void ToolWindow::showEvent(QShowEvent* event) {
+    putAway_ = false;
+    QWidget::showEvent(event);
+}
+
+void ToolWindow::putAway() {
+    putAway_ = true;
+    hideWindow();
 }
 
 void ToolWindow::hideWindow() {

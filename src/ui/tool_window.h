@@ -31,9 +31,18 @@ public:
     // answers false, and the main window then hides it; the window deletes itself
     // (deleteLater) once its run has ended, and its frame goes with it.
     virtual bool unloadWindow() { return true; }
+    // ShowForm of a window that it unloaded (or "X" hid) while its run went on: true
+    // when the run still goes on, and the window is then shown again as it is, with
+    // the run's progress and its Stop, instead of a fresh one.
+    virtual bool takeBack() { return false; }
 
     // Hides the window, or the workspace frame it sits in.
     void hideWindow();
+    // "X", and ShowForm unloading the window: hidden while its run may go on.
+    void putAway();
+    // Put away and not shown since: a message of its run then names the window, since
+    // it pops up over another one.
+    bool isPutAway() const { return putAway_; }
 
 signals:
     void hidden();
@@ -42,6 +51,7 @@ protected:
     void onHide();
     // A thin edge in the title colour: the window has no frame of its own.
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* band_;
@@ -49,6 +59,7 @@ private:
     QLabel* lblTitle_;
     QPushButton* cmdHide_;
     QVBoxLayout* body_;
+    bool putAway_ = false;
 };
 
 }  // namespace tevra::ui

@@ -69,6 +69,13 @@ bool WorkerRun::unloadWhenDone() {
     return false;
 }
 
+bool WorkerRun::keepWhenDone() {
+    if (!thread_)
+        return false;
+    deleteWhenDone_ = false;
+    return true;
+}
+
 void WorkerRun::onThreadFinished() {
     thread_->wait();
     thread_.reset();

@@ -7,6 +7,7 @@
 // and the window waits for the worker before the run's state goes. A window that
 // ShowForm unloads during a run deletes itself once the run has ended.
 
+#include "session/db.h"
 #include "ui/ui_thread_bridge.h"
 
 #include <QObject>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 class QThread;
 
@@ -34,6 +36,33 @@ public:
     // the UI thread, also when the window goes during the run. Returns false, doing
     // nothing, while a run goes on.
     bool start(std::function<void()> work, std::function<void()> stop = {});
+    // The same for work on the server: the run gets a connection of its own, opened on
+    // the worker with `signIn` and closed at the run's end, so that the window's
+    // connection stays free. A `Failure` thrown while opening it or by `work` goes to
+    // `failed`, on the worker (DbException unless the window takes more). A window
+    // whose Stop needs the run's connection makes it beforehand and passes it.
+    template <class Failure = DbException>
+    bool startOnConnection(SignIn signIn, std::function<void(DbConnection&)> work,
+                           std::function<void(const std::type_identity_t<Failure>&)> failed,
+                           std::function<void()> stop = {},
+                           std::shared_ptr<DbConnection> connection = std::make_shared<DbConnection>()) {
+        return start(
+            [signIn = std::move(signIn), work = std::move(work), failed = std::move(failed),
+             connection = std::move(connection)] {
+                // Closed on every way out: a Stop's cancel repeats while the connection lasts.
+                struct Closer {
+                    DbConnection& connection;
+                    ~Closer() { connection.close(); }
+                } closer{*connection};
+                try {
+                    connection->connect(signIn);
+                    work(*connection);
+                } catch (const Failure& failure) {
+                    failed(failure);
+                }
+            },
+            std::move(stop));
+    }
     // True from start() until finished() has been signalled.
     bool running() const { return thread_ != nullptr; }
 
@@ -48,6 +77,9 @@ public:
     // For ToolWindow::unloadWindow(): true when no run goes on; otherwise false, and
     // the window is deleted (deleteLater) once its run has ended.
     bool unloadWhenDone();
+    // For ToolWindow::takeBack(): true when a run goes on, and the window, opened
+    // again, is then no longer deleted when the run ends.
+    bool keepWhenDone();
 
 signals:
     // On the UI thread, once the worker has ended and its thread is gone.

@@ -115,6 +115,34 @@ TEST_F(DumpsTest, ExistingDumpFileIsNamedAndTheRunAbandoned) {
     EXPECT_EQ(readDump("jan09.cdr"), kStdLine) << "the first dump stays";
 }
 
+// With no dump folder chosen the dump goes into the server's own folder; a folder the
+// server may not write into is refused in plain words, naming the folder it allows,
+// and no "Running" is left in the status panels.
+TEST_F(DumpsTest, TheServersOwnFolderUnlessAnotherIsChosen) {
+    CdrTableOptions unset = options({10});
+    unset.dumpDir.clear();
+    EXPECT_EQ(run(unset), RunOutcome::Completed);
+    EXPECT_EQ(readDump("jan09.cdr"), kStdLine);
+
+    view = RecordingView{};
+    CdrTableOptions elsewhere = options({10});
+    elsewhere.dumpDir = "/dump";
+    EXPECT_EQ(run(elsewhere), RunOutcome::Failed);
+    ASSERT_EQ(view.messages.size(), 1u);
+    std::string allowed = value("select @@secure_file_priv");
+    EXPECT_EQ(view.messages[0].text, "The server refused to write the dump file /dump/jan09.cdr. It writes files only "
+                                     "into its own folder " +
+                                         allowed +
+                                         " (its setting secure_file_priv) and the folders below it that exist. Choose that "
+                                         "folder as the dump folder (--dump-dir, or the setting DumpFolder), or leave "
+                                         "the dump folder unset.");
+    ASSERT_FALSE(view.progress.empty());
+    EXPECT_EQ(view.progress.back(), " | ") << "the status panels are cleared after the abort";
+    EXPECT_EQ(dumpRefusedMessage("/dump/jan09.cdr", std::nullopt),
+              "The server refused to write the dump file /dump/jan09.cdr. It writes no files at all (its setting "
+              "secure_file_priv is NULL): the server's administrator must give it a folder for the dumps.");
+}
+
 // The server cannot write a dump beside its name and rename it, so a dump that its full
 // disk cuts short stays under the final name. The run says that the file is partial,
 // and so does the next one, which the server refuses because the file exists. The full

@@ -28,7 +28,7 @@ protected:
 };
 
 TEST_F(RawCleanupTest, OtherMonthsAndUndatedRecordsStay) {
-    EXPECT_EQ(run(options({11})), RunOutcome::Completed);
+    EXPECT_EQ(run(options({4, 11})), RunOutcome::Completed);
     EXPECT_EQ(rows("select date,calling_id from raw.raw order by date"),
               (Rows{"NULL|4523333333", "2008-01-15|4521111111", "2009-02-01|4521111111"}));
     EXPECT_EQ(rawTables(), Rows{"raw"});
@@ -45,25 +45,50 @@ TEST_F(RawCleanupTest, UntickedRowCopiesNothing) {
     EXPECT_EQ(value("select count(*) from raw.raw"), "5");
 }
 
-TEST_F(RawCleanupTest, StopBetweenCopyAndSwapLeavesBothTables) {
+// A stop seen between the copy and the swap lets raw.raw go as it was and drops the
+// copy, so that the next clean-up is not blocked by it.
+TEST_F(RawCleanupTest, StopBetweenCopyAndSwapLeavesRawAsItWas) {
     view.onYield = [&](int row) {
         if (row == 11) pipeline->requestStop();
     };
-    EXPECT_EQ(run(options({11})), RunOutcome::Cancelled);
-    EXPECT_EQ(rawTables(), (Rows{"raw", "rawnew"}));
+    EXPECT_EQ(run(options({4, 11})), RunOutcome::Cancelled);
+    EXPECT_EQ(rawTables(), Rows{"raw"});
     EXPECT_EQ(value("select count(*) from raw.raw"), "5");
-    EXPECT_EQ(value("select count(*) from raw.rawnew"), "3");
 
     view = RecordingView{};
-    EXPECT_EQ(run(options({11})), RunOutcome::Failed) << "the copy is in the way";
-    EXPECT_EQ(value("select count(*) from raw.raw"), "5") << "raw.raw untouched";
+    EXPECT_EQ(run(options({11})), RunOutcome::Completed);
+    EXPECT_EQ(value("select count(*) from raw.raw"), "3");
 }
 
-TEST_F(RawCleanupTest, FailedSwapKeepsTheStagingTable) {
+// Tables an interrupted run left beside raw.raw never block the next one.
+TEST_F(RawCleanupTest, LeftoversOfAnInterruptedRunAreSettledFirst) {
     connection->execute("create table raw.rawold(x int)");
+    connection->execute("create table raw.rawnew like raw.raw");
+    connection->execute("insert into raw.rawnew select * from raw.raw limit 2");
+    EXPECT_EQ(run(options({4, 11})), RunOutcome::Completed);
+    EXPECT_EQ(value("select count(*) from raw.raw"), "3");
+    EXPECT_EQ(rawTables(), Rows{"raw"});
+}
+
+// Row 11 without the month's table, or with fewer of the month's records than
+// raw.raw holds, clears nothing and names both counts.
+TEST_F(RawCleanupTest, MonthIsClearedOnlyWhenItsTableHoldsIt) {
     EXPECT_EQ(run(options({11})), RunOutcome::Failed);
     EXPECT_EQ(value("select count(*) from raw.raw"), "5");
-    EXPECT_EQ(rawTables(), (Rows{"raw", "rawnew", "rawold"}));
+    ASSERT_FALSE(view.messages.empty());
+    EXPECT_NE(view.messages.back().text.find("cdr.jan09 does not exist, and raw.raw holds 1 identified records"),
+              std::string::npos)
+        << view.messages.back().text;
+
+    connection->execute("create table cdr.jan09 select * from raw.raw where 0=1");
+    view = RecordingView{};
+    EXPECT_EQ(run(options({11})), RunOutcome::Failed);
+    EXPECT_EQ(value("select count(*) from raw.raw"), "5");
+    ASSERT_FALSE(view.messages.empty());
+    EXPECT_NE(view.messages.back().text.find("cdr.jan09 holds 0 records, but raw.raw holds 1 identified records"),
+              std::string::npos)
+        << view.messages.back().text;
+    EXPECT_EQ(rawTables(), Rows{"raw"});
 }
 
 // An import from another session between the copy and the swap would go into the
@@ -83,7 +108,7 @@ TEST_F(RawCleanupTest, ImportDuringTheCleanUpIsRefusedAndLosesNothing) {
         }
     };
 
-    EXPECT_EQ(run(options({11})), RunOutcome::Completed);
+    EXPECT_EQ(run(options({4, 11})), RunOutcome::Completed);
 
     EXPECT_EQ(outcome.rfind("raw.raw is being written by ", 0), 0u) << outcome;
     EXPECT_EQ(value("select count(*) from raw.raw"), "3");

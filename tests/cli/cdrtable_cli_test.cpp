@@ -55,7 +55,7 @@ TEST_F(CdrTableCliTest, ImportThenMakeTheMonthsTable) {
                                                "date,time,calling_id,called_id,duration,units", writeMonth()}),
                                    environment);
     EXPECT_EQ(imported.exitCode, 0) << imported.err;
-    EXPECT_EQ(imported.out, "2 Records Imported\n");
+    EXPECT_EQ(imported.out, "2 Records Imported\nLines Read as Ending in CR LF\n");
 
     auto made =
         test::runTevra(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-5"}), environment);
@@ -82,7 +82,7 @@ TEST_F(CdrTableCliTest, TerminalShowsTheRunningStepAndItsTime) {
                                              "date,time,calling_id,called_id,duration,units", writeMonth()}),
                                  environment);
     EXPECT_EQ(imported.exitCode, 0) << imported.err;
-    EXPECT_EQ(imported.out, "2 Records Imported\n");
+    EXPECT_EQ(imported.out, "2 Records Imported\nLines Read as Ending in CR LF\n");
     EXPECT_NE(imported.err.find("\r\x1b[KImporting " + (home / "morvil.txt").string() + " into raw.raw  00:00"),
               std::string::npos)
         << imported.err;
@@ -193,6 +193,36 @@ TEST_F(CdrTableCliTest, ImportRefusesAPathItCannotUseBeforeSigningIn) {
         EXPECT_EQ(result.exitCode, c.exitCode) << c.name << ": " << result.err;
         EXPECT_EQ(result.err, c.err) << c.name;
     }
+}
+
+// An endless input ends the command at its first line, naming it; a file whose name
+// holds a backslash is loaded, and the message of a missing one names it as given.
+TEST_F(CdrTableCliTest, ImportOfAnEndlessFileOrOneWithABackslashInItsName) {
+    const std::vector<std::string> load = {"import", "--table", "raw.raw", "--columns",
+                                           "date,time,calling_id,called_id,duration,units"};
+    auto withFile = [&](const std::string& file) {
+        std::vector<std::string> args = withServer(load);
+        args.push_back(file);
+        return args;
+    };
+    auto endless = test::runTevra(withServer({"import", "--table", "cdrhome.levels", "/dev/zero"}), environment);
+    EXPECT_EQ(endless.exitCode, 1);
+    EXPECT_EQ(endless.err.rfind("Line 1 of /dev/zero is longer than ", 0), 0u) << endless.err;
+    // raw.raw takes only a file it can read twice (its content is remembered).
+    auto intoRaw = test::runTevra(withFile("/dev/zero"), environment);
+    EXPECT_EQ(intoRaw.exitCode, 1);
+    EXPECT_EQ(intoRaw.err, "The file /dev/zero is not a regular file\n");
+
+    fs::path backslashed = home / "jan\\09.txt";
+    fs::copy_file(writeMonth(), backslashed);
+    auto imported = test::runTevra(withFile(backslashed.string()), environment);
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(imported.out, "2 Records Imported\nLines Read as Ending in CR LF\n");
+
+    const std::string missing = (home / "feb\\09.txt").string();
+    auto refused = test::runTevra(withFile(missing), environment);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("'" + missing + "'"), std::string::npos) << refused.err;
 }
 
 }  // namespace

@@ -45,8 +45,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    std::vector<std::string> extract() const {
-        return {"extract", "--work-dir", (folder / "work").string(), "-o", (folder / "out.txt").string(), input};
+    // A work folder per run: the extraction ledger of one run would name the file in the next.
+    std::vector<std::string> extract(const char* work) const {
+        return {"extract", "--work-dir", (folder / work).string(), "-o", (folder / "out.txt").string(), input};
     }
 
     fs::path folder;
@@ -54,8 +55,8 @@ protected:
 };
 
 TEST_F(ProgressLineTest, ExtractShowsTheFileAndItsBytesOnATerminalOnly) {
-    auto plain = test::runTevra(extract());
-    auto shown = test::runTevraOnTerminal(extract());
+    auto plain = test::runTevra(extract("plain"));
+    auto shown = test::runTevraOnTerminal(extract("shown"));
 
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_EQ(plain.err, "") << "no terminal, no progress";

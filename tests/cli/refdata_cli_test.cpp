@@ -119,6 +119,7 @@ TEST_F(RefdataCliTest, FailuresAndBadArgumentsSayWhatAndExitAccordingly) {
         {"wrong CUG password", updateCug("2009-01"), {{"TEVRA_CUG_PASSWORD", "wrong"}}, 1, "Access denied"},
         {"no CUG password", updateCug("2009-01"), {{"TEVRA_CUG_PASSWORD", ""}}, 1, "TEVRA_CUG_PASSWORD"},
         {"filter type", withServer({"update-filter", "--type", "monthly", "x.txt"}), {}, 2, "'monthly'"},
+        {"no filter file", withServer({"update-filter", "--type", "general", ""}), {}, 2, "Please Select Input Data File"},
         {"filter file missing",
          withServer({"update-filter", "--type", "special", "/nonexistent/f.txt"}),
          {},
@@ -136,6 +137,108 @@ TEST_F(RefdataCliTest, FailuresAndBadArgumentsSayWhatAndExitAccordingly) {
     }
     auto failed = test::runTevra(withServer({"update-filter", "--type", "special", "/nonexistent/f.txt"}), environment);
     EXPECT_EQ(failed.out.substr(failed.out.rfind('\n', failed.out.size() - 2) + 1), "* * * F A I L U R E * * *\n");
+}
+
+}  // namespace
+}  // namespace tevra
+
+namespace tevra {
+namespace {
+
+// An engine whose rows are not in the server's own files: FEDERATED over a table of
+// another database when the server can load it, else MERGE over one, which stands in.
+std::string linkToRemote(DbConnection& connection, const std::string& table, const std::string& remote) {
+    try {
+        connection.execute("install soname 'ha_federatedx'");
+    } catch (const DbException&) {
+        // Installed already, or not there: the check below decides.
+    }
+    DbRecordset engines;
+    engines.open("select count(*) from information_schema.engines where engine='FEDERATED' and support<>'NO'",
+                 &connection);
+    const bool federated = engines.field(0).toInt() > 0;
+    engines.close();
+    connection.execute("drop table if exists " + remote);
+    connection.execute("create table " + remote + " engine=MyISAM select * from " + table);
+    connection.execute("drop table " + table);
+    // The columns and keys of the table, without its table options.
+    DbRecordset created;
+    created.open("show create table " + remote, &connection);
+    const std::string definition = created.field(1).text();
+    created.close();
+    const std::string columns =
+        definition.substr(definition.find('('), definition.rfind(')') - definition.find('(') + 1);
+    if (federated) {
+        const test::ServerParams& server = test::testServer();
+        const std::size_t dot = remote.find('.');
+        connection.execute("create table " + table + columns + " engine=FEDERATED connection='mysql://" +
+                           server.user + ":" + server.password + "@" + server.host + ":" +
+                           std::to_string(server.port) + "/" + remote.substr(0, dot) + "/" + remote.substr(dot + 1) +
+                           "'");
+        return "FEDERATED";
+    }
+    connection.execute("create table " + table + columns + " engine=MERGE union=(" + remote + ")");
+    return "MRG_MyISAM";
+}
+
+std::string tablesAndRows(DbConnection& connection, const std::string& remote) {
+    DbRecordset rs;
+    std::string text;
+    rs.open("select concat(table_schema,'.',table_name) from information_schema.tables where table_schema in "
+            "('cdr','raw','cdrhome') order by 1",
+            &connection);
+    for (; !rs.eof(); rs.moveNext()) text += rs.field(0).text() + " ";
+    rs.close();
+    rs.open("checksum table " + remote, &connection);
+    return text + "| " + rs.field(1).text();
+}
+
+// Each run that copies, swaps or clears tables first checks their engines: one that
+// keeps its rows elsewhere is named with its engine, and nothing at all is changed.
+TEST_F(RefdataCliTest, RunsRefuseATableOnAnEngineThatIsNotLocal) {
+    auto connection = test::connectTestConnection();
+    connection->execute("insert into raw.raw(date,time,calling_id,called_id,duration,units) values"
+                        "('2009-01-05','10:00:00','4522340001','0123456',60,2),"
+                        "('2009-01-06','11:00:00','4522340002','212345',5,1)");
+    connection->execute("insert into cdrhome.filter values('E6','4522340003','M')");
+    connection->execute("insert into cdrhome.cug values('BG','E6','G1','4522340001','O',3)");
+    connection->execute("create database if not exists remote");
+    connection->execute("create table cdr.jan09 engine=MyISAM select * from raw.raw");
+    struct Case {
+        const char* name;
+        std::string table;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"the month's build", "raw.raw", withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-11"})},
+        {"the clean-up alone", "raw.raw", withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "11"})},
+        {"a reference table of the build", "cdrhome.levels",
+         withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-5"})},
+        {"the special services reports", "cdr.jan09",
+         withServer({"special-services", "--month", "JAN", "--year", "2009"})},
+        {"the filter update", "cdrhome.filter", withServer({"update-filter", "--type", "general", writeFilter()})},
+        {"the CUG update", "cdrhome.cug", updateCug("2009-01")},
+        {"an import into raw.raw", "raw.raw",
+         withServer({"import", "--table", "raw.raw", "--columns", "date,time,calling_id,called_id,duration,units",
+                     writeFilter()})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string remote = "remote." + c.table.substr(c.table.find('.') + 1);
+        const std::string engine = linkToRemote(*connection, c.table, remote);
+        const std::string before = tablesAndRows(*connection, remote);
+        auto result = test::runTevra(c.args, environment);
+        EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+        EXPECT_NE(result.err.find("The table " + c.table + " is on the storage engine " + engine +
+                                  ", which does not keep its rows in this server's own files."),
+                  std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find("Nothing was changed."), std::string::npos) << result.err;
+        EXPECT_EQ(tablesAndRows(*connection, remote), before);
+        connection->execute("drop table " + c.table);
+        connection->execute("rename table " + remote + " to " + c.table);
+    }
+    connection->execute("drop database remote");
 }
 
 }  // namespace

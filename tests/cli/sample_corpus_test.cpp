@@ -167,6 +167,22 @@ TEST_F(SampleCorpusTest, ExtractWritesEveryRecordAndOneEndLinePerFile) {
     EXPECT_EQ(messages.back(), "Oven Stopped");
 }
 
+// The code prefix goes into every C-DOT calling number: one that is not digits, such as
+// one that ends in a line end, is a usage error and nothing is written.
+TEST_F(SampleCorpusTest, ExtractRefusesACodePrefixOfOtherThanDigits) {
+    fs::path output = root / "prefix.txt";
+    for (const char* prefix : {"4\r\n", "4,5", "45a", "45291"}) {
+        SCOPED_TRACE(prefix);
+        std::vector<std::string> args = {"extract",   "--cdot-prefix", prefix, "-o", output.string(), "--log",
+                                         (root / "prefix.log").string(), "--work-dir", (root / "work").string()};
+        for (const std::string& path : paths()) args.push_back(path);
+        auto result = test::runTevra(args);
+        EXPECT_EQ(result.exitCode, 2) << result.err;
+        EXPECT_NE(result.err.find("Code Prefix for CDOT"), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(output));
+    }
+}
+
 std::string shellWord(const std::string& text) { return "'" + text + "'"; }
 
 // The records reach a pipe byte for byte as they reach a file; the closing count then
@@ -187,8 +203,12 @@ TEST_F(SampleCorpusTest, ExtractWritesToPipesAndDevicesAndFailsWhenTheyRefuse) {
     ASSERT_FALSE(expected.empty());
     std::string written = std::to_string(total) + " Records Written\n";
 
+    // Each run extracts the same files: the extraction ledger of the runs before would
+    // name them all on stderr.
+    const fs::path ledger = work / "extraction-ledger";
     for (const char* output : {"-", "/dev/stdout"}) {
         SCOPED_TRACE(output);
+        fs::remove_all(ledger);
         fs::path piped = root / "piped.txt";
         auto result = test::runProgram("/bin/sh", {"-c", shellWord(tevra) + " extract -o " + output + common +
                                                              " | cat > " + shellWord(piped.string())});
@@ -199,12 +219,14 @@ TEST_F(SampleCorpusTest, ExtractWritesToPipesAndDevicesAndFailsWhenTheyRefuse) {
         // Appended by the shell: the records go after what the file held.
         fs::path appended = root / "appended.txt";
         std::ofstream(appended, std::ios::binary) << "earlier\r\n";
+        fs::remove_all(ledger);
         auto append = test::runProgram("/bin/sh", {"-c", shellWord(tevra) + " extract -o " + output + common + " >> " +
                                                              shellWord(appended.string())});
         EXPECT_EQ(append.exitCode, 0) << append.err;
         EXPECT_TRUE(readText(appended) == "earlier\r\n" + expected) << "the appended file lost what it held";
     }
 
+    fs::remove_all(ledger);
     auto toNull = test::runProgram("/bin/sh", {"-c", shellWord(tevra) + " extract -o /dev/null" + common});
     EXPECT_EQ(toNull.exitCode, 0) << toNull.err;
     EXPECT_EQ(toNull.out, written);
@@ -284,11 +306,12 @@ TEST_F(SampleCorpusTest, ExtractFailsWhenAFileIsCutWhileItIsRead) {
         << "the lines of the cut file stay in the output";
     EXPECT_NE(readText(log).find(failure + "\r\n"), std::string::npos);
 
-    // The same files whole: the run succeeds.
+    // The same files whole: the run succeeds. (A work folder of its own: the ledger of
+    // the first run holds the file that was read whole.)
     written = test::runProgram(TEVRA_SAMPLE, {"bench", "--family", "CDOT", "--bytes", "8388608", "--out", big});
     ASSERT_EQ(written.exitCode, 0) << written.err;
     auto whole = test::runTevra({"extract", "-o", (folder / "whole.txt").string(), "--log", log.string(), "--work-dir",
-                                 (folder / "work").string(), big, next->path});
+                                 (folder / "work-whole").string(), big, next->path});
     EXPECT_EQ(whole.exitCode, 0) << whole.err;
     EXPECT_EQ(whole.err, "");
 }

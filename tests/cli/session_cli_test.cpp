@@ -79,6 +79,26 @@ TEST_F(SessionCliTest, QueryPrintsTheGridAndStoresHostAndUserButNoPassword) {
     EXPECT_EQ(again.out, "two\n2\n");
 }
 
+// The grid is the batch client's, byte for byte: NUL, tab, line feed and backslash
+// escaped, NULL as NULL, binary values as they are.
+TEST_F(SessionCliTest, QueryGridIsTheBatchClientsByteForByte) {
+    const std::string statement =
+        "select 'a\\0b' as nul, concat('x',char(9),'y',char(10),'z\\\\') as esc, NULL as nothing,"
+        " cast(0x80ff as binary) as bytes, 'f\xc3\xbcnf' as text union all select '', 'plain', 1, 0x41, '2'";
+    auto result = test::runTevra(withServer({"query", statement}), environment);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n', result.out.find('\n') + 1) + 1),
+              "nul\tesc\tnothing\tbytes\ttext\na\\0b\tx\\ty\\nz\\\\\tNULL\t\x80\xff\tf\xc3\xbcnf\n");
+    const fs::path options = home / "client.cnf";
+    std::ofstream(options) << "[client]\nhost=" << server.host << "\nport=" << server.port << "\nuser=" << server.user
+                           << "\npassword=" << server.password << "\n";
+    fs::permissions(options, fs::perms::owner_read | fs::perms::owner_write);
+    auto client = test::runProgram(
+        "/usr/bin/mariadb", {"--defaults-extra-file=" + options.string(), "-B", "--quick", "-e", statement}, environment);
+    ASSERT_EQ(client.exitCode, 0) << client.err;
+    EXPECT_TRUE(result.out == client.out) << result.out << "\n---\n" << client.out;
+}
+
 TEST_F(SessionCliTest, StatementsWithoutRowsPrintTheirOutcome) {
     struct Case {
         const char* statement;
@@ -192,7 +212,9 @@ TEST_F(SessionCliTest, CheckTablesRepairThatMendsNothingExitsOne) {
                                  reader);
     admin->execute("drop user 'tevra_reader'@'%'");
     EXPECT_EQ(repair.exitCode, 1) << repair.out << repair.err;
-    EXPECT_NE(repair.out.find("\nSystem Databases Repair Success\n"), std::string::npos) << repair.out;
+    // Nothing could be created: the repair says so instead of "Success".
+    EXPECT_EQ((repair.out + repair.err).find("Repair Success"), std::string::npos) << repair.out;
+    EXPECT_NE(repair.err.find("System Databases Repair Incomplete"), std::string::npos) << repair.err;
     EXPECT_NE(repair.out.rfind("\tcdr\t\t\tDatabase Missing\n"), std::string::npos) << repair.out;
 }
 

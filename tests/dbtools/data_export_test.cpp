@@ -42,6 +42,10 @@ TEST(ColumnLayoutTest, WidthAndAlignmentFromTheTypeText) {
         {"text", {10, Alignment::Left, false}},
         {"datetime", {10, Alignment::Left, true}},
         {"timestamp", {10, Alignment::Left, true}},
+        // The fraction's digits do not make the column: laid out as the plain type.
+        {"datetime(6)", {10, Alignment::Left, true}},
+        {"timestamp(3)", {10, Alignment::Left, true}},
+        {"time(6)", {10, Alignment::Left, false, true}},
         {"varchar(15)", {15, Alignment::Left, false}},
         {"char(8)", {8, Alignment::Left, false}},
         {"int(6) unsigned", {6, Alignment::Right, false}},
@@ -125,6 +129,22 @@ TEST_F(DataExportTest, CutValuesAreCountedPerColumn) {
               "567   abcdefghij                abc   \r\n");
     EXPECT_THAT(cutMessages(outcome), ElementsAre("2 Values Cut to the Column Width (first: column n, row 1)",
                                                   "2 Values Cut to the Column Width (first: column s, row 1)"));
+}
+
+// Values with fractions of a second lose no more than the plain types' values do.
+TEST_F(DataExportTest, FractionalTimesAreLaidOutAsTheirPlainTypes) {
+    makeDatabase("tevra_fractions",
+                 {"create table t(at datetime(6), stamp timestamp(3) null, span time(2), plain time)",
+                  "insert into t values('2009-01-31 10:11:12.123456','2009-01-31 10:11:12.123','-838:59:58.99',"
+                  "'10:11:12'),('2009-02-01 00:00:00.5',NULL,'10:11:12.5','-838:59:59')"});
+    ExportOutcome outcome = exportData(*connection,
+                                       {(workDir / "f.txt").string(), "tevra_fractions", "t",
+                                        {"at", "stamp", "span", "plain"}, ExportFormat::FixedWidth},
+                                       view);
+    EXPECT_EQ(readFile(workDir / "f.txt"),
+              "2009-01-31   2009-01-31   -838:59:58   10:11:12     \r\n"
+              "2009-02-01                10:11:12     -838:59:59   \r\n");
+    EXPECT_TRUE(outcome.cuts.empty());
 }
 
 TEST_F(DataExportTest, TypesWithoutASingleWidthAndMoreThanAHundredColumns) {

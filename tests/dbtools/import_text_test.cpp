@@ -17,6 +17,8 @@ protected:
     void SetUp() override {
         DbToolsTest::SetUp();
         makeDatabase("raw", {std::string(schema::kCreateRawTable)});
+        // The ledger of the files imported into raw.raw lives there.
+        makeDatabase("cdrhome", {});
     }
     // An extraction output: six fields a line, CR LF.
     std::string writeFile(const std::string& folder, const std::vector<std::string>& lines) {
@@ -46,7 +48,7 @@ TEST_F(ImportTextTest, ExtractionOutputFillsTheFirstSixColumnsOfRaw) {
 TEST_F(ImportTextTest, StatementCarriesThePathAndNamesSafely) {
     TextImport import{"/data/it's\\morvil.txt", "raw", "ra`w", {"date", "time"}};
     EXPECT_EQ(importStatement(import, *connection),
-              "LOAD DATA LOCAL INFILE '/data/it\\'s/morvil.txt' INTO TABLE `raw`.`ra``w` FIELDS TERMINATED BY ',' "
+              "LOAD DATA LOCAL INFILE '/data/it\\'s\\\\morvil.txt' INTO TABLE `raw`.`ra``w` FIELDS TERMINATED BY ',' "
               "LINES TERMINATED BY '\\r\\n' (`date`,`time`)");
 }
 
@@ -88,7 +90,9 @@ std::string writeText(const std::filesystem::path& path, const std::string& text
     return path.string();
 }
 
-TEST_F(ImportTextTest, TheFirstLineEndOfTheFileChoosesTheLineEndOfTheLoad) {
+// The line end of most lines: a bare LF inside a field of a CR LF file does not make
+// the load split records there.
+TEST_F(ImportTextTest, MostLineEndsOfTheFirstMiBChooseTheLineEndOfTheLoad) {
     struct Case {
         const char* name;
         std::string text;
@@ -96,8 +100,11 @@ TEST_F(ImportTextTest, TheFirstLineEndOfTheFileChoosesTheLineEndOfTheLoad) {
     };
     const std::string longLine(64 * 1024 - 1, 'x');
     const Case cases[] = {
-        {"CR LF lines", "a\r\nb\n", LineEnd::CrLf},
-        {"LF lines", "a\nb\r\n", LineEnd::Lf},
+        {"CR LF lines", "a\r\nb\r\n", LineEnd::CrLf},
+        {"LF lines", "a\nb\n", LineEnd::Lf},
+        {"a bare LF inside the first record of CR LF lines", "a\nb\r\nc\r\n", LineEnd::CrLf},
+        {"one CR LF among LF lines", "a\r\nb\nc\n", LineEnd::Lf},
+        {"as many of each", "a\nb\r\n", LineEnd::CrLf},
         {"no line end at all", "abc", LineEnd::CrLf},
         {"CR and LF read in two pieces", longLine + "\r\n", LineEnd::CrLf},
         {"LF after a long first line", longLine + "x\n", LineEnd::Lf},
@@ -125,6 +132,81 @@ TEST_F(ImportTextTest, AFileOfLfLinesLoadsOneRecordPerLine) {
         EXPECT_EQ(rows("select * from raw.raw order by date"),
                   (Rows{"2009-01-05|10:00:00|4521111111|0123456|60|2|NULL",
                         "2009-01-06|23:59:59|4521111112|912345|5|1|NULL"}));
+    }
+}
+
+// Records ended by CR alone, enough to make a line longer than `longest` when read to LF.
+std::string crLines(const std::string& record, std::size_t longest) {
+    std::string text;
+    while (text.size() <= longest) text += record;
+    return text;
+}
+
+// A line longer than any the columns could hold ends the load there: the lines before
+// it are in, the rest of the file is never read, so that a file without line ends
+// (a device that never ends) cannot grow the server without end.
+TEST_F(ImportTextTest, ALineLongerThanTheTableCouldHoldEndsTheLoad) {
+    const std::vector<std::string> six{"date", "time", "calling_id", "called_id", "duration", "units"};
+    connection->execute("create table raw.copy like raw.raw");
+    const std::size_t longest = longestImportLine(*connection, {"", "raw", "copy", six});
+    EXPECT_EQ(longest, kImportLineSlack + 6 * (2 * kWidestPlainValue + 1));
+    const std::string good = "2009-01-05,10:00:00,4521111111,0123456,60,2\r\n";
+    struct Case {
+        const char* name;
+        std::string path;
+        int line;
+        long long rowsLeft;
+    };
+    const Case cases[] = {
+        {"a device that never ends", "/dev/zero", 1, 0},
+        {"a long line after two good ones",
+         writeText(workDir / "long.txt", good + good + std::string(longest + 1, '7') + "\r\n" + good), 3, 2},
+        {"a file whose lines end in CR alone",
+         writeText(workDir / "cr.txt", crLines(good.substr(0, good.size() - 2) + "\r", longest)), 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connection->execute("truncate table raw.copy");
+        try {
+            importTextFile(*connection, {c.path, "raw", "copy", six});
+            ADD_FAILURE() << "the file was loaded";
+        } catch (const DbException& failure) {
+            EXPECT_EQ(failure.number(), kErrorLocalFileLineTooLong);
+            EXPECT_EQ(std::string(failure.what()),
+                      "Line " + std::to_string(c.line) + " of " + c.path + " is longer than " +
+                          std::to_string(longest) +
+                          " bytes, the longest line the table can hold: the rest of the file was not read. Part of "
+                          "the file may be in raw.copy already: the table now holds " +
+                          std::to_string(c.rowsLeft) + " rows.");
+        }
+        EXPECT_EQ(rows("select count(*) from raw.copy"), Rows{std::to_string(c.rowsLeft)});
+    }
+    // Into raw.raw, all or nothing: the lines before the long one are not kept either.
+    try {
+        importTextFile(*connection, {cases[1].path, "raw", "raw", six});
+        ADD_FAILURE() << "the file was loaded";
+    } catch (const DbException& failure) {
+        EXPECT_EQ(failure.number(), kErrorLocalFileLineTooLong);
+        EXPECT_NE(std::string(failure.what()).find("Nothing was imported into raw.raw."), std::string::npos)
+            << failure.what();
+    }
+    EXPECT_EQ(rows("select count(*) from raw.raw"), Rows{"0"});
+    // The same connection loads a whole file afterwards, with no limit left over.
+    connection->execute("truncate table raw.raw");
+    EXPECT_EQ(importTextFile(*connection, {writeText(workDir / "good.txt", good), "raw", "raw", six}), 1);
+}
+
+// A backslash in a file name of this machine is part of the name.
+TEST_F(ImportTextTest, AFileNameWithABackslashIsTheFileImported) {
+    const std::vector<std::string> six{"date", "time", "calling_id", "called_id", "duration", "units"};
+    std::string path = writeText(workDir / "jan\\09.txt", "2009-01-05,10:00:00,4521111111,0123456,60,2\r\n");
+    EXPECT_EQ(importTextFile(*connection, {path, "raw", "raw", six}), 1);
+    const std::string missing = (workDir / "feb\\09.txt").string();
+    try {
+        importTextFile(*connection, {missing, "raw", "raw", six});
+        FAIL() << "a missing file was imported";
+    } catch (const DbException& refusal) {
+        EXPECT_NE(std::string(refusal.what()).find("'" + missing + "'"), std::string::npos) << refusal.what();
     }
 }
 

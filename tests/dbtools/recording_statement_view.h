@@ -14,7 +14,8 @@ namespace tevra::test {
 
 class RecordingStatementView : public StatementView {
 public:
-    void resultStarts(const std::vector<std::string>& fieldNames) override {
+    void resultStarts(const std::vector<std::string>& fieldNames, const std::vector<bool>& binaryFields) override {
+        binary = binaryFields;
         ++starts;
         fields = fieldNames;
     }
@@ -34,6 +35,7 @@ public:
 
     int starts = 0;
     std::vector<std::string> fields;
+    std::vector<bool> binary;
     std::vector<std::string> rows;
     std::vector<std::size_t> batchSizes;
     std::function<void()> onBatch;

@@ -162,6 +162,22 @@ TEST(AxeDecoder, DecodesRecordsByTheirLayout) {
     }
 }
 
+// Characters are copied as they stand, so a record whose copied columns hold a comma,
+// a CR, an LF or a backslash would not be one line of six fields: it is skipped and
+// counted. The numbers are read as numbers and cannot carry such a byte.
+TEST(AxeDecoder, RecordsHoldingLineBreakingBytesAreSkippedAndCounted) {
+    CdrFolder folder;
+    std::string path = folder.writeFile(
+        "axe.dat", textBytes(axeBlock({axeRecord(), axeRecord().calling("452,234567"), axeRecord().called("07\r\n12"),
+                                       axeRecord().called("0712\\"), axeRecord().date("09", "0\n", "31"),
+                                       axeRecord().time("23", ",9", "07"), axeRecord().units(" 3,   ")})));
+    RunResult result = runDecoder("AXE", path, folder);
+    EXPECT_EQ(result.lines, (std::vector<std::string>{kDefaultLine, kDefaultLine}));
+    EXPECT_EQ(result.decoderLog, (std::vector<std::string>{"5 Invalid Records Skipped from AXE File " + path,
+                                                           "2 Records Written from AXE File " + path}));
+    EXPECT_EQ(result.recordsWritten, 2);
+}
+
 // A damaged length gives up the file: lines already written stay, nothing is counted or
 // logged, and the message names the file and where the length stands.
 TEST(AxeDecoder, DamagedLengthGivesUpTheFile) {

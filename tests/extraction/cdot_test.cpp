@@ -232,6 +232,46 @@ TEST(CdotDecoder, CountsServiceRecordsAndDecodesWholeRecordsOnly) {
     }
 }
 
+// A time past 23:59:59 (as written: a byte of 100 or more keeps its last two digits)
+// cannot be a real call: the record is skipped and counted.
+TEST(CdotDecoder, RecordsWithATimeThatCannotBeRealAreSkippedAndCounted) {
+    CdrFolder folder;
+    std::string path = folder.writeFile(
+        "ABCD050109.cdr", cdotFile(34, {cdotRecord().time(69, 5, 7), cdotRecord(), cdotRecord().time(9, 60, 7),
+                                        cdotRecord().time(9, 5, 160), cdotRecord().service(),
+                                        cdotRecord().time(123, 59, 59)}));
+    RunResult result = runDecoder("CDOT", path, folder, options());
+    EXPECT_EQ(result.lines, (std::vector<std::string>{line("2009-01-05"),
+                                                      "2009-01-05,23:59:59,452452103,9876543210,2,7"}));
+    EXPECT_EQ(result.recordsWritten, 2);
+    EXPECT_EQ(result.decoderLog, (std::vector<std::string>{"1 Service Records Skipped from CDOT File " + path,
+                                                           "3 Invalid Records Skipped from CDOT File " + path,
+                                                           "2 Records Written from CDOT File " + path}));
+}
+
+// The file name and the folder name give text to every line of the file: a comma (or a
+// line end, see the folderLac cases) in them ends that text there, so every line keeps
+// its six fields.
+TEST(CdotDecoder, ACommaInTheNamesEndsTheDateOrAreaCodeThere) {
+    struct NameCase {
+        const char* name;
+        std::string folder;
+        std::string file;
+        std::string expected;
+    };
+    const NameCase cases[] = {
+        {"comma in a name that is not a date", "", "calls,1.dat", line("calls")},
+        {"comma among the date characters", "", "ABCD05,109.cdr", line("2009-")},
+        {"comma in the LAC folder", "4221,old", "ABCD050109.cdr", line("2009-01-05", "4221452103")},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CdrFolder folder;
+        std::string path = folder.writeFile(c.folder, c.file, cdotFile(34, {cdotRecord()}));
+        EXPECT_EQ(runDecoder("CDOT", path, folder, options()).lines, std::vector<std::string>{c.expected});
+    }
+}
+
 TEST(CdotDecoder, ProgressFollowsThePositionInTheFile) {
     CdrFolder folder;
     std::string path = folder.writeFile("ABCD050109.cdr", cdotFile(34, std::vector<CdotRecord>(100, cdotRecord())));

@@ -107,6 +107,9 @@ TEST(DecodeHelpers, FolderLacIsTheHoldingFolderWhenItBeginsWith4) {
         {"file at the root", "\\E10B001.dat", true, ""},
         {"relative folder", "4221/E10B001.dat", true, "4221"},
         {"whole folder name", "/d/4x-old/f", true, "4x-old"},
+        {"name up to a comma", "/d/4221,old/f", true, "4221"},
+        {"name up to a line end", "/d/4221\r\nx/f", true, "4221"},
+        {"comma right after the 4", "/d/4,221/f", true, "4"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(folderLac(c.path, c.flag), c.expected) << c.name;

@@ -62,6 +62,7 @@ struct Case {
     std::vector<std::string> lines;
     int emptyRecords;
     std::string year = "2009";
+    int invalidRecords = 0;
 };
 
 std::vector<Case> cases() {
@@ -96,26 +97,24 @@ std::vector<Case> cases() {
          {"2008-02-29,10:20:00,4521234567,4529876,60,2"},
          77,
          "2008"},
-        {"day 0 stays January 0",
-         e10bBlock({e10bRecord(1).day(0x00, 0x00)}),
-         {"2009-01-00,10:20:00,4521234567,4529876,60,2"},
-         77},
-        {"day past the year's end stays in December",
+        // A date or time that cannot be real: the record is skipped and counted, and
+        // keeps its place in the sequence.
+        {"day 0 is skipped", e10bBlock({e10bRecord(1).day(0x00, 0x00)}), {}, 77, "2009", 1},
+        {"day 366 of a common year is skipped", e10bBlock({e10bRecord(1).day(0x03, 0x66)}), {}, 77, "2009", 1},
+        {"day 366 of 2008 is December 31",
          e10bBlock({e10bRecord(1).day(0x03, 0x66)}),
-         {"2009-12-32,10:20:00,4521234567,4529876,60,2"},
-         77},
-        {"day far past the end",
-         e10bBlock({e10bRecord(1).day(0x99, 0x99)}),
-         {"2009-12-9665,10:20:00,4521234567,4529876,60,2"},
-         77},
-        {"letter in the day ends its number",
-         e10bBlock({e10bRecord(1).day(0x0A, 0x31)}),
-         {"2009-01-00,10:20:00,4521234567,4529876,60,2"},
-         77},
-        {"time and letters in it pass through",
-         e10bBlock({e10bRecord(1).time(0x09, 0x05), e10bRecord(2).time(0x1B, 0x05)}),
-         {"2009-01-31,09:05:00,4521234567,4529876,60,2", "2009-01-31,1B:05:00,4521234567,4529876,60,2"},
-         76},
+         {"2008-12-31,10:20:00,4521234567,4529876,60,2"},
+         77,
+         "2008"},
+        {"day far past the end is skipped", e10bBlock({e10bRecord(1).day(0x99, 0x99)}), {}, 77, "2009", 1},
+        {"letter in the day is skipped", e10bBlock({e10bRecord(1).day(0x0A, 0x31)}), {}, 77, "2009", 1},
+        {"time with a letter, hour 24 or minute 60 is skipped",
+         e10bBlock({e10bRecord(1).time(0x09, 0x05), e10bRecord(2).time(0x1B, 0x05), e10bRecord(3).time(0x24, 0x00),
+                    e10bRecord(4).time(0x23, 0x60), e10bRecord(5).time(0x23, 0x59)}),
+         {"2009-01-31,09:05:00,4521234567,4529876,60,2", "2009-01-31,23:59:00,4521234567,4529876,60,2"},
+         73,
+         "2009",
+         3},
         {"called filler nibbles dropped before letters turn",
          e10bBlock({e10bRecord(1).called({0x4A, 0x21, 0xB0, 0, 0, 0, 0, 0x0C})}),
          {"2009-01-31,10:20:00,4521234567,4021*#,60,2"},
@@ -152,6 +151,8 @@ TEST(E10bDecoder, Cases) {
         std::vector<std::string> log;
         if (c.emptyRecords > 0)
             log.push_back(std::to_string(c.emptyRecords) + " Null Records Skipped from E10B File " + path);
+        if (c.invalidRecords > 0)
+            log.push_back(std::to_string(c.invalidRecords) + " Invalid Records Skipped from E10B File " + path);
         log.push_back(std::to_string(c.lines.size()) + " Records Written from E10B File " + path);
         EXPECT_EQ(result.decoderLog, log);
         EXPECT_EQ(result.recordsWritten, static_cast<int32_t>(c.lines.size()));

@@ -350,6 +350,28 @@ TEST(EwsdDecoder, Cases) {
     }
 }
 
+// A date or time that cannot be real, as written (a value of 100 or more keeps its last
+// two digits), makes the record no call: it is skipped, counted and its fields emptied.
+TEST(EwsdDecoder, RecordsWhoseDateOrTimeCannotBeRealAreSkippedAndCounted) {
+    CdrFolder folder;
+    auto withTime = [](int year, int month, int day, int hour, int minute, int second) {
+        return ewsdRecord().ownNumber("1").package100(year, month, day, hour, minute, second, 1).package103(2);
+    };
+    std::string path = folder.writeFile(
+        "e.dat", file({withTime(9, 13, 1, 1, 1, 1), withTime(9, 2, 29, 1, 1, 1), withTime(8, 2, 29, 1, 1, 1),
+                       withTime(9, 4, 31, 1, 1, 1), withTime(9, 0, 5, 1, 1, 1), withTime(9, 1, 0, 1, 1, 1),
+                       withTime(9, 1, 1, 24, 0, 0), withTime(9, 1, 1, 23, 60, 0), withTime(9, 1, 1, 23, 59, 60),
+                       withTime(109, 101, 131, 123, 159, 159), ewsdRecord().ownNumber("2").package101("3")}));
+    ExtractionOptions options;
+    options.transitFilter = false;
+    RunResult result = runDecoder("EWSD", path, folder, options);
+    EXPECT_EQ(result.lines,
+              (std::vector<std::string>{"2008/02/29,01:01:01,1,,1,2", "2009/01/31,23:59:59,1,,1,2"}));
+    EXPECT_EQ(result.decoderLog, (std::vector<std::string>{"8\tInvalid Records Skipped from EWSD File " + path,
+                                                           "2\tRecords Written from EWSD File " + path}));
+    EXPECT_EQ(result.recordsWritten, 2);
+}
+
 TEST(EwsdDecoder, UnsupportedPackageMessageHasItsOwnTitle) {
     CdrFolder folder;
     std::string path = folder.writeFile("e.dat", ewsdRecord().ownNumber("1").raw(bytes({99, 0})));

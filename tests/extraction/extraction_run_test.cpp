@@ -55,12 +55,58 @@ TEST(ExtractionRun, OnlyUnknownFilesAreLoggedAsSkipped) {
     EXPECT_EQ(result.view.rows, (std::vector<int>{0, 1, -1}));
 }
 
-// A one-block E10B file with one record: the decoder pumps events once per block.
+// The code prefix and the years go into the records' fields: a value that is not digits
+// (a comma or a line end would split every record) is refused before anything is opened.
+TEST(ExtractionRun, OptionsOfOtherThanDigitsAreRefusedBeforeTheRun) {
+    struct OptionCase {
+        const char* name;
+        std::string prefix;
+        std::string e10bYear;
+        std::string cdotYear;
+        std::string shown;  // empty when the options are accepted
+    };
+    const OptionCase cases[] = {
+        {"prefix with a line end", "4\r\n", "2009", "2009", "The Code Prefix for CDOT is at most 4 digits, not '4\\r\\n'."},
+        {"prefix with a comma", "45,", "2009", "2009", "The Code Prefix for CDOT is at most 4 digits, not '45,'."},
+        {"prefix with a letter", "45a", "2009", "2009", "The Code Prefix for CDOT is at most 4 digits, not '45a'."},
+        {"prefix of five digits", "45291", "2009", "2009",
+         "The Code Prefix for CDOT is at most 4 digits, not '45291'."},
+        {"E10B year with a comma", "452", "20,9", "2009", "The E10B Data Year is a year in digits, not '20,9'."},
+        {"empty C-DOT year", "452", "2009", "", "The CDOT Data Year is a year in digits, not ''."},
+        {"four-digit prefix", "4529", "2009", "2009", ""},
+        {"no prefix at all", "", "2009", "2009", ""},
+    };
+    for (const OptionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CdrFolder folder;
+        std::string a = folder.writeFile("a.bin", bytes({1, 2, 3}));
+        ExtractionOptions options = optionsIn(folder);
+        options.cdotPrefix = c.prefix;
+        options.e10bYear = c.e10bYear;
+        options.cdotYear = c.cdotYear;
+        EXPECT_EQ(optionsProblem(options), c.shown);
+        RecordingView view;
+        DecoderMemory memory;
+        ExtractionRun run(options, view, memory);
+        EXPECT_EQ(run.run({{a, "Unknown"}}), c.shown.empty());
+        EXPECT_EQ(std::filesystem::exists(folder.path("morvil.txt")), c.shown.empty());
+        EXPECT_EQ(std::filesystem::exists(folder.path("morvil.log")), c.shown.empty());
+        if (!c.shown.empty()) {
+            ASSERT_EQ(view.messages.size(), 1u);
+            EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
+            EXPECT_EQ(view.messages[0].text, c.shown);
+        }
+    }
+}
+
+// An E10B file of one record per block, of January 1 at 00:00: the decoder pumps events
+// once per block.
 Bytes e10bFile(int blocks) {
     Bytes data;
     for (int n = 0; n < blocks; ++n) {
         Bytes block(2048, 0);
         block[1] = static_cast<unsigned char>(n + 1);
+        block[9] = 0x01;
         data += block;
     }
     return data;

@@ -122,6 +122,30 @@ TEST(FiveEssDecoder, CountsOnlyWholeRecords) {
     }
 }
 
+// Characters are copied as they stand, so a record whose copied columns hold a comma,
+// a CR, an LF or a backslash (which the import reads as an escape) would give more or
+// fewer fields than six: it is skipped and counted, never split into a second call.
+TEST(FiveEssDecoder, RecordsHoldingLineBreakingBytesAreSkippedAndCounted) {
+    const FiveEssRecord damaged[] = {
+        fiveEssRecord().called("0712,999\r\n2009-01-01,1"),
+        fiveEssRecord().calling("45212\r\n"),
+        fiveEssRecord().called("07122\\N"),
+        fiveEssRecord().date("09", "0,", "31"),
+        fiveEssRecord().time("23", "5\n", "07"),
+    };
+    std::string file;
+    for (const FiveEssRecord& record : damaged)
+        file += record.text() + fiveEssRecord().text();
+    CdrFolder folder;
+    std::string path = folder.writeFile("5ess.dat", textBytes(file));
+    RunResult result = runDecoder("5ESS", path, folder);
+    EXPECT_EQ(result.lines,
+              std::vector<std::string>(5, "2009-01-31,23:59:07,4521234567,07122345678,90,12"));
+    EXPECT_EQ(result.decoderLog, (std::vector<std::string>{"5\tInvalid Records Skipped from 5ESS File " + path,
+                                                           "5\tRecords Written from 5ESS File " + path}));
+    EXPECT_EQ(result.recordsWritten, 5);
+}
+
 TEST(FiveEssDecoder, StopEndsTheFileAfterTheCurrentBlock) {
     CdrFolder folder;
     std::string path = folder.writeFile("5ess.dat", textBytes(fiveEssFile(fiveEssRecord(), 45)));

@@ -230,14 +230,8 @@ TEST(OcbDecoder, DecodesEachRecordField) {
          "2009-01-10,23:59:07,2345678,4521234567,60,3"},
         {"duration and units are big-endian", ocbBlock(1).record(ocbRecord().duration(0x0102).units(0x010203)),
          "2009-01-10,12:30:00,2345678,4521234567,258,66051"},
-        // Damaged data: the call is kept with what the bytes say.
-        {"day 0 gives January 0", ocbBlock(1).referenceDay(15).record(ocbRecord().day(0)), line("2009-01-00")},
-        {"day past the year's end stays in December", ocbBlock(1).referenceDay(999).record(ocbRecord().day(400)),
-         line("2009-12-66")},
         {"previous-year record of a file of year 00 is of 1999",
          ocbBlock(1).year(0).referenceDay(15).record(ocbRecord().day(360)), line("1999-12-26")},
-        {"time digits that are not decimal are written as they stand",
-         ocbBlock(1).record(ocbRecord().time(0x2A, 0x59, 0x07)), "2009-01-10,2A:59:07,2345678,4521234567,60,3"},
     };
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,6 +243,43 @@ TEST(OcbDecoder, DecodesEachRecordField) {
             expected.push_back(c.expected);
         EXPECT_EQ(result.lines, expected);
         EXPECT_EQ(result.recordsWritten, static_cast<int32_t>(expected.size()));
+    }
+}
+
+// A day of the year of 0 or past its year's end, a time past 23:59:59 or a letter in
+// the packed digits cannot be a real call: the record is skipped and counted.
+TEST(OcbDecoder, RecordsWhoseDateOrTimeCannotBeRealAreSkippedAndCounted) {
+    struct DamageCase {
+        const char* name;
+        OcbBlock block;
+        std::string written;  // empty: skipped as invalid
+    };
+    const DamageCase cases[] = {
+        {"day 0", ocbBlock(1).referenceDay(15).record(ocbRecord().day(0)), ""},
+        {"day past the year's end", ocbBlock(1).referenceDay(999).record(ocbRecord().day(400)), ""},
+        {"day 366 of a common year", ocbBlock(1).year(9).referenceDay(366).record(ocbRecord().day(366)), ""},
+        {"day 366 of a leap year", ocbBlock(1).year(8).referenceDay(366).record(ocbRecord().day(366)),
+         line("2008-12-31")},
+        {"letter in the hour", ocbBlock(1).record(ocbRecord().time(0x2A, 0x59, 0x07)), ""},
+        {"letter in the second", ocbBlock(1).record(ocbRecord().time(0x23, 0x59, 0x0B)), ""},
+        {"hour 24", ocbBlock(1).record(ocbRecord().time(0x24, 0x00, 0x00)), ""},
+        {"minute 60", ocbBlock(1).record(ocbRecord().time(0x23, 0x60, 0x00)), ""},
+        {"second 60", ocbBlock(1).record(ocbRecord().time(0x23, 0x59, 0x60)), ""},
+        {"the last second of the day", ocbBlock(1).record(ocbRecord().time(0x23, 0x59, 0x59)),
+         "2009-01-10,23:59:59,2345678,4521234567,60,3"},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CdrFolder folder;
+        std::string path = folder.writeFile("a.ocb", plainFile({c.block}));
+        RunResult result = runDecoder("OCB", path, folder);
+        bool written = !c.written.empty();
+        EXPECT_EQ(result.lines, written ? std::vector<std::string>{c.written} : std::vector<std::string>{});
+        std::vector<std::string> log{"47 Null Records Skipped from OCB File " + path};
+        if (!written)
+            log.push_back("1 Invalid Records Skipped from OCB File " + path);
+        log.push_back((written ? "1" : "0") + std::string("Records Written from OCB File ") + path);
+        EXPECT_EQ(result.decoderLog, log);
     }
 }
 

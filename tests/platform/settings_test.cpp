@@ -65,12 +65,13 @@ TEST_F(SettingsTest, WorkFolderSettingRoundTrips) {
     EXPECT_EQ(workFolderSetting(), "");
 }
 
-TEST_F(SettingsTest, DumpFolderIsTheServersDumpUntilSet) {
-    EXPECT_EQ(dumpFolderSetting(), "/dump");
+// Unset, the run asks the server for its own folder.
+TEST_F(SettingsTest, DumpFolderIsEmptyUntilSet) {
+    EXPECT_EQ(dumpFolderSetting(), "");
     EXPECT_EQ(setDumpFolderSetting("/var/lib/tevra/dump"), "");
     EXPECT_EQ(dumpFolderSetting(), "/var/lib/tevra/dump");
     EXPECT_EQ(setDumpFolderSetting(""), "");
-    EXPECT_EQ(dumpFolderSetting(), "/dump");
+    EXPECT_EQ(dumpFolderSetting(), "");
 }
 
 // A setting that does not reach the file is named, with the file, instead of being

@@ -38,6 +38,7 @@ TEST_F(WorkFolderTest, DrivePathsLeadIntoTheWorkFolder) {
         {"tevra.log", "/work/root/tevra.log"},
         {R"(out\day1.txt)", "/work/root/out/day1.txt"},
         {"/tmp/elsewhere.txt", "/tmp/elsewhere.txt"},
+        {R"(/tmp/month\jan.txt)", R"(/tmp/month\jan.txt)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(workPath(c.path), std::filesystem::path(c.expected)) << c.path;

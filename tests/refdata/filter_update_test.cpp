@@ -193,6 +193,14 @@ TEST_F(FilterUpdateTest, BadInputFailsNamingItAndLeavesTheTableAsItWas) {
              t.writeInput(generalLine("CTLA", "2345678", 'B') + "\r\n");
          },
          "filter_old.csv is a file the update writes itself"},
+        {"one line longer than a line of the layout",
+         [](FilterUpdateTest& t) { t.writeInput(generalLine("CTLA", "2345678", 'B') + std::string(300, ' ')); },
+         "Line 1 of "},
+        {"a long line after good ones",
+         [](FilterUpdateTest& t) {
+             t.writeInput(generalLine("CTLA", "2345678", 'B') + "\r\n" + std::string(257, 'x') + "\r\n");
+         },
+         "Line 2 of "},
         {"number too long with its area code",
          [](FilterUpdateTest& t) { t.writeInput(generalLine("KTLA", "23456789", 'B') + "\r\n"); },
          "putting the area codes before the numbers"},
@@ -217,6 +225,41 @@ TEST_F(FilterUpdateTest, BadInputFailsNamingItAndLeavesTheTableAsItWas) {
         EXPECT_TRUE(workTables().empty());
         TearDown();
     }
+}
+
+// Files of other systems end their lines with CR LF, LF or CR alone: each gives the
+// same rows, also when the ends are mixed.
+TEST_F(FilterUpdateTest, EveryLineEndIsRead) {
+    const std::string first = generalLine("CTLA", "2345678", 'B'), second = generalLine("CTLA", "2345679", 'C');
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"CR LF", first + "\r\n" + second + "\r\n"},
+        {"LF", first + "\n" + second + "\n"},
+        {"CR alone", first + "\r" + second + "\r"},
+        {"mixed, the last line without an end", first + "\r\r\n" + second},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeInput(c.text);
+        ASSERT_TRUE(run()) << (view.messages.empty() ? "" : view.messages[0].text);
+        EXPECT_EQ(view.lines[1], "2 Records Written");
+        EXPECT_EQ(rows("select concat_ws('|',exg,dn,cyc) from cdrhome.filter order by dn"),
+                  (std::vector<std::string>{"CTLA|4522345678|M", "CTLA|4522345679|B"}));
+    }
+}
+
+// A device that never ends is read only up to its first line that is too long.
+TEST_F(FilterUpdateTest, AnEndlessFileEndsTheRunAtItsFirstLine) {
+    observer->execute("insert into cdrhome.filter values ('CTLA','4521230100','M')");
+    request.inputFile = "/dev/zero";
+    EXPECT_FALSE(run());
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].text.substr(0, 49), "Line 1 of /dev/zero is longer than 256 characters");
+    EXPECT_NE(view.messages[0].text.find("The rest of the file was not read."), std::string::npos);
+    EXPECT_EQ(rows("select dn from cdrhome.filter"), std::vector<std::string>{"4521230100"});
 }
 
 TEST_F(FilterUpdateTest, NoFileChosenIsRefusedBeforeAnythingRuns) {

@@ -142,9 +142,10 @@ TEST_F(SystemTablesCheckTest, RowsThatDoNotFitTheNewLayoutStayInTheOldTable) {
     // The rows are not where they belong: the repair did not mend everything.
     EXPECT_FALSE(checker.repair(session().connection()));
     // The final message and the check list both name the copy that holds the rows.
+    // A repair that left rows aside is no success.
     ASSERT_EQ(view.messages.size(), 1u);
-    EXPECT_FALSE(view.messages[0].icon.has_value());
-    EXPECT_EQ(view.messages[0].text.rfind("System Databases Repair Success\n", 0), 0u) << view.messages[0].text;
+    EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(view.messages[0].text.rfind(std::string(kRepairIncomplete) + "\n", 0), 0u) << view.messages[0].text;
     EXPECT_NE(view.messages[0].text.find("they are kept in cdrhome.filter0_old"), std::string::npos)
         << view.messages[0].text;
     EXPECT_EQ(view.failedRows(), std::vector<std::string>{"cdrhome.filter0_old.:Rows Kept From filter0"});

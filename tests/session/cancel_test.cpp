@@ -156,7 +156,7 @@ TEST(CancelStatement, EndsTheStatementAndLeavesItsConnectionUsable) {
 
 TEST(CancelStatement, RefusedSignInOrUnknownConnectionFails) {
     SignIn wrong = testSignIn();
-    wrong.password += "wrong";
+    wrong.password = wrong.password.text() + "wrong";
     auto connection = test::connectTestConnection();
     EXPECT_EQ(cancelStatement(wrong, connection->connectionId()), CancelResult::Failed);
     EXPECT_EQ(cancelStatement(testSignIn(), 0), CancelResult::Failed);

@@ -119,7 +119,11 @@ CliResult runProgram(const std::string& program, const std::vector<std::string>&
     pid_t pid = ::fork();
     if (pid == 0) runChild(program, args, environment, outPath, errPath);
     int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
+        // A signal's end reads as a shell gives it: 128 + the signal's number.
+        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
+    }
     result.out = readAndRemove(outPath);
     result.err = readAndRemove(errPath);
     return result;

@@ -6,13 +6,14 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tevra::test {
 
 struct CliResult {
-    int exitCode = -1;
+    int exitCode = -1;  // 128 + the signal's number when a signal ended the program
     std::string out;
     std::string err;
 };
@@ -66,6 +67,25 @@ inline CliResult runTevraOnTerminal(const std::vector<std::string>& args,
 inline CliResult runTevra(const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& environment = {}) {
     return runProgram(TEVRA_CLI, args, environment);
+}
+#endif
+
+#if defined(TEVRA_CLI) && defined(TEVRA_STATEMENT_TRAP)
+// `tevra` under the statement trap (support/statement_trap.c): the environment names
+// the trap, KILL_BEFORE, KILL_AFTER or SLEEP_BEFORE (with SLEEP_SECS), and the text of
+// the statement it fires at.
+inline std::map<std::string, std::string> withStatementTrap(std::map<std::string, std::string> environment) {
+    environment["LD_PRELOAD"] = TEVRA_STATEMENT_TRAP;
+    return environment;
+}
+inline CliResult runTevraTrapped(const std::vector<std::string>& args,
+                                 const std::map<std::string, std::string>& environment) {
+    return runProgram(TEVRA_CLI, args, withStatementTrap(environment));
+}
+// Started and left running, for a test that acts while the trap pauses it.
+inline std::unique_ptr<StartedProgram> startTevraTrapped(const std::vector<std::string>& args,
+                                                         const std::map<std::string, std::string>& environment) {
+    return std::make_unique<StartedProgram>(TEVRA_CLI, args, withStatementTrap(environment));
 }
 #endif
 

@@ -21,7 +21,8 @@ int runScript(const std::string& arguments) {
 
 }  // namespace
 
-PrivateServer::PrivateServer(std::string folder) : folder_(std::move(folder)) {
+PrivateServer::PrivateServer(std::string folder, std::vector<std::string> options)
+    : folder_(std::move(folder)), options_(std::move(options)) {
     std::filesystem::remove_all(folder_);
     if (!start(true)) ADD_FAILURE() << "the private server did not start in " << folder_;
 }
@@ -34,7 +35,9 @@ PrivateServer::~PrivateServer() {
 
 bool PrivateServer::start(bool fresh) {
     params_ = {};
-    if (runScript("start --data-dir '" + folder_ + "' --port 0" + (fresh ? " --fresh" : "")) != 0) return false;
+    std::string arguments = "start --data-dir '" + folder_ + "' --port 0" + (fresh ? " --fresh" : "");
+    for (const std::string& option : options_) arguments += " --option '" + option + "'";
+    if (runScript(arguments) != 0) return false;
     if (!readServerParams(folder_, params_)) {
         params_ = {};
         return false;

@@ -7,14 +7,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tevra::test {
 
 class PrivateServer {
 public:
-    // Starts a fresh server under `folder` (emptied first); FAILs the test when it
-    // does not start.
-    explicit PrivateServer(std::string folder);
+    // Starts a fresh server under `folder` (emptied first), with the server options
+    // given (such as "--lower-case-table-names=1"); FAILs the test when it does not
+    // start.
+    explicit PrivateServer(std::string folder, std::vector<std::string> options = {});
     // Stops the server and removes its folder.
     ~PrivateServer();
     PrivateServer(const PrivateServer&) = delete;
@@ -32,6 +34,7 @@ private:
     bool start(bool fresh);
 
     std::string folder_;
+    std::vector<std::string> options_;
     ServerParams params_;
 };
 

@@ -1,15 +1,17 @@
 // tevra-screenshot: pictures of the program's windows without a display, for the
 // documentation and for checking the look.
 //
-//   tevra-screenshot [--work-dir FOLDER] WINDOW FILE [ARGUMENT...]
+//   tevra-screenshot [--work-dir FOLDER] [--font-size POINTS] [--dark] WINDOW FILE [ARGUMENT...]
 
 #include "app/window/about_window.h"
 #include "platform/program.h"
 #include "platform/work_folder.h"
 #include "screenshot/screenshot.h"
+#include "ui/colours.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFont>
 #include <QTextStream>
 
 namespace {
@@ -37,7 +39,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption workDir(QStringLiteral("work-dir"),
                                      QStringLiteral("The work folder that stands for the drive root c:\\."),
                                      QStringLiteral("FOLDER"));
-    parser.addOption(workDir);
+    const QCommandLineOption fontSize(QStringLiteral("font-size"),
+                                      QStringLiteral("The interface font's size in points (default: the desktop's)."),
+                                      QStringLiteral("POINTS"));
+    const QCommandLineOption dark(QStringLiteral("dark"), QStringLiteral("Draw on a dark desktop palette."));
+    parser.addOptions({workDir, fontSize, dark});
     parser.addPositionalArgument(QStringLiteral("WINDOW"),
                                  QStringLiteral("The window to draw: %1.")
                                      .arg(tevra::ui::screenshotNames().join(QStringLiteral(", "))));
@@ -50,6 +56,18 @@ int main(int argc, char** argv) {
 
     if (parser.isSet(workDir))
         tevra::setWorkFolder(parser.value(workDir).toStdString());
+    if (parser.isSet(fontSize)) {
+        bool number = false;
+        const int points = parser.value(fontSize).toInt(&number);
+        if (!number || points < 6 || points > 40)
+            return fail(QStringLiteral("--font-size takes a size in points from 6 to 40, not \"%1\"")
+                            .arg(parser.value(fontSize)));
+        QFont font = QApplication::font();
+        font.setPointSize(points);
+        QApplication::setFont(font);
+    }
+    if (parser.isSet(dark))
+        QApplication::setPalette(tevra::ui::darkPalette());
     QStringList arguments = parser.positionalArguments();
     if (arguments.size() < 2)
         return fail(QStringLiteral("tevra-screenshot needs the window and the picture file: WINDOW FILE"));

@@ -5,6 +5,7 @@
 #include "dbtools/window/empty_drop.h"
 #include "dbtools/window/explorer_window.h"
 #include "dbtools/window/query_window.h"
+#include "audit/window/audit_window.h"
 #include "extraction/window/morvil_window.h"
 #include "platform/settings.h"
 #include "schema/window/install_prompt.h"
@@ -13,6 +14,8 @@
 #include "ui/tool_window.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -102,8 +105,19 @@ void waitFor(Sender* sender, Signal signal, bool running) {
 }
 
 // Fills the window as its user would before the picture: the oven lists CDR files,
-// the query window runs statements, the explorer chooses a database and a table.
+// the query window runs statements, the explorer chooses a database and a table, the
+// month audit audits a month (MONTH YEAR) and lists the calls of a day (EXCHANGE DAY).
 void fillWindow(ToolWindow* window, const QStringList& arguments) {
+    if (auto* audit = qobject_cast<mdiAudit*>(window); audit && arguments.size() >= 2) {
+        audit->findChild<QComboBox*>(QStringLiteral("Combo1"))->setCurrentText(arguments.value(0));
+        audit->findChild<QComboBox*>(QStringLiteral("Combo2"))->setCurrentText(arguments.value(1));
+        audit->findChild<QPushButton*>(QStringLiteral("cmdGo"))->click();
+        waitFor(audit, &mdiAudit::runFinished, audit->running());
+        if (arguments.size() >= 4) {
+            audit->showDay(arguments.value(2).toStdString(), arguments.value(3).toInt());
+            waitFor(audit, &mdiAudit::runFinished, audit->running());
+        }
+    }
     if (auto* oven = qobject_cast<mdiMorvil*>(window); oven && !arguments.isEmpty())
         oven->addFiles(arguments);
     if (auto* query = qobject_cast<mdiQ*>(window)) {
@@ -168,7 +182,8 @@ QStringList screenshotNames() {
 }
 
 bool screenshotTakesArguments(const QString& window) {
-    return window == QLatin1String("mdiMorvil") || window == QLatin1String("mdiQ") || window == QLatin1String("mdiExp");
+    return window == QLatin1String("mdiMorvil") || window == QLatin1String("mdiQ") || window == QLatin1String("mdiExp") ||
+           window == QLatin1String("mdiAudit");
 }
 
 bool writeScreenshot(const QString& window, const QString& file, QString& error, const QStringList& arguments) {

@@ -152,6 +152,7 @@ void MainWindow::buildMenus() {
     addEntry(menTools_, "menSel", "&Select CDR", &MainWindow::menSel_Click);
     addEntry(menTools_, "menCDR", "&Make CDR Table", &MainWindow::menCDR_Click);
     addEntry(menTools_, "menSPL", "Sp&ecial Services Report", &MainWindow::menSPL_Click);
+    addEntry(menTools_, "menAudit", "Month &Audit", &MainWindow::menAudit_Click);
     addEntry(menTools_, "menQ", "&Query", &MainWindow::menQ_Click);
     addSeparator(menTools_, "menDash6");
     addEntry(menTools_, "menUpCUG", "&Update CUG Tables", &MainWindow::menUpCUG_Click);
@@ -229,7 +230,19 @@ ToolWindow* MainWindow::ShowForm(const QString& name) {
     if (!toolWindowNames().contains(name))
         return nullptr;
     unloadCurrent();
+    if (ToolWindow* kept = windowStillRunning(name))
+        return showWindow(kept);
     return showWindow(createToolWindow(name, *this));
+}
+
+// A window put away during its run stays in the workspace, hidden, until the run ends.
+ToolWindow* MainWindow::windowStillRunning(const QString& name) const {
+    for (QMdiSubWindow* frame : workspace_->subWindowList()) {
+        auto* window = qobject_cast<ToolWindow*>(frame->widget());
+        if (window != nullptr && window->objectName() == name && window->takeBack())
+            return window;
+    }
+    return nullptr;
 }
 
 ToolWindow* MainWindow::ShowForm(ToolWindow* window) {
@@ -239,11 +252,14 @@ ToolWindow* MainWindow::ShowForm(ToolWindow* window) {
 
 ToolWindow* MainWindow::showWindow(ToolWindow* window) {
     const QString name = window->objectName();
-    const QSize wanted = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
-    const QSize size = fittedSize(*window, wanted, workspaceRoom());
-    QMdiSubWindow* frame = workspace_->addSubWindow(window, Qt::FramelessWindowHint);
-    frame->setObjectName(name + QStringLiteral("Frame"));
-    frame->resize(size);
+    auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    if (frame == nullptr) {
+        const QSize wanted = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+        const QSize size = fittedSize(*window, wanted, workspaceRoom());
+        frame = workspace_->addSubWindow(window, Qt::FramelessWindowHint);
+        frame->setObjectName(name + QStringLiteral("Frame"));
+        frame->resize(size);
+    }
     current_ = window;
     currentFrame_ = frame;
     if (opensMaximised(name)) {
@@ -265,7 +281,10 @@ void MainWindow::unloadCurrent() {
     currentFrame_ = nullptr;
     if (frame.isNull())
         return;
-    frame->hide();
+    if (window.isNull())
+        frame->hide();
+    else
+        window->putAway();
     if (window.isNull() || window->unloadWindow()) {
         frame->deleteLater();
         return;
@@ -414,6 +433,7 @@ void MainWindow::menExport_Click() { ShowForm(QStringLiteral("mdiET")); }
 void MainWindow::menSel_Click() { ShowForm(QStringLiteral("mdiCDRSEL")); }
 void MainWindow::menCDR_Click() { ShowForm(QStringLiteral("mdiMKCDR")); }
 void MainWindow::menSPL_Click() { ShowForm(QStringLiteral("mdiSPL")); }
+void MainWindow::menAudit_Click() { ShowForm(QStringLiteral("mdiAudit")); }
 void MainWindow::menQ_Click() { ShowForm(QStringLiteral("mdiQ")); }
 void MainWindow::menUpCUG_Click() { ShowForm(QStringLiteral("mdiUpdateCUG")); }
 void MainWindow::menUpFil_Click() { ShowForm(QStringLiteral("mdiUpFil")); }

@@ -77,6 +77,7 @@ private:
     QAction* addEntry(QMenu* menu, const char* name, const char* caption, void (MainWindow::*handler)());
     void addSeparator(QMenu* menu, const char* name);
     void unloadCurrent();
+    ToolWindow* windowStillRunning(const QString& name) const;
     QSize workspaceRoom() const;
     ToolWindow* showWindow(ToolWindow* window);
     void onToolbarClick(QAction* button);
@@ -98,6 +99,7 @@ private:
     void menSel_Click();
     void menCDR_Click();
     void menSPL_Click();
+    void menAudit_Click();
     void menQ_Click();
     void menUpCUG_Click();
     void menUpFil_Click();

@@ -1,6 +1,7 @@
 #include "app/window/tool_windows.h"
 
 #include "app/window/about_window.h"
+#include "audit/window/audit_window.h"
 #include "cdrtables/window/cdrsel_window.h"
 #include "cdrtables/window/mkcdr_window.h"
 #include "cdrtables/window/spl_window.h"
@@ -14,7 +15,7 @@
 #include "refdata/window/chkdb_window.h"
 #include "refdata/window/update_cug_window.h"
 #include "refdata/window/update_filter_window.h"
-#include "session/window/login_window.h"
+#include "app/window/login_window.h"
 #include "ui/tool_window.h"
 
 namespace tevra::ui {
@@ -32,6 +33,8 @@ ToolWindow* createToolWindow(const QString& name, WindowHost& host) {
         return new mdiSPL();
     if (name == QLatin1String("mdiCDRSEL"))
         return new mdiCDRSEL();
+    if (name == QLatin1String("mdiAudit"))
+        return new mdiAudit();
     if (name == QLatin1String("mdiExp"))
         return new mdiExp(host);
     if (name == QLatin1String("mdiQ"))
@@ -59,7 +62,7 @@ QStringList toolWindowNames() {
                       QStringLiteral("mdiITF"),   QStringLiteral("mdiET"),    QStringLiteral("mdiExp"),
                       QStringLiteral("mdiQ")};
     names << QStringLiteral("mdiChkDB") << QStringLiteral("mdiUpdateCUG") << QStringLiteral("mdiUpFil");
-    names << QStringLiteral("mdiSPL") << QStringLiteral("mdiCDRSEL");
+    names << QStringLiteral("mdiSPL") << QStringLiteral("mdiCDRSEL") << QStringLiteral("mdiAudit");
     return names;
 }
 

@@ -1,10 +1,10 @@
 #include "cdrtables/window/cdrsel_window.h"
 
-#include "platform/window/desktop_viewer.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
 #include "session/session.h"
 #include "ui/message_box.h"
+#include "ui/show_file.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -73,7 +73,7 @@ void mdiCDRSEL::buildControls() {
     number->addWidget(Text1, 1);
     choices->addRow("DN", number);
 
-    Text2 = new QLineEdit(kDefaultListingPath, this);
+    Text2 = new QLineEdit(qText(workPath(kDefaultListingPath).string()), this);
     Text2->setObjectName("Text2");
     choices->addRow("O/P File ", Text2);
 
@@ -170,16 +170,15 @@ void mdiCDRSEL::onGetCdr() {
     result_ = result;
     Command1->setEnabled(false);
     setCursor(Qt::BusyCursor);
-    worker_.start([result, chosen = request(), path = workPath(Text2->text().toStdString()).string(),
-                   signIn = session().signIn()] {
-        try {
-            auto connection = openConnection(signIn);
-            *result = writeCdrListing(*connection, chosen, path);
-        } catch (const DbException& failure) {
+    worker_.startOnConnection(
+        session().signIn(),
+        [result, chosen = request(), path = workPath(Text2->text().toStdString()).string()](DbConnection& connection) {
+            *result = writeCdrListing(connection, chosen, path);
+        },
+        [result](const DbException& failure) {
             result->status = ListingStatus::CannotWrite;
             result->message = failure.what();
-        }
-    });
+        });
 }
 
 void mdiCDRSEL::showOutcome(const ListingResult& result) {
@@ -195,7 +194,7 @@ void mdiCDRSEL::showOutcome(const ListingResult& result) {
         messageBox(this, MessageIcon::Critical, QString(), qText(result.message));
         return;
     }
-    openInDesktopViewer(result.path);
+    showFileOrSayWhere(this, result.path, QStringLiteral("The listing"));
     if (!result.missingMonths.empty())
         messageBox(this, MessageIcon::Critical, QString(), qText(missingMonthsMessage(result)));
 }

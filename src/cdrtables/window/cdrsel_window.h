@@ -26,6 +26,7 @@ public:
     ~mdiCDRSEL() override;
 
     bool unloadWindow() override { return worker_.unloadWhenDone(); }
+    bool takeBack() override { return worker_.keepWhenDone(); }
     // True from "Get CDR" until the listing has been written and shown.
     bool running() const { return worker_.running(); }
 

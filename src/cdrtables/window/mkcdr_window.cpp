@@ -1,6 +1,7 @@
 #include "cdrtables/window/mkcdr_window.h"
 
-#include "platform/window/desktop_viewer.h"
+#include "cdrtables/window/chosen_period.h"
+
 #include "platform/settings.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
@@ -51,6 +52,10 @@ void mdiMKCDR::buildChoices() {
 
 void mdiMKCDR::Load(const Clock& clock) {
     loadTasks(cdrTableTasks(), clock());
+    rememberChosenPeriod(period());
+    for (const char* list : {"Combo1", "Combo2"})
+        connect(findChild<QComboBox*>(list), &QComboBox::currentTextChanged, this,
+                [this] { rememberChosenPeriod(period()); });
     for (const std::string& item : dumpChoiceItems())
         comDump->addItem(QString::fromStdString(item));
     comDump->setCurrentIndex(0);
@@ -74,7 +79,8 @@ CdrTableOptions mdiMKCDR::runOptions() const {
     options.dumpFilteredOnly = chkFilterDump->isChecked();
     options.workDir = workFolder().string();
     options.dumpDir = dumpFolderSetting();
-    options.openWorkbook = desktopViewerEnabled();
+    // The window shows the CUG report, or says where it is when nothing can show it.
+    options.openWorkbook = true;
     return options;
 }
 

@@ -4,14 +4,17 @@
 
 #include <QHBoxLayout>
 
+#include <algorithm>
+
 namespace tevra::ui {
 
 mdiSPL::mdiSPL(QWidget* parent) : mdiSPL(systemClock(), parent) {}
 
 mdiSPL::mdiSPL(const Clock& clock, QWidget* parent) : TaskListWindow("mdiSPL", "Special Services Reporter", parent) {
     selectionLine()->addStretch(1);
-    setFixedSize(620, 300);
     loadTasks(specialServicesTasks(), clock());
+    // Not resizable, and as wide as its task captions need at the interface font.
+    setFixedSize(std::max(620, minimumSizeHint().width()), 300);
 }
 
 void mdiSPL::startRun() {

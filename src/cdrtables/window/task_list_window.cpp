@@ -1,11 +1,11 @@
 #include "cdrtables/window/task_list_window.h"
 
 #include "cdrtables/task_runner.h"
-#include "platform/window/desktop_viewer.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
 #include "session/session.h"
 #include "ui/message_box.h"
+#include "ui/show_file.h"
 #include "ui/status_panels.h"
 #include "ui/stop_cancel.h"
 
@@ -14,9 +14,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <exception>
 
 namespace tevra::ui {
@@ -49,23 +52,41 @@ public:
         });
     }
     void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
-        bridge_.call([&] { messageBox(&window_, icon, qText(title), qText(text)); });
+        const QString shown = isClosingMessage(text) ? qText(text) + reportList() : qText(text);
+        bridge_.call([&] { messageBox(&window_, icon, qText(title), shown); });
     }
+    void reportWritten(const std::string& path) override { reports_.push_back(path); }
     void setBusy(bool busy) override { postBusyCursor(bridge_, &window_, busy); }
     void setButtonCaption(const std::string& caption) override {
         bridge_.post([button = window_.cmdGo, caption = qText(caption)] { button->setText(caption); });
     }
+    // The run waits while the report is handed to the viewer, or until the user has
+    // read where it is.
     void openFile(const std::string& path) override {
-        bridge_.post([path] { openInDesktopViewer(path); });
+        bridge_.call([&] { showFileOrSayWhere(&window_, path, QStringLiteral("The CUG report")); });
     }
 
 private:
+    static bool isClosingMessage(const std::string& text) { return text == kTasksCompleted || text == kTaskCancelled; }
+    // The closing message says where the run's reports went.
+    QString reportList() const {
+        if (reports_.empty())
+            return QString();
+        QString list = QStringLiteral("\r\n\r\nReports written:");
+        for (const std::string& path : reports_)
+            list += QStringLiteral("\r\n") + qText(path);
+        return list;
+    }
+
     TaskListWindow& window_;
     UiThreadBridge& bridge_;
+    // Only the run's thread adds and reads these.
+    std::vector<std::string> reports_;
 };
 
 TaskListWindow::TaskListWindow(const QString& name, const QString& title, QWidget* parent)
-    : ToolWindow(name, title, parent) {
+    : RunWindow(name, title, parent) {
+    holdRun(worker_);
     body()->addWidget(buildSelectionLine());
     body()->addWidget(buildTaskList(), 1);
     body()->addWidget(buildBottomLine());
@@ -120,7 +141,9 @@ QWidget* TaskListWindow::buildBottomLine() {
     bottomLine_->setContentsMargins(0, 0, 0, 0);
     cmdGo = new QPushButton("Execute", line);
     cmdGo->setObjectName("cmdGo");
-    cmdGo->setDefault(true);
+    // Enter never starts a run: after the closing message it would run the month
+    // again. A click or Space does.
+    cmdGo->setAutoDefault(false);
     cmdGo->setMinimumWidth(110);
     bottomLine_->addStretch(1);
     bottomLine_->addWidget(cmdGo);
@@ -147,6 +170,25 @@ void TaskListWindow::loadTasks(const TaskList& tasks, const ClockReading& now) {
     const PeriodSelection chosen = defaultPeriod(now);
     Combo1->setCurrentText(qText(chosen.month));
     Combo2->setCurrentText(qText(chosen.year));
+    fitListWidth();
+}
+
+// The list is never narrower than its widest task caption beside a status, a start
+// time and a duration as a run fills them in, whatever the font.
+void TaskListWindow::fitListWidth() {
+    const QFontMetrics metrics(LV->font());
+    const int cellMargins = 2 * (LV->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, LV) + 1) + 8;
+    const QString widest[] = {QString(), QString::fromLatin1(kStatusCompleted), QStringLiteral("00:00:00"),
+                              QStringLiteral("00:00:00")};
+    int captions = 0;
+    for (int row = 0; row < LV->topLevelItemCount(); ++row)
+        captions = std::max(captions, LV->sizeHintForIndex(LV->model()->index(row, TaskColumn)).width());
+    int width = 2 * LV->frameWidth() + LV->verticalScrollBar()->sizeHint().width();
+    for (int column = TaskColumn; column <= DurationColumn; ++column) {
+        const int filled = column == TaskColumn ? captions : metrics.horizontalAdvance(widest[column]) + cellMargins;
+        width += std::max(filled, LV->header()->sectionSizeHint(column));
+    }
+    LV->setMinimumWidth(width);
 }
 
 PeriodSelection TaskListWindow::period() const {
@@ -213,16 +255,10 @@ void TaskListWindow::launch(const std::shared_ptr<DbConnection>& connection, std
     lockChoices(true);
     cmdGo->setText("Stop");
     const SignIn signIn = session().signIn();
-    worker_.start(
-        [connection, signIn, run = std::move(run), view = view_.get()] {
-            try {
-                connection->connect(signIn);
-            } catch (const DbException& failure) {
-                view->showMessage(MessageIcon::Critical, kProgramTitle, failure.what());
-                return;
-            }
-            run();
-            connection->close();
+    worker_.startOnConnection(
+        signIn, [run = std::move(run)](DbConnection&) { run(); },
+        [view = view_.get()](const DbException& failure) {
+            view->showMessage(MessageIcon::Critical, kProgramTitle, failure.what());
         },
         // Stop also ends the statement the server is running for the run, which may
         // be held up there for a long time.
@@ -237,7 +273,8 @@ void TaskListWindow::launch(const std::shared_ptr<DbConnection>& connection, std
                 },
                 // The run closes its connection at its end.
                 [connection, id] { return connection->connectionId() == id; });
-        });
+        },
+        connection);
 }
 
 void TaskListWindow::lockChoices(bool locked) {
@@ -255,6 +292,8 @@ void TaskListWindow::onRunFinished() {
     lockChoices(false);
     cmdGo->setText("Execute");
     unsetCursor();
+    if (cmdGo->hasFocus())
+        LV->setFocus();
     emit runFinished();
 }
 

@@ -10,8 +10,7 @@
 #include "cdrtables/run_clock.h"
 #include "cdrtables/runner_view.h"
 #include "cdrtables/task_list.h"
-#include "ui/tool_window.h"
-#include "ui/worker_run.h"
+#include "ui/run_window.h"
 
 #include <functional>
 #include <memory>
@@ -29,24 +28,17 @@ class DbConnection;
 
 namespace tevra::ui {
 
-class TaskListWindow : public ToolWindow {
+class TaskListWindow : public RunWindow {
     Q_OBJECT
 public:
     ~TaskListWindow() override;
 
     // "X" does nothing while a run goes on.
     bool canHide() const override { return !running(); }
-    // While a run goes on the window stays alive and deletes itself when the run ends.
-    bool unloadWindow() override { return worker_.unloadWhenDone(); }
 
-    // True from "Execute" until the run has finished.
-    bool running() const { return worker_.running(); }
     // Status panels 1 and 2.
     QString levelText() const;
     QString activityText() const;
-
-signals:
-    void runFinished();
 
 protected:
     TaskListWindow(const QString& name, const QString& title, QWidget* parent);
@@ -84,6 +76,7 @@ private:
     QWidget* buildTaskList();
     QWidget* buildBottomLine();
     QStatusBar* buildStatusBar();
+    void fitListWidth();
     void showRow(int number, const TaskRow& row);
     void showProgress(const QString& level, const QString& activity);
     void onGo();

@@ -1,5 +1,6 @@
 #include "dbtools/window/empty_drop.h"
 
+#include "dbtools/window/explorer_window.h"
 #include "session/session.h"
 #include "ui/message_box.h"
 #include "ui/window_host.h"
@@ -30,16 +31,10 @@ void setVisible(WindowHost& host, const char* name, bool visible) {
 
 // The explorer, when it is open, shows the lists again after a change.
 void reloadExplorer(QWidget* owner, const Confirmation& done) {
-    QWidget* explorer = owner ? owner->findChild<QWidget*>(QStringLiteral("mdiExp")) : nullptr;
-    if (explorer == nullptr)
-        return;
-    if (done.operation == DbOperation::DropDatabase) {
-        if (explorer->metaObject()->indexOfMethod("ShowDBInfo()") >= 0)
-            QMetaObject::invokeMethod(explorer, "ShowDBInfo", Qt::DirectConnection);
-    } else if (explorer->metaObject()->indexOfMethod("ShowTBInfo(QString)") >= 0) {
-        QMetaObject::invokeMethod(explorer, "ShowTBInfo", Qt::DirectConnection,
-                                  Q_ARG(QString, QString::fromStdString(done.database)));
-    }
+    auto* explorer = owner ? owner->findChild<mdiExp*>(QStringLiteral("mdiExp")) : nullptr;
+    if (explorer != nullptr)
+        explorer->ShowAfterChange(QString::fromStdString(done.database),
+                                  done.operation == DbOperation::DropDatabase);
 }
 
 QLabel* captionLabel(int number, int pointSize, bool bold, QWidget* parent) {
@@ -116,6 +111,14 @@ void frmDBOP::Prepare(const Confirmation& confirmation) {
                                  confirmation.caption4(), confirmation.caption5()};
     for (int number = 1; number <= 5; ++number)
         caption(number)->setText(QString::fromStdString(texts[number - 1]));
+    // Wide enough for the title bar to show the title whole beside its icon and
+    // buttons ("Drop Database", not "Drop ... base").
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const QMargins margins = layout()->contentsMargins();
+    caption(1)->setMinimumWidth(metrics.horizontalAdvance(windowTitle()) + 5 * (metrics.height() + 8) -
+                                margins.left() - margins.right());
 }
 
 void frmDBOP::Confirm() {

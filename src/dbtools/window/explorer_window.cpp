@@ -133,6 +133,11 @@ void mdiExp::buildControls() {
     Frame1->setStretchFactor(1, 1);
     Frame1->setSizes({220, 780});
     body()->addWidget(Frame1, 1);
+    // The row window keeps its room on the other tabs: the tab row never moves under
+    // the pointer.
+    QSizePolicy keepRoom = frmRange->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    frmRange->setSizePolicy(keepRoom);
     frmRange->setVisible(false);
 
     connect(ListView1, &QListWidget::itemClicked, this, [this] { onDatabaseClick(true); });
@@ -202,6 +207,7 @@ void mdiExp::InitExplorer() {
     lblDBName->setText(qText(session().host()));
     ShowDBInfo();
     session().currentDatabase = ListView1->count() > 0 ? ListView1->item(0)->text().toStdString() : std::string();
+    lblMP->setText(qText(session().currentDatabase));
     ShowTBInfo(qText(session().currentDatabase));
     session().currentTable = firstTable();
     UpdateEmptyDropCommands(host_);
@@ -243,6 +249,21 @@ void mdiExp::ClearLVs(int flag) {
     dataModel_.clear();
     structureModel_.clear();
     indexModel_.clear();
+}
+
+void mdiExp::ShowAfterChange(const QString& database, bool databaseDropped) {
+    if (databaseDropped) {
+        ShowDBInfo();
+        lvTables->clear();
+    } else {
+        ShowTBInfo(database);
+    }
+    // Rows still being read are of what is gone.
+    pendingFill_.reset();
+    worker_.stop();
+    ClearLVs(0);
+    lblMP->setText(qText(session().currentDatabase));
+    SSTab1->setCurrentIndex(TablesTab);
 }
 
 void mdiExp::onDatabaseClick(bool updateView) {
@@ -358,7 +379,9 @@ void mdiExp::startDataFill(const std::string& statement) {
     lblDataState->setText(QStringLiteral("Reading rows..."));
     cmdStop->setEnabled(true);
     StatementHandlers handlers;
-    handlers.resultStarts = [this](const std::vector<std::string>& fields) { dataModel_.setColumns(fields); };
+    handlers.resultStarts = [this](const std::vector<std::string>& fields, const std::vector<bool>& binary) {
+        dataModel_.setColumns(fields, binary);
+    };
     handlers.rowsArrived = [this](ResultRows&& rows) {
         const bool first = dataModel_.rowCount() == 0;
         dataModel_.appendRows(rows);
@@ -390,7 +413,9 @@ void mdiExp::fillOnUiThread(const std::string& statement, ResultTableModel& mode
     class ModelView : public StatementView {
     public:
         explicit ModelView(ResultTableModel& model) : model_(model) {}
-        void resultStarts(const std::vector<std::string>& fields) override { model_.setColumns(fields); }
+        void resultStarts(const std::vector<std::string>& fields, const std::vector<bool>& binary) override {
+            model_.setColumns(fields, binary);
+        }
         void rowsArrived(ResultRows&& rows) override { model_.appendRows(rows); }
         bool stopRequested() const override { return false; }
 

@@ -9,7 +9,7 @@
 
 #include "dbtools/explorer_data.h"
 #include "dbtools/result_table_model.h"
-#include "ui/statement_worker.h"
+#include "dbtools/window/statement_worker.h"
 #include "ui/tool_window.h"
 #include "ui/worker_run.h"
 
@@ -56,6 +56,9 @@ public slots:
     void ShowDBInfo();
     void ShowTBInfo(const QString& database);
     void ClearLVs(int flag);
+    // After "Empty Table", "Drop Table" or "Drop Database" on `database`: the lists
+    // are read again and nothing of what was emptied or dropped stays on show.
+    void ShowAfterChange(const QString& database, bool databaseDropped);
 
 signals:
     // The data tab has its rows (or its failure, or its cancel).

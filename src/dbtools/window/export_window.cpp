@@ -56,7 +56,7 @@ QString finalMessage(const ExportOutcome& outcome) {
 mdiET::mdiET(QWidget* parent) : ToolWindow(QStringLiteral("mdiET"), QStringLiteral("Export Data"), parent) {
     fields_ = new FieldListBox(QStringLiteral("Fileds To Export"), this);
     chooser_ = new TableChooser(this, *fields_);
-    Text1_ = new QLineEdit(QStringLiteral("c:\\dataexport.txt"), this);
+    Text1_ = new QLineEdit(QString::fromStdString(workPath("dataexport.txt").string()), this);
     Text1_->setObjectName(QStringLiteral("Text1"));
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Database"), chooser_->databaseList());
@@ -133,15 +133,13 @@ void mdiET::Export() {
     Command4_->setEnabled(false);
     ProgressBar1_->setValue(0);
     ++exportsRunning;
-    run_.start([this, request, signIn = session().signIn()] {
-        try {
-            std::shared_ptr<DbConnection> connection = openConnection(signIn);
+    run_.startOnConnection<std::exception>(
+        session().signIn(),
+        [this, request](DbConnection& connection) {
             WindowExportView view(run_, ProgressBar1_, windowGone_);
-            outcome_ = exportData(*connection, request, view);
-        } catch (const std::exception& failure) {
-            failure_ = failure.what();
-        }
-    });
+            outcome_ = exportData(connection, request, view);
+        },
+        [this](const std::exception& failure) { failure_ = failure.what(); });
 }
 
 void mdiET::exportFinished() {

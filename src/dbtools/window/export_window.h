@@ -37,6 +37,7 @@ public:
     // the record being written, and the final message still comes.
     bool canHide() const override;
     bool unloadWindow() override { return run_.unloadWhenDone(); }
+    bool takeBack() override { return run_.keepWhenDone(); }
 
     TableChooser& chooser() const { return *chooser_; }
     FieldListBox& fields() const { return *fields_; }

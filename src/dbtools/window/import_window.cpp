@@ -1,8 +1,11 @@
 #include "dbtools/window/import_window.h"
 
+#include "schema/raw_imports.h"
+
 #include "dbtools/import_text.h"
 #include "dbtools/window/field_list_box.h"
 #include "dbtools/window/table_chooser.h"
+#include "schema/raw_imports.h"
 #include "session/session.h"
 #include "ui/icons.h"
 #include "ui/message_box.h"
@@ -70,30 +73,48 @@ void mdiITF::Import() {
         messageBox(this, MessageIcon::Critical, QString(), QStringLiteral("Please Select the Fields to Import"));
         return;
     }
+    startImport(import);
+}
+
+void mdiITF::startImport(const TextImport& import) {
+    import_ = import;
     records_.reset();
     warnings_.clear();
     failure_.clear();
+    alreadyImported_ = false;
     setCursor(Qt::WaitCursor);
     Command4_->setEnabled(false);
-    run_.start([this, import, signIn = session().signIn()] {
-        try {
-            std::shared_ptr<DbConnection> connection = openConnection(signIn);
-            records_ = importTextFile(*connection, import, &warnings_);
-        } catch (const std::exception& failure) {
+    run_.startOnConnection<std::exception>(
+        session().signIn(),
+        [this, import](DbConnection& connection) {
+            records_ = importTextFile(connection, import, &warnings_, &lineEnd_);
+        },
+        [this](const std::exception& failure) {
             failure_ = failure.what();
-        }
-    });
+            if (dynamic_cast<const AlreadyImported*>(&failure) != nullptr)
+                alreadyImported_ = true;
+        });
 }
 
-// The server's warnings (values cut to fit, short lines) follow the count.
+// The line end the file was read with and the server's warnings (values cut to fit,
+// short lines) follow the count.
 void mdiITF::importFinished() {
     unsetCursor();
     Command4_->setEnabled(true);
     if (records_) {
-        QString text = QString::fromStdString(importedMessage(*records_));
+        QString text = QString::fromStdString(importedMessage(*records_) + "\n" + lineEndMessage(lineEnd_));
         if (!warnings_.empty())
             text += QLatin1Char('\n') + QString::fromStdString(warnings_);
         messageBox(this, MessageIcon::Information, QString(), text);
+    } else if (alreadyImported_) {
+        // The same content twice doubles every call of it: only on the user's word.
+        QString question = QString::fromStdString(failure_) + QStringLiteral("\n\nImport it again?");
+        if (messageBox(this, MessageIcon::Question, QString(), question, true) == QMessageBox::Yes) {
+            TextImport again = import_;
+            again.again = true;
+            startImport(again);
+            return;
+        }
     } else {
         messageBox(this, MessageIcon::Critical, QString(), QString::fromStdString(failure_));
     }

@@ -1,12 +1,12 @@
 #include "dbtools/window/query_window.h"
 
 #include "dbtools/result_workbook.h"
-#include "platform/window/desktop_viewer.h"
 #include "platform/work_folder.h"
 #include "platform/workbook.h"
 #include "session/session.h"
 #include "ui/icons.h"
 #include "ui/message_box.h"
+#include "ui/show_file.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -80,14 +81,22 @@ void mdiQ::buildControls() {
     lvQR->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lvQR->verticalHeader()->setDefaultSectionSize(lvQR->fontMetrics().height() + 6);
     lvQR->installEventFilter(this);
-    body()->addWidget(lvQR, 1);
+    // The grid takes most of the height; the history below it can be given more.
+    historySplitter = new QSplitter(Qt::Vertical, this);
+    historySplitter->setObjectName(QStringLiteral("historySplitter"));
+    historySplitter->setChildrenCollapsible(false);
+    auto* results = new QWidget(historySplitter);
+    auto* resultsLayout = new QVBoxLayout(results);
+    resultsLayout->setContentsMargins(0, 0, 0, 0);
+    resultsLayout->addWidget(lvQR, 1);
+    body()->addWidget(historySplitter, 1);
 
     lblRpt = new QLabel(this);
     lblRpt->setObjectName(QStringLiteral("lblRpt"));
     QFont bold = lblRpt->font();
     bold.setBold(true);
     lblRpt->setFont(bold);
-    body()->addWidget(lblRpt);
+    resultsLayout->addWidget(lblRpt);
 
     auto* line = new QHBoxLayout;
     txtQ = new QLineEdit(this);
@@ -107,15 +116,20 @@ void mdiQ::buildControls() {
     line->addWidget(lblRun);
     line->addWidget(pbRun);
     line->addWidget(cmdStop);
-    body()->addLayout(line);
+    resultsLayout->addLayout(line);
     showRunning(false);
 
-    List1 = new QListWidget(this);
+    List1 = new QListWidget(historySplitter);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setToolTip(QStringLiteral("Query History Window"));
-    List1->setMaximumHeight(List1->fontMetrics().height() * 8);
     List1->installEventFilter(this);
-    body()->addWidget(List1);
+    historySplitter->addWidget(results);
+    historySplitter->addWidget(List1);
+    historySplitter->setStretchFactor(0, 1);
+    historySplitter->setStretchFactor(1, 0);
+    // Four statements of history at first; the grid gets the rest.
+    const int historyHeight = List1->fontMetrics().height() * 4 + 2 * List1->frameWidth() + 8;
+    historySplitter->setSizes({QWIDGETSIZE_MAX / 2, historyHeight});
 
     connect(cmdStop, &QPushButton::clicked, this, [this] { worker_.stop(); });
     connect(List1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
@@ -243,23 +257,30 @@ void mdiQ::runLastStatement() {
         return;
     }
     StatementHandlers handlers;
-    handlers.resultStarts = [this](const std::vector<std::string>& fields) {
+    handlers.resultStarts = [this](const std::vector<std::string>& fields, const std::vector<bool>& binary) {
         grid_.clear();
         pendingFields_ = fields;
+        pendingBinary_ = binary;
     };
     handlers.rowsArrived = [this](ResultRows&& rows) { onRowsArrived(std::move(rows)); };
     handlers.finished = [this](const StatementOutcome& outcome, const std::string& database) {
         onStatementFinished(outcome, database);
     };
-    if (worker_.start({lastStatement_, session().signIn(), database_, std::nullopt}, std::move(handlers)))
-        showRunning(true);
+    if (!worker_.start({lastStatement_, session().signIn(), database_, std::nullopt}, std::move(handlers)))
+        return;
+    // What the previous statement gave is not shown while the next one runs; it comes
+    // back when the server rejects that one.
+    shelvedGrid_ = grid_.takeContents();
+    shelvedOutcome_ = lblRpt->text();
+    lblRpt->clear();
+    showRunning(true);
 }
 
 // The columns appear with the first rows: a result without rows leaves the grid empty.
 void mdiQ::onRowsArrived(ResultRows&& rows) {
     const bool first = grid_.columnCount() == 0;
     if (first)
-        grid_.setColumns(pendingFields_);
+        grid_.setColumns(pendingFields_, pendingBinary_);
     grid_.appendRows(rows);
     // Columns as wide as their captions and the first rows.
     if (first)
@@ -269,10 +290,19 @@ void mdiQ::onRowsArrived(ResultRows&& rows) {
 
 void mdiQ::onStatementFinished(const StatementOutcome& outcome, const std::string& database) {
     database_ = database;
-    if (auto line = queryOutcomeText(outcome))
+    ResultTableModel::Contents shelved = std::move(shelvedGrid_);
+    shelvedGrid_ = ResultTableModel::Contents{QStringList(), ResultRows()};
+    if (auto line = queryOutcomeText(outcome)) {
         lblRpt->setText(qText(*line));
-    else
-        messageBox(this, MessageIcon::Critical, QString(), qText(outcome.error));
+        return;
+    }
+    // A failure keeps what the grid held before, or what was filled so far.
+    if (grid_.columnCount() == 0) {
+        grid_.restoreContents(std::move(shelved));
+        lvQR->resizeColumnsToContents();
+        lblRpt->setText(shelvedOutcome_);
+    }
+    messageBox(this, MessageIcon::Critical, QString(), qText(outcome.error));
 }
 
 void mdiQ::showRunning(bool running) {
@@ -328,12 +358,7 @@ void mdiQ::onCopyFinished(const std::string& error, bool cut, long long rows) {
             messageBox(this, MessageIcon::Information, QString(),
                        QStringLiteral("A sheet holds no more rows: the first %L1 rows are in %2.").arg(rows).arg(path));
         }
-        if (desktopViewerEnabled() && !openInDesktopViewer(lastWorkbook_.string())) {
-            messageBox(this, MessageIcon::Information, QString(),
-                       QStringLiteral("The workbook was saved as %1. No spreadsheet program could be started to "
-                                      "open it.")
-                           .arg(path));
-        }
+        showFileOrSayWhere(this, lastWorkbook_.string(), QStringLiteral("The workbook"));
     }
 }
 

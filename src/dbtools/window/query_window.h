@@ -7,7 +7,7 @@
 
 #include "dbtools/query_history.h"
 #include "dbtools/result_table_model.h"
-#include "ui/statement_worker.h"
+#include "dbtools/window/statement_worker.h"
 #include "ui/tool_window.h"
 #include "ui/worker_run.h"
 
@@ -20,6 +20,7 @@ class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QTableView;
 
 namespace tevra::ui {
@@ -73,6 +74,7 @@ private:
     QPushButton* cmdStop;
     QProgressBar* pbRun;
     QLabel* lblRun;
+    QSplitter* historySplitter;
     QListWidget* List1;
 
     ResultTableModel grid_;
@@ -82,6 +84,10 @@ private:
     // connection starts there.
     std::string database_;
     std::vector<std::string> pendingFields_;
+    std::vector<bool> pendingBinary_;
+    // The last result and its outcome line, kept aside while the next statement runs.
+    ResultTableModel::Contents shelvedGrid_;
+    QString shelvedOutcome_;
     std::filesystem::path lastWorkbook_;
     WorkerRun run_{this};
     StatementWorker worker_{run_};

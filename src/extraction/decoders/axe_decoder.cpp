@@ -49,31 +49,45 @@ std::string_view withoutTrailingF(std::string_view number) {
     return number;
 }
 
-void buildLine(std::string& line, std::string_view record, const AxeColumns& c) {
-    line.clear();
-    appendDateTime(line, record, c.when);
-    line += ',';
-    line += trimSpaces(columnText(record, c.calling, 15));
-    line += ',';
-    line += withoutTrailingF(trimSpaces(columnText(record, c.called, 15)));
-    line += ',';
+// Date and time 18, calling and called 15 each, two numbers and five commas.
+constexpr std::size_t kLongestLine = 18 + 2 * 15 + 2 * kLongestNumber + 5;
+
+// Writes the record's line. The date, time and numbers are copied as they stand, so a
+// record whose copied characters hold a comma, a line end or a backslash is damaged: it
+// would split the line or its fields, so it is not written (false) but counted.
+bool writeLine(ExtractionRun& run, std::string_view record, const AxeColumns& c) {
+    std::string_view calling = columnText(record, c.calling, 15);
+    std::string_view called = columnText(record, c.called, 15);
+    if (holdsLineBreaker(calling) || holdsLineBreaker(called) || dateTimeBreaksLine(record, c.when))
+        return false;
+    calling = trimSpaces(calling);
+    called = withoutTrailingF(trimSpaces(called));
+    char* p = putDateTime(run.beginRecord(kLongestLine), record, c.when);
+    *p++ = ',';
+    p = putText(p, calling);
+    *p++ = ',';
+    p = putText(p, called);
+    *p++ = ',';
     std::string_view duration = columnText(record, c.duration, 6);
-    if (c.durationIsHhmmss)
-        appendNumber(line, hhmmssSeconds(duration));
-    else
-        appendNumber(line, leadingNumber(duration));
-    line += ',';
-    appendNumber(line, leadingNumber(columnText(record, c.units, 6)));
+    p = c.durationIsHhmmss ? putHhmmssSeconds(p, duration) : putColumnNumber(p, duration);
+    *p++ = ',';
+    p = putColumnNumber(p, columnText(record, c.units, 6));
+    run.endRecord(p);
+    return true;
 }
 
 // The length of the record at block position p; 0 ends the records of the block.
 std::size_t recordLength(std::string_view block, std::size_t p, std::size_t filePosition, const std::string& path) {
-    double length = leadingNumber(columnText(block, p, 3));
+    std::string_view digits = columnText(block, p, 3);
+    uint64_t whole;
+    if (wholeNumberOf(digits, whole))
+        return static_cast<std::size_t>(whole);
+    double length = leadingNumber(digits);
     // A negative length is damage the layout has no answer for, and so is a fraction
     // ("1.5"): no record can be that long, so the file is given up with its position
     // named rather than guessing where the next record starts. Characters without digits
     // ("  -", NULs, blanks) read as 0 and end the block, as an unreadable length does.
-    if (length < 0 || length != std::floor(length)) {
+    if (length < 0 || length != static_cast<double>(static_cast<int64_t>(length))) {
         std::string value;
         appendNumber(value, length);
         throw std::runtime_error("Record length " + value + " at position " + std::to_string(filePosition) +
@@ -86,8 +100,12 @@ class AxeFileDecoder {
 public:
     AxeFileDecoder(const std::string& path, ExtractionRun& run) : path_(path), run_(run) {}
 
-    // Returns the number of lines written.
-    int decode() {
+    struct Counts {
+        int written = 0;
+        int invalid = 0;
+    };
+
+    Counts decode() {
         BlockReader file(path_);
         std::size_t size = file.size();
         std::size_t progressDivisor = std::max<std::size_t>(1, size / 100);
@@ -101,7 +119,7 @@ public:
                 run_.setProgressValue(static_cast<int>(blockPosition / progressDivisor));
             run_.pumpEvents();
         }
-        return written_;
+        return counts_;
     }
 
 private:
@@ -116,9 +134,10 @@ private:
                 columns_ = chooseLayout(record);
                 layoutChosen_ = true;
             }
-            buildLine(line_, record, columns_);
-            run_.writeRecord(line_);
-            ++written_;
+            if (writeLine(run_, record, columns_))
+                ++counts_.written;
+            else
+                ++counts_.invalid;
             p += length;
         }
     }
@@ -127,8 +146,7 @@ private:
     ExtractionRun& run_;
     AxeColumns columns_ = layoutA(1);
     bool layoutChosen_ = false;
-    int written_ = 0;
-    std::string line_;
+    Counts counts_;
 };
 
 }  // namespace
@@ -136,17 +154,19 @@ private:
 // Every record is written; the file is not cut short by a stop, which takes effect
 // after it.
 void decodeAxeFile(const std::string& path, ExtractionRun& run) {
-    int written = 0;
+    AxeFileDecoder::Counts counts;
     try {
-        written = AxeFileDecoder(path, run).decode();
+        counts = AxeFileDecoder(path, run).decode();
     } catch (const std::exception& error) {
         run.reportFileError(error);
         run.setProgressValue(0);
         return;
     }
     run.setProgressValue(100);
-    run.addWritten(written);
-    run.writeOvenLog(std::to_string(written) + " Records Written from AXE File " + path);
+    run.addWritten(counts.written);
+    if (counts.invalid > 0)
+        run.writeOvenLog(std::to_string(counts.invalid) + " Invalid Records Skipped from AXE File " + path);
+    run.writeOvenLog(std::to_string(counts.written) + " Records Written from AXE File " + path);
     run.setProgressValue(0);
 }
 

@@ -36,7 +36,9 @@ std::string_view fileNameStem(std::string_view path) {
 }
 
 // DDMMYY at the end of a 10-character name, DDMM at the end of an 8-character one (the
-// year then comes from the "CDOT Data Year" option); any other name is the date as it stands.
+// year then comes from the "CDOT Data Year" option); any other name is the date as it
+// stands. A comma or a line end in the name ends the date there, since it would split
+// every line of the file.
 std::string fileDate(std::string_view path, const std::string& dataYear) {
     std::string_view stem = fileNameStem(path);
     std::string date;
@@ -50,6 +52,7 @@ std::string fileDate(std::string_view path, const std::string& dataYear) {
     } else {
         date.assign(stem);
     }
+    date.resize(std::min(date.size(), lineBreakerAt(date)));
     return date;
 }
 
@@ -170,13 +173,21 @@ private:
     std::size_t longestLine_;
 };
 
+// The hour, minute and second bytes as written (a value of 100 or more keeps its last
+// two digits) must be a time of day; a record with another time cannot be a real call.
+// The date comes from the file name, not the record, and is not judged here.
+bool hasRealTime(const unsigned char* record) { return isTimeOfDay(record[6] % 100u, record[7] % 100u, record[8] % 100u); }
+
 struct CdotCounts {
     int64_t written = 0;
     int64_t service = 0;
+    int64_t invalid = 0;
 };
 
 void logFileEnd(ExtractionRun& run, const std::string& path, const CdotCounts& counts) {
     run.writeOvenLog(std::to_string(counts.service) + " Service Records Skipped from CDOT File " + path);
+    if (counts.invalid > 0)
+        run.writeOvenLog(std::to_string(counts.invalid) + " Invalid Records Skipped from CDOT File " + path);
     run.writeOvenLog(std::to_string(counts.written) + " Records Written from CDOT File " + path);
 }
 
@@ -185,6 +196,8 @@ void logFileEnd(ExtractionRun& run, const std::string& path, const CdotCounts& c
 void decodeCdotFile(const std::string& path, int recordSize, ExtractionRun& run) {
     const ExtractionOptions& options = run.options();
     CdotLayout layout = layoutFor(recordSize);
+    // Both are free of commas and line ends: folderLac cuts the folder name, and the run
+    // refuses a code prefix that is not digits.
     std::string prefix = folderLac(path, run.lacFromFolder());
     if (prefix.empty())
         prefix = options.cdotPrefix;
@@ -199,6 +212,8 @@ void decodeCdotFile(const std::string& path, int recordSize, ExtractionRun& run)
         const unsigned char* record = file.bytes(offset, s);
         if (record[0] == kServiceRecord) {
             ++counts.service;
+        } else if (!hasRealTime(record)) {
+            ++counts.invalid;
         } else {
             writer.write(record);
             ++counts.written;

@@ -85,6 +85,11 @@ public:
             run_.writeOvenLog(count + " Null Records Skipped from E10B File " + path_);
             count.clear();
         }
+        if (invalidRecords_ > 0) {
+            appendDecimal(count, invalidRecords_);
+            run_.writeOvenLog(count + " Invalid Records Skipped from E10B File " + path_);
+            count.clear();
+        }
         appendDecimal(count, written_);
         run_.writeOvenLog(count + " Records Written from E10B File " + path_);
     }
@@ -103,6 +108,7 @@ private:
     }
 
     // False at a break in the sequence numbers, which marks the end of the file's data.
+    // A record skipped for its date or time still holds its place in the sequence.
     bool decodeBlock(const unsigned char* block) {
         for (std::size_t k = 0; k < kRecordsPerBlock; ++k) {
             const unsigned char* record = block + kRecordSize * k;
@@ -111,18 +117,34 @@ private:
                 ++emptyRecords_;
                 continue;
             }
-            if (written_ > 0 && sequence != previousSequence_ + 1 && sequence != 1)
+            if (inSequence_ && sequence != previousSequence_ + 1 && sequence != 1)
                 return false;
-            writeLine(record);
             previousSequence_ = sequence;
+            inSequence_ = true;
+            if (!hasRealDateTime(record)) {
+                ++invalidRecords_;
+                continue;
+            }
+            writeLine(record, packedByteValue(record[8]) * 100 + packedByteValue(record[9]));
             ++written_;
         }
         return true;
     }
 
-    void writeLine(const unsigned char* record) {
+    // The day of the year (positions 9-10) and the hours and minutes (11-12) are packed
+    // decimal. A letter nibble, a day of 0 or past the year's end, or a time past 23:59
+    // cannot be a real call: such a record is skipped and counted.
+    bool hasRealDateTime(const unsigned char* record) const {
+        if (!isPackedDecimal(record, 9, 4))
+            return false;
+        unsigned day = packedByteValue(record[8]) * 100 + packedByteValue(record[9]);
+        return day >= 1 && day <= static_cast<unsigned>(daysInYear(year_)) && record[10] < 0x24 && record[11] < 0x60;
+    }
+
+    // The day of the year is one of 1 to 366 (hasRealDateTime).
+    void writeLine(const unsigned char* record, unsigned dayOfYear) {
         char* const line = run_.beginRecord(maxLineLength_);
-        char* p = putDate(line, record);
+        char* p = copyShort(line, dates_[dayOfYear]);
         *p++ = ',';
         p = putHexDigits(p, record, 11, 1);
         *p++ = ':';
@@ -152,27 +174,13 @@ private:
         return out + text.length;
     }
 
-    // The day of the year is packed decimal; a corrupt letter nibble ends the number there.
-    // Days of 0 or past the year's end are written as dayOfYearDate gives them (January 0,
-    // December 32 and on), so the call is kept and its date shows the damage.
-    char* putDate(char* out, const unsigned char* record) {
-        uint32_t day = packedDecimalValue(record, 9, 2);
-        if (day < dates_.size())
-            return copyShort(out, dates_[day]);
-        std::string date = dateText(day);
-        return copy(out, date.data(), date.size());
-    }
-
     std::string dateText(uint32_t dayOfYear) const {
         MonthDay date = dayOfYearDate(year_, static_cast<int>(dayOfYear));
         std::string text = yearText_;
         text.push_back('-');
         appendTwoDigits(text, date.month);
         text.push_back('-');
-        if (date.day >= 100)
-            appendDecimal(text, date.day);
-        else
-            appendTwoDigits(text, date.day);
+        appendTwoDigits(text, date.day);
         return text;
     }
 
@@ -196,8 +204,10 @@ private:
     std::vector<ShortText> dates_;  // the date text of each day of the year 0 to 366
     std::size_t maxLineLength_ = 0;
     uint32_t previousSequence_ = 0;
+    bool inSequence_ = false;  // a record of this file has passed the sequence test
     int32_t written_ = 0;
     int32_t emptyRecords_ = 0;
+    int32_t invalidRecords_ = 0;
 };
 
 }  // namespace

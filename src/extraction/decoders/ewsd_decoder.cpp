@@ -4,6 +4,7 @@
 #include "extraction/decode_helpers.h"
 #include "platform/program.h"
 
+#include <bit>
 #include <cstring>
 
 namespace tevra {
@@ -20,8 +21,20 @@ constexpr int kTransitLimit = 31;
 
 enum class WalkEnd { Stopped, CutByFileEnd, ScanPassedEnd, GivenUp };
 
-// What a package does with the walk position.
-enum class PackageKind { Unsupported, Fixed, OwnLength, Decoded };
+// What a package does with the walk position; the decoded packages each have a kind of
+// their own, so that one dense switch dispatches every package.
+enum class PackageKind {
+    Unsupported,
+    Fixed,
+    OwnLength,
+    DateTime,           // 100
+    Called,             // 101
+    Units,              // 103
+    CallingWithLength,  // 142, 170
+    DigitCount,         // 146
+    CalledIfEmpty,      // 168
+    TenDigitCalling,    // 172
+};
 
 struct PackageRule {
     PackageKind kind = PackageKind::Unsupported;
@@ -44,43 +57,108 @@ constexpr std::array<PackageRule, 256> makePackageRules() {
     fixed(135, 5);
     for (int number : {112, 113, 119, 128, 134, 140, 141, 145, 150, 151, 152, 153, 154, 167, 171, 178, 186, 191})
         rules[number] = {PackageKind::OwnLength, static_cast<std::size_t>(number)};
-    for (int number : {100, 101, 103, 142, 146, 168, 170, 172})
-        rules[number] = {PackageKind::Decoded, 0};
+    rules[100] = {PackageKind::DateTime, 0};
+    rules[101] = {PackageKind::Called, 0};
+    rules[103] = {PackageKind::Units, 0};
+    rules[142] = rules[170] = {PackageKind::CallingWithLength, 0};
+    rules[146] = {PackageKind::DigitCount, 0};
+    rules[168] = {PackageKind::CalledIfEmpty, 0};
+    rules[172] = {PackageKind::TenDigitCalling, 0};
     return rules;
 }
 
 constexpr std::array<PackageRule, 256> kPackageRules = makePackageRules();
 
-// One working field held in place while a file is decoded: the longest text is the
-// calling number of a package 142 or 170 of 255 bytes, 500 hexadecimal digits.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// Characters placed in one 8-byte word at the place they take in memory: character i of
+// the word, and the two characters of a pair at i and i + 1.
+constexpr uint64_t charAt(unsigned char c, unsigned i) {
+    return kLittleEndian ? uint64_t{c} << (8 * i) : uint64_t{c} << (8 * (7 - i));
+}
+inline uint64_t pairAt(const char (&pair)[2], unsigned i) {
+    uint16_t both;
+    std::memcpy(&both, pair, 2);
+    return kLittleEndian ? uint64_t{both} << (8 * i) : uint64_t{both} << (8 * (6 - i));
+}
+
+// The two digits of a value below 100 at characters i and i + 1.
+inline uint64_t twoDigitsAt(unsigned value, unsigned i) { return pairAt(detail::kDigitPairs.decimal[value], i); }
+
+// The hexadecimal digits (upper case, high nibble first) of `count` bytes, at most 4, as
+// one word of 2 * count characters; `readable` bytes may be read from `bytes` (the word
+// is quicker to make from four bytes, of which only the first `count` count).
+inline uint64_t hexWord(const unsigned char* bytes, std::size_t count, std::size_t readable) {
+    if (kLittleEndian && readable >= 4) {
+        uint32_t four;
+        std::memcpy(&four, bytes, 4);
+        // Byte i into bits 16i to 16i+7, then its high nibble first, then each nibble to
+        // its digit: '0' + n, and 7 more from 10 on ('0' + 10 + 7 is 'A').
+        uint64_t x = four;
+        x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+        x = (x | x << 8) & 0x00FF00FF00FF00FFull;
+        uint64_t n = ((x >> 4) & 0x000F000F000F000Full) | ((x & 0x000F000F000F000Full) << 8);
+        return n + 0x3030303030303030ull + (((n + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull) * 7;
+    }
+    uint64_t word = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        word |= pairAt(detail::kDigitPairs.hex[bytes[i]], static_cast<unsigned>(2 * i));
+    return word;
+}
+
+// The decimal digits of a value below 100000000, without leading zeros, as one word.
+inline uint64_t decimalWord(uint32_t value, unsigned& digits) {
+    uint32_t high = value / 10000;
+    uint32_t low = value % 10000;
+    uint64_t word = twoDigitsAt(high / 100, 0) | twoDigitsAt(high % 100, 2) | twoDigitsAt(low / 100, 4) |
+                    twoDigitsAt(low % 100, 6);
+    digits = 1u + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000) + (value >= 100000) +
+             (value >= 1000000) + (value >= 10000000);
+    unsigned zeros = 8 - digits;
+    return kLittleEndian ? word >> (8 * zeros) : word << (8 * zeros);
+}
+
+// One working field held in place while a file is decoded. Its text is written and read
+// only in whole 8-byte words at the same places: a word copied into the line then comes
+// straight from the store that wrote it, while a copy of text written byte by byte waits
+// until those bytes have reached the cache (the largest single cost in the profile).
+// The longest text is the calling number of a package 142 or 170 of 255 bytes, 500
+// hexadecimal digits.
 struct FieldText {
-    char text[512];
+    static constexpr std::size_t kCapacity = 512;
+    uint64_t words[kCapacity / 8] = {};
     std::size_t length = 0;
 
     bool empty() const { return length == 0; }
     void clear() { length = 0; }
-    std::string_view view() const { return {text, length}; }
+    std::string_view view() const { return {reinterpret_cast<const char*>(words), length}; }
     void assign(std::string_view from) {
-        length = from.size() < sizeof text ? from.size() : sizeof text;
-        std::memcpy(text, from.data(), length);
+        length = from.size() < kCapacity ? from.size() : kCapacity;
+        std::memcpy(words, from.data(), length);
     }
-    void assign(const FieldText& from) {
-        length = from.length;
-        copyText(text, from.text, length);
+    // The hexadecimal digits of `count` bytes, of which the first `digits` characters
+    // count; `readable` (at least `count`) bytes lie in the record from `bytes`.
+    void setHex(const unsigned char* bytes, std::size_t count, std::size_t digits, std::size_t readable) {
+        for (std::size_t i = 0; i < count; i += 4)
+            words[i / 4] = hexWord(bytes + i, count - i < 4 ? count - i : 4, readable - i);
+        length = digits;
     }
-    // Writes the text at `out`; a short one as a whole piece of kPiece characters, which
-    // is quicker than a copy of exact length (the line has room for it).
+    // A value of at most 8 digits (the three-byte values of the packages).
+    void setDecimal(uint32_t value) {
+        unsigned digits = 0;
+        words[0] = decimalWord(value, digits);
+        length = digits;
+    }
+    // Writes the text at `out`, whole words (the line has room for them): two words at
+    // least, which hold every field but long numbers.
     char* put(char* out) const {
-        copyText(out, text, length);
+        std::memcpy(out, &words[0], 8);
+        std::memcpy(out + 8, &words[1], 8);
+        for (std::size_t i = 2; i < wordsOf(length); ++i)
+            std::memcpy(out + 8 * i, &words[i], 8);
         return out + length;
     }
-    static void copyText(char* out, const char* from, std::size_t length) {
-        if (length <= kPiece)
-            std::memcpy(out, from, kPiece);
-        else
-            std::memcpy(out, from, length);
-    }
-    static constexpr std::size_t kPiece = 32;
+    static std::size_t wordsOf(std::size_t length) { return (length + 7) / 8; }
 };
 
 class EwsdDecoder {
@@ -90,6 +168,7 @@ public:
           file_(path) {
         for (int field = Date; field <= Units; ++field)
             fields_[field].assign(memory_[field]);
+        dateTimeValid_ = isRealDateTime(memory_[Date], memory_[Time]);
         std::size_t divisor = file_.size() / static_cast<std::size_t>(run.progressMaximum());
         progressDivisor_ = divisor < 1 ? 1 : divisor;
     }
@@ -105,6 +184,11 @@ public:
         if (transitSkipped_ > 0) {
             appendDecimal(count, transitSkipped_);
             run_.writeOvenLog(count + "\tTransit Records Skipped");
+            count.clear();
+        }
+        if (invalidSkipped_ > 0) {
+            appendDecimal(count, invalidSkipped_);
+            run_.writeOvenLog(count + "\tInvalid Records Skipped from EWSD File " + path_);
             count.clear();
         }
         appendDecimal(count, written_);
@@ -183,16 +267,19 @@ private:
     // Whether record positions up to `last` lie inside the record.
     bool inside(std::size_t last) const { return last <= length_; }
 
-    // Reads an EWSD number at record position pos into `out`; returns the position after
-    // it, or 0 when its digits reach past the end of the record.
+    // The position after the EWSD number at record position pos, or 0 when its digits
+    // reach past the end of the record.
+    std::size_t skipNumber(std::size_t pos) const {
+        std::size_t bytes = ((at(pos) & 0x1Fu) + 1) / 2;
+        return inside(pos + bytes) ? pos + 1 + bytes : 0;
+    }
+    // Reads the EWSD number at record position pos into `out`, which is left as it was
+    // when the number reaches past the end of the record; returns what skipNumber does.
     std::size_t readNumber(std::size_t pos, FieldText& out) {
-        std::size_t digits = at(pos) & 0x1F;
-        std::size_t bytes = (digits + 1) / 2;
-        if (!inside(pos + bytes))
-            return 0;
-        putHexDigits(out.text, record_, pos + 1, bytes);
-        out.length = digits;
-        return pos + 1 + bytes;
+        std::size_t next = skipNumber(pos);
+        if (next != 0)
+            out.setHex(record_ + pos, next - pos - 1, at(pos) & 0x1Fu, length_ - pos);
+        return next;
     }
 
     // Walks the packages of the record; false when the file is given up.
@@ -203,10 +290,10 @@ private:
             return true;
         std::size_t walk = 9;
         if ((at(4) & 0x80) == 0) {
-            walk = readNumber(8, scratch_);
+            // Read straight into the field: readNumber changes nothing when it fails.
+            walk = readNumber(8, fields_[Calling]);
             if (walk == 0)
                 return true;
-            fields_[Calling].assign(scratch_);
         }
         while (walk < length_) {
             unsigned number = at(walk);
@@ -219,8 +306,8 @@ private:
             case PackageKind::OwnLength:
                 walk += rule.length;
                 break;
-            case PackageKind::Decoded:
-                walk = decodePackage(number, walk);
+            default:
+                walk = decodePackage(rule.kind, walk);
                 if (walk == 0)
                     return true;
                 break;
@@ -233,54 +320,68 @@ private:
     // package reaches past the end of the record.
     // A package cut by the end of its record ends the walk of that record, as a package
     // that steps past the end does: what was read before it stands and the record is finished.
-    std::size_t decodePackage(unsigned number, std::size_t walk) {
-        switch (number) {
-        case 100:
+    std::size_t decodePackage(PackageKind kind, std::size_t walk) {
+        switch (kind) {
+        case PackageKind::DateTime:
             return inside(walk + 10) ? package100(walk) : 0;
-        case 101:
+        case PackageKind::Called:
             return readNumber(walk + 1, fields_[Called]);
-        case 103:
+        case PackageKind::Units:
             return inside(walk + 3) ? package103(walk) : 0;
-        case 142:
-        case 170:
+        case PackageKind::CallingWithLength:
             return packageWithLength(walk);
-        case 146:
+        case PackageKind::DigitCount:
             return inside(walk + 6) ? walk + 7 + (at(walk + 6) + 1u) / 2 : 0;
-        case 168:
+        case PackageKind::CalledIfEmpty:
             return package168(walk);
         default:
             return package172(walk);
         }
     }
 
+    // "20" + year + "/" + month + "/" + day and hours ":" minutes ":" seconds, two digits
+    // each; a value of 100 or more keeps its last two digits.
     std::size_t package100(std::size_t walk) {
+        unsigned year = at(walk + 1) % 100, month = at(walk + 2) % 100, day = at(walk + 3) % 100;
+        unsigned hour = at(walk + 4) % 100, minute = at(walk + 5) % 100, second = at(walk + 6) % 100;
         FieldText& date = fields_[Date];
-        char* p = date.text;
-        *p++ = '2';
-        *p++ = '0';
-        p = putTwoDigits(p, at(walk + 1));
-        *p++ = '/';
-        p = putTwoDigits(p, at(walk + 2));
-        *p++ = '/';
-        p = putTwoDigits(p, at(walk + 3));
-        date.length = static_cast<std::size_t>(p - date.text);
+        date.words[0] = charAt('2', 0) | charAt('0', 1) | twoDigitsAt(year, 2) | charAt('/', 4) |
+                        twoDigitsAt(month, 5) | charAt('/', 7);
+        date.words[1] = twoDigitsAt(day, 0);
+        date.length = 10;
         FieldText& time = fields_[Time];
-        p = putTwoDigits(time.text, at(walk + 4));
-        *p++ = ':';
-        p = putTwoDigits(p, at(walk + 5));
-        *p++ = ':';
-        p = putTwoDigits(p, at(walk + 6));
-        time.length = static_cast<std::size_t>(p - time.text);
-        putValue(fields_[Duration], littleEndianValue(record_, walk + 8, 3));
+        time.words[0] = twoDigitsAt(hour, 0) | charAt(':', 2) | twoDigitsAt(minute, 3) | charAt(':', 5) |
+                        twoDigitsAt(second, 6);
+        time.length = 8;
+        fields_[Duration].setDecimal(littleEndianValue(record_, walk + 8, 3));
+        dateTimeValid_ = isRealDateTime(year, month, day, hour, minute, second);
         return walk + 11;
     }
 
-    static void putValue(FieldText& field, uint32_t value) {
-        field.length = static_cast<std::size_t>(putDecimal(field.text, value) - field.text);
+    // The date and time as written (a value of 100 or more keeps its last two digits)
+    // must be a real one; a record that carries another is skipped and counted.
+    static bool isRealDateTime(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute,
+                               unsigned second) {
+        return isCalendarDate(2000 + static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)) &&
+               isTimeOfDay(hour, minute, second);
+    }
+    // The same of the texts a file inherits ("2009/01/31", "10:20:30"); without a time
+    // the record is not finished, so only a time makes the pair matter.
+    static bool isRealDateTime(std::string_view date, std::string_view time) {
+        auto pair = [](std::string_view text, std::size_t at) {
+            bool digits = at + 2 <= text.size() && text[at] >= '0' && text[at] <= '9' && text[at + 1] >= '0' &&
+                          text[at + 1] <= '9';
+            return digits ? static_cast<unsigned>((text[at] - '0') * 10 + (text[at + 1] - '0')) : 100u;
+        };
+        if (time.empty())
+            return true;
+        bool shaped = date.size() == 10 && time.size() == 8;
+        return shaped &&
+               isRealDateTime(pair(date, 2), pair(date, 5), pair(date, 8), pair(time, 0), pair(time, 3), pair(time, 6));
     }
 
     std::size_t package103(std::size_t walk) {
-        putValue(fields_[Units], littleEndianValue(record_, walk + 1, 3));
+        fields_[Units].setDecimal(littleEndianValue(record_, walk + 1, 3));
         return walk + 4;
     }
 
@@ -292,37 +393,39 @@ private:
         if (e == 0 || !inside(walk + 4) || !inside(walk + e - 1))
             return 0;
         transit_ = at(walk + 4);
-        FieldText& calling = fields_[Calling];
-        calling.length = e >= 6 ? 2 * (e - 5) : 0;
-        putHexDigits(calling.text, record_, walk + 5, e >= 6 ? e - 5 : 0);
+        std::size_t bytes = e >= 6 ? e - 5 : 0;
+        fields_[Calling].setHex(record_ + walk + 4, bytes, 2 * bytes, length_ - (walk + 4));
         return walk + e;
     }
 
     std::size_t package168(std::size_t walk) {
         if (!inside(walk + 4))
             return 0;
-        std::size_t next = readNumber(walk + 4, scratch_);
-        if (next != 0 && fields_[Called].empty())
-            fields_[Called].assign(scratch_);
-        return next;
+        // A called number already taken is kept: the number is only stepped over.
+        return fields_[Called].empty() ? readNumber(walk + 4, fields_[Called]) : skipNumber(walk + 4);
     }
 
     std::size_t package172(std::size_t walk) {
         if (!inside(walk + 5))
             return 0;
-        std::size_t next = readNumber(walk + 5, scratch_);
+        std::size_t next = skipNumber(walk + 5);
         if (next == 0)
             return 0;
         transit_ = at(walk + 4);
-        if (scratch_.length == 10)
-            fields_[Calling].assign(scratch_);
+        // Only a number of ten digits is the calling number.
+        if ((at(walk + 5) & 0x1F) == 10)
+            readNumber(walk + 5, fields_[Calling]);
         return next;
     }
 
+    // A record whose date or time cannot be real is no call: it is skipped and counted,
+    // and its fields are emptied like those of a written record.
     void finishRecord() {
         if (fields_[Time].empty())
             return;
-        if (transit_ < kTransitLimit && run_.transitFilter()) {
+        if (!dateTimeValid_) {
+            ++invalidSkipped_;
+        } else if (transit_ < kTransitLimit && run_.transitFilter()) {
             ++transitSkipped_;
         } else {
             ++written_;
@@ -346,16 +449,22 @@ private:
     }
 
     // The fields hold only digits, hexadecimal letters and the date and time separators,
-    // so the trimming of the line's fields never has a space to remove.
+    // so the trimming of the line's fields never has a space to remove, and no field can
+    // hold a comma or a line end.
     void writeLine() {
-        std::size_t length = 5 + 6 * FieldText::kPiece;
-        for (int field = Date; field <= Units; ++field)
-            length += fields_[field].length;
-        char* p = fields_[Date].put(run_.beginRecord(length));
-        for (int field = Time; field <= Units; ++field) {
-            *p++ = ',';
-            p = fields_[field].put(p);
-        }
+        // Room for the longest fields, their commas and the words written past the last one.
+        constexpr std::size_t kLongestLine = 6 * FieldText::kCapacity + 5 + 16;
+        char* p = fields_[Date].put(run_.beginRecord(kLongestLine));
+        *p++ = ',';
+        p = fields_[Time].put(p);
+        *p++ = ',';
+        p = fields_[Calling].put(p);
+        *p++ = ',';
+        p = fields_[Called].put(p);
+        *p++ = ',';
+        p = fields_[Duration].put(p);
+        *p++ = ',';
+        p = fields_[Units].put(p);
         run_.endRecord(p);
     }
 
@@ -380,9 +489,11 @@ private:
     std::size_t nextRecord_ = 1;
     const unsigned char* record_ = nullptr;
     std::size_t length_ = 0;
-    FieldText scratch_;
     int32_t written_ = 0;
     int32_t transitSkipped_ = 0;
+    int32_t invalidSkipped_ = 0;
+    // Whether the date and time of the last package 100 are a real date and time.
+    bool dateTimeValid_ = true;
 };
 
 }  // namespace

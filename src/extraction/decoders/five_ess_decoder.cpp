@@ -23,18 +23,35 @@ constexpr std::size_t kRecordsPerBlock = 15;
 // Year, month and day in columns 44 to 49, the time of day in 50 to 55.
 constexpr DateTimeColumns kWhen{44, 46, 48, 50, 52, 54};
 
-void buildLine(std::string& line, std::string_view record) {
-    line.clear();
-    appendDateTime(line, record, kWhen);
-    line += ',';
-    line += trimSpaces(columnText(record, 10, 10));
-    line += ',';
-    line += trimSpaces(columnText(record, 20, 24));
-    line += ',';
-    appendNumber(line, hhmmssSeconds(columnText(record, 56, 6)));
-    line += ',';
-    appendNumber(line, leadingNumber(columnText(record, 63, 6)));
+// Date and time 18, calling 10, called 24, two numbers and five commas.
+constexpr std::size_t kLongestLine = 18 + 10 + 24 + 2 * kLongestNumber + 5;
+
+// Writes the record's line. The date, time and numbers are copied as they stand, so a
+// record whose copied characters hold a comma, a line end or a backslash is damaged: it
+// would split the line or its fields, so it is not written (false) but counted.
+// The copied columns are 10 to 55 in one piece (numbers, date, time), checked at once.
+bool writeLine(ExtractionRun& run, std::string_view record) {
+    if (holdsLineBreaker(columnText(record, 10, 46)))
+        return false;
+    std::string_view calling = trimSpaces(columnText(record, 10, 10));
+    std::string_view called = trimSpaces(columnText(record, 20, 24));
+    char* p = putDateTime(run.beginRecord(kLongestLine), record, kWhen);
+    *p++ = ',';
+    p = putText(p, calling);
+    *p++ = ',';
+    p = putText(p, called);
+    *p++ = ',';
+    p = putHhmmssSeconds(p, columnText(record, 56, 6));
+    *p++ = ',';
+    p = putColumnNumber(p, columnText(record, 63, 6));
+    run.endRecord(p);
+    return true;
 }
+
+struct FiveEssCounts {
+    int written = 0;
+    int invalid = 0;
+};
 
 // The file length over the progress maximum, a half going to the even neighbour.
 std::size_t progressDivisor(std::size_t size, std::size_t maximum) {
@@ -45,21 +62,20 @@ std::size_t progressDivisor(std::size_t size, std::size_t maximum) {
     return std::max<std::size_t>(1, quotient);
 }
 
-// Returns the number of lines written.
-int decodeRecords(const std::string& path, ExtractionRun& run) {
+FiveEssCounts decodeRecords(const std::string& path, ExtractionRun& run) {
     BlockReader file(path);
     std::size_t size = file.size();
     std::size_t divisor = progressDivisor(size, static_cast<std::size_t>(run.progressMaximum()));
     auto holdsRecordAt = [size](std::size_t position) { return position + kRecordSize - 1 <= size; };
-    int written = 0;
-    std::string line;
+    FiveEssCounts counts;
     for (std::size_t blockPosition = 1;;) {
         std::size_t length = std::min(kBlockSize, size - (blockPosition - 1));
         std::string_view block(reinterpret_cast<const char*>(file.bytes(blockPosition - 1, length)), length);
         for (std::size_t k = 0; k < kRecordsPerBlock && holdsRecordAt(blockPosition + kRecordSize * k); ++k) {
-            buildLine(line, block.substr(kRecordSize * k, kRecordSize));
-            run.writeRecord(line);
-            ++written;
+            if (writeLine(run, block.substr(kRecordSize * k, kRecordSize)))
+                ++counts.written;
+            else
+                ++counts.invalid;
         }
         blockPosition += kBlockSize;
         if (run.progressValue() < run.progressMaximum())
@@ -68,23 +84,25 @@ int decodeRecords(const std::string& path, ExtractionRun& run) {
         if (run.stopRequested() || !holdsRecordAt(blockPosition))
             break;
     }
-    return written;
+    return counts;
 }
 
 }  // namespace
 
 void decode5essFile(const std::string& path, ExtractionRun& run) {
-    int written = 0;
+    FiveEssCounts counts;
     try {
-        written = decodeRecords(path, run);
+        counts = decodeRecords(path, run);
     } catch (const std::exception& error) {
         run.reportFileError(error);
         run.setProgressValue(0);
         return;
     }
     run.setProgressValue(run.progressMaximum());
-    run.addWritten(written);
-    run.writeOvenLog(std::to_string(written) + "\tRecords Written from 5ESS File " + path);
+    run.addWritten(counts.written);
+    if (counts.invalid > 0)
+        run.writeOvenLog(std::to_string(counts.invalid) + "\tInvalid Records Skipped from 5ESS File " + path);
+    run.writeOvenLog(std::to_string(counts.written) + "\tRecords Written from 5ESS File " + path);
 }
 
 }  // namespace tevra

@@ -134,15 +134,23 @@ class OcbRecordWriter {
 public:
     OcbRecordWriter(ExtractionRun& run, const FileHeader& head) : run_(run), head_(head) {}
 
-    // Writes the record unless its called number is empty; returns whether it wrote it.
-    bool write(const unsigned char* record) {
+    enum class Outcome { Written, Empty, Invalid };
+
+    // Writes the record unless its called number is empty or its date or time cannot
+    // be real.
+    Outcome write(const unsigned char* record) {
         std::array<char, 18> called;
         std::size_t calledLength =
             static_cast<std::size_t>(putDigitsWithoutFillers(called.data(), record + 18, 9) - called.data());
         if (calledLength == 0 || calledLength == 18)
-            return false;
+            return Outcome::Empty;
+        if (!isPackedDecimal(record, 4, 5))
+            return Outcome::Invalid;
+        long dayOfYear = packedByteValue(record[3]) * 100 + packedByteValue(record[4]);
+        if (!hasRealDateTime(record, dayOfYear))
+            return Outcome::Invalid;
         char* line = run_.beginRecord(kLongestLine);
-        char* p = putDate(line, packedDecimalValue(record, 4, 2));
+        char* p = putDate(line, dayOfYear);
         *p++ = ',';
         p = putHexDigits(p, record, 6, 1);
         *p++ = ':';
@@ -161,21 +169,27 @@ public:
         *p++ = ',';
         p = putDecimal(p, bigEndianValue(record, 33, 3));
         run_.endRecord(p);
-        return true;
+        return Outcome::Written;
     }
 
 private:
+    int yearOf(long dayOfYear) const { return head_.year - (head_.referenceDay < dayOfYear ? 1 : 0); }
+
+    // The day of the year (positions 4-5) and the time HHMMSS (6-8) are packed decimal
+    // (checked before, isPackedDecimal). A letter nibble, a day of 0 or past its year's
+    // end, or a time past 23:59:59 cannot be a real call: such a record is skipped and
+    // counted.
+    bool hasRealDateTime(const unsigned char* record, long dayOfYear) const {
+        return dayOfYear >= 1 && dayOfYear <= daysInYear(yearOf(dayOfYear)) && record[5] < 0x24 &&
+               record[6] < 0x60 && record[7] < 0x60;
+    }
+
     // Records carry no year: a day later than the file's reference day is from the year
-    // before (so the year before 2000 is written as 1999, not as "20" and -1). A day of
-    // 0 or past the year's end is written as dayOfYearDate gives it (January 0, December
-    // 32 and on), keeping the call with a visibly wrong date.
+    // before (so the year before 2000 is written as 1999, not as "20" and -1). The day
+    // is one of 1 to 366 (hasRealDateTime).
     char* putDate(char* out, long dayOfYear) {
         bool previousYear = head_.referenceDay < dayOfYear;
-        int year = head_.year - (previousYear ? 1 : 0);
-        if (dayOfYear >= static_cast<long>(kKnownDays)) {
-            formatDate(scratchDate_, year, dayOfYear);
-            return std::copy(scratchDate_.begin(), scratchDate_.end(), out);
-        }
+        int year = yearOf(dayOfYear);
         DateText& date = dates_[previousYear ? 1 : 0][static_cast<std::size_t>(dayOfYear)];
         if (date[0] == 0)
             formatDate(date, year, dayOfYear);
@@ -201,12 +215,12 @@ private:
     // The dates of days 0 to 366 of the file year and of the year before, made when first met.
     static constexpr std::size_t kKnownDays = 367;
     std::array<std::array<DateText, kKnownDays>, 2> dates_{};
-    DateText scratchDate_{};
 };
 
 struct OcbCounts {
     int64_t written = 0;
     int64_t empty = 0;
+    int64_t invalid = 0;
 };
 
 void decodeBlock(OcbFile& file, std::size_t block, OcbRecordWriter& writer, OcbCounts& counts) {
@@ -214,16 +228,25 @@ void decodeBlock(OcbFile& file, std::size_t block, OcbRecordWriter& writer, OcbC
         const unsigned char* record = file.record(block, k);
         if (!record)
             return;
-        if (writer.write(record))
+        switch (writer.write(record)) {
+        case OcbRecordWriter::Outcome::Written:
             ++counts.written;
-        else
+            break;
+        case OcbRecordWriter::Outcome::Empty:
             ++counts.empty;
+            break;
+        case OcbRecordWriter::Outcome::Invalid:
+            ++counts.invalid;
+            break;
+        }
     }
 }
 
 void logFileEnd(ExtractionRun& run, const std::string& path, const OcbCounts& counts) {
     if (counts.empty > 0)
         run.writeOvenLog(std::to_string(counts.empty) + " Null Records Skipped from OCB File " + path);
+    if (counts.invalid > 0)
+        run.writeOvenLog(std::to_string(counts.invalid) + " Invalid Records Skipped from OCB File " + path);
     run.writeOvenLog(std::to_string(counts.written) + "Records Written from OCB File " + path);
 }
 

@@ -3,9 +3,9 @@
 #include "extraction/file_type.h"
 #include "extraction/window/file_list_model.h"
 #include "extraction/window/file_list_view.h"
-#include "platform/window/desktop_viewer.h"
 #include "platform/work_folder.h"
 #include "ui/message_box.h"
+#include "ui/show_file.h"
 #include "ui/status_panels.h"
 
 #include <QAction>
@@ -92,7 +92,8 @@ private:
     std::atomic<int> lastProgress_{-1};
 };
 
-mdiMorvil::mdiMorvil(QWidget* parent) : ToolWindow("mdiMorvil", "Morvil Oven", parent) {
+mdiMorvil::mdiMorvil(QWidget* parent) : RunWindow("mdiMorvil", "Morvil Oven", parent) {
+    holdRun(worker_);
     QFont titleFont = titleLabel()->font();
     titleFont.setFamily("MS Sans Serif");
     titleFont.setPointSize(18);
@@ -105,7 +106,6 @@ mdiMorvil::mdiMorvil(QWidget* parent) : ToolWindow("mdiMorvil", "Morvil Oven", p
 
 mdiMorvil::~mdiMorvil() = default;
 
-bool mdiMorvil::unloadWindow() { return worker_.unloadWhenDone(); }
 
 QString mdiMorvil::statusText() const { return statusPanel2->text(); }
 
@@ -194,7 +194,10 @@ QWidget* mdiMorvil::buildOptions() {
     grid2->addWidget(Combo1, 0, 1);
     grid2->addWidget(Label4, 1, 0);
     grid2->addWidget(Combo2, 1, 1);
+    chkSkipExtracted = new QCheckBox("Skip Files Extracted Before", Frame2);
+    chkSkipExtracted->setObjectName("chkSkipExtracted");
     grid2->addWidget(chkTransitFilter, 2, 0, 1, 2);
+    grid2->addWidget(chkSkipExtracted, 3, 0, 1, 2);
 
     rowLayout->addWidget(Frame1, 3);
     rowLayout->addWidget(Frame2, 2);
@@ -314,6 +317,13 @@ void mdiMorvil::startRun(bool transitFilter) {
     options.cdotPrefix = Text2->text().toStdString();
     options.lacFromFolder = chkLAC->isChecked();
     options.transitFilter = transitFilter;
+    options.ledgerFolder = workPath("extraction-ledger").string();
+    options.skipExtracted = chkSkipExtracted->isChecked();
+    if (std::string problem = optionsProblem(options); !problem.empty()) {
+        extractionRunning.store(false);
+        messageBox(this, MessageIcon::Critical, QString(), QString::fromStdString(problem));
+        return;
+    }
     try {
         ensureWorkFolder();
     } catch (const std::exception&) {
@@ -366,7 +376,7 @@ void mdiMorvil::onRunFinished() {
 
 void mdiMorvil::viewLog() {
     if (!running())
-        openInDesktopViewer(workPath("morvil.log").string());
+        showFileOrSayWhere(this, workPath("morvil.log").string(), QStringLiteral("The log file"));
 }
 
 }  // namespace tevra::ui

@@ -6,8 +6,7 @@
 // message boxes and the Stop question).
 
 #include "extraction/extraction_run.h"
-#include "ui/tool_window.h"
-#include "ui/worker_run.h"
+#include "ui/run_window.h"
 
 #include <QStringList>
 
@@ -27,23 +26,15 @@ namespace tevra::ui {
 class FileListModel;
 class FileListView;
 
-class mdiMorvil : public ToolWindow {
+class mdiMorvil : public RunWindow {
     Q_OBJECT
 public:
     explicit mdiMorvil(QWidget* parent = nullptr);
     ~mdiMorvil() override;
 
-    // While a run goes on the window stays alive and deletes itself when the run ends.
-    bool unloadWindow() override;
-
     // The drop handling, also used by "Add Files...": adds each path not yet listed.
     void addFiles(const QStringList& paths);
-    // True from "Extract Data" until the run has finished.
-    bool running() const { return worker_.running(); }
     QString statusText() const;
-
-signals:
-    void runFinished();
 
 private:
     class RunView;
@@ -80,6 +71,7 @@ private:
     QLabel* Label4;
     QComboBox* Combo2;
     QCheckBox* chkTransitFilter;
+    QCheckBox* chkSkipExtracted;  // skip files the extraction ledger knows
     QPushButton* cmdAdd;
     QPushButton* Command1;
     QPushButton* Command3;

@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -23,7 +24,7 @@ class mdiChkDB::CheckView : public SystemCheckView {
 public:
     CheckView(mdiChkDB& window, UiThreadBridge& bridge) : window_(window), bridge_(bridge) {}
     void clearRows() override {
-        bridge_.post([list = window_.lvChk] { list->clear(); });
+        bridge_.post([window = &window_] { window->clearRows(); });
     }
     void addRow(const CheckRow& row) override {
         bridge_.post([window = &window_, row] { window->addRow(row); });
@@ -41,7 +42,17 @@ private:
 };
 
 mdiChkDB::mdiChkDB(QWidget* parent)
-    : ToolWindow(QStringLiteral("mdiChkDB"), QStringLiteral("System DB Check"), parent) {
+    : RunWindow(QStringLiteral("mdiChkDB"), QStringLiteral("System DB Check"), parent) {
+    holdRun(run_);
+    // The failures of a long list in one line at the top: a red row among 68 is
+    // easily missed.
+    lblSummary = new QLabel(this);
+    lblSummary->setObjectName("lblSummary");
+    lblSummary->setWordWrap(true);
+    QFont bold = lblSummary->font();
+    bold.setBold(true);
+    lblSummary->setFont(bold);
+    lblSummary->setVisible(false);
     lvChk = new QTreeWidget(this);
     lvChk->setObjectName("lvChk");
     lvChk->setColumnCount(ColumnCount);
@@ -63,6 +74,7 @@ mdiChkDB::mdiChkDB(QWidget* parent)
     buttons->addStretch(1);
     buttons->addWidget(Command2);
     buttons->addWidget(Command1);
+    body()->addWidget(lblSummary);
     body()->addWidget(lvChk, 1);
     body()->addLayout(buttons);
 
@@ -80,17 +92,15 @@ void mdiChkDB::startRun(bool repair) {
     Command2->setEnabled(false);
     Command1->setEnabled(false);
     setCursor(Qt::BusyCursor);
-    run_.start([this, repair, signIn = session().signIn()] {
-        try {
-            std::shared_ptr<DbConnection> connection = openConnection(signIn);
+    run_.startOnConnection(
+        session().signIn(),
+        [this, repair](DbConnection& connection) {
             if (repair)
-                check_->repair(*connection);
+                check_->repair(connection);
             else
-                check_->check(*connection);
-        } catch (const DbException& e) {
-            view_->showMessage(MessageIcon::Critical, "", e.what());
-        }
-    });
+                check_->check(connection);
+        },
+        [this](const DbException& e) { view_->showMessage(MessageIcon::Critical, "", e.what()); });
 }
 
 void mdiChkDB::onRunFinished() {
@@ -102,8 +112,45 @@ void mdiChkDB::onRunFinished() {
 
 mdiChkDB::~mdiChkDB() = default;
 
+void mdiChkDB::clearRows() {
+    lvChk->clear();
+    checked_ = 0;
+    missing_.clear();
+    lblSummary->clear();
+    lblSummary->setVisible(false);
+}
+
+// "3 missing: raw, cdrhome.settings.name, cdrhome.settings.value", in red; or that
+// every check found what it looked for.
+void mdiChkDB::showSummary() {
+    constexpr int kNamed = 8;
+    QPalette colours = lblSummary->palette();
+    const QColor background = colours.color(QPalette::Window);
+    if (missing_.isEmpty()) {
+        lblSummary->setText(QStringLiteral("Nothing missing: %1 checks OK").arg(checked_));
+        colours.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
+    } else {
+        QString names = missing_.mid(0, kNamed).join(QStringLiteral(", "));
+        if (missing_.size() > kNamed)
+            names += QStringLiteral(" and %1 more").arg(missing_.size() - kNamed);
+        lblSummary->setText(QStringLiteral("%1 missing: %2").arg(missing_.size()).arg(names));
+        colours.setColor(QPalette::WindowText, readableOn(background, QColor(Qt::red), QColor(255, 110, 110)));
+    }
+    lblSummary->setPalette(colours);
+    lblSummary->setVisible(true);
+}
+
 // A failed check is drawn in red, all five cells; the database in bold.
 void mdiChkDB::addRow(const CheckRow& row) {
+    ++checked_;
+    if (row.failed) {
+        QStringList name{QString::fromStdString(row.database)};
+        for (const std::string& part : {row.table, row.field})
+            if (!part.empty())
+                name << QString::fromStdString(part);
+        missing_ << name.join(QLatin1Char('.'));
+    }
+    showSummary();
     auto* item = new QTreeWidgetItem(lvChk);
     item->setText(NumberColumn, QString::number(row.number));
     item->setText(DatabaseColumn, QString::fromStdString(row.database));

@@ -5,40 +5,40 @@
 // a large table copies its rows while the window keeps painting.
 
 #include "refdata/system_tables_check.h"
-#include "ui/tool_window.h"
-#include "ui/worker_run.h"
+#include "ui/run_window.h"
 
 #include <memory>
 
+class QLabel;
 class QPushButton;
 class QTreeWidget;
 
 namespace tevra::ui {
 
-class mdiChkDB : public ToolWindow {
+class mdiChkDB : public RunWindow {
     Q_OBJECT
 public:
     explicit mdiChkDB(QWidget* parent = nullptr);
     ~mdiChkDB() override;
 
-    bool unloadWindow() override { return run_.unloadWhenDone(); }
-    bool running() const { return run_.running(); }
-
-signals:
-    void runFinished();
-
 private:
     class CheckView;
 
+    void clearRows();
     void addRow(const CheckRow& row);
+    void showSummary();
     void startRun(bool repair);
     void onRunFinished();
 
+    QLabel* lblSummary;
     QTreeWidget* lvChk;
     QPushButton* Command2;
     QPushButton* Command1;
     // What the last check said about "Repair", applied when its run has ended.
     bool repairWanted_ = false;
+    // The rows of the last check, for the summary above the list.
+    int checked_ = 0;
+    QStringList missing_;
     std::unique_ptr<CheckView> view_;
     // Used by the worker only while a run goes on; keeps the last check's rows for Repair.
     std::unique_ptr<SystemTablesCheck> check_;

@@ -2,6 +2,7 @@
 
 #include "session/session.h"
 #include "ui/message_box.h"
+#include "ui/month_edit.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -37,13 +38,13 @@ private:
 mdiUpdateCUG::mdiUpdateCUG(QWidget* parent) : mdiUpdateCUG(QDate::currentDate(), parent) {}
 
 mdiUpdateCUG::mdiUpdateCUG(const QDate& today, QWidget* parent)
-    : ToolWindow(QStringLiteral("mdiUpdateCUG"), QStringLiteral("Update CUG Data"), parent) {
+    : RunWindow(QStringLiteral("mdiUpdateCUG"), QStringLiteral("Update CUG Data"), parent) {
+    holdRun(run_);
     body()->addWidget(buildLoginFrame());
 
     auto* form = new QFormLayout;
-    dtp1 = new QDateEdit(today, this);
+    dtp1 = new MonthEdit(today, this);
     dtp1->setObjectName("dtp1");
-    dtp1->setDisplayFormat("MMM-yyyy");
     form->addRow("CDR Month", dtp1);
     body()->addLayout(form);
 
@@ -110,14 +111,9 @@ void mdiUpdateCUG::onUpdate() {
     if (run_.running())
         return;
     Command1->setEnabled(false);
-    run_.start([this, request = request(), signIn = session().signIn()] {
-        try {
-            std::shared_ptr<DbConnection> home = openConnection(signIn);
-            updateCug(*home, request, *view_);
-        } catch (const DbException& e) {
-            view_->showMessage(MessageIcon::Critical, kCugErrorTitle, e.what());
-        }
-    });
+    run_.startOnConnection(
+        session().signIn(), [this, request = request()](DbConnection& home) { updateCug(home, request, *view_); },
+        [this](const DbException& e) { view_->showMessage(MessageIcon::Critical, kCugErrorTitle, e.what()); });
 }
 
 }  // namespace tevra::ui

@@ -5,8 +5,7 @@
 // moves while the members are copied.
 
 #include "refdata/cug_update.h"
-#include "ui/tool_window.h"
-#include "ui/worker_run.h"
+#include "ui/run_window.h"
 
 #include <QDate>
 
@@ -20,20 +19,13 @@ class QPushButton;
 
 namespace tevra::ui {
 
-class mdiUpdateCUG : public ToolWindow {
+class mdiUpdateCUG : public RunWindow {
     Q_OBJECT
 public:
     // `today` is the month the picker opens on.
     explicit mdiUpdateCUG(QWidget* parent = nullptr);
     explicit mdiUpdateCUG(const QDate& today, QWidget* parent = nullptr);
     ~mdiUpdateCUG() override;
-
-    // While an update goes on the window stays alive and deletes itself when it ends.
-    bool unloadWindow() override { return run_.unloadWhenDone(); }
-    bool running() const { return run_.running(); }
-
-signals:
-    void runFinished();
 
 private:
     class RunView;

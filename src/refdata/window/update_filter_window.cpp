@@ -41,7 +41,8 @@ private:
     UiThreadBridge& bridge_;
 };
 
-mdiUpFil::mdiUpFil(QWidget* parent) : ToolWindow(QStringLiteral("mdiUpFil"), QStringLiteral("Filter Update"), parent) {
+mdiUpFil::mdiUpFil(QWidget* parent) : RunWindow(QStringLiteral("mdiUpFil"), QStringLiteral("Filter Update"), parent) {
+    holdRun(run_);
     auto* form = new QFormLayout;
     auto* fileLine = new QHBoxLayout;
     Text1 = new QLineEdit(this);
@@ -112,16 +113,15 @@ void mdiUpFil::onUpdate() {
         messageBox(this, MessageIcon::None, QString(), QString::fromStdString(e.what()));
         return;
     }
+    // Each run starts on an empty box, also one that fails before the update speaks.
+    txtMsg->clear();
     Command2->setEnabled(false);
-    run_.start([this, request, signIn = session().signIn()] {
-        try {
-            std::shared_ptr<DbConnection> home = openConnection(signIn);
-            updateFilter(*home, request, *view_);
-        } catch (const DbException& e) {
+    run_.startOnConnection(
+        session().signIn(), [this, request](DbConnection& home) { updateFilter(home, request, *view_); },
+        [this](const DbException& e) {
             view_->showMessage(MessageIcon::None, "", e.what());
             view_->addProgressLine(kFilterFailureLine);
-        }
-    });
+        });
 }
 
 }  // namespace tevra::ui

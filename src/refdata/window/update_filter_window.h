@@ -4,8 +4,7 @@
 // a connection of its own, so the progress lines show while it runs.
 
 #include "refdata/filter_update.h"
-#include "ui/tool_window.h"
-#include "ui/worker_run.h"
+#include "ui/run_window.h"
 
 #include <memory>
 
@@ -16,17 +15,11 @@ class QPushButton;
 
 namespace tevra::ui {
 
-class mdiUpFil : public ToolWindow {
+class mdiUpFil : public RunWindow {
     Q_OBJECT
 public:
     explicit mdiUpFil(QWidget* parent = nullptr);
     ~mdiUpFil() override;
-
-    bool unloadWindow() override { return run_.unloadWhenDone(); }
-    bool running() const { return run_.running(); }
-
-signals:
-    void runFinished();
 
 private:
     class RunView;

@@ -13,12 +13,15 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPalette>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyle>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -121,6 +124,32 @@ TEST(WindowChecks, FindTextsCutByTheirWidgetOrByTheWindow) {
               (std::vector<std::string>{"lblNarrow", "chkNarrow", "cmdLow", "lblOutside", "comNarrow", "LVHeader"}));
 }
 
+TEST(WindowChecks, FindAnItemCutShortAndATitleTooLongForItsWindow) {
+    test::InterfaceFont font(12);
+    QWidget window;
+    window.setObjectName(QStringLiteral("frmNarrow"));
+    window.setWindowTitle(QStringLiteral("Drop Database"));
+    window.resize(150, 200);
+    auto* list = new QTreeWidget(&window);
+    list->setObjectName(QStringLiteral("LV"));
+    list->setRootIsDecorated(false);
+    list->setHeaderLabels({QStringLiteral("Task")});
+    auto* item = new QTreeWidgetItem(list, {QStringLiteral("Prepare ISD Call Report for Service Numbers")});
+    item->setCheckState(0, Qt::Checked);
+    new QTreeWidgetItem(list, {QStringLiteral("Short")});
+    list->setGeometry(0, 0, 140, 150);
+    test::showAndSettle(window);
+    std::vector<std::string> names;
+    for (const std::string& line : test::clippedTexts(window))
+        names.push_back(line.substr(0, line.find(' ')));
+    EXPECT_EQ(names, (std::vector<std::string>{"frmNarrow", "LV"}));
+
+    window.resize(700, 200);
+    list->setGeometry(0, 0, 690, 150);
+    test::showAndSettle(window);
+    EXPECT_EQ(test::clippedTexts(window), kAllWhole);
+}
+
 TEST(WorkspaceFit, EveryWindowFitsAWorkspaceOf1024By600AtTwelvePoint) {
     test::InterfaceFont font(12);
     const QSize workspace(1024, 600);
@@ -135,6 +164,32 @@ TEST(WorkspaceFit, EveryWindowFitsAWorkspaceOf1024By600AtTwelvePoint) {
         EXPECT_EQ(test::clippedTexts(*window), kAllWhole) << name.toStdString();
         flushDeletes();
     }
+}
+
+// At 1024x600 and 12 point the query grid takes most of the height; the history list
+// under it can be given more room.
+TEST(WorkspaceFit, TheQueryGridTakesMostOfTheHeightAndTheHistoryCanBeResized) {
+    test::InterfaceFont font(12);
+    auto main = mainWindowWithWorkspace(QSize(1024, 600));
+    ToolWindow* window = main->ShowForm(QStringLiteral("mdiQ"));
+    test::showAndSettle(*main);
+    auto* grid = window->findChild<QTableView*>(QStringLiteral("lvQR"));
+    auto* history = window->findChild<QListWidget*>(QStringLiteral("List1"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(history, nullptr);
+    EXPECT_GE(grid->height(), 3 * history->height()) << grid->height() << " against " << history->height();
+    EXPECT_GE(grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize(), 12) << "rows in view";
+    EXPECT_GE(history->height(), 3 * history->fontMetrics().height()) << "a few statements of history show";
+
+    auto* splitter = qobject_cast<QSplitter*>(history->parentWidget());
+    ASSERT_NE(splitter, nullptr) << "the history sits under a splitter";
+    const QList<int> sizes = splitter->sizes();
+    const int before = history->height();
+    splitter->setSizes({sizes[0] - 120, sizes[1] + 120});
+    test::showAndSettle(*main);
+    EXPECT_EQ(history->height(), before + 120);
+    EXPECT_EQ(test::clippedTexts(*window), kAllWhole);
+    flushDeletes();
 }
 
 // A window that cannot be smaller than the screen is reached by scrolling.
@@ -165,17 +220,6 @@ TEST(WorkspaceFit, AWindowThatMayBeSmallerOpensNoLargerThanTheWorkspace) {
     EXPECT_EQ(roomy->parentWidget()->size(), QSize(1024, 600));
     EXPECT_FALSE(main->workspace()->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(main->workspace()->verticalScrollBar()->isVisible());
-}
-
-QPalette darkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
-    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::ButtonText, QColor(0xe0, 0xe0, 0xe0));
-    return dark;
 }
 
 class ApplicationPalette {

@@ -8,6 +8,7 @@
 #include "session/db.h"
 #include "session/session.h"
 #include "support/test_server.h"
+#include "ui/show_file.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -29,6 +30,7 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace {
 
+using tevra::ui::fileNotShownText;
 using tevra::MessageIcon;
 using tevra::ui::mdiCDRSEL;
 
@@ -123,7 +125,8 @@ TEST_F(CdrselWindowTest, ListsMonthTablesByYearAndMonthAndTheExchanges) {
     QTest::keyClicks(control<QLineEdit>("Text1"), "1234567890");
     EXPECT_EQ(control<QLineEdit>("Text1")->text(), "1234567890");
     EXPECT_TRUE(control<QRadioButton>("Option2")->isChecked());
-    EXPECT_EQ(control<QLineEdit>("Text2")->text(), "c:\\cdr.txt");
+    EXPECT_EQ(control<QLineEdit>("Text2")->text(), QDir(work_.path()).filePath("cdr.txt"))
+        << "the report's real path, not the drive it stands for";
 }
 
 TEST_F(CdrselWindowTest, NumberBoxKeepsDigitsWithoutLeadingZeros) {
@@ -182,9 +185,13 @@ TEST_F(CdrselWindowTest, GetCdrWritesTheChosenMonthsAndNamesAMissingOne) {
                                 "   01-02-2009 08:00:00 0225566             120       3\r\n"
                                 "\r\n" +
                                 rule + "\r\n\r\n   Total Calls = 2\r\n   Total Units = 5\r\n");
-    ASSERT_EQ(messages_.messages.size(), 1u);
-    EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Critical);
-    EXPECT_EQ(messages_.messages[0].text, "Data Not Available for the Specified Period: dec08");
+    // The viewer is switched off, as on a desktop without a launcher: the window says
+    // where the listing is.
+    ASSERT_EQ(messages_.messages.size(), 2u);
+    EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(messages_.messages[0].text, fileNotShownText("The listing", path));
+    EXPECT_EQ(messages_.messages[1].icon, MessageIcon::Critical);
+    EXPECT_EQ(messages_.messages[1].text, "Data Not Available for the Specified Period: dec08");
     EXPECT_TRUE(control<QPushButton>("Command1")->isEnabled());
 }
 

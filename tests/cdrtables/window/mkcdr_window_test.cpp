@@ -2,6 +2,7 @@
 // All, a whole run, and Stop and "X" while a statement is held up on the server.
 
 #include "cdrtables/window/mkcdr_window.h"
+#include "app/window/main_window.h"
 #include "support/window/window_test.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
@@ -9,6 +10,7 @@
 #include "session/session.h"
 #include "support/recording_session_view.h"
 #include "support/test_server.h"
+#include "ui/show_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -89,6 +91,10 @@ protected:
     }
     QString logText() const { return QString::fromLatin1(workBytes(QStringLiteral("tevra.log"))); }
 
+    QString cugReportNotShown() const {
+        return tevra::ui::fileNotShownText("The CUG report", workPath(QStringLiteral("CUG Report .xlsx")));
+    }
+
     QPointer<mdiMKCDR> window_;
 };
 
@@ -162,8 +168,11 @@ TEST_F(MkcdrWindowTest, RunBuildsTheMonthAndReportsCompletion) {
     EXPECT_EQ(cmdGo()->text(), "Stop");
     ASSERT_TRUE(finished.wait(60000));
 
-    EXPECT_EQ(messages_.texts(), QStringList({"Requested Tasks Completed"}));
+    // The viewer is switched off, as on a desktop without a launcher: the run says
+    // where the CUG report is.
+    EXPECT_EQ(messages_.texts(), QStringList({cugReportNotShown(), "Requested Tasks Completed"}));
     EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(messages_.messages[1].icon, MessageIcon::Information);
     for (int row = 1; row <= 8; ++row) {
         EXPECT_EQ(status(row), "Completed") << "row " << row;
         EXPECT_FALSE(cell(row, 2).isEmpty()) << "row " << row;
@@ -181,6 +190,13 @@ TEST_F(MkcdrWindowTest, RunBuildsTheMonthAndReportsCompletion) {
     EXPECT_TRUE(window_->activityText().isEmpty());
     EXPECT_EQ(cmdGo()->text(), "Execute");
     EXPECT_TRUE(logText().contains("********** E N D of PROCESSING **********"));
+
+    // Enter after the closing message starts no second run; Space, a deliberate key,
+    // would.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(cmdGo(), key);
+    EXPECT_FALSE(window_->running());
+    EXPECT_EQ(messages_.messages.size(), 2u);
 }
 
 // A write lock taken on raw.raw from another connection holds the first statement on
@@ -214,6 +230,48 @@ TEST_F(MkcdrWindowTest, StopAndHideWhileAStatementRuns) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isNull(); }, 5000));
 }
 
+// Unloaded by another window during its run, the CDR Table Maker opened again is the
+// one whose run goes on; put away, its closing message names it.
+TEST_F(MkcdrWindowTest, OpenedAgainDuringItsRunItShowsThatRun) {
+    auto shown = tevra::test::shownMainWindow(true);
+    tevra::ui::MainWindow& main = *shown;
+    window_ = qobject_cast<mdiMKCDR*>(main.ShowForm(QStringLiteral("mdiMKCDR")));
+    ASSERT_NE(window_, nullptr);
+    QPointer<mdiMKCDR> running = window_;
+    choosePeriod("MAR", "2007");
+    server_->execute("lock tables raw.raw write");
+    QSignalSpy finished(running.data(), &mdiMKCDR::runFinished);
+    cmdGo()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status(1) == "Executing"; }, 20000));
+    // Its statement waits on the server for the lock.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return value("select count(*) from information_schema.processlist "
+                         "where state like '%lock%' and info like '%raw.raw%'") == "1";
+        },
+        10000));
+
+    main.ShowForm(QStringLiteral("mdiSPL"));
+    EXPECT_FALSE(running->isVisible());
+    EXPECT_EQ(main.ShowForm(QStringLiteral("mdiMKCDR")), running.data());
+    EXPECT_EQ(main.currentToolWindow(), running.data());
+    EXPECT_TRUE(running->isVisible());
+    EXPECT_EQ(status(1), "Executing");
+    EXPECT_EQ(cmdGo()->text(), "Stop");
+    EXPECT_EQ(combo("Combo1")->currentText(), "MAR") << "the run's own choices";
+
+    main.ShowForm(QStringLiteral("mdiSPL"));
+    cmdGo()->click();
+    const bool ended = finished.wait(20000);
+    server_->execute("unlock tables");
+    ASSERT_TRUE(ended);
+    ASSERT_FALSE(messages_.messages.empty());
+    EXPECT_EQ(messages_.messages.back().text, "Task cancelled by User");
+    EXPECT_EQ(messages_.messages.back().title, "CDR Table Maker - Tevra")
+        << "a message of the hidden window says which window it comes from";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return running.isNull(); }, 5000)) << "unloaded again, it goes after its run";
+}
+
 // The run has a connection of its own: the window's statements answer while the
 // run's statement is held on the server, and a Disconnect and a new sign-in during
 // the run leave the run its connection until it ends.
@@ -237,7 +295,7 @@ TEST_F(MkcdrWindowTest, TheRunKeepsItsOwnConnection) {
     tevra::test::connectTestSession();
     server_->execute("unlock tables");
     ASSERT_TRUE(finished.wait(60000));
-    EXPECT_EQ(messages_.texts(), QStringList({"Requested Tasks Completed"}));
+    EXPECT_EQ(messages_.texts(), QStringList({cugReportNotShown(), "Requested Tasks Completed"}));
     tevra::DbRecordset calls;
     calls.open("select exg from cdr.mar07", server_.get());
     EXPECT_EQ(calls.recordCount(), 1);

@@ -2,6 +2,7 @@
 // run with a skipped row, and the month without its CDR table.
 
 #include "cdrtables/window/spl_window.h"
+#include "app/window/main_window.h"
 #include "support/window/window_test.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
@@ -85,7 +86,9 @@ TEST_F(SplWindowTest, RunWritesTheReportsAndShowsASkippedRowWithoutATime) {
 
     list()->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
     run();
-    EXPECT_EQ(messages_.texts(), QStringList({"Requested Tasks Completed"}));
+    const QString isd = QDir(work_.path()).filePath("mar07_service_isd.txt");
+    EXPECT_EQ(messages_.texts(), QStringList({"Requested Tasks Completed\r\n\r\nReports written:\r\n" + isd}))
+        << "the closing message names the report written";
     EXPECT_EQ(cell(1, 1), "Completed");
     EXPECT_EQ(cell(2, 1), "Completed");
     EXPECT_EQ(cell(3, 1), "Skipped");
@@ -96,6 +99,12 @@ TEST_F(SplWindowTest, RunWritesTheReportsAndShowsASkippedRowWithoutATime) {
     EXPECT_TRUE(workFile("tevra_ss.log").contains("********** E N D of PROCESSING **********"));
     EXPECT_TRUE(window_->levelText().isEmpty());
     EXPECT_EQ(window_->findChild<QPushButton*>("cmdGo")->text(), "Execute");
+
+    list()->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    run();
+    ASSERT_EQ(messages_.messages.size(), 2u);
+    EXPECT_EQ(messages_.messages[1].text, "Requested Tasks Completed\r\n\r\nReports written:\r\n" + isd + "\r\n" +
+                                              QDir(work_.path()).filePath("mar07_1551.txt"));
 }
 
 TEST_F(SplWindowTest, MonthWithoutItsTableEndsWithTheTablesMessage) {
@@ -107,6 +116,44 @@ TEST_F(SplWindowTest, MonthWithoutItsTableEndsWithTheTablesMessage) {
     EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Critical);
     for (int row = 1; row <= 3; ++row)
         EXPECT_EQ(cell(row, 1), "Pending") << row;
+}
+
+// Unloaded by another window while its run waits on the server, the reporter opened
+// again is the one whose run goes on, and its Stop still ends that run.
+TEST_F(SplWindowTest, OpenedAgainDuringItsRunItShowsThatRun) {
+    auto shown = tevra::test::shownMainWindow(true);
+    tevra::ui::MainWindow& main = *shown;
+    window_ = qobject_cast<mdiSPL*>(main.ShowForm(QStringLiteral("mdiSPL")));
+    ASSERT_NE(window_, nullptr);
+    QPointer<mdiSPL> running = window_;
+    window_->findChild<QComboBox*>("Combo1")->setCurrentText("MAR");
+    window_->findChild<QComboBox*>("Combo2")->setCurrentText("2007");
+    server_->execute("lock tables cdr.mar07 write");
+    QSignalSpy finished(running.data(), &mdiSPL::runFinished);
+    auto* go = running->findChild<QPushButton*>("cmdGo");
+    go->click();
+    ASSERT_TRUE(running->running());
+    // The run's table check waits on the server for the lock.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return value("select count(*) from information_schema.processlist "
+                         "where info = 'select count(*) from cdr.mar07'") == "1";
+        },
+        10000));
+
+    main.ShowForm(QStringLiteral("mdiAbout"));
+    EXPECT_FALSE(running->isVisible());
+    EXPECT_EQ(main.ShowForm(QStringLiteral("mdiSPL")), running.data());
+    EXPECT_TRUE(running->isVisible());
+    EXPECT_EQ(go->text(), "Stop");
+    go->click();
+    const bool ended = finished.wait(20000);
+    server_->execute("unlock tables");
+    ASSERT_TRUE(ended) << "Stop ends the statement that waits";
+    EXPECT_EQ(messages_.texts(), QStringList({"Task cancelled by User"}));
+    EXPECT_EQ(messages_.messages.back().title, "Tevra") << "shown again, the window needs no naming";
+    QTest::qWait(50);
+    EXPECT_FALSE(running.isNull()) << "taken back, the window stays after its run";
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -214,15 +216,43 @@ TEST_F(DatabaseObjectsWindowTest, TheExplorerShowsWhatIsLeft) {
             names << list->topLevelItem(i)->text(0);
         return names;
     };
+    // Nothing of what was emptied or dropped stays on show: the heading names the
+    // database, every tab is cleared and the table list is in front.
+    const auto shownAfterChange = [explorer](const QString& heading) {
+        EXPECT_EQ(explorer->findChild<QLabel*>(QStringLiteral("lblMP"))->text(), heading);
+        for (const char* name : {"lvData", "lvStruc", "lvIndex"}) {
+            const QAbstractItemModel* grid = explorer->findChild<QTableView*>(QLatin1String(name))->model();
+            EXPECT_EQ(grid->rowCount(), 0) << name;
+            EXPECT_EQ(grid->columnCount(), 0) << name;
+        }
+        EXPECT_EQ(explorer->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->currentIndex(),
+                  static_cast<int>(tevra::ui::mdiExp::TablesTab));
+    };
+    const auto showData = [explorer](const QString& table) {
+        QSignalSpy filled(explorer, &tevra::ui::mdiExp::dataFilled);
+        explorer->chooseTable(table);
+        explorer->showTab(tevra::ui::mdiExp::DataTab);
+        EXPECT_TRUE(filled.wait(10000));
+    };
     ASSERT_TRUE(tables().contains("other")) << tables().join("|").toStdString();
+    explorer->showTab(tevra::ui::mdiExp::DataTab);
     command("PopDTB");
     EXPECT_EQ(confirmation()->caption(4)->text(), "tevra_w . other");
     confirmation()->Confirm();
     EXPECT_FALSE(tables().contains("other"));
     EXPECT_TRUE(tables().contains("t12"));
+    shownAfterChange("tevra_w");
 
+    showData("t12");
+    ASSERT_EQ(explorer->findChild<QTableView*>(QStringLiteral("lvData"))->model()->rowCount(), 12);
+    command("PopEmpty");
+    confirmation()->Confirm();
+    shownAfterChange("tevra_w");
+
+    showData("t12");
     command("menDDB");
     confirmation()->Confirm();
+    shownAfterChange("");
     auto* databases = explorer->findChild<QListWidget*>(QStringLiteral("ListView1"));
     ASSERT_NE(databases, nullptr);
     EXPECT_TRUE(databases->findItems(QStringLiteral("tevra_w"), Qt::MatchExactly).isEmpty());

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -124,6 +125,7 @@ TEST_F(ExplorerWindowTest, ListsTabsAndTheRowWindow) {
     EXPECT_TRUE(names.contains("tevra_exp_a"));
     EXPECT_EQ(session().currentDatabase, names.value(0).toStdString()) << "the explorer opens on the first database";
     EXPECT_EQ(child<QLabel>("lblDBName")->text().toStdString(), session().host());
+    EXPECT_EQ(child<QLabel>("lblMP")->text(), names.value(0)) << "the heading names the database it opens on";
 
     chooseDatabase("tevra_exp_a");
     EXPECT_EQ(child<QLabel>("lblMP")->text(), "tevra_exp_a");
@@ -143,9 +145,16 @@ TEST_F(ExplorerWindowTest, ListsTabsAndTheRowWindow) {
     auto* range = child<QWidget>("frmRange");
     EXPECT_EQ(tabs->currentIndex(), static_cast<int>(mdiExp::TablesTab));
     EXPECT_FALSE(range->isVisible());
+    const auto tabRow = [&] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return tabs->tabBar()->mapTo(explorer_.data(), QPoint(0, 0));
+    };
+    const QPoint tabRowOnTables = tabRow();
     for (int tab : {mdiExp::DataTab, mdiExp::StructureTab, mdiExp::IndexTab, mdiExp::DataTab}) {
         tabs->setCurrentIndex(tab);
         EXPECT_EQ(range->isVisible(), tab == mdiExp::DataTab) << "tab " << tab;
+        EXPECT_EQ(tabRow(), tabRowOnTables) << "the tab row stays where it was on tab " << tab;
     }
 
     chooseTable("t1500");

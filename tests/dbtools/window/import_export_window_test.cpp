@@ -86,7 +86,7 @@ TEST_F(ImportExportWindowTest, ListsOpenOnTheCurrentTableAndFollowThePicks) {
     EXPECT_EQ(items(window.chooser().tableList()), (QStringList{"another", kTable}));
     EXPECT_EQ(window.chooser().tableList()->currentText(), kTable);
     EXPECT_EQ(fieldTexts(window.fields()), (QStringList{"calling", "code", "units", "day"}));
-    EXPECT_EQ(window.pathBox()->text(), "c:\\dataexport.txt");
+    EXPECT_EQ(window.pathBox()->text(), work_.filePath("dataexport.txt")) << "the real path of the export file";
 
     session().currentTable.clear();
     mdiITF import;
@@ -130,7 +130,7 @@ TEST_F(ImportExportWindowTest, ImportIntoTheChosenColumnOrder) {
     window.findChild<QPushButton*>("Command4")->click();
     EXPECT_TRUE(window.importing());
     ASSERT_TRUE(ended.wait(10000));
-    EXPECT_EQ(messages_.texts(), QStringList{"2 Records Imported"});
+    EXPECT_EQ(messages_.texts(), QStringList{"2 Records Imported\nLines Read as Ending in CR LF"});
     EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(rows("select * from tevra_ie.`it's a;b``c` order by day"),
               "4521111112|NULL|NULL|2009-01-05\n4521111113|NULL|NULL|2009-01-06\n");
@@ -162,8 +162,46 @@ TEST_F(ImportExportWindowTest, ImportRefusalsFailuresAndTheServersWarnings) {
     window.Import();
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(messages_.messages.back().icon, MessageIcon::Information);
-    EXPECT_TRUE(messages_.messages.back().text.startsWith("2 Records Imported\n1 Warning from the Server, the first: "))
+    EXPECT_TRUE(messages_.messages.back().text.startsWith("2 Records Imported\nLines Read as Ending in CR LF\n1 Warning from the Server, the first: "))
         << messages_.messages.back().text.toStdString();
+}
+
+// A file whose content is in raw.raw already is imported again only on a Yes.
+TEST_F(ImportExportWindowTest, ImportOfAFileImportedBeforeAsksFirst) {
+    tevra::test::dropSystemDatabases();
+    for (const char* statement : {"create database raw", "create database cdrhome",
+                                  "create table raw.raw(`date` date,`time` time,`calling_id` varchar(10),"
+                                  "`called_id` varchar(15),`duration` int(6),`units` int(6),`exg` varchar(8))"})
+        server_->execute(statement);
+    {
+        std::ofstream out(work_.filePath("morvil.txt").toStdString(), std::ios::binary);
+        out << "2009-01-05,10:00:00,4521111111,0123456,60,2\r\n";
+    }
+    session().currentDatabase = "raw";
+    session().currentTable = "raw";
+    mdiITF window;
+    window.fields().model().setData(window.fields().model().index(6), Qt::Unchecked, Qt::CheckStateRole);  // exg
+    window.pathBox()->setText(work_.filePath("morvil.txt"));
+    QSignalSpy ended(&window, &mdiITF::importEnded);
+    window.Import();
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(messages_.texts().back(), "1 Records Imported\nLines Read as Ending in CR LF");
+
+    messages_.setAnswer(QMessageBox::No);
+    window.Import();
+    ASSERT_TRUE(ended.wait(10000));
+    ASSERT_TRUE(messages_.messages.back().yesNo);
+    EXPECT_TRUE(messages_.messages.back().text.contains(" was imported into raw.raw on "))
+        << messages_.messages.back().text.toStdString();
+    EXPECT_TRUE(messages_.messages.back().text.endsWith("Nothing was imported.\n\nImport it again?"));
+    EXPECT_EQ(rows("select count(*) from raw.raw"), "1\n");
+
+    messages_.setAnswer(QMessageBox::Yes);
+    window.Import();
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(messages_.texts().back(), "1 Records Imported\nLines Read as Ending in CR LF");
+    EXPECT_EQ(rows("select count(*) from raw.raw"), "2\n");
+    tevra::test::dropSystemDatabases();
 }
 
 TEST_F(ImportExportWindowTest, ExportInBothFormatsByteForByte) {

@@ -9,6 +9,7 @@
 #include "platform/work_folder.h"
 #include "session/session.h"
 #include "support/test_server.h"
+#include "ui/show_file.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -102,6 +103,18 @@ TEST_F(QueryWindowTest, GridAndOutcomeLineOfAnUpdateASelectAndAFailure) {
     EXPECT_EQ(cell(1, 0), "2");
     EXPECT_EQ(cell(0, 2), "0452123456");
     EXPECT_EQ(cell(1, 3), "") << "NULL shows as an empty cell";
+
+    // While the next statement runs, nothing of the last result stays on show.
+    QSignalSpy finished(window_.data(), &mdiQ::runFinished);
+    QTest::keyClicks(line(), "select sleep(0.5) as pause");
+    QTest::keyClick(line(), Qt::Key_Return);
+    ASSERT_TRUE(window_->running());
+    EXPECT_EQ(window_->grid().rowCount(), 0);
+    EXPECT_EQ(window_->grid().columnCount(), 0);
+    EXPECT_EQ(outcome(), "");
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(outcome(), "  1 Rows Affected ");
+    run("select id, calling_id, note from tevra_q.t where id <= 20 order by id");
 
     run("select * from tevra_q.missing");
     ASSERT_EQ(messages.messages.size(), 1u);
@@ -200,7 +213,11 @@ TEST_F(QueryWindowTest, CopyToSpreadsheetWritesTheGridAsText) {
     QSignalSpy finished(window_.data(), &mdiQ::runFinished);
     window_->CopyToSpreadsheet();
     ASSERT_TRUE(finished.wait(10000));
-    ASSERT_EQ(messages.messages.size(), 1u) << messages.texts().join("; ").toStdString();
+    // The viewer is switched off, as on a desktop without a launcher: the window says
+    // where the workbook is.
+    ASSERT_EQ(messages.messages.size(), 2u) << messages.texts().join("; ").toStdString();
+    EXPECT_EQ(messages.messages[1].text,
+              fileNotShownText("The workbook", QString::fromStdString(window_->lastWorkbook().string())));
     ASSERT_TRUE(std::filesystem::exists(window_->lastWorkbook()));
     EXPECT_EQ(window_->lastWorkbook().parent_path(), workFolder());
 

@@ -2,8 +2,11 @@
 // "Extract Data", "Stop" and the message boxes answered by the test.
 
 #include "extraction/window/morvil_window.h"
+#include "app/window/main_window.h"
+#include "support/window/window_test.h"
 #include "platform/work_folder.h"
 #include "ui/message_box.h"
+#include "ui/show_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +15,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -155,7 +159,7 @@ protected:
     QStringList reports() const {
         QStringList texts;
         for (const Shown& m : desk_.shown)
-            if (m.title == "Morvil Report")
+            if (m.title.endsWith("Morvil Report"))
                 texts << m.text;
         return texts;
     }
@@ -247,12 +251,54 @@ TEST_F(MorvilWindowTest, DeleteRemovesSelectedRowsAndShiftDeleteClears) {
     EXPECT_EQ(rows(), 0);
 }
 
+// The ledger lives in the work folder: a copy under another name is named after the
+// first run's file, and with "Skip Files Extracted Before" ticked it is left out.
+TEST_F(MorvilWindowTest, AFileExtractedBeforeIsListedOnceAndSkippedWhenTheBoxIsTicked) {
+    const QString first = fiveEssFile("first.dat", 3);
+    drop({first});
+    extract();
+    EXPECT_EQ(reports(), QStringList({"3 Records Written"}));
+    const QString again = dir_.filePath("again.dat");
+    ASSERT_TRUE(QFile::copy(first, again));
+    pressDelete(Qt::ShiftModifier);
+    drop({again});
+    auto* skip = window_->findChild<QCheckBox*>("chkSkipExtracted");
+    ASSERT_NE(skip, nullptr);
+    EXPECT_EQ(skip->text(), "Skip Files Extracted Before");
+    EXPECT_FALSE(skip->isChecked());
+    extract();
+    EXPECT_EQ(reports(), QStringList({"3 Records Written", "3 Records Written"}));
+    int lists = 0;
+    for (const Shown& m : desk_.shown)
+        lists += m.text.startsWith("The following files were extracted before") &&
+                 m.text.contains(again + "  (as " + first + " on ");
+    EXPECT_EQ(lists, 1);
+    skip->setChecked(true);
+    extract();
+    EXPECT_EQ(reports().last(), "0 Records Written");
+    EXPECT_TRUE(logText().contains("File " + again + " Skipped  -  Extracted Before as " + first));
+}
+
 TEST_F(MorvilWindowTest, ExtractWithAnEmptyListDoesNothing) {
     command1()->click();
     EXPECT_FALSE(window_->running());
     EXPECT_TRUE(desk_.shown.empty());
     EXPECT_FALSE(QFile::exists(dir_.filePath("morvil.log")));
     EXPECT_FALSE(QFile::exists(dir_.filePath("morvil.txt")));
+}
+
+// The code prefix goes into every C-DOT calling number: anything but digits is refused
+// with a message before the run starts.
+TEST_F(MorvilWindowTest, ACodePrefixOfOtherThanDigitsIsRefusedBeforeTheRun) {
+    drop({fiveEssFile("one.dat", 3)});
+    window_->findChild<QLineEdit*>("Text2")->setText("4,");
+    command1()->click();
+    EXPECT_FALSE(window_->running());
+    ASSERT_EQ(desk_.shown.size(), 1u);
+    EXPECT_EQ(desk_.shown[0].icon, MessageIcon::Critical);
+    EXPECT_TRUE(desk_.shown[0].text.contains("Code Prefix for CDOT")) << desk_.shown[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(dir_.filePath("morvil.txt")));
+    EXPECT_EQ(command1()->text(), "Extract Data");
 }
 
 TEST_F(MorvilWindowTest, RunWritesTheRecordsAndReportsTheCount) {
@@ -273,6 +319,20 @@ TEST_F(MorvilWindowTest, RunWritesTheRecordsAndReportsTheCount) {
 
 // A listed file that has gone by the time of the run makes its decoder report an
 // error; the run waits on that report, which is where these tests press the buttons.
+// With the viewer switched off, as on a desktop without a launcher, "View Log File"
+// says where the log is, or that no run has written it yet.
+TEST_F(MorvilWindowTest, ViewLogFileSaysWhereTheLogIs) {
+    auto* viewLog = window_->findChild<QPushButton*>("Command3");
+    const QString log = dir_.filePath("morvil.log");
+    viewLog->click();
+    writeFile("morvil.log", "2009-01-31  10:00:00        Starting Oven\r\n");
+    viewLog->click();
+    ASSERT_EQ(desk_.shown.size(), 2u);
+    EXPECT_EQ(desk_.shown[0].text, "The log file " + log + " does not exist yet.");
+    EXPECT_EQ(desk_.shown[1].text, tevra::ui::fileNotShownText("The log file", log));
+    EXPECT_EQ(desk_.shown[1].icon, MessageIcon::Information);
+}
+
 class MorvilRunningTest : public MorvilWindowTest {
 protected:
     void listGoneThenPresent() {
@@ -356,7 +416,43 @@ TEST_F(MorvilRunningTest, HiddenOrUnloadedWindowFinishesItsRunThenGoes) {
 
     EXPECT_TRUE(unloadRefused);
     EXPECT_EQ(reports(), QStringList({"4 Records Written"}));
+    EXPECT_EQ(desk_.shown.back().title, "Morvil Oven - Morvil Report")
+        << "a message of the hidden window says which window it comes from";
     EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isNull(); }, 5000));
+}
+
+// Hidden with X and then unloaded by another window during its run, the oven opened
+// again is the one whose run goes on, with its files, its progress and its Stop.
+TEST_F(MorvilRunningTest, OpenedAgainDuringItsRunItShowsThatRun) {
+    auto shown = tevra::test::shownMainWindow(false);
+    tevra::ui::MainWindow& main = *shown;
+    delete window_.data();
+    window_ = qobject_cast<mdiMorvil*>(main.ShowForm(QStringLiteral("mdiMorvil")));
+    ASSERT_NE(window_, nullptr);
+    listGoneThenPresent();
+    QPointer<mdiMorvil> running = window_;
+    tevra::ui::ToolWindow* reopened = nullptr;
+    QString caption;
+    desk_.onCritical = [&] {
+        running->findChild<QPushButton*>("cmdHide")->click();
+        main.ShowForm(QStringLiteral("mdiAbout"));
+        reopened = main.ShowForm(QStringLiteral("mdiMorvil"));
+        caption = running->findChild<QPushButton*>("Command1")->text();
+    };
+    QSignalSpy finished(running.data(), &mdiMorvil::runFinished);
+    running->findChild<QPushButton*>("Command1")->click();
+    ASSERT_TRUE(finished.wait(20000));
+
+    EXPECT_EQ(reopened, running.data());
+    EXPECT_EQ(main.currentToolWindow(), running.data());
+    EXPECT_TRUE(running->isVisible());
+    EXPECT_EQ(caption, "Stop");
+    EXPECT_EQ(rows(), 2) << "the files listed for the run";
+    EXPECT_EQ(reports(), QStringList({"4 Records Written"}));
+    EXPECT_EQ(desk_.shown.back().title, "Morvil Report") << "shown again, the window needs no naming";
+    QTest::qWait(50);
+    EXPECT_FALSE(running.isNull()) << "taken back, the window stays after its run";
+    EXPECT_EQ(main.workspace()->subWindowList().size(), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "support/recording_session_view.h"
 #include "support/test_server.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeWidget>
@@ -83,6 +84,11 @@ TEST_F(ChkDbWindowTest, CheckListsTheFindingsInRedAndRepairMendsThem) {
     };
     EXPECT_EQ(rows(), missing);
     EXPECT_TRUE(repair_->isEnabled());
+    auto* summary = window_->findChild<QLabel*>("lblSummary");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->isVisibleTo(window_.get()));
+    EXPECT_EQ(summary->text(), "5 missing: cdr, raw, cdrhome, cdrhome.settings.name, cdrhome.settings.value");
+    EXPECT_GT(summary->palette().color(QPalette::WindowText).red(), 200) << "in red";
 
     tevra::test::MessageRecorder messages;
     clickAndWait(repair_);
@@ -94,6 +100,7 @@ TEST_F(ChkDbWindowTest, CheckListsTheFindingsInRedAndRepairMendsThem) {
     EXPECT_FALSE(after.empty());
     for (const std::string& row : after)
         EXPECT_EQ(row.back(), 'K') << row;
+    EXPECT_EQ(summary->text(), QStringLiteral("Nothing missing: %1 checks OK").arg(after.size()));
     EXPECT_FALSE(repair_->isEnabled());
 }
 

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,13 @@ TEST_F(RefdataWindowsTest, UpdateCugRunsOffTheWindowThreadAndSaysHowManyMembers)
     tevra::ui::mdiUpdateCUG window(QDate(2009, 3, 15));
     window.show();
     EXPECT_EQ(child<QDateEdit>(window, "dtp1")->text(), "Mar-2009");
+    // The month box takes a typed month as well as the arrow keys.
+    auto* month = child<QDateEdit>(window, "dtp1");
+    QTest::keyClicks(month, "01");
+    EXPECT_EQ(month->text(), "Jan-2009");
+    month->setCurrentSection(QDateTimeEdit::MonthSection);
+    QTest::keyClicks(month, "Mar");
+    EXPECT_EQ(month->text(), "Mar-2009");
     EXPECT_TRUE(child<QCheckBox>(window, "chkKeep")->isChecked());
     EXPECT_EQ(child<QLineEdit>(window, "txtPwd")->echoMode(), QLineEdit::Password);
     auto* bar = child<QProgressBar>(window, "ProgressBar1");
@@ -141,6 +149,17 @@ TEST_F(RefdataWindowsTest, FilterUpdateShowsItsProgressLinesAndRefusesAnEmptyFil
     EXPECT_EQ(lines.front(), "Extracting Data");
     EXPECT_EQ(lines.back(), "* * * S U C C E S S * * *");
     EXPECT_EQ(value("select concat(dn,cyc) from cdrhome.filter"), "4522345678B");
+    fs::remove(input);
+
+    // A run that fails before its first line starts on an empty box all the same.
+    messages.messages.clear();
+    child<QPushButton>(window, "Command2")->click();
+    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(messages.messages[0].text.contains("Cannot open the filter file")) << messages.texts()[0].toStdString();
+    const QString box = child<QPlainTextEdit>(window, "txtMsg")->toPlainText();
+    EXPECT_FALSE(box.contains("S U C C E S S")) << box.toStdString();
+    EXPECT_TRUE(box.contains(QString::fromLatin1(tevra::kFilterFailureLine))) << box.toStdString();
 }
 
 }  // namespace

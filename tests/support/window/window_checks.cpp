@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
+#include <QTreeWidget>
 
 namespace tevra::test {
 
@@ -150,10 +151,46 @@ void addHeaderLacks(const QHeaderView& header, std::vector<std::string>& clipped
     }
 }
 
+// Each item text of a list of fixed items against its cell: a cell narrower than the
+// item needs shows it cut short with "...".
+void addItemLacks(const QTreeWidget& list, std::vector<std::string>& clipped) {
+    const QAbstractItemModel& model = *list.model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (int column = 0; column < model.columnCount(); ++column) {
+            if (list.isColumnHidden(column))
+                continue;
+            const QModelIndex index = model.index(row, column);
+            const QString text = index.data().toString();
+            const int needed = list.sizeHintForIndex(index).width();
+            const int has = list.visualRect(index).width();
+            if (!text.isEmpty() && needed > has)
+                clipped.push_back(
+                    describe(list, text, QStringLiteral("item needs %1, has %2").arg(needed).arg(has)).toStdString());
+        }
+    }
+}
+
+// A window's title beside the icon and the three buttons of a title bar, at the bold
+// interface font most desktops draw titles in.
+void addTitleLack(const QWidget& window, std::vector<std::string>& clipped) {
+    if (!window.isWindow() || window.windowTitle().isEmpty())
+        return;
+    QFont bold = window.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int buttons = 4 * (metrics.height() + 8);
+    const int needed = metrics.horizontalAdvance(window.windowTitle()) + buttons;
+    if (needed > window.width())
+        clipped.push_back(describe(window, window.windowTitle(),
+                                   QStringLiteral("title needs %1, window has %2").arg(needed).arg(window.width()))
+                              .toStdString());
+}
+
 }  // namespace
 
 std::vector<std::string> clippedTexts(const QWidget& window) {
     std::vector<std::string> clipped;
+    addTitleLack(window, clipped);
     for (const QWidget* widget : window.findChildren<const QWidget*>()) {
         if (!widget->isVisibleTo(&window))
             continue;
@@ -162,6 +199,8 @@ std::vector<std::string> clippedTexts(const QWidget& window) {
             addHeaderLacks(*header, clipped);
             continue;
         }
+        if (const auto* list = qobject_cast<const QTreeWidget*>(widget))
+            addItemLacks(*list, clipped);
         QString text;
         const QString lack = ownLack(*widget, text);
         if (!lack.isEmpty()) {

@@ -37,7 +37,10 @@ void showAndSettle(QWidget& window);
 // QRadioButton or QPushButton whose widget is narrower or lower than the text needs
 // at the widget's font, or is cut off by a widget it sits in (a scroll area's viewport
 // excepted: its contents are scrolled into view); the item a QComboBox shows; a
-// column caption of a list's header wider than its column. One line per text, naming
+// column caption of a list's header wider than its column; an item of a list of fixed
+// items (a QTreeWidget) that its cell shows cut short; the title of a top-level window
+// that its title bar cannot show whole beside the icon and the buttons. One line per
+// text, naming
 // the widget, the text and what it lacks; empty when every text is whole.
 std::vector<std::string> clippedTexts(const QWidget& window);
 

@@ -1,10 +1,25 @@
 #include "support/window/window_test.h"
 
+#include "app/window/main_window.h"
 #include "platform/work_folder.h"
+#include "session/session.h"
+#include "ui/tool_window.h"
 
 #include <QFile>
 
 namespace tevra::test {
+
+std::unique_ptr<ui::MainWindow> shownMainWindow(bool signedIn) {
+    auto main = std::make_unique<ui::MainWindow>();
+    main->setEndProgram([] {});
+    if (signedIn) {
+        session().setConnected(true);
+        main->SetToolBar();
+    }
+    main->resize(1280, 800);
+    main->show();
+    return main;
+}
 
 void WindowTest::SetUp() {
     ASSERT_TRUE(work_.isValid());

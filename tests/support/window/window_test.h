@@ -21,7 +21,16 @@
 #include <memory>
 #include <string>
 
+namespace tevra::ui {
+class MainWindow;
+}
+
 namespace tevra::test {
+
+// The main window at a workstation's size, shown; "Exit" and closing it end nothing.
+// `signedIn`: the session a DatabaseWindowTest signed in counts as a sign-in after the
+// main window opened (it opens signed out, as the program does).
+std::unique_ptr<ui::MainWindow> shownMainWindow(bool signedIn);
 
 class WindowTest : public ::testing::Test {
 protected:

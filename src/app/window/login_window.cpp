@@ -1,4 +1,4 @@
-#include "session/window/login_window.h"
+#include "app/window/login_window.h"
 
 #include "platform/settings.h"
 #include "schema/window/install_prompt.h"

@@ -1,4 +1,4 @@
-#include "ui/statement_worker.h"
+#include "dbtools/window/statement_worker.h"
 
 #include "session/cancel.h"
 #include "ui/worker_run.h"
@@ -12,8 +12,8 @@ class BridgedView : public StatementView {
 public:
     BridgedView(WorkerRun& run, StatementHandlers& handlers) : run_(run), handlers_(handlers) {}
 
-    void resultStarts(const std::vector<std::string>& fieldNames) override {
-        run_.bridge().call([this, &fieldNames] { handlers_.resultStarts(fieldNames); });
+    void resultStarts(const std::vector<std::string>& fieldNames, const std::vector<bool>& binaryFields) override {
+        run_.bridge().call([this, &fieldNames, &binaryFields] { handlers_.resultStarts(fieldNames, binaryFields); });
     }
     void rowsArrived(ResultRows&& rows) override {
         run_.bridge().call([this, &rows] { handlers_.rowsArrived(std::move(rows)); });

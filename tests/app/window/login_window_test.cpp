@@ -1,4 +1,4 @@
-#include "session/window/login_window.h"
+#include "app/window/login_window.h"
 #include "app/window/main_window.h"
 #include "support/window/message_recorder.h"
 #include "platform/settings.h"

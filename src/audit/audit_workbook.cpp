@@ -1,0 +1,153 @@
+#include "audit/audit_workbook.h"
+
+#include "platform/workbook.h"
+
+#include <map>
+
+namespace tevra {
+
+namespace {
+
+constexpr long kHeadingColour = 16761192;  // the reports' heading blue
+
+void writeHeadings(Worksheet& sheet, int row, const std::vector<std::string>& headings) {
+    for (std::size_t i = 0; i < headings.size(); ++i)
+        sheet.setCell(row, static_cast<int>(i) + 1, headings[i]);
+    sheet.setRowBold(row);
+    sheet.setInterior(row, 1, static_cast<int>(headings.size()), CellColour::fromBgr(kHeadingColour));
+}
+
+// Numbers go in as numbers, so that the sheet can sum them.
+void writeValue(Worksheet& sheet, int row, int column, const std::string& text) {
+    bool number = !text.empty() && text.size() < 16 && text.find_first_not_of("0123456789") == std::string::npos;
+    if (number)
+        sheet.setCell(row, column, std::stod(text));
+    else
+        sheet.setCell(row, column, text);
+}
+
+std::string exchangeName(const std::string& exchange) { return exchange.empty() ? "(none)" : exchange; }
+
+// The summary's counts, then the calls of each day per exchange with the chart beside.
+void writeSummary(Worksheet& sheet, const MonthAudit& audit) {
+    sheet.setName("Summary");
+    std::vector<std::string> lines = audit.summaryLines();
+    int row = 1;
+    sheet.setCell(row++, 1, lines.front());
+    sheet.setRowBold(1);
+    if (!audit.note.empty())
+        sheet.setCell(row++, 1, audit.note);
+    sheet.setCell(row, 1, "Calls");
+    sheet.setCell(row++, 2, static_cast<double>(audit.calls));
+    sheet.setCell(row, 1, "Minutes");
+    sheet.setCell(row++, 2, audit.minutes);
+    sheet.setCell(row, 1, "Units");
+    sheet.setCell(row++, 2, static_cast<double>(audit.units));
+    for (const AuditCheck* check : audit.checks()) {
+        sheet.setCell(row, 1, check->title);
+        sheet.setCell(row++, 2, static_cast<double>(check->count));
+    }
+    if (!audit.filesNote.empty())
+        sheet.setCell(row++, 1, audit.filesNote);
+    sheet.setCell(row++, 1, lines.back());
+
+    // Days down, one column of calls per exchange, then one column per exchange with
+    // the calls of its flagged days only (blank elsewhere), drawn as marks.
+    const int top = row + 1;
+    std::vector<std::string> headings = {"DAY"};
+    std::map<std::string, int> columnOf, flaggedColumnOf;
+    for (const std::string& exchange : audit.exchanges) {
+        columnOf[exchange] = static_cast<int>(headings.size()) + 1;
+        headings.push_back(exchangeName(exchange));
+    }
+    for (const ExchangeDay& day : audit.days) {
+        if (day.missing && !flaggedColumnOf.count(day.exchange)) {
+            flaggedColumnOf[day.exchange] = static_cast<int>(headings.size()) + 1;
+            headings.push_back(exchangeName(day.exchange) + " flagged");
+        }
+    }
+    writeHeadings(sheet, top, headings);
+    for (int day = 1; day <= audit.daysInMonth; ++day)
+        sheet.setCell(top + day, 1, static_cast<double>(day));
+    for (const ExchangeDay& day : audit.days) {
+        sheet.setCell(top + day.day, columnOf[day.exchange], static_cast<double>(day.calls));
+        if (day.missing)
+            sheet.setCell(top + day.day, flaggedColumnOf[day.exchange], static_cast<double>(day.calls));
+    }
+    if (audit.exchanges.empty())
+        return;
+    LineChart chart;
+    chart.title = "Calls per day, " + audit.period.month + " " + audit.period.year;
+    chart.categoryTitle = "Day";
+    chart.valueTitle = "Calls";
+    chart.categoryColumn = 1;
+    chart.firstRow = top + 1;
+    chart.lastRow = top + audit.daysInMonth;
+    for (const auto& [exchange, column] : columnOf)
+        chart.series.push_back({exchangeName(exchange), column, false});
+    for (const auto& [exchange, column] : flaggedColumnOf)
+        chart.series.push_back({exchangeName(exchange) + " flagged", column, true});
+    chart.anchorRow = 1;
+    chart.anchorColumn = 4;
+    sheet.addLineChart(chart);
+}
+
+void writeExchangeDays(Worksheet& sheet, const MonthAudit& audit) {
+    sheet.setName("Exchange Days");
+    writeHeadings(sheet, 1, {"EXCHANGE", "DAY", "CALLS", "MINUTES", "UNITS", "FLAGGED"});
+    int row = 2;
+    for (const ExchangeDay& day : audit.days) {
+        sheet.setCell(row, 1, exchangeName(day.exchange));
+        sheet.setCell(row, 2, static_cast<double>(day.day));
+        sheet.setCell(row, 3, static_cast<double>(day.calls));
+        sheet.setCell(row, 4, day.minutes);
+        sheet.setCell(row, 5, static_cast<double>(day.units));
+        if (day.missing)
+            sheet.setCell(row, 6, "missing day");
+        ++row;
+    }
+}
+
+void writeCheck(Worksheet& sheet, const AuditCheck& check) {
+    sheet.setName(check.sheet);
+    std::string count = check.title + ": " + std::to_string(check.count);
+    if (static_cast<int64_t>(check.rows.size()) < check.count)
+        count += " (the first " + std::to_string(check.rows.size()) + " listed)";
+    sheet.setCell(1, 1, count);
+    sheet.setRowBold(1);
+    writeHeadings(sheet, 3, check.headings);
+    int row = 4;
+    for (const std::vector<std::string>& fields : check.rows) {
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            writeValue(sheet, row, static_cast<int>(i) + 1, fields[i]);
+        ++row;
+    }
+}
+
+}  // namespace
+
+std::string auditWorkbookName(const MonthAudit& audit) { return audit.period.tableName() + "_audit.xlsx"; }
+
+void writeAuditWorkbook(const MonthAudit& audit, const std::string& path) {
+    Workbook workbook;
+    // Sheets added go before the active one: each new sheet is moved behind by
+    // writing them last to first.
+    std::vector<const AuditCheck*> checks = audit.checks();
+    checks.push_back(&audit.monthFiles);
+    for (auto check = checks.rbegin(); check != checks.rend(); ++check) {
+        Worksheet& sheet = workbook.addSheet();
+        writeCheck(sheet, **check);
+        sheet.autoFitColumns();
+    }
+    Worksheet& days = workbook.addSheet();
+    writeExchangeDays(days, audit);
+    days.autoFitColumns();
+    Worksheet& summary = workbook.addSheet();
+    writeSummary(summary, audit);
+    summary.autoFitColumns();
+    for (const char* name : {"Sheet1", "Sheet2", "Sheet3"})
+        workbook.deleteSheet(name);
+    workbook.save(path);
+}
+
+}  // namespace tevra

@@ -1,0 +1,76 @@
+#pragma once
+// The "Month Audit" window: the month and year, "Audit"/"Stop", the summary, a line
+// chart of the calls per exchange and day with the flagged days marked, the table of
+// every exchange and day, and the calls of a flagged day when it is clicked (in the
+// chart or in the table). The audit runs on a worker with a connection of its own;
+// Stop cancels the statement it waits for. It writes WORK/<table>_audit.xlsx too.
+
+#include "audit/month_audit.h"
+#include "cdrtables/run_clock.h"
+#include "ui/tool_window.h"
+#include "ui/worker_run.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class QChartView;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+
+namespace tevra::ui {
+
+class mdiAudit : public ToolWindow {
+    Q_OBJECT
+public:
+    explicit mdiAudit(QWidget* parent = nullptr);
+    explicit mdiAudit(const Clock& clock, QWidget* parent = nullptr);
+    ~mdiAudit() override;
+
+    bool unloadWindow() override { return run_.unloadWhenDone(); }
+    bool canHide() const override { return !run_.running(); }
+    bool running() const { return run_.running(); }
+    // The audit shown, once a run has ended well.
+    const std::optional<MonthAudit>& audit() const { return audit_; }
+    // Lists the calls of one exchange on one day (as a click on a flagged day does).
+    void showDay(const std::string& exchange, int day);
+
+signals:
+    void runFinished();
+
+private:
+    class View;
+
+    void onCommand();
+    void startAudit();
+    void startDayList(const std::string& exchange, int day);
+    void showAudit(const MonthAudit& audit, const std::string& workbook);
+    void drawChart(const MonthAudit& audit);
+    void showCalls(const AuditCheck& calls);
+    void onRunFinished();
+
+    QComboBox* Combo1;
+    QComboBox* Combo2;
+    QPushButton* cmdGo;
+    QLabel* lblSummary;
+    QChartView* chart_;
+    QTableView* lvDays;
+    QStandardItemModel* days_;
+    QLabel* lblCalls;
+    QTableView* lvCalls;
+    QStandardItemModel* calls_;
+    std::optional<MonthAudit> audit_;
+    std::unique_ptr<View> view_;
+    // The connections of the running run (0: none), for Stop's cancel, whose thread may
+    // outlive the window: it holds the numbers itself.
+    using RunningId = std::shared_ptr<std::atomic<unsigned long>>;
+    RunningId connectionId_ = std::make_shared<std::atomic<unsigned long>>(0);
+    RunningId secondId_ = std::make_shared<std::atomic<unsigned long>>(0);
+    // Last, so that it goes first: the worker is waited for before the rest goes.
+    WorkerRun run_{this};
+};
+
+}  // namespace tevra::ui

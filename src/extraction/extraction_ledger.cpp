@@ -1,0 +1,326 @@
+#include "extraction/extraction_ledger.h"
+
+#include "platform/whole_file.h"
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace tevra {
+
+namespace {
+
+constexpr const char* kHeading = "tevra extraction ledger ";
+constexpr const char* kLockName = ".lock";
+constexpr std::size_t kFields = 10;  // nine values and the checksum
+
+std::string hex(uint64_t value, int digits) {
+    static const char* kDigits = "0123456789abcdef";
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+    return text;
+}
+
+// FNV-1a of a line: enough to tell a damaged line from a whole one.
+std::string lineChecksum(std::string_view text) {
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return hex(hash, 8);
+}
+
+// Paths may hold any character but the field and line separators.
+std::string escape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+bool unescape(std::string_view text, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (++i == text.size())
+            return false;
+        switch (text[i]) {
+            case '\\': out += '\\'; break;
+            case 't': out += '\t'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            default: return false;
+        }
+    }
+    return true;
+}
+
+std::string entryLine(const LedgerEntry& e) {
+    std::string line = e.fingerprint + '\t' + std::to_string(e.size) + '\t' + e.family + '\t' +
+                       std::to_string(e.records) + '\t' + e.firstCall + '\t' + e.lastCall + '\t' + escape(e.output) +
+                       '\t' + e.runTime + '\t' + escape(e.path);
+    return line + '\t' + lineChecksum(line) + '\n';
+}
+
+std::vector<std::string_view> splitTabs(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string_view::npos; start = tab + 1)
+        fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+bool readNumber(std::string_view text, uint64_t& value) {
+    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    value = std::stoull(std::string(text));
+    return true;
+}
+
+bool isFingerprint(std::string_view text) {
+    return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// One entry line (without its line end); false when it is not whole.
+bool parseEntry(std::string_view line, LedgerEntry& entry) {
+    std::vector<std::string_view> f = splitTabs(line);
+    if (f.size() != kFields)
+        return false;
+    std::string_view body = line.substr(0, line.size() - f[9].size() - 1);
+    uint64_t records = 0;
+    if (lineChecksum(body) != f[9] || !isFingerprint(f[0]) || !readNumber(f[1], entry.size) ||
+        !readNumber(f[3], records))
+        return false;
+    entry.fingerprint = f[0];
+    entry.family = f[2];
+    entry.records = static_cast<int64_t>(records);
+    entry.firstCall = f[4];
+    entry.lastCall = f[5];
+    entry.runTime = f[7];
+    return unescape(f[6], entry.output) && unescape(f[8], entry.path);
+}
+
+std::string systemError(const std::string& what, const std::filesystem::path& path) {
+    return what + " " + path.string() + ": " + std::strerror(errno);
+}
+
+// The folder's lock, held while shards are read again and replaced.
+class LedgerLock {
+public:
+    explicit LedgerLock(const std::filesystem::path& folder) {
+        std::filesystem::path path = folder / kLockName;
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0)
+            throw LedgerError(systemError("Cannot open the extraction ledger's lock file", path));
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(fd_);
+                throw LedgerError(systemError("Cannot lock the extraction ledger", path));
+            }
+        }
+    }
+    ~LedgerLock() { ::close(fd_); }
+    LedgerLock(const LedgerLock&) = delete;
+    LedgerLock& operator=(const LedgerLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace
+
+struct ContentHash::State {
+    XXH3_state_t* xxh = XXH3_createState();
+    ~State() { XXH3_freeState(xxh); }
+};
+
+ContentHash::ContentHash() : state_(std::make_unique<State>()) { reset(); }
+
+ContentHash::~ContentHash() = default;
+
+void ContentHash::reset() { XXH3_128bits_reset(state_->xxh); }
+
+void ContentHash::add(const unsigned char* data, std::size_t size) { XXH3_128bits_update(state_->xxh, data, size); }
+
+void ContentHash::addFile(const std::string& path, uint64_t offset) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw LedgerError(systemError("Cannot read the file", path));
+    constexpr std::size_t kChunk = 1 << 20;
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[kChunk]);
+    for (;;) {
+        ssize_t n = ::pread(fd, buffer.get(), kChunk, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            std::string message = systemError("Cannot read the file", path);
+            ::close(fd);
+            throw LedgerError(message);
+        }
+        if (n == 0)
+            break;
+        add(buffer.get(), static_cast<std::size_t>(n));
+        offset += static_cast<uint64_t>(n);
+    }
+    ::close(fd);
+}
+
+std::string ContentHash::digest() const {
+    XXH128_hash_t hash = XXH3_128bits_digest(state_->xxh);
+    return hex(hash.high64, 16) + hex(hash.low64, 16);
+}
+
+std::string fileFingerprint(const std::string& path) {
+    ContentHash hash;
+    hash.addFile(path, 0);
+    return hash.digest();
+}
+
+ExtractionLedger::ExtractionLedger(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+std::filesystem::path ExtractionLedger::shardPath(const std::string& fingerprint) const {
+    return folder_ / (fingerprint.substr(0, 2) + ".tsv");
+}
+
+std::vector<LedgerEntry> ExtractionLedger::readShard(const std::filesystem::path& path) const {
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing) && !missing)
+        return {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw LedgerError(systemError("Cannot read the extraction ledger file", path));
+    }
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    if (in.bad())
+        throw LedgerError(systemError("Cannot read the extraction ledger file", path));
+    const std::string text = whole.str();
+    auto damaged = [&](std::size_t line, const std::string& why) {
+        return LedgerError("The extraction ledger file " + path.string() + " is damaged at line " +
+                           std::to_string(line) + " (" + why + "). It is left as it is and not written to.");
+    };
+    std::size_t headingEnd = text.find('\n');
+    std::string_view heading = std::string_view(text).substr(0, headingEnd);
+    if (headingEnd == std::string::npos || heading.rfind(kHeading, 0) != 0)
+        throw damaged(1, "it does not begin with \"" + std::string(kHeading) + "1\"");
+    uint64_t version = 0;
+    if (!readNumber(heading.substr(std::strlen(kHeading)), version))
+        throw damaged(1, "no version number");
+    if (version > static_cast<uint64_t>(kVersion))
+        throw LedgerError("The extraction ledger file " + path.string() + " was written by a newer version of Tevra (" +
+                          std::string(heading) + "). It is left as it is and not written to.");
+    std::vector<LedgerEntry> entries;
+    std::size_t lineNumber = 1;
+    for (std::size_t start = headingEnd + 1; start < text.size();) {
+        ++lineNumber;
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            throw damaged(lineNumber, "the line has no end");
+        LedgerEntry entry;
+        if (!parseEntry(std::string_view(text).substr(start, end - start), entry))
+            throw damaged(lineNumber, "the line is not a whole entry");
+        entries.push_back(std::move(entry));
+        start = end + 1;
+    }
+    return entries;
+}
+
+// Through the one writer of whole files: a kill at any moment leaves the old shard or
+// the new one, whole.
+void ExtractionLedger::writeShard(const std::filesystem::path& path, const std::vector<LedgerEntry>& entries) const {
+    std::string text = std::string(kHeading) + std::to_string(kVersion) + '\n';
+    for (const LedgerEntry& entry : entries)
+        text += entryLine(entry);
+    try {
+        WholeFile file(path);
+        file.write(text);
+        file.commit();
+    } catch (const FileWriteError& error) {
+        throw LedgerError(error.what());
+    }
+}
+
+const LedgerEntry* ExtractionLedger::find(const std::string& fingerprint) {
+    std::string shard = shardPath(fingerprint).filename().string();
+    auto loaded = shards_.find(shard);
+    if (loaded == shards_.end()) {
+        std::unordered_map<std::string, LedgerEntry> byFingerprint;
+        for (LedgerEntry& entry : readShard(shardPath(fingerprint)))
+            byFingerprint.try_emplace(entry.fingerprint, std::move(entry));
+        loaded = shards_.emplace(shard, std::move(byFingerprint)).first;
+    }
+    auto found = loaded->second.find(fingerprint);
+    return found == loaded->second.end() ? nullptr : &found->second;
+}
+
+void ExtractionLedger::add(const std::vector<LedgerEntry>& entries) {
+    if (entries.empty())
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(folder_, error);
+    if (error)
+        throw LedgerError("Cannot create the extraction ledger folder " + folder_.string() + ": " + error.message());
+    std::map<std::filesystem::path, std::vector<const LedgerEntry*>> byShard;
+    for (const LedgerEntry& entry : entries)
+        byShard[shardPath(entry.fingerprint)].push_back(&entry);
+    LedgerLock lock(folder_);
+    // Every shard is read before any is written: a damaged one stops the whole addition.
+    std::map<std::filesystem::path, std::vector<LedgerEntry>> merged;
+    for (const auto& [path, added] : byShard) {
+        std::vector<LedgerEntry> shard = readShard(path);
+        for (const LedgerEntry* entry : added)
+            shard.push_back(*entry);
+        merged.emplace(path, std::move(shard));
+    }
+    // Each shard waits for its own sync to the disk; written side by side, the waits overlap.
+    std::vector<std::future<void>> writes;
+    for (const auto& [path, shard] : merged)
+        writes.push_back(std::async(std::launch::async, [this, &path = path, &shard = shard] { writeShard(path, shard); }));
+    std::string failure;
+    for (std::future<void>& write : writes) {
+        try {
+            write.get();
+        } catch (const LedgerError& error) {
+            failure = error.what();
+        }
+    }
+    shards_.clear();
+    if (!failure.empty())
+        throw LedgerError(failure);
+}
+
+std::vector<LedgerEntry> ExtractionLedger::readAll() const {
+    std::vector<LedgerEntry> all;
+    for (int shard = 0; shard < 256; ++shard) {
+        std::vector<LedgerEntry> entries = readShard(folder_ / (hex(static_cast<uint64_t>(shard), 2) + ".tsv"));
+        all.insert(all.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+    }
+    return all;
+}
+
+}  // namespace tevra

@@ -1,0 +1,98 @@
+#pragma once
+// The extraction ledger: every CDR file an extraction run has decoded, by a fingerprint
+// of its bytes, so that a file collected twice (copied again from the exchange, or
+// renamed) is recognised whatever its name, and its calls are not billed twice.
+//
+// The ledger is a folder in the work folder holding 256 shard files, "00.tsv" to
+// "ff.tsv", chosen by the fingerprint's first two digits: a look-up reads one shard
+// (1/256 of the ledger), so a large ledger does not slow a run. A shard starts with the
+// line "tevra extraction ledger 1"; each entry is one line of tab-separated fields
+// ending in a checksum of the line, so a damaged line is found, not believed.
+//
+// A shard is only ever replaced whole: under the folder's lock file the writer reads
+// the shard again and writes it anew, with the new entries, through WholeFile.
+// A run killed at any moment leaves each shard as it was or as it became; two runs at
+// once take turns at the lock and each adds to what the other wrote. A shard that is
+// damaged or was written by a newer version is never rewritten.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tevra {
+
+// The ledger cannot be used: a shard damaged or of a newer version, or a file that
+// cannot be read or written. The message names the file (and the line).
+class LedgerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct LedgerEntry {
+    std::string fingerprint;  // 32 hexadecimal digits
+    uint64_t size = 0;        // bytes
+    std::string family;       // the type text ("EWSD", "CDOT38", ...)
+    int64_t records = 0;      // lines written from the file
+    std::string firstCall;    // "YYYY-MM-DD,HH:MM:SS" of the earliest line, empty without lines
+    std::string lastCall;     // the same of the latest line
+    std::string output;       // the output file of the run
+    std::string runTime;      // "YYYY-MM-DD HH:MM:SS", local time of the run's start
+    std::string path;         // the file's path as the run was given it
+};
+
+// The fingerprint of a file's bytes: a 128-bit XXH3 hash as 32 hexadecimal digits.
+// Throws LedgerError naming the file when it cannot be read.
+std::string fileFingerprint(const std::string& path);
+
+// A fingerprint taken piece by piece, the bytes in the file's order.
+class ContentHash {
+public:
+    ContentHash();
+    ~ContentHash();
+    ContentHash(const ContentHash&) = delete;
+    ContentHash& operator=(const ContentHash&) = delete;
+    void reset();
+    void add(const unsigned char* data, std::size_t size);
+    // Adds the file's bytes from `offset` to its end. Throws LedgerError.
+    void addFile(const std::string& path, uint64_t offset);
+    std::string digest() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+class ExtractionLedger {
+public:
+    static constexpr int kVersion = 1;
+
+    // The folder "extraction-ledger" in the work folder; created on the first write.
+    explicit ExtractionLedger(std::filesystem::path folder);
+
+    // The first entry with the fingerprint, if any. Reads its shard once per ledger
+    // object. Throws LedgerError when the shard is damaged or of a newer version.
+    const LedgerEntry* find(const std::string& fingerprint);
+    // Adds the entries, each to its shard, under the folder's lock. Throws LedgerError;
+    // a shard that cannot be read whole is left untouched and nothing is added to it.
+    void add(const std::vector<LedgerEntry>& entries);
+    // Every entry of every shard, in shard order. Throws LedgerError.
+    std::vector<LedgerEntry> readAll() const;
+
+    const std::filesystem::path& folder() const { return folder_; }
+    std::filesystem::path shardPath(const std::string& fingerprint) const;
+
+private:
+    std::vector<LedgerEntry> readShard(const std::filesystem::path& path) const;
+    void writeShard(const std::filesystem::path& path, const std::vector<LedgerEntry>& entries) const;
+
+    std::filesystem::path folder_;
+    // Shards already read by find(): shard name -> fingerprint -> entry.
+    std::unordered_map<std::string, std::unordered_map<std::string, LedgerEntry>> shards_;
+};
+
+}  // namespace tevra

@@ -1,0 +1,35 @@
+#pragma once
+// A tool window whose work runs off the UI thread: what every such window shares is
+// said once here. The window keeps its WorkerRun as its last member, so that it goes
+// first (see WorkerRun), and hands it over in its constructor.
+
+#include "ui/tool_window.h"
+#include "ui/worker_run.h"
+
+namespace tevra::ui {
+
+class RunWindow : public ToolWindow {
+    Q_OBJECT
+public:
+    using ToolWindow::ToolWindow;
+
+    // While a run goes on the window stays alive and deletes itself when it ends.
+    bool unloadWindow() override;
+    // Shown again by ShowForm while its run still goes on: the window of that run.
+    bool takeBack() override { return run_->keepWhenDone(); }
+    // True from the start of a run until it has ended.
+    bool running() const { return run_->running(); }
+
+signals:
+    // The run has ended and the window shows its outcome.
+    void runFinished();
+
+protected:
+    // From the constructor of the window, which owns `run`.
+    void holdRun(WorkerRun& run) { run_ = &run; }
+
+private:
+    WorkerRun* run_ = nullptr;
+};
+
+}  // namespace tevra::ui
