@@ -291,7 +291,7 @@ void mdiQ::onRowsArrived(ResultRows&& rows) {
 void mdiQ::onStatementFinished(const StatementOutcome& outcome, const std::string& database) {
     database_ = database;
     ResultTableModel::Contents shelved = std::move(shelvedGrid_);
-    shelvedGrid_ = ResultTableModel::Contents{QStringList(), ResultRows()};
+    shelvedGrid_ = ResultTableModel::Contents{QStringList(), ResultRows(), {}};
     if (auto line = queryOutcomeText(outcome)) {
         lblRpt->setText(qText(*line));
         return;
