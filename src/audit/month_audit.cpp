@@ -93,6 +93,7 @@ private:
 
 std::vector<std::string> fieldsOf(const DbRecordset& rows) {
     std::vector<std::string> fields;
+    fields.reserve(static_cast<std::size_t>(rows.fieldCount()));
     for (int i = 0; i < rows.fieldCount(); ++i)
         fields.push_back(rows.field(i).isNull() ? "NULL" : rows.field(i).text());
     return fields;

@@ -299,6 +299,7 @@ void ExtractionLedger::add(const std::vector<LedgerEntry>& entries) {
     }
     // Each shard waits for its own sync to the disk; written side by side, the waits overlap.
     std::vector<std::future<void>> writes;
+    writes.reserve(merged.size());
     for (const auto& [path, shard] : merged)
         writes.push_back(std::async(std::launch::async, [this, &path = path, &shard = shard] { writeShard(path, shard); }));
     std::string failure;

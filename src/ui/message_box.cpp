@@ -17,7 +17,7 @@ MessageHook& hook() {
 // A message of a window that was put away (its run goes on hidden) pops up over
 // another window: its title says which window speaks.
 QString captionFor(const QWidget* parent, const QString& title) {
-    const QString caption = title.isEmpty() ? QString::fromLatin1(kProgramTitle) : title;
+    QString caption = title.isEmpty() ? QString::fromLatin1(kProgramTitle) : title;
     for (const QWidget* widget = parent; widget != nullptr; widget = widget->parentWidget()) {
         if (const auto* window = qobject_cast<const ToolWindow*>(widget))
             return window->isPutAway() ? window->windowTitle() + QStringLiteral(" - ") + caption : caption;

@@ -44,6 +44,7 @@ public:
     template <class Failure = DbException>
     bool startOnConnection(SignIn signIn, std::function<void(DbConnection&)> work,
                            std::function<void(const std::type_identity_t<Failure>&)> failed,
+                           // NOLINTNEXTLINE(performance-unnecessary-value-param): moved into start() below
                            std::function<void()> stop = {},
                            std::shared_ptr<DbConnection> connection = std::make_shared<DbConnection>()) {
         return start(

@@ -88,8 +88,8 @@ Bytes e10bFile(Random& random) {
         Bytes block = randomBytes(random, 2048);
         for (int k = 0; k < 78; ++k) {
             int s = random() % 20 == 0 ? 0 : sequence++;
-            block[26 * k] = static_cast<unsigned char>(s >> 8);
-            block[26 * k + 1] = static_cast<unsigned char>(s & 0xFF);
+            block[std::size_t{26} * k] = static_cast<unsigned char>(s >> 8);
+            block[std::size_t{26} * k + 1] = static_cast<unsigned char>(s & 0xFF);
         }
         file += block;
     }
@@ -108,7 +108,7 @@ Bytes ocbFile(Random& random) {
     return file;
 }
 
-Bytes cdotFile(Random& random) { return randomBytes(random, 38 * 34 * 12); }
+Bytes cdotFile(Random& random) { return randomBytes(random, std::size_t{38} * 34 * 12); }
 
 // Text bytes with a fair share of the characters that matter here.
 char textChar(Random& random) {
