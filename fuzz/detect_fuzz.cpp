@@ -4,7 +4,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string fromMemory = tevra::detectFileType(data, size);
     std::string fromFile = tevra::detectFileType(tevra::fuzz::writeInput(data, size, "head.bin"));
-    if (fromMemory != fromFile)
-        std::abort();
+    if (fromMemory != fromFile) std::abort();
     return 0;
 }

@@ -22,8 +22,7 @@ class FuzzView : public ExtractionView {
 public:
     void showMessage(MessageIcon, const std::string&, const std::string&) override {}
     void pumpEvents() override {
-        if (run != nullptr && ++pumps == stopAt)
-            run->requestStop();
+        if (run != nullptr && ++pumps == stopAt) run->requestStop();
     }
     ExtractionRun* run = nullptr;
     int pumps = 0;
@@ -61,10 +60,8 @@ inline void removeOwnScratchFolder() {
 inline std::string writeInput(const uint8_t* data, size_t size, const std::string& name) {
     std::string path = (scratchFolder() / "4221" / name).string();
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size)
-        std::abort();
+    if (file == nullptr) std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
     std::fclose(file);
     return path;
 }
@@ -96,10 +93,8 @@ inline void runDecoderOn(const std::string& type, const uint8_t* data, size_t si
     view.stopAt = size > 0 && data[0] == 0x7F ? 2 : 0;
     ExtractionRun run(options, view, memory);
     view.run = &run;
-    if (!run.run({{path, type}}))
-        return;
-    std::string problem =
-        wholeRecordsProblem(readWhole(options.outputPath), readWhole(options.logPath), 1);
+    if (!run.run({{path, type}})) return;
+    std::string problem = wholeRecordsProblem(readWhole(options.outputPath), readWhole(options.logPath), 1);
     if (!problem.empty()) {
         std::cerr << type << ": " << problem << '\n';
         std::abort();

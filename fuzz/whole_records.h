@@ -16,11 +16,9 @@ namespace tevra::fuzz {
 // 5ESS File ...", "12Records Written from OCB File ..."), or -1 for any other message.
 inline long long writtenCountOf(std::string_view message) {
     std::size_t at = message.find("Records Written from ");
-    if (at == std::string_view::npos || at == 0)
-        return -1;
+    if (at == std::string_view::npos || at == 0) return -1;
     std::size_t digits = message.find_first_not_of("0123456789");
-    if (digits == 0 || digits < at - 1)
-        return -1;
+    if (digits == 0 || digits < at - 1) return -1;
     return std::atoll(std::string(message.substr(0, digits)).c_str());
 }
 
@@ -31,8 +29,7 @@ inline std::string wholeRecordsProblem(std::string_view output, std::string_view
     long long lines = 0;
     for (std::size_t start = 0; start < output.size(); ++lines) {
         std::size_t end = output.find("\r\n", start);
-        if (end == std::string_view::npos)
-            return "the output ends in a line without CR LF";
+        if (end == std::string_view::npos) return "the output ends in a line without CR LF";
         std::string_view line = output.substr(start, end - start);
         if (line.find_first_of("\r\n") != std::string_view::npos)
             return "output line " + std::to_string(lines + 1) + " holds a CR or LF";
@@ -51,8 +48,7 @@ inline std::string wholeRecordsProblem(std::string_view output, std::string_view
             logged += count;
             ++ended;
         }
-        if (end == std::string_view::npos)
-            break;
+        if (end == std::string_view::npos) break;
         start = end + 2;
     }
     if (ended == files && logged != lines)

@@ -27,10 +27,8 @@ std::map<std::string, std::string> readServer(const std::string& folder) {
     std::map<std::string, std::string> values;
     std::ifstream in(folder + "/connection");
     for (std::string line; std::getline(in, line);)
-        if (std::size_t eq = line.find('='); eq != std::string::npos)
-            values[line.substr(0, eq)] = line.substr(eq + 1);
-    if (values["port"].empty())
-        throw std::runtime_error("no server connection file in " + folder);
+        if (std::size_t eq = line.find('='); eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    if (values["port"].empty()) throw std::runtime_error("no server connection file in " + folder);
     return values;
 }
 
@@ -39,39 +37,38 @@ public:
     void rowChanged(int, const tevra::TaskRow&) override {}
     void showProgress(const std::string&, const std::string&) override {}
     void showMessage(tevra::MessageIcon icon, const std::string&, const std::string& text) override {
-        if (icon == tevra::MessageIcon::Critical)
-            std::cerr << "message: " << text << '\n';
+        if (icon == tevra::MessageIcon::Critical) std::cerr << "message: " << text << '\n';
     }
 };
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-
 // January 2009 on the server: 40 exchanges under 6-digit codes, calls spread over every
 // day, one call in a thousand loaded twice, one in fifty of another month.
 void generateMonth(tevra::DbConnection& db, long long records) {
-    for (const char* name : {"cdrhome", "raw", "cdr"})
-        db.execute(std::string("drop database if exists ") + name);
-    for (auto statement : {tevra::schema::kCreateCdrhome, tevra::schema::kCreateCdr, tevra::schema::kCreateRaw,
-                           tevra::schema::kCreateRawTable, tevra::schema::kRawMaxRows, tevra::schema::kCreateExg,
-                           tevra::schema::kCreateLevelsSetup, tevra::schema::kCreateFilter, tevra::schema::kCreateFilter0})
+    for (const char* name : {"cdrhome", "raw", "cdr"}) db.execute(std::string("drop database if exists ") + name);
+    for (auto statement :
+         {tevra::schema::kCreateCdrhome, tevra::schema::kCreateCdr, tevra::schema::kCreateRaw,
+          tevra::schema::kCreateRawTable, tevra::schema::kRawMaxRows, tevra::schema::kCreateExg,
+          tevra::schema::kCreateLevelsSetup, tevra::schema::kCreateFilter, tevra::schema::kCreateFilter0})
         db.execute(statement);
-    db.execute("insert into cdrhome.levels select concat('452',lpad(seq,3,'0')),concat('EXG',seq) from cdrhome.seq_1_to_40");
+    db.execute(
+        "insert into cdrhome.levels select concat('452',lpad(seq,3,'0')),concat('EXG',seq) from cdrhome.seq_1_to_40");
     db.execute(
         "insert into raw.raw(date,time,calling_id,called_id,duration,units) select"
         " if(seq%50=0,'2009-02-03',date_add('2009-01-01',interval seq%31 day)),sec_to_time((seq*7919)%86400),"
         " concat('452',lpad(1+seq%40,3,'0'),lpad((seq*31)%10000,4,'0')),concat('0',(seq*104729)%1000000000),"
-        " (seq*13)%900,1+(seq*13)%900 div 60 from cdrhome.seq_1_to_" + std::to_string(records));
-    db.execute(
-        "insert into raw.raw select * from raw.raw where calling_id like '%7' limit " + std::to_string(records / 1000));
+        " (seq*13)%900,1+(seq*13)%900 div 60 from cdrhome.seq_1_to_" +
+        std::to_string(records));
+    db.execute("insert into raw.raw select * from raw.raw where calling_id like '%7' limit " +
+               std::to_string(records / 1000));
 }
 
 tevra::CdrTableOptions rows(std::initializer_list<int> ticked) {
     tevra::CdrTableOptions options;
     options.period = {"JAN", "2009"};
     options.tasks.setAllTicked(false);
-    for (int row : ticked)
-        options.tasks.row(row).ticked = true;
+    for (int row : ticked) options.tasks.row(row).ticked = true;
     options.workDir = "/tmp";
     options.openWorkbook = false;
     return options;
@@ -123,8 +120,7 @@ int main(int argc, char** argv) {
         tevra::MonthAudit audit = tevra::runMonthAudit(db, {{"JAN", "2009"}, ""}, quiet, &second);
         double auditSeconds = seconds(start);
         std::cout << "month audit: " << auditSeconds << " s" << std::endl;
-        for (const std::string& line : audit.summaryLines())
-            std::cout << "  " << line << '\n';
+        for (const std::string& line : audit.summaryLines()) std::cout << "  " << line << '\n';
         std::cout << "audit / index: " << auditSeconds / indexSeconds << std::endl;
         if (!std::getenv("TEVRA_BENCH_KEEP"))
             for (const char* name : {"cdrhome", "raw", "cdr"})

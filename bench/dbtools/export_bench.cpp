@@ -93,7 +93,8 @@ public:
         print("tevra CSV", csv, "csv.txt");
         print("mariadb -B", client, "client.txt");
         print("mariadb -B --quick", quick, "quick.txt");
-        for (const char* file : {"fixed.txt", "csv.txt", "client.txt", "quick.txt"}) fs::remove(fs::path(workDir_) / file);
+        for (const char* file : {"fixed.txt", "csv.txt", "client.txt", "quick.txt"})
+            fs::remove(fs::path(workDir_) / file);
     }
 
 private:

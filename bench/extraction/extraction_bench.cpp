@@ -29,8 +29,7 @@ struct Family {
 class SilentView : public tevra::ExtractionView {
 public:
     void showMessage(tevra::MessageIcon, const std::string& title, const std::string& text) override {
-        if (title != "Morvil Report")
-            std::cerr << title << ": " << text << '\n';
+        if (title != "Morvil Report") std::cerr << title << ": " << text << '\n';
     }
 };
 
@@ -48,8 +47,7 @@ double secondsOf(const std::function<void()>& work) {
 }
 
 void shell(const std::string& command) {
-    if (std::system(command.c_str()) != 0)
-        std::cerr << "failed: " << command << '\n';
+    if (std::system(command.c_str()) != 0) std::cerr << "failed: " << command << '\n';
 }
 
 std::vector<Family> families() {

@@ -70,8 +70,7 @@ Timing best(int repeat, const std::vector<tevra::ExtractionFile>& files, const f
     for (int i = 0; i < repeat; ++i) {
         if (!ledger.empty()) {
             fs::remove_all(ledger);
-            if (!fresh.empty())
-                fs::copy(fresh, ledger, fs::copy_options::recursive);
+            if (!fresh.empty()) fs::copy(fresh, ledger, fs::copy_options::recursive);
         }
         Timing one = extract(files, dir, ledger);
         fastest.wall = std::min(fastest.wall, one.wall);
@@ -90,10 +89,14 @@ int main(int argc, char** argv) {
     std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string option = argv[i];
-        if (option == "--dir") dir = argv[i + 1];
-        else if (option == "--mb") mb = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (option == "--repeat") repeat = std::atoi(argv[i + 1]);
-        else if (option == "--only") only = argv[i + 1];
+        if (option == "--dir")
+            dir = argv[i + 1];
+        else if (option == "--mb")
+            mb = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (option == "--repeat")
+            repeat = std::atoi(argv[i + 1]);
+        else if (option == "--only")
+            only = argv[i + 1];
     }
     fs::create_directories(dir);
     const char* families[] = {"EWSD", "E10B", "AXE", "5ESS"};

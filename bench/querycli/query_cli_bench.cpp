@@ -123,11 +123,11 @@ int main(int argc, char** argv) {
         ::setenv("TEVRA_PASSWORD", server.at("password").c_str(), 1);
         ::setenv("HOME", workDir.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (fs::path(workDir) / "config").c_str(), 1);
-        const std::vector<std::string> tevra = {TEVRA_CLI, "query", "--host", server.at("host"), "--port",
-                                                server.at("port"), "--user", server.at("user"),
-                                                "--work-dir", workDir, statement};
-        const std::vector<std::string> client = {"mariadb", "--defaults-extra-file=" + options.string(), "-B",
-                                                 "--quick", "-e", statement};
+        const std::vector<std::string> tevra = {TEVRA_CLI,    "query",           "--host", server.at("host"),
+                                                "--port",     server.at("port"), "--user", server.at("user"),
+                                                "--work-dir", workDir,           statement};
+        const std::vector<std::string> client = {
+            "mariadb", "--defaults-extra-file=" + options.string(), "-B", "--quick", "-e", statement};
         const fs::path ours = fs::path(workDir) / "tevra.txt", theirs = fs::path(workDir) / "client.txt";
 
         std::vector<double> ourTimes, clientTimes;

@@ -22,8 +22,7 @@ namespace {
 void useOffscreenForPictures(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const bool picture = std::strcmp(argv[i], "--write-icon") == 0;
-        if (picture && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (picture && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 }
 
@@ -54,8 +53,7 @@ int main(int argc, char** argv) {
     parser.addOptions({writeIcon, workDir});
     parser.process(app);
 
-    if (parser.isSet(workDir))
-        tevra::setWorkFolder(parser.value(workDir).toStdString());
+    if (parser.isSet(workDir)) tevra::setWorkFolder(parser.value(workDir).toStdString());
     if (parser.isSet(writeIcon)) {
         const QString file = parser.value(writeIcon);
         return tevra::ui::programPicture(256).save(file, "PNG") ? 0 : fail(QStringLiteral("Could not write ") + file);

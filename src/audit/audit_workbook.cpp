@@ -11,8 +11,7 @@ namespace {
 constexpr long kHeadingColour = 16761192;  // the reports' heading blue
 
 void writeHeadings(Worksheet& sheet, int row, const std::vector<std::string>& headings) {
-    for (std::size_t i = 0; i < headings.size(); ++i)
-        sheet.setCell(row, static_cast<int>(i) + 1, headings[i]);
+    for (std::size_t i = 0; i < headings.size(); ++i) sheet.setCell(row, static_cast<int>(i) + 1, headings[i]);
     sheet.setRowBold(row);
     sheet.setInterior(row, 1, static_cast<int>(headings.size()), CellColour::fromBgr(kHeadingColour));
 }
@@ -35,8 +34,7 @@ void writeSummary(Worksheet& sheet, const MonthAudit& audit) {
     int row = 1;
     sheet.setCell(row++, 1, lines.front());
     sheet.setRowBold(1);
-    if (!audit.note.empty())
-        sheet.setCell(row++, 1, audit.note);
+    if (!audit.note.empty()) sheet.setCell(row++, 1, audit.note);
     sheet.setCell(row, 1, "Calls");
     sheet.setCell(row++, 2, static_cast<double>(audit.calls));
     sheet.setCell(row, 1, "Minutes");
@@ -47,8 +45,7 @@ void writeSummary(Worksheet& sheet, const MonthAudit& audit) {
         sheet.setCell(row, 1, check->title);
         sheet.setCell(row++, 2, static_cast<double>(check->count));
     }
-    if (!audit.filesNote.empty())
-        sheet.setCell(row++, 1, audit.filesNote);
+    if (!audit.filesNote.empty()) sheet.setCell(row++, 1, audit.filesNote);
     sheet.setCell(row++, 1, lines.back());
 
     // Days down, one column of calls per exchange, then one column per exchange with
@@ -67,15 +64,12 @@ void writeSummary(Worksheet& sheet, const MonthAudit& audit) {
         }
     }
     writeHeadings(sheet, top, headings);
-    for (int day = 1; day <= audit.daysInMonth; ++day)
-        sheet.setCell(top + day, 1, static_cast<double>(day));
+    for (int day = 1; day <= audit.daysInMonth; ++day) sheet.setCell(top + day, 1, static_cast<double>(day));
     for (const ExchangeDay& day : audit.days) {
         sheet.setCell(top + day.day, columnOf[day.exchange], static_cast<double>(day.calls));
-        if (day.missing)
-            sheet.setCell(top + day.day, flaggedColumnOf[day.exchange], static_cast<double>(day.calls));
+        if (day.missing) sheet.setCell(top + day.day, flaggedColumnOf[day.exchange], static_cast<double>(day.calls));
     }
-    if (audit.exchanges.empty())
-        return;
+    if (audit.exchanges.empty()) return;
     LineChart chart;
     chart.title = "Calls per day, " + audit.period.month + " " + audit.period.year;
     chart.categoryTitle = "Day";
@@ -83,8 +77,7 @@ void writeSummary(Worksheet& sheet, const MonthAudit& audit) {
     chart.categoryColumn = 1;
     chart.firstRow = top + 1;
     chart.lastRow = top + audit.daysInMonth;
-    for (const auto& [exchange, column] : columnOf)
-        chart.series.push_back({exchangeName(exchange), column, false});
+    for (const auto& [exchange, column] : columnOf) chart.series.push_back({exchangeName(exchange), column, false});
     for (const auto& [exchange, column] : flaggedColumnOf)
         chart.series.push_back({exchangeName(exchange) + " flagged", column, true});
     chart.anchorRow = 1;
@@ -102,8 +95,7 @@ void writeExchangeDays(Worksheet& sheet, const MonthAudit& audit) {
         sheet.setCell(row, 3, static_cast<double>(day.calls));
         sheet.setCell(row, 4, day.minutes);
         sheet.setCell(row, 5, static_cast<double>(day.units));
-        if (day.missing)
-            sheet.setCell(row, 6, "missing day");
+        if (day.missing) sheet.setCell(row, 6, "missing day");
         ++row;
     }
 }
@@ -118,8 +110,7 @@ void writeCheck(Worksheet& sheet, const AuditCheck& check) {
     writeHeadings(sheet, 3, check.headings);
     int row = 4;
     for (const std::vector<std::string>& fields : check.rows) {
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            writeValue(sheet, row, static_cast<int>(i) + 1, fields[i]);
+        for (std::size_t i = 0; i < fields.size(); ++i) writeValue(sheet, row, static_cast<int>(i) + 1, fields[i]);
         ++row;
     }
 }
@@ -145,8 +136,7 @@ void writeAuditWorkbook(const MonthAudit& audit, const std::string& path) {
     Worksheet& summary = workbook.addSheet();
     writeSummary(summary, audit);
     summary.autoFitColumns();
-    for (const char* name : {"Sheet1", "Sheet2", "Sheet3"})
-        workbook.deleteSheet(name);
+    for (const char* name : {"Sheet1", "Sheet2", "Sheet3"}) workbook.deleteSheet(name);
     workbook.save(path);
 }
 

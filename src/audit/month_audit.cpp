@@ -64,18 +64,15 @@ public:
     // Streams the rows of one statement to `row`.
     void each(const std::string& progress, const std::string& statement,
               const std::function<void(const DbRecordset&)>& row) {
-        if (view_.stopRequested())
-            throw AuditStopped();
+        if (view_.stopRequested()) throw AuditStopped();
         view_.showProgress(progress);
         try {
             DbRecordset rows;
             rows.open(statement, connection_, DbFetch::Stream);
-            for (; !rows.eof(); rows.moveNext())
-                row(rows);
+            for (; !rows.eof(); rows.moveNext()) row(rows);
             rows.close();
         } catch (const DbException& error) {
-            if (error.number() == kInterrupted && view_.stopRequested())
-                throw AuditStopped();
+            if (error.number() == kInterrupted && view_.stopRequested()) throw AuditStopped();
             throw;
         }
     }
@@ -111,8 +108,7 @@ const std::vector<std::string> kCallHeadings = {"EXCHANGE", "DATE", "TIME", "CAL
 constexpr const char* kCallColumns = "a.date,a.time,a.calling_id,a.called_id,a.duration,a.units";
 
 void addPerExchange(AuditCheck& c, const std::string& exchange, int64_t n) {
-    if (n == 0)
-        return;
+    if (n == 0) return;
     c.count += n;
     auto found = std::find_if(c.perExchange.begin(), c.perExchange.end(),
                               [&](const auto& entry) { return entry.first == exchange; });
@@ -130,9 +126,12 @@ void readExchangeDays(Statements& db, const Source& source, const MonthDates& da
         "select " + source.exchange + " as exg, if(" + source.inMonth +
         ",dayofmonth(a.date),0) as day, count(*) as calls, sum(a.duration) as seconds, sum(a.units) as units,"
         " sum(a.date is null or a.time is null) as no_date,"
-        " sum(a.date is not null and not (" + source.inMonth + ")) as outside,"
+        " sum(a.date is not null and not (" +
+        source.inMonth +
+        ")) as outside,"
         " sum(a.duration=0 and a.units>0) as zero_billed, sum(a.duration>86400) as over_day"
-        " from " + source.from + " group by 1,2 order by 1,2";
+        " from " +
+        source.from + " group by 1,2 order by 1,2";
     std::map<std::string, std::vector<ExchangeDay>> byExchange;
     db.each("Calls per exchange and day", statement, [&](const DbRecordset& rows) {
         std::string exchange = rows.field(0).text();
@@ -142,12 +141,10 @@ void readExchangeDays(Statements& db, const Source& source, const MonthDates& da
         addPerExchange(audit.zeroDuration, exchange, rows.field(7).toInt());
         addPerExchange(audit.longerThanDay, exchange, rows.field(8).toInt());
         // Calls of raw.raw that no exchange serves are a check of their own.
-        if (day < 1 || day > dates.days || rows.field(0).isNull())
-            return;
+        if (day < 1 || day > dates.days || rows.field(0).isNull()) return;
         auto& days = byExchange[exchange];
         if (days.empty()) {
-            for (int d = 1; d <= dates.days; ++d)
-                days.push_back({exchange, d});
+            for (int d = 1; d <= dates.days; ++d) days.push_back({exchange, d});
         }
         ExchangeDay& entry = days[static_cast<std::size_t>(day - 1)];
         entry.calls = rows.field(2).toInt();
@@ -157,8 +154,7 @@ void readExchangeDays(Statements& db, const Source& source, const MonthDates& da
     for (auto& [exchange, days] : byExchange) {
         audit.exchanges.push_back(exchange);
         std::vector<int64_t> calls;
-        for (const ExchangeDay& day : days)
-            calls.push_back(day.calls);
+        for (const ExchangeDay& day : days) calls.push_back(day.calls);
         std::vector<bool> missing = missingDays(calls);
         for (ExchangeDay& day : days) {
             day.missing = missing[static_cast<std::size_t>(day.day - 1)];
@@ -167,8 +163,7 @@ void readExchangeDays(Statements& db, const Source& source, const MonthDates& da
             audit.units += day.units;
             if (day.missing) {
                 addPerExchange(audit.missingDays, exchange, 1);
-                audit.missingDays.rows.push_back(
-                    {exchange, dayText(dates.first, day.day), std::to_string(day.calls)});
+                audit.missingDays.rows.push_back({exchange, dayText(dates.first, day.day), std::to_string(day.calls)});
             }
             audit.days.push_back(day);
         }
@@ -179,8 +174,7 @@ void readExchangeDays(Statements& db, const Source& source, const MonthDates& da
 void listRows(Statements& db, const std::vector<Source>& sources, AuditCheck& c, const std::string& condition) {
     for (const Source& source : sources) {
         int left = kListedRows - static_cast<int>(c.rows.size());
-        if (c.count == 0 || left <= 0)
-            return;
+        if (c.count == 0 || left <= 0) return;
         db.each(c.title,
                 "select " + source.exchange + " as exg," + kCallColumns + " from " + source.from + " where " +
                     condition + " limit " + std::to_string(left),
@@ -212,8 +206,7 @@ void readDuplicates(Statements& db, const Source& source, AuditCheck& duplicates
             [&](const DbRecordset& rows) {
                 std::vector<std::string> call = {rows.field(0).isNull() ? "NULL" : rows.field(0).text()};
                 for (int field = 3; field < 13; field += 2) {
-                    if (rows.field(field).value() != rows.field(field + 1).value())
-                        return;
+                    if (rows.field(field).value() != rows.field(field + 1).value()) return;
                     call.push_back(rows.field(field).isNull() ? "NULL" : rows.field(field).text());
                 }
                 call.push_back(rows.field(2).text());
@@ -243,14 +236,13 @@ void readRawLeftOver(Statements& db, const Source& raw, MonthAudit& audit) {
 }
 
 void readNoExchangeInRaw(Statements& db, const Source& raw, MonthAudit& audit) {
-    audit.noExchange.count = db.count("select count(*) from " + raw.from + " where " + raw.inMonth + " and " +
-                                      kRawExchange + " is null");
+    audit.noExchange.count =
+        db.count("select count(*) from " + raw.from + " where " + raw.inMonth + " and " + kRawExchange + " is null");
 }
 
 // The files of the ledger whose calls touch the month.
 void readFiles(const std::string& ledgerFolder, const MonthDates& dates, MonthAudit& audit) {
-    if (ledgerFolder.empty())
-        return;
+    if (ledgerFolder.empty()) return;
     std::vector<LedgerEntry> all;
     try {
         all = ExtractionLedger(ledgerFolder).readAll();
@@ -260,7 +252,8 @@ void readFiles(const std::string& ledgerFolder, const MonthDates& dates, MonthAu
     }
     const std::string last = dayText(dates.first, dates.days);
     for (const LedgerEntry& entry : all) {
-        if (!entry.firstCall.empty() && entry.firstCall.substr(0, 10) <= last && entry.lastCall.substr(0, 10) >= dates.first)
+        if (!entry.firstCall.empty() && entry.firstCall.substr(0, 10) <= last &&
+            entry.lastCall.substr(0, 10) >= dates.first)
             audit.files.push_back(entry);
     }
     for (const LedgerEntry& entry : audit.files)
@@ -271,15 +264,13 @@ void readFiles(const std::string& ledgerFolder, const MonthDates& dates, MonthAu
         return;
     }
     std::map<std::string, std::vector<const LedgerEntry*>> byFingerprint;
-    for (const LedgerEntry& entry : audit.files)
-        byFingerprint[entry.fingerprint].push_back(&entry);
+    for (const LedgerEntry& entry : audit.files) byFingerprint[entry.fingerprint].push_back(&entry);
     for (const auto& [fingerprint, entries] : byFingerprint) {
-        if (entries.size() < 2)
-            continue;
+        if (entries.size() < 2) continue;
         audit.filesTwice.count += static_cast<int64_t>(entries.size()) - 1;
         for (const LedgerEntry* entry : entries)
-            audit.filesTwice.rows.push_back({"extracted", entry->path, entry->runTime, entry->family,
-                                             std::to_string(entry->records), fingerprint});
+            audit.filesTwice.rows.push_back(
+                {"extracted", entry->path, entry->runTime, entry->family, std::to_string(entry->records), fingerprint});
     }
     for (int day = 1; day <= dates.days; ++day) {
         std::string date = dayText(dates.first, day);
@@ -319,9 +310,8 @@ bool tableExists(Statements& db, const std::string& name) {
 
 void nameChecks(MonthAudit& audit) {
     audit.missingDays = check("Missing Days", "Missing days", {"EXCHANGE", "DATE", "CALLS"});
-    audit.duplicates =
-        check("Duplicate Calls", "Duplicate calls",
-              {"EXCHANGE", "DATE", "TIME", "CALLING", "CALLED", "DURATION", "UNITS", "COPIES"});
+    audit.duplicates = check("Duplicate Calls", "Duplicate calls",
+                             {"EXCHANGE", "DATE", "TIME", "CALLING", "CALLED", "DURATION", "UNITS", "COPIES"});
     audit.outsideMonth = check("Outside Month", "Calls outside the month", kCallHeadings);
     audit.zeroDuration = check("Zero Duration", "Billed calls of zero duration", kCallHeadings);
     audit.longerThanDay = check("Longer Than A Day", "Calls longer than a day", kCallHeadings);
@@ -346,14 +336,11 @@ std::vector<bool> missingDays(const std::vector<int64_t>& calls) {
     std::vector<bool> missing(calls.size(), false);
     std::vector<int64_t> busy;
     for (int64_t n : calls)
-        if (n > 0)
-            busy.push_back(n);
-    if (busy.empty())
-        return missing;
+        if (n > 0) busy.push_back(n);
+    if (busy.empty()) return missing;
     std::sort(busy.begin(), busy.end());
     int64_t usual = busy[busy.size() / 2];
-    if (usual < kFewestCallsOfAUsualDay)
-        return missing;
+    if (usual < kFewestCallsOfAUsualDay) return missing;
     auto first = std::find_if(calls.begin(), calls.end(), [](int64_t n) { return n > 0; }) - calls.begin();
     auto last = calls.rend() - std::find_if(calls.rbegin(), calls.rend(), [](int64_t n) { return n > 0; }) - 1;
     for (auto day = first; day <= last; ++day)
@@ -362,29 +349,26 @@ std::vector<bool> missingDays(const std::vector<int64_t>& calls) {
 }
 
 std::vector<const AuditCheck*> MonthAudit::checks() const {
-    return {&missingDays,   &duplicates, &outsideMonth, &zeroDuration,  &longerThanDay,
-            &noExchange,    &noDateOrTime, &filesTwice,  &daysWithoutFile};
+    return {&missingDays, &duplicates,   &outsideMonth, &zeroDuration,   &longerThanDay,
+            &noExchange,  &noDateOrTime, &filesTwice,   &daysWithoutFile};
 }
 
 std::vector<AuditCheck*> MonthAudit::checks() {
-    return {&missingDays,   &duplicates, &outsideMonth, &zeroDuration,  &longerThanDay,
-            &noExchange,    &noDateOrTime, &filesTwice,  &daysWithoutFile};
+    return {&missingDays, &duplicates,   &outsideMonth, &zeroDuration,   &longerThanDay,
+            &noExchange,  &noDateOrTime, &filesTwice,   &daysWithoutFile};
 }
 
 bool MonthAudit::found() const {
-    if (calls == 0)
-        return true;
+    if (calls == 0) return true;
     for (const AuditCheck* c : checks())
-        if (c->count > 0)
-            return true;
+        if (c->count > 0) return true;
     return false;
 }
 
 std::vector<std::string> MonthAudit::summaryLines() const {
     std::vector<std::string> lines;
     lines.push_back("Month audit of " + table + " (" + period.month + " " + period.year + ")");
-    if (!note.empty())
-        lines.push_back(note);
+    if (!note.empty()) lines.push_back(note);
     lines.push_back("Exchanges " + std::to_string(exchanges.size()) + ", calls " + std::to_string(calls) +
                     ", minutes " + formatNumber(minutes) + ", units " + std::to_string(units));
     for (const AuditCheck* c : checks()) {
@@ -395,8 +379,7 @@ std::vector<std::string> MonthAudit::summaryLines() const {
         for (const auto& [exchange, n] : c->perExchange)
             by += (by.empty() ? "" : ", ") + (exchange.empty() ? std::string("(none)") : exchange) + " " +
                   std::to_string(n);
-        if (!by.empty() && c != &missingDays)
-            line += "  (" + by + ")";
+        if (!by.empty() && c != &missingDays) line += "  (" + by + ")";
         if (c == &missingDays && !c->rows.empty()) {
             std::string list;
             for (std::size_t i = 0; i < c->rows.size() && i < 10; ++i)
@@ -407,14 +390,12 @@ std::vector<std::string> MonthAudit::summaryLines() const {
     }
     lines.push_back("Files of the month: " + std::to_string(files.size()) + " extracted, " + std::to_string(imports) +
                     " imported");
-    if (!filesNote.empty())
-        lines.push_back(filesNote);
+    if (!filesNote.empty()) lines.push_back(filesNote);
     lines.push_back(found() ? "The audit found something to look at." : "The month is clean.");
     return lines;
 }
 
-MonthAudit runMonthAudit(DbConnection& connection, const AuditOptions& options, AuditView& view,
-                         DbConnection* second) {
+MonthAudit runMonthAudit(DbConnection& connection, const AuditOptions& options, AuditView& view, DbConnection* second) {
     MonthAudit audit;
     audit.period = options.period;
     const MonthDates dates = datesOf(options.period);
@@ -463,7 +444,8 @@ MonthAudit runMonthAudit(DbConnection& connection, const AuditOptions& options, 
 
 AuditCheck callsOfDay(DbConnection& connection, const MonthAudit& audit, const std::string& exchange, int day) {
     const MonthDates dates = datesOf(audit.period);
-    Source source = audit.rawOnly ? Source{kRawWithExchange, kRawExchange, ""} : Source{audit.table + " a", "a.exg", ""};
+    Source source =
+        audit.rawOnly ? Source{kRawWithExchange, kRawExchange, ""} : Source{audit.table + " a", "a.exg", ""};
     AuditCheck calls = check("Calls", "Calls of " + exchange + " on " + dayText(dates.first, day), kCallHeadings);
     AuditView quiet;
     Statements db(connection, quiet);

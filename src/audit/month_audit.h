@@ -53,17 +53,17 @@ struct AuditCheck {
 
 struct MonthAudit {
     PeriodSelection period;
-    std::string table;        // "cdr.jan09", or "raw.raw" when the month has no table
-    bool rawOnly = false;     // the month has no CDR table: raw.raw alone was read
-    std::string note;         // said at the top of the summary
+    std::string table;     // "cdr.jan09", or "raw.raw" when the month has no table
+    bool rawOnly = false;  // the month has no CDR table: raw.raw alone was read
+    std::string note;      // said at the top of the summary
     int daysInMonth = 0;
     std::vector<std::string> exchanges;  // in the order of their codes
     std::vector<ExchangeDay> days;       // every exchange and day, days without calls too
     int64_t calls = 0, units = 0;
     double minutes = 0;
 
-    AuditCheck missingDays, duplicates, outsideMonth, zeroDuration, longerThanDay, noExchange, noDateOrTime,
-        filesTwice, daysWithoutFile;
+    AuditCheck missingDays, duplicates, outsideMonth, zeroDuration, longerThanDay, noExchange, noDateOrTime, filesTwice,
+        daysWithoutFile;
     // The month's files of both ledgers, listed (not a check: it finds nothing).
     AuditCheck monthFiles;
     std::vector<LedgerEntry> files;  // the month's files of the extraction ledger

@@ -16,11 +16,11 @@ struct CdrTableOptions {
     TaskList tasks = cdrTableTasks();           // only the ticks are read
     DumpChoice dump = DumpChoice::StdCallsOnly;
     bool dumpFilteredOnly = false;
-    std::string workDir;            // stands for drive C: the run log and the CUG report
+    std::string workDir;  // stands for drive C: the run log and the CUG report
     // The server's dump folder, as the server names it; empty: the server's own
     // folder (secure_file_priv) where it names one, else /dump.
     std::string dumpDir;
-    bool openWorkbook = true;       // show the CUG report when it is written
+    bool openWorkbook = true;  // show the CUG report when it is written
 };
 
 // Values computed once at the start of a run.

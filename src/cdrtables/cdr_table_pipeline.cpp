@@ -7,10 +7,10 @@
 #include "cdrtables/raw_cleanup.h"
 #include "cdrtables/server_tuning.h"
 #include "cdrtables/table_building.h"
-#include "schema/table_engines.h"
 #include "schema/raw_leftovers.h"
-#include "session/raw_table_lock.h"
+#include "schema/table_engines.h"
 #include "session/db.h"
+#include "session/raw_table_lock.h"
 #include "session/statement_mode.h"
 
 #include <filesystem>
@@ -76,8 +76,8 @@ RunOutcome CdrTablePipeline::run() {
 
 // Every table the run reads, copies, marks or clears.
 std::vector<std::string> CdrTablePipeline::touchedTables(const CdrRunValues& values) {
-    return {"raw.raw",         "cdr." + values.tableName, "cdrhome.exg", "cdrhome.levels",
-            "cdrhome.filter",  "cdrhome.filter0",         "cdrhome.cug"};
+    return {"raw.raw",        "cdr." + values.tableName, "cdrhome.exg", "cdrhome.levels",
+            "cdrhome.filter", "cdrhome.filter0",         "cdrhome.cug"};
 }
 
 bool CdrTablePipeline::writesRaw() const {
@@ -118,7 +118,8 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values, std::optional<RawTab
     // With every row up to the filter ticked, the launch marks the bill cycles in its
     // own pass over raw.raw; a row ticked alone does its own statement.
     bool filterAtLaunch = true;
-    for (int row = cdr_rows::kLevel1; row <= cdr_rows::kFilter; ++row) filterAtLaunch = filterAtLaunch && runner.ticked(row);
+    for (int row = cdr_rows::kLevel1; row <= cdr_rows::kFilter; ++row)
+        filterAtLaunch = filterAtLaunch && runner.ticked(row);
     bool filterMarked = false;
     if (stopPoint() || !launchCdrTable(runner, values, filterAtLaunch ? &filterMarked : nullptr)) return;
     if (!clearsRaw) rawLock.reset();

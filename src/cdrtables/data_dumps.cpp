@@ -90,8 +90,9 @@ std::string dumpRefusedMessage(const std::string& file, const std::optional<std:
                "must give it a folder for the dumps.";
     }
     if (serverFolder->empty()) {
-        return refused + "The server may write anywhere its own user can; check that the folder exists on the "
-                         "server and that the server may write into it.";
+        return refused +
+               "The server may write anywhere its own user can; check that the folder exists on the "
+               "server and that the server may write into it.";
     }
     return refused + "It writes files only into its own folder " + *serverFolder +
            " (its setting secure_file_priv) and the folders below it that exist. Choose that folder as the dump "

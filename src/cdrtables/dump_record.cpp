@@ -39,9 +39,8 @@ DumpRecord readDumpRecord(DbConnection& connection, const std::string& file) {
 }
 
 void recordDumpBegun(DbConnection& connection, const std::string& file) {
-    recordQuietly(connection,
-                  "replace into cdrhome.dump_files (file, state, begun) values (" + connection.quote(file) +
-                      ", 'begun', now())");
+    recordQuietly(connection, "replace into cdrhome.dump_files (file, state, begun) values (" + connection.quote(file) +
+                                  ", 'begun', now())");
 }
 
 void recordDumpWhole(DbConnection& connection, const std::string& file) {
@@ -53,9 +52,8 @@ void restoreDumpRecord(DbConnection& connection, const std::string& file, const 
         recordQuietly(connection, "delete from cdrhome.dump_files where file=" + connection.quote(file));
         return;
     }
-    recordQuietly(connection, "replace into cdrhome.dump_files (file, state, begun) values (" +
-                                  connection.quote(file) + ", '" +
-                                  (previous.state == DumpState::Whole ? "whole" : "begun") + "', " +
+    recordQuietly(connection, "replace into cdrhome.dump_files (file, state, begun) values (" + connection.quote(file) +
+                                  ", '" + (previous.state == DumpState::Whole ? "whole" : "begun") + "', " +
                                   connection.quote(previous.begun) + ")");
 }
 

@@ -20,7 +20,8 @@ void markFilteredCalls(TaskRunner& runner, const CdrRunValues& values, bool mark
     runner.writeLogLine("Reset OVer");
     if (markedAtLaunch) {
         runner.writeLogLine("Filtering Done in One Pass with Level 4");
-        runner.runTask(cdr_rows::kFilter, [] {}, "Filtering CDR");
+        runner.runTask(
+            cdr_rows::kFilter, [] {}, "Filtering CDR");
         return;
     }
     // The calling number alone decides; the exchange is not compared. Each call probes

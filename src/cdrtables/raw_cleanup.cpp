@@ -22,8 +22,8 @@ long long countOf(DbConnection& connection, const std::string& query) {
 void requireMonthTable(TaskRunner& runner, const CdrRunValues& values) {
     DbConnection& connection = runner.connection();
     std::string table = "cdr." + values.tableName;
-    long long rawRows = countOf(connection, "select count(*) from raw.raw where exg is not null and date like '" +
-                                                values.monthKey + "%'");
+    long long rawRows = countOf(
+        connection, "select count(*) from raw.raw where exg is not null and date like '" + values.monthKey + "%'");
     if (!tableExists(connection, table)) {
         throw std::runtime_error("The table " + table + " does not exist, and raw.raw holds " +
                                  std::to_string(rawRows) + " identified records of " + values.monthKey +

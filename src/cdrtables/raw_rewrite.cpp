@@ -53,8 +53,7 @@ RawRewrite::~RawRewrite() {
         // Cut off while the rows went back: raw.raw is still locked, so nothing else
         // has written; it is emptied and filled again. If that fails too, the copy
         // stays for the next run, which puts it back.
-        if (!(locked_ && quietly("truncate table raw.raw") &&
-              quietly("insert into raw.raw select * from " + copy_))) {
+        if (!(locked_ && quietly("truncate table raw.raw") && quietly("insert into raw.raw select * from " + copy_))) {
             if (locked_) quietly("unlock tables");
             return;
         }

@@ -14,7 +14,6 @@ namespace tevra {
 // Its messages (showMessage) carry the title "Tevra" unless the message names another.
 class RunnerView : public MessageSink {
 public:
-
     // A row of the task list changed (status, start time, duration or tick): repaint
     // it at once. `number` is the 1-based row number.
     virtual void rowChanged(int number, const TaskRow& row) = 0;

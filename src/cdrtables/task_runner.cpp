@@ -72,7 +72,8 @@ void TaskRunner::openLog() {
         log_ = std::make_unique<WholeFile>(logPath_);
     } catch (const FileWriteError& failure) {
         log_.reset();
-        view_.showMessage(MessageIcon::Critical, kProgramTitle, std::string(failure.what()) + ". The run is not logged.");
+        view_.showMessage(MessageIcon::Critical, kProgramTitle,
+                          std::string(failure.what()) + ". The run is not logged.");
     }
 }
 

@@ -6,8 +6,8 @@
 #include "cdrtables/run_clock.h"
 #include "cdrtables/runner_view.h"
 #include "cdrtables/task_list.h"
-#include "platform/whole_file.h"
 #include "platform/program.h"
+#include "platform/whole_file.h"
 
 #include <atomic>
 #include <cstdio>

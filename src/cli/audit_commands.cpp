@@ -46,10 +46,8 @@ private:
 int runAudit(AuditArguments& arguments) {
     AuditOptions options;
     TaskList noTasks;
-    if (!choosePeriodAndTasks(arguments.month, arguments.year, std::nullopt, options.period, noTasks))
-        return ExitUsage;
-    if (!connectSession(arguments.server))
-        return ExitFailed;
+    if (!choosePeriodAndTasks(arguments.month, arguments.year, std::nullopt, options.period, noTasks)) return ExitUsage;
+    if (!connectSession(arguments.server)) return ExitFailed;
     const std::filesystem::path work = arguments.server.workDir;
     options.ledgerFolder = (work / "extraction-ledger").string();
     MonthAudit audit;
@@ -67,8 +65,7 @@ int runAudit(AuditArguments& arguments) {
         return ExitFailed;
     }
     std::string path = arguments.output.empty() ? (work / auditWorkbookName(audit)).string() : arguments.output;
-    for (const std::string& line : audit.summaryLines())
-        std::cout << line << '\n';
+    for (const std::string& line : audit.summaryLines()) std::cout << line << '\n';
     try {
         writeAuditWorkbook(audit, path);
     } catch (const WorkbookError& error) {
@@ -84,9 +81,10 @@ int runAudit(AuditArguments& arguments) {
 
 void registerAuditCommands(CLI::App& app, int& exitCode) {
     auto arguments = std::make_shared<AuditArguments>();
-    CLI::App* audit = app.add_subcommand(
-        "audit", "Audit a month: calls per exchange and day, missing days, duplicates, odd calls and files; "
-                 "exit 0 when clean, 1 when something was found");
+    CLI::App* audit =
+        app.add_subcommand("audit",
+                           "Audit a month: calls per exchange and day, missing days, duplicates, odd calls and files; "
+                           "exit 0 when clean, 1 when something was found");
     audit->add_option("--month", arguments->month, "JAN .. DEC")->required();
     audit->add_option("--year", arguments->year, "the year, 2009")->required();
     audit->add_option("-o,--output", arguments->output, "the workbook (default: WORK/<table>_audit.xlsx)");

@@ -11,11 +11,11 @@
 
 #include <atomic>
 #include <csignal>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
-#include <string_view>
 #include <memory>
+#include <string_view>
 
 namespace tevra::cli {
 namespace {
@@ -239,25 +239,26 @@ void registerDbToolsCommands(CLI::App& app, int& exitCode) {
         ->required();
     import->add_flag("--again", importArguments->again,
                      "import into raw.raw a file whose content was imported before (its rows are then in twice)");
-    import->callback([importArguments, &exitCode] { exitCode = runImport(*importArguments); });
+    import->callback([importArguments, &exitCode] { exitCode = runImport(*importArguments);
+});
 
-    auto arguments = std::make_shared<ExportArguments>();
-    CLI::App* command = app.add_subcommand("export", "Write the columns of a table into a text file");
-    addServerOptions(*command, arguments->server);
-    command->add_option("--table", arguments->table, "DATABASE.TABLE to export")->required();
-    command->add_option("--columns", arguments->columns,
-                        "the columns to write, in the file's order (default: all columns of the table)");
-    command->add_flag("--csv", arguments->csv,
-                      "comma-separated values (default: fixed-width columns from the column types)");
-    command->add_option("-o,--output", arguments->output, "the text file (default: WORK/dataexport.txt)");
-    command->callback([arguments, &exitCode] { exitCode = runExport(*arguments); });
+auto arguments = std::make_shared<ExportArguments>();
+CLI::App* command = app.add_subcommand("export", "Write the columns of a table into a text file");
+addServerOptions(*command, arguments->server);
+command->add_option("--table", arguments->table, "DATABASE.TABLE to export")->required();
+command->add_option("--columns", arguments->columns,
+                    "the columns to write, in the file's order (default: all columns of the table)");
+command->add_flag("--csv", arguments->csv,
+                  "comma-separated values (default: fixed-width columns from the column types)");
+command->add_option("-o,--output", arguments->output, "the text file (default: WORK/dataexport.txt)");
+command->callback([arguments, &exitCode] { exitCode = runExport(*arguments); });
 
-    auto queryOptions = std::make_shared<ServerOptions>();
-    auto statement = std::make_shared<std::string>();
-    CLI::App* query = app.add_subcommand("query", "Run one statement; rows as a tab-separated grid");
-    addServerOptions(*query, *queryOptions);
-    query->add_option("statement", *statement, "the statement")->required();
-    query->callback([queryOptions, statement, &exitCode] { exitCode = runQuery(*queryOptions, *statement); });
-}
+auto queryOptions = std::make_shared<ServerOptions>();
+auto statement = std::make_shared<std::string>();
+CLI::App* query = app.add_subcommand("query", "Run one statement; rows as a tab-separated grid");
+addServerOptions(*query, *queryOptions);
+query->add_option("statement", *statement, "the statement")->required();
+query->callback([queryOptions, statement, &exitCode] { exitCode = runQuery(*queryOptions, *statement); });
+}  // namespace tevra::cli
 
 }  // namespace tevra::cli

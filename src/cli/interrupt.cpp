@@ -62,13 +62,13 @@ void InterruptWatch::watch() {
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0 || byte == kDone) return;
         if (stop_) stop_();
-        cancelWhileRunning(signIn_, connection_.connectionId(), [watching = watching_] { return watching->load(); },
-                           [](CancelResult answer) {
-                               if (answer != CancelResult::NoAnswer) return;
-                               // On a terminal the live progress line is left on a line of its own.
-                               std::cerr << (::isatty(STDERR_FILENO) ? "\n" : "") << kServerDoesNotAnswer
-                                         << std::endl;
-                           });
+        cancelWhileRunning(
+            signIn_, connection_.connectionId(), [watching = watching_] { return watching->load(); },
+            [](CancelResult answer) {
+                if (answer != CancelResult::NoAnswer) return;
+                // On a terminal the live progress line is left on a line of its own.
+                std::cerr << (::isatty(STDERR_FILENO) ? "\n" : "") << kServerDoesNotAnswer << std::endl;
+            });
     }
 }
 

@@ -1,7 +1,7 @@
 #include "dbtools/database_objects.h"
 
-#include "session/raw_table_lock.h"
 #include "session/db.h"
+#include "session/raw_table_lock.h"
 #include "session/session.h"
 
 #include <optional>

@@ -4,8 +4,8 @@
 #include "schema/raw_imports.h"
 #include "schema/raw_leftovers.h"
 #include "schema/table_engines.h"
-#include "session/raw_table_lock.h"
 #include "session/db.h"
+#include "session/raw_table_lock.h"
 #include "session/statement_mode.h"
 
 #include <algorithm>
@@ -85,19 +85,21 @@ LineEnd fileLineEnd(const std::string& path) {
 std::size_t longestImportLine(DbConnection& connection, const TextImport& import) {
     // A server that stores names in lower case lists them so.
     DbRecordset columns;
-    columns.open("select column_name,coalesce(character_octet_length,0) from information_schema.columns where "
-                 "table_schema in (" +
-                     connection.quote(import.database) + ",lower(" + connection.quote(import.database) +
-                     ")) and table_name in (" + connection.quote(import.table) + ",lower(" +
-                     connection.quote(import.table) + "))",
-                 &connection);
+    columns.open(
+        "select column_name,coalesce(character_octet_length,0) from information_schema.columns where "
+        "table_schema in (" +
+            connection.quote(import.database) + ",lower(" + connection.quote(import.database) +
+            ")) and table_name in (" + connection.quote(import.table) + ",lower(" + connection.quote(import.table) +
+            "))",
+        &connection);
     std::size_t longest = kImportLineSlack;
     for (; !columns.eof(); columns.moveNext()) {
         const std::string name = columns.field(0).text();
         auto sameName = [&name](const std::string& column) {
             return column.size() == name.size() &&
                    std::equal(column.begin(), column.end(), name.begin(), [](char a, char b) {
-                       return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                       return std::tolower(static_cast<unsigned char>(a)) ==
+                              std::tolower(static_cast<unsigned char>(b));
                    });
         };
         if (std::none_of(import.columns.begin(), import.columns.end(), sameName)) continue;

@@ -71,8 +71,7 @@ void writeHistoryFile(const std::filesystem::path& path, const std::vector<std::
         if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
         writeWholeFile(path, text, FileAccess::OwnerOnly);
     } catch (const FileWriteError& failure) {
-        throw std::runtime_error("The query history could not be saved in " + path.string() + ": " +
-                                 failure.reason());
+        throw std::runtime_error("The query history could not be saved in " + path.string() + ": " + failure.reason());
     }
 }
 

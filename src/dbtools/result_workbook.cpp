@@ -22,7 +22,11 @@ int percentDone(long long done, long long total) {
 bool isUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
         if (length == 0 || i + length > text.size()) return false;
         for (std::size_t k = 1; k < length; ++k) {
             if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
@@ -84,8 +88,9 @@ WorkbookCopy copyToWorkbook(const ResultTableModel& grid, const std::filesystem:
         for (std::size_t k = 0; k < rows.columnCount(); ++k) {
             const std::string_view value = rows.cell(static_cast<std::size_t>(e - 1), k).value_or(std::string_view());
             const int column = firstValueColumn + static_cast<int>(k);
-            const bool plain = !grid.binaryField(k) && value.find_first_of(std::string_view("\r\0", 2)) ==
-                                                           std::string_view::npos && isUtf8(value);
+            const bool plain = !grid.binaryField(k) &&
+                               value.find_first_of(std::string_view("\r\0", 2)) == std::string_view::npos &&
+                               isUtf8(value);
             if (plain)
                 sheet.writeText(row, column, value);
             else

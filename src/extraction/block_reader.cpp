@@ -35,8 +35,7 @@ BlockObserver* observeBlockReads(BlockObserver* observer) {
 BlockReader::BlockReader(const std::string& path) : path_(path) {
     // Not blocking, so that a named pipe is refused below instead of waiting for a writer.
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0)
-        failOpen(path, errno);
+    if (fd_ < 0) failOpen(path, errno);
     struct stat st {};
     int error = ::fstat(fd_, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
     if (error != 0) {
@@ -61,25 +60,20 @@ const unsigned char* BlockReader::fill(std::size_t offset, std::size_t count) {
     std::size_t got = 0;
     while (got < wanted) {
         ssize_t n = ::pread(fd_, buffer_.get() + got, wanted - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            failRead(errorText(errno), true);
-        if (n == 0)
-            failRead("the file became shorter while it was read. The rest of the file is not decoded.", true);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failRead(errorText(errno), true);
+        if (n == 0) failRead("the file became shorter while it was read. The rest of the file is not decoded.", true);
         got += static_cast<std::size_t>(n);
     }
     start_ = offset;
     end_ = offset + wanted;
-    if (blockObserver)
-        blockObserver->blockRead(path_, offset, buffer_.get(), wanted);
+    if (blockObserver) blockObserver->blockRead(path_, offset, buffer_.get(), wanted);
     return buffer_.get();
 }
 
 void BlockReader::failRead(const std::string& reason, bool readError) const {
     std::string message = "Cannot read file " + path_ + ": " + reason;
-    if (readError)
-        throw FileReadError(path_, message);
+    if (readError) throw FileReadError(path_, message);
     throw std::runtime_error(message);
 }
 

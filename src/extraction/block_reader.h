@@ -47,8 +47,7 @@ public:
     // The `count` bytes from 0-based `offset`, which lie within size(); valid until the
     // next call. Throws FileReadError naming the path when they cannot be read.
     const unsigned char* bytes(std::size_t offset, std::size_t count) {
-        if (offset >= start_ && offset + count <= end_)
-            return buffer_.get() + (offset - start_);
+        if (offset >= start_ && offset + count <= end_) return buffer_.get() + (offset - start_);
         return fill(offset, count);
     }
     // The byte at 1-based position `pos`; positions past the end read as 0.

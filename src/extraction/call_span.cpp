@@ -12,10 +12,8 @@ void CallSpan::noteText(const char* begin, const char* lineEnd) {
     if (comma)
         comma = static_cast<const char*>(std::memchr(comma + 1, ',', static_cast<std::size_t>(lineEnd - comma - 1)));
     std::string_view call(begin, static_cast<std::size_t>((comma ? comma : lineEnd) - begin));
-    if (first_.empty() || call < std::string_view(first_))
-        first_.assign(call);
-    if (last_.empty() || call > std::string_view(last_))
-        last_.assign(call);
+    if (first_.empty() || call < std::string_view(first_)) first_.assign(call);
+    if (last_.empty() || call > std::string_view(last_)) last_.assign(call);
 }
 
 }  // namespace tevra

@@ -44,7 +44,9 @@ private:
         uint64_t high = 0, middle = 0;
         uint32_t low = 0;
         bool operator<(const Key& other) const {
-            return high != other.high ? high < other.high : middle != other.middle ? middle < other.middle : low < other.low;
+            return high != other.high       ? high < other.high
+                   : middle != other.middle ? middle < other.middle
+                                            : low < other.low;
         }
     };
     static Key keyOf(const char* p) {

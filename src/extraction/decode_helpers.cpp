@@ -13,8 +13,7 @@ bool isIgnoredBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 constexpr std::array<int, 12> kMonthLengths{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 int monthLength(int year, int month) {
-    if (month == 2 && year % 4 == 0)
-        return 29;
+    if (month == 2 && year % 4 == 0) return 29;
     return kMonthLengths[static_cast<std::size_t>(month - 1)];
 }
 
@@ -44,12 +43,10 @@ double leadingNumber(std::string_view text) {
         else if (c != ' ')
             break;
     }
-    if (n == text.size())
-        return static_cast<double>(digits);
+    if (n == text.size()) return static_cast<double>(digits);
     std::size_t i = 0;
     auto skipBlanks = [&] {
-        while (i < text.size() && isIgnoredBlank(text[i]))
-            ++i;
+        while (i < text.size() && isIgnoredBlank(text[i])) ++i;
     };
     skipBlanks();
     bool negative = false;
@@ -58,8 +55,7 @@ double leadingNumber(std::string_view text) {
         ++i;
     }
     double value = 0;
-    for (skipBlanks(); i < text.size() && isDigit(text[i]); skipBlanks())
-        value = value * 10 + (text[i++] - '0');
+    for (skipBlanks(); i < text.size() && isDigit(text[i]); skipBlanks()) value = value * 10 + (text[i++] - '0');
     if (i < text.size() && text[i] == '.') {
         ++i;
         double scale = 0.1;
@@ -88,16 +84,13 @@ double hhmmssSeconds(std::string_view text) {
 }
 
 std::string folderLac(std::string_view path, bool lacFromFolder) {
-    if (!lacFromFolder)
-        return {};
+    if (!lacFromFolder) return {};
     std::size_t last = path.find_last_of("\\/");
-    if (last == std::string_view::npos)
-        return {};
+    if (last == std::string_view::npos) return {};
     std::size_t before = last == 0 ? std::string_view::npos : path.find_last_of("\\/", last - 1);
     std::size_t start = before == std::string_view::npos ? 0 : before + 1;
     std::string_view folder = path.substr(start, last - start);
-    if (folder.empty() || folder.front() != '4')
-        return {};
+    if (folder.empty() || folder.front() != '4') return {};
     // A folder "4221,old" gives the area code 4221: a comma or a line end there would
     // split every calling number of the file into two fields.
     return std::string(folder.substr(0, lineBreakerAt(folder)));
@@ -106,8 +99,7 @@ std::string folderLac(std::string_view path, bool lacFromFolder) {
 void appendDecimal(std::string& out, int64_t value) {
     char digits[21];
     char* p = digits;
-    if (value < 0)
-        *p++ = '-';
+    if (value < 0) *p++ = '-';
     p = putDecimal(p, value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
     out.append(digits, p);
 }

@@ -48,22 +48,19 @@ inline uint32_t packedDecimalValue(const unsigned char* buffer, std::size_t firs
     for (std::size_t i = 0; i < 2 * count; ++i) {
         unsigned char byte = buffer[first - 1 + i / 2];
         unsigned nibble = i % 2 == 0 ? byte >> 4 : byte & 0x0F;
-        if (nibble > 9)
-            break;
+        if (nibble > 9) break;
         value = value * 10 + nibble;
     }
     return value;
 }
 inline uint32_t bigEndianValue(const unsigned char* buffer, std::size_t first, std::size_t count) {
     uint32_t value = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        value = (value << 8) | buffer[first - 1 + i];
+    for (std::size_t i = 0; i < count; ++i) value = (value << 8) | buffer[first - 1 + i];
     return value;
 }
 inline uint32_t littleEndianValue(const unsigned char* buffer, std::size_t first, std::size_t count) {
     uint32_t value = 0;
-    for (std::size_t i = count; i > 0; --i)
-        value = (value << 8) | buffer[first - 2 + i];
+    for (std::size_t i = count; i > 0; --i) value = (value << 8) | buffer[first - 2 + i];
     return value;
 }
 // The decimal value at the start of the text: blanks, tabs and line feeds are
@@ -91,8 +88,7 @@ inline bool breaksLine(char c) { return c == ',' || c == '\r' || c == '\n' || c 
 // The position of the first such byte, or npos.
 inline std::size_t lineBreakerAt(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (breaksLine(text[i]))
-            return i;
+        if (breaksLine(text[i])) return i;
     return std::string_view::npos;
 }
 
@@ -112,14 +108,12 @@ inline bool holdsLineBreaker(std::string_view text) {
     };
     if (text.size() < 8) {
         for (char c : text)
-            if (breaksLine(c))
-                return true;
+            if (breaksLine(c)) return true;
         return false;
     }
     // The last eight bytes are read as one more word, overlapping the one before.
     for (std::size_t i = 0; i + 8 < text.size(); i += 8)
-        if (holdsAt(i))
-            return true;
+        if (holdsAt(i)) return true;
     return holdsAt(text.size() - 8);
 }
 
@@ -128,8 +122,7 @@ inline bool holdsLineBreaker(std::string_view text) {
 inline int daysInYear(int year) { return year % 4 == 0 ? 366 : 365; }
 inline bool isCalendarDate(int year, int month, int day) {
     constexpr int kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1)
-        return false;
+    if (month < 1 || month > 12 || day < 1) return false;
     return day <= (month == 2 && year % 4 == 0 ? 29 : kMonthLengths[month - 1]);
 }
 inline bool isTimeOfDay(unsigned hour, unsigned minute, unsigned second) {
@@ -144,12 +137,10 @@ inline bool isPackedDecimal(const unsigned char* buffer, std::size_t first, std:
         std::memcpy(&x, p, 4);
         uint32_t lows = (x & 0x0F0F0F0Fu) + 0x06060606u;
         uint32_t highs = ((x >> 4) & 0x0F0F0F0Fu) + 0x06060606u;
-        if (((lows | highs) & 0x10101010u) != 0)
-            return false;
+        if (((lows | highs) & 0x10101010u) != 0) return false;
     }
     for (; count > 0; --count, ++p)
-        if ((*p >> 4) > 9 || (*p & 0x0F) > 9)
-            return false;
+        if ((*p >> 4) > 9 || (*p & 0x0F) > 9) return false;
     return true;
 }
 // The value of one packed decimal byte (0x59 gives 59).
@@ -164,8 +155,7 @@ void appendTwoDigits(std::string& out, int value);
 // each returns the position after what it wrote.
 inline char* putHexDigits(char* out, const unsigned char* buffer, std::size_t first, std::size_t count) {
     const unsigned char* bytes = buffer + first - 1;
-    for (std::size_t i = 0; i < count; ++i, out += 2)
-        std::memcpy(out, detail::kDigitPairs.hex[bytes[i]], 2);
+    for (std::size_t i = 0; i < count; ++i, out += 2) std::memcpy(out, detail::kDigitPairs.hex[bytes[i]], 2);
     return out;
 }
 // At most 20 characters.

@@ -28,8 +28,7 @@ constexpr std::size_t kFields = 10;  // nine values and the checksum
 std::string hex(uint64_t value, int digits) {
     static const char* kDigits = "0123456789abcdef";
     std::string text(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4)
-        text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
     return text;
 }
 
@@ -49,11 +48,20 @@ std::string escape(const std::string& text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -66,14 +74,22 @@ bool unescape(std::string_view text, std::string& out) {
             out += text[i];
             continue;
         }
-        if (++i == text.size())
-            return false;
+        if (++i == text.size()) return false;
         switch (text[i]) {
-            case '\\': out += '\\'; break;
-            case 't': out += '\t'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            default: return false;
+        case '\\':
+            out += '\\';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        default:
+            return false;
         }
     }
     return true;
@@ -109,8 +125,7 @@ bool isFingerprint(std::string_view text) {
 // One entry line (without its line end); false when it is not whole.
 bool parseEntry(std::string_view line, LedgerEntry& entry) {
     std::vector<std::string_view> f = splitTabs(line);
-    if (f.size() != kFields)
-        return false;
+    if (f.size() != kFields) return false;
     std::string_view body = line.substr(0, line.size() - f[9].size() - 1);
     uint64_t records = 0;
     if (lineChecksum(body) != f[9] || !isFingerprint(f[0]) || !readNumber(f[1], entry.size) ||
@@ -135,8 +150,7 @@ public:
     explicit LedgerLock(const std::filesystem::path& folder) {
         std::filesystem::path path = folder / kLockName;
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd_ < 0)
-            throw LedgerError(systemError("Cannot open the extraction ledger's lock file", path));
+        if (fd_ < 0) throw LedgerError(systemError("Cannot open the extraction ledger's lock file", path));
         while (::flock(fd_, LOCK_EX) != 0) {
             if (errno != EINTR) {
                 ::close(fd_);
@@ -169,21 +183,18 @@ void ContentHash::add(const unsigned char* data, std::size_t size) { XXH3_128bit
 
 void ContentHash::addFile(const std::string& path, uint64_t offset) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw LedgerError(systemError("Cannot read the file", path));
+    if (fd < 0) throw LedgerError(systemError("Cannot read the file", path));
     constexpr std::size_t kChunk = 1 << 20;
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[kChunk]);
     for (;;) {
         ssize_t n = ::pread(fd, buffer.get(), kChunk, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             std::string message = systemError("Cannot read the file", path);
             ::close(fd);
             throw LedgerError(message);
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         add(buffer.get(), static_cast<std::size_t>(n));
         offset += static_cast<uint64_t>(n);
     }
@@ -209,16 +220,14 @@ std::filesystem::path ExtractionLedger::shardPath(const std::string& fingerprint
 
 std::vector<LedgerEntry> ExtractionLedger::readShard(const std::filesystem::path& path) const {
     std::error_code missing;
-    if (!std::filesystem::exists(path, missing) && !missing)
-        return {};
+    if (!std::filesystem::exists(path, missing) && !missing) return {};
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw LedgerError(systemError("Cannot read the extraction ledger file", path));
     }
     std::ostringstream whole;
     whole << in.rdbuf();
-    if (in.bad())
-        throw LedgerError(systemError("Cannot read the extraction ledger file", path));
+    if (in.bad()) throw LedgerError(systemError("Cannot read the extraction ledger file", path));
     const std::string text = whole.str();
     auto damaged = [&](std::size_t line, const std::string& why) {
         return LedgerError("The extraction ledger file " + path.string() + " is damaged at line " +
@@ -229,8 +238,7 @@ std::vector<LedgerEntry> ExtractionLedger::readShard(const std::filesystem::path
     if (headingEnd == std::string::npos || heading.rfind(kHeading, 0) != 0)
         throw damaged(1, "it does not begin with \"" + std::string(kHeading) + "1\"");
     uint64_t version = 0;
-    if (!readNumber(heading.substr(std::strlen(kHeading)), version))
-        throw damaged(1, "no version number");
+    if (!readNumber(heading.substr(std::strlen(kHeading)), version)) throw damaged(1, "no version number");
     if (version > static_cast<uint64_t>(kVersion))
         throw LedgerError("The extraction ledger file " + path.string() + " was written by a newer version of Tevra (" +
                           std::string(heading) + "). It is left as it is and not written to.");
@@ -239,8 +247,7 @@ std::vector<LedgerEntry> ExtractionLedger::readShard(const std::filesystem::path
     for (std::size_t start = headingEnd + 1; start < text.size();) {
         ++lineNumber;
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            throw damaged(lineNumber, "the line has no end");
+        if (end == std::string::npos) throw damaged(lineNumber, "the line has no end");
         LedgerEntry entry;
         if (!parseEntry(std::string_view(text).substr(start, end - start), entry))
             throw damaged(lineNumber, "the line is not a whole entry");
@@ -254,8 +261,7 @@ std::vector<LedgerEntry> ExtractionLedger::readShard(const std::filesystem::path
 // the new one, whole.
 void ExtractionLedger::writeShard(const std::filesystem::path& path, const std::vector<LedgerEntry>& entries) const {
     std::string text = std::string(kHeading) + std::to_string(kVersion) + '\n';
-    for (const LedgerEntry& entry : entries)
-        text += entryLine(entry);
+    for (const LedgerEntry& entry : entries) text += entryLine(entry);
     try {
         WholeFile file(path);
         file.write(text);
@@ -279,29 +285,27 @@ const LedgerEntry* ExtractionLedger::find(const std::string& fingerprint) {
 }
 
 void ExtractionLedger::add(const std::vector<LedgerEntry>& entries) {
-    if (entries.empty())
-        return;
+    if (entries.empty()) return;
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
     if (error)
         throw LedgerError("Cannot create the extraction ledger folder " + folder_.string() + ": " + error.message());
     std::map<std::filesystem::path, std::vector<const LedgerEntry*>> byShard;
-    for (const LedgerEntry& entry : entries)
-        byShard[shardPath(entry.fingerprint)].push_back(&entry);
+    for (const LedgerEntry& entry : entries) byShard[shardPath(entry.fingerprint)].push_back(&entry);
     LedgerLock lock(folder_);
     // Every shard is read before any is written: a damaged one stops the whole addition.
     std::map<std::filesystem::path, std::vector<LedgerEntry>> merged;
     for (const auto& [path, added] : byShard) {
         std::vector<LedgerEntry> shard = readShard(path);
-        for (const LedgerEntry* entry : added)
-            shard.push_back(*entry);
+        for (const LedgerEntry* entry : added) shard.push_back(*entry);
         merged.emplace(path, std::move(shard));
     }
     // Each shard waits for its own sync to the disk; written side by side, the waits overlap.
     std::vector<std::future<void>> writes;
     writes.reserve(merged.size());
     for (const auto& [path, shard] : merged)
-        writes.push_back(std::async(std::launch::async, [this, &path = path, &shard = shard] { writeShard(path, shard); }));
+        writes.push_back(
+            std::async(std::launch::async, [this, &path = path, &shard = shard] { writeShard(path, shard); }));
     std::string failure;
     for (std::future<void>& write : writes) {
         try {
@@ -311,8 +315,7 @@ void ExtractionLedger::add(const std::vector<LedgerEntry>& entries) {
         }
     }
     shards_.clear();
-    if (!failure.empty())
-        throw LedgerError(failure);
+    if (!failure.empty()) throw LedgerError(failure);
 }
 
 std::vector<LedgerEntry> ExtractionLedger::readAll() const {

@@ -42,8 +42,7 @@ public:
         return file_.has_value();
     }
     void appendLine(std::string_view text) {
-        if (buffer_.size() + text.size() + 2 > kBufferSize)
-            flush();
+        if (buffer_.size() + text.size() + 2 > kBufferSize) flush();
         buffer_.append(text);
         buffer_.append("\r\n", 2);
     }
@@ -67,8 +66,7 @@ public:
 
 private:
     void attempt(const std::function<void()>& step) {
-        if (!file_ || !error_.empty())
-            return;
+        if (!file_ || !error_.empty()) return;
         try {
             step();
         } catch (const FileWriteError& failure) {
@@ -140,23 +138,19 @@ std::string visible(std::string_view text) {
 }  // namespace
 
 std::string codePrefixProblem(std::string_view prefix) {
-    if (prefix.size() <= 4 && allDigits(prefix))
-        return {};
+    if (prefix.size() <= 4 && allDigits(prefix)) return {};
     return "The Code Prefix for CDOT is at most 4 digits, not '" + visible(prefix) + "'.";
 }
 
 std::string dataYearProblem(std::string_view caption, std::string_view year) {
-    if (!year.empty() && allDigits(year))
-        return {};
+    if (!year.empty() && allDigits(year)) return {};
     return "The " + std::string(caption) + " is a year in digits, not '" + visible(year) + "'.";
 }
 
 std::string optionsProblem(const ExtractionOptions& options) {
     std::string problem = codePrefixProblem(options.cdotPrefix);
-    if (problem.empty())
-        problem = dataYearProblem("E10B Data Year", options.e10bYear);
-    if (problem.empty())
-        problem = dataYearProblem("CDOT Data Year", options.cdotYear);
+    if (problem.empty()) problem = dataYearProblem("E10B Data Year", options.e10bYear);
+    if (problem.empty()) problem = dataYearProblem("CDOT Data Year", options.cdotYear);
     return problem;
 }
 
@@ -275,11 +269,9 @@ bool ExtractionRun::closeFiles(const std::string& total) {
     output_->finish();
     log_->finish();
     bool written = !output_->failed() && !log_->failed() && output_->replaceTarget();
-    if (written || !log_->failed())
-        log_->replaceTarget();
+    if (written || !log_->failed()) log_->replaceTarget();
     for (Writer* writer : {output_.get(), log_.get()}) {
-        if (writer->failed())
-            view_.showMessage(MessageIcon::Critical, kProgramTitle, writeFailureText(*writer));
+        if (writer->failed()) view_.showMessage(MessageIcon::Critical, kProgramTitle, writeFailureText(*writer));
     }
     bool succeeded = !output_->failed() && !log_->failed();
     output_.reset();
@@ -306,10 +298,8 @@ void ExtractionRun::decodeFile(const ExtractionFile& file) {
 // logged, and skipped (not counted) when the run skips such files.
 void ExtractionRun::decodeWithLedger(const ExtractionFile& file) {
     RunLedger::Check check = ledger_->beforeDecode(file);
-    if (!check.logLine.empty())
-        writeOvenLog(check.logLine);
-    if (check.skip)
-        return;
+    if (!check.logLine.empty()) writeOvenLog(check.logLine);
+    if (check.skip) return;
     const uint32_t before = static_cast<uint32_t>(recordsWritten_);
     const std::size_t unreadBefore = filesNotReadWhole_.size();
     const bool stoppedBefore = stopRequested();
@@ -321,36 +311,30 @@ void ExtractionRun::decodeWithLedger(const ExtractionFile& file) {
     // A file ended by a stop or a read error is not whole in the output.
     const bool whole = filesNotReadWhole_.size() == unreadBefore && stopRequested() == stoppedBefore;
     std::string found = ledger_->afterDecode(file, static_cast<uint32_t>(recordsWritten_) - before, whole);
-    if (!found.empty())
-        writeOvenLog(found);
+    if (!found.empty()) writeOvenLog(found);
 }
 
 // The files decoded whole go into the ledger once the output is in place; the message
 // lists the files extracted before, and a ledger that could not be used is said so.
 void ExtractionRun::finishLedger(bool outputWritten) {
-    if (!ledger_)
-        return;
-    if (outputWritten)
-        ledger_->record();
+    if (!ledger_) return;
+    if (outputWritten) ledger_->record();
     if (std::string before = ledger_->extractedBeforeText(); !before.empty())
         view_.showMessage(MessageIcon::Information, kProgramTitle, before);
-    if (!ledger_->problem().empty())
-        view_.showMessage(MessageIcon::Critical, kProgramTitle, ledger_->problem());
+    if (!ledger_->problem().empty()) view_.showMessage(MessageIcon::Critical, kProgramTitle, ledger_->problem());
     ledger_.reset();
 }
 
 void ExtractionRun::reportFileError(const std::exception& error) {
     view_.showMessage(MessageIcon::Critical, kProgramTitle, error.what());
-    if (auto* readError = dynamic_cast<const FileReadError*>(&error))
-        filesNotReadWhole_.push_back(readError->path());
+    if (auto* readError = dynamic_cast<const FileReadError*>(&error)) filesNotReadWhole_.push_back(readError->path());
 }
 
 // The lines decoded from a file before its read error stay in the output (uncounted):
 // the output is not the whole of the listed files.
 std::string ExtractionRun::readFailureText() const {
     std::string names;
-    for (const std::string& path : filesNotReadWhole_)
-        names += (names.empty() ? "" : ", ") + path;
+    for (const std::string& path : filesNotReadWhole_) names += (names.empty() ? "" : ", ") + path;
     bool one = filesNotReadWhole_.size() == 1;
     return std::string("The extraction failed: the file") + (one ? " " : "s ") + names +
            " could not be read whole. The output holds the lines decoded from " + (one ? "it" : "them") +
@@ -359,16 +343,14 @@ std::string ExtractionRun::readFailureText() const {
 
 bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
     stopRequested_.store(false);
-    if (files.empty())
-        return true;
+    if (files.empty()) return true;
     if (std::string problem = optionsProblem(options_); !problem.empty()) {
         view_.showMessage(MessageIcon::Critical, kProgramTitle, problem);
         return false;
     }
     recordsWritten_ = 0;
     filesNotReadWhole_.clear();
-    if (!openFiles(files))
-        return false;
+    if (!openFiles(files)) return false;
     inProgress_.store(true);
     if (!options_.ledgerFolder.empty())
         ledger_ = std::make_unique<RunLedger>(options_.ledgerFolder, options_.skipExtracted, options_.outputPath,
@@ -381,8 +363,7 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
         view_.selectRow(static_cast<int>(row));
         setProgressValue(0);
         if (stopRequested()) {
-            if (!writeFailed_)
-                writeOvenLog("Oven Stopped by User");
+            if (!writeFailed_) writeOvenLog("Oven Stopped by User");
             stopLogged = true;
             break;
         }
@@ -391,18 +372,15 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
         else
             decodeFile(files[row]);
     }
-    if (!stopLogged && stopRequested() && !writeFailed_)
-        writeOvenLog("Oven Stopped by User");
+    if (!stopLogged && stopRequested() && !writeFailed_) writeOvenLog("Oven Stopped by User");
     inProgress_.store(false);
     stopRequested_.store(false);
-    if (!filesNotReadWhole_.empty())
-        writeOvenLog(readFailureText());
+    if (!filesNotReadWhole_.empty()) writeOvenLog(readFailureText());
     std::string total;
     appendDecimal(total, recordsWritten_);
     bool succeeded = closeFiles(total);
     view_.setStatus("");
-    if (succeeded)
-        view_.showMessage(MessageIcon::Information, "Morvil Report", total + " Records Written");
+    if (succeeded) view_.showMessage(MessageIcon::Information, "Morvil Report", total + " Records Written");
     finishLedger(succeeded);
     if (!filesNotReadWhole_.empty()) {
         view_.showMessage(MessageIcon::Critical, kProgramTitle, readFailureText());

@@ -48,7 +48,7 @@ struct ExtractionOptions {
 // The code prefix and the years are written into the fields of the records, so they are
 // digits only: a comma or a line end in them would split every record they go into.
 // Each gives the reason a value is refused, as a sentence for the user, or empty.
-std::string codePrefixProblem(std::string_view prefix);  // at most 4 digits, may be empty
+std::string codePrefixProblem(std::string_view prefix);                        // at most 4 digits, may be empty
 std::string dataYearProblem(std::string_view caption, std::string_view year);  // digits
 // The first problem of the options, or empty; a run with such options does not start.
 std::string optionsProblem(const ExtractionOptions& options);
@@ -90,13 +90,11 @@ public:
     // The same without a copy: room for a line of at most `maxLength` characters in the
     // output buffer, written in place; endRecord(end of the line) adds CR LF.
     char* beginRecord(std::size_t maxLength) {
-        if (static_cast<std::size_t>(outputEnd_ - outputNext_) < maxLength + 2)
-            makeRoom(maxLength + 2);
+        if (static_cast<std::size_t>(outputEnd_ - outputNext_) < maxLength + 2) makeRoom(maxLength + 2);
         return outputNext_;
     }
     void endRecord(char* end) {
-        if (span_)
-            span_->noteLine(outputNext_, end);
+        if (span_) span_->noteLine(outputNext_, end);
         end[0] = '\r';
         end[1] = '\n';
         outputNext_ = end + 2;

@@ -27,8 +27,7 @@ constexpr FamilyEntry kFamilies[] = {
 
 const FamilyEntry& entryOf(FileFamily family) {
     for (const FamilyEntry& entry : kFamilies) {
-        if (entry.family == family)
-            return entry;
+        if (entry.family == family) return entry;
     }
     return kFamilies[std::size(kFamilies) - 1];
 }
@@ -39,8 +38,7 @@ std::string_view familyName(FileFamily family) { return entryOf(family).name; }
 
 FileFamily familyOfName(std::string_view name) {
     for (const FamilyEntry& entry : kFamilies) {
-        if (entry.name == name)
-            return entry.family;
+        if (entry.name == name) return entry.family;
     }
     return FileFamily::Unknown;
 }

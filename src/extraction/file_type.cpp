@@ -25,8 +25,7 @@ public:
     unsigned char operator[](std::size_t pos) const { return pos >= 1 && pos <= size_ ? data_[pos - 1] : 0; }
     std::string text(std::size_t first, std::size_t count) const {
         std::string chars(count, '\0');
-        for (std::size_t i = 0; i < count; ++i)
-            chars[i] = static_cast<char>((*this)[first + i]);
+        for (std::size_t i = 0; i < count; ++i) chars[i] = static_cast<char>((*this)[first + i]);
         return chars;
     }
 
@@ -40,13 +39,10 @@ bool isE10b(const Head& b) {
     unsigned v = b[2];
     for (std::size_t k = 1; k <= 10; ++k) {
         unsigned x = b[26 * k + 2];
-        if (x == 0)
-            continue;
-        if (x != v + 1)
-            return false;
+        if (x == 0) continue;
+        if (x != v + 1) return false;
         v = x;
-        if (k == 10)
-            return true;
+        if (k == 10) return true;
     }
     return false;
 }
@@ -57,11 +53,9 @@ bool isEwsd(const Head& b) { return b[1] == 0x84 && b[std::size_t{b[2]} + 1] == 
 // 127-byte text records that begin with the same six upper-case letters.
 bool is5ess(const Head& b) {
     std::string head = b.text(1, 6);
-    if (head != b.text(128, 6))
-        return false;
+    if (head != b.text(128, 6)) return false;
     for (char c : head)
-        if (c < 'A' || c > 'Z')
-            return false;
+        if (c < 'A' || c > 'Z') return false;
     return true;
 }
 
@@ -74,8 +68,7 @@ bool isOcb(const Head& b) { return isOcbMarker(b, 33) || isOcbMarker(b, 929) || 
 bool isCdot(const Head& b, std::size_t recordSize) {
     for (std::size_t k = 0; k < 20; ++k) {
         std::size_t p = recordSize * k;
-        if (b[p + 30] > 2 && b[p + 1] != 2)
-            return false;
+        if (b[p + 30] > 2 && b[p + 1] != 2) return false;
     }
     return true;
 }
@@ -84,11 +77,9 @@ bool isCdot(const Head& b, std::size_t recordSize) {
 // three-digit record length.
 bool isAxe(const Head& b) {
     for (std::size_t i = 2048; i <= 10240; i += 2048) {
-        if (b[i] != 0)
-            return false;
+        if (b[i] != 0) return false;
         double length = leadingNumber(b.text(i + 1, 3));
-        if (length < 80 || length > 200)
-            return false;
+        if (length < 80 || length > 200) return false;
     }
     return true;
 }
@@ -97,20 +88,13 @@ bool isAxe(const Head& b) {
 
 FileFamily detectFileFamily(const unsigned char* data, std::size_t size) {
     Head b(data, size);
-    if (isE10b(b))
-        return FileFamily::E10b;
-    if (isEwsd(b))
-        return FileFamily::Ewsd;
-    if (is5ess(b))
-        return FileFamily::FiveEss;
-    if (isOcb(b))
-        return FileFamily::Ocb;
-    if (isCdot(b, 34))
-        return FileFamily::Cdot34;
-    if (isCdot(b, 38))
-        return FileFamily::Cdot38;
-    if (isAxe(b))
-        return FileFamily::Axe;
+    if (isE10b(b)) return FileFamily::E10b;
+    if (isEwsd(b)) return FileFamily::Ewsd;
+    if (is5ess(b)) return FileFamily::FiveEss;
+    if (isOcb(b)) return FileFamily::Ocb;
+    if (isCdot(b, 34)) return FileFamily::Cdot34;
+    if (isCdot(b, 38)) return FileFamily::Cdot38;
+    if (isAxe(b)) return FileFamily::Axe;
     return FileFamily::Unknown;
 }
 
@@ -132,21 +116,18 @@ FileFamily detectFileFamily(const std::string& path) {
             errno = error;
         }
     }
-    if (fd < 0)
-        throw std::runtime_error("Cannot read file " + path + ": " + errorText(errno));
+    if (fd < 0) throw std::runtime_error("Cannot read file " + path + ": " + errorText(errno));
     std::vector<unsigned char> head(kHeadSize);
     std::size_t got = 0;
     while (got < kHeadSize) {
         ssize_t n = ::read(fd, head.data() + got, kHeadSize - got);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int error = errno;
             ::close(fd);
             throw std::runtime_error("Cannot read file " + path + ": " + errorText(error));
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);

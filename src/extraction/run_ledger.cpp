@@ -8,9 +8,7 @@
 namespace tevra {
 
 RunLedger::RunLedger(std::filesystem::path folder, bool skipExtracted, std::string output, std::string runTime)
-    : ledger_(std::move(folder)),
-      skipExtracted_(skipExtracted),
-      output_(std::move(output)),
+    : ledger_(std::move(folder)), skipExtracted_(skipExtracted), output_(std::move(output)),
       runTime_(std::move(runTime)) {}
 
 void RunLedger::fail(const std::string& text) {
@@ -22,8 +20,7 @@ RunLedger::Check RunLedger::beforeDecode(const ExtractionFile& file) {
     currentFingerprint_.clear();
     watchedPath_.clear();
     span_.clear();
-    if (!usable_ || file.family == FileFamily::Unknown)
-        return {};
+    if (!usable_ || file.family == FileFamily::Unknown) return {};
     if (!skipExtracted_) {
         watchedPath_ = file.path;
         hash_.reset();
@@ -39,16 +36,14 @@ RunLedger::Check RunLedger::beforeDecode(const ExtractionFile& file) {
     Check check;
     check.logLine = lookUp(file, true);
     check.skip = !check.logLine.empty();
-    if (check.skip)
-        currentFingerprint_.clear();
+    if (check.skip) currentFingerprint_.clear();
     return check;
 }
 
 // Blocks read again, or read past a gap, add nothing; what the decoder did not read is
 // read after it.
 void RunLedger::blockRead(const std::string& path, std::size_t offset, const unsigned char* data, std::size_t size) {
-    if (path != watchedPath_ || offset > hashedUpTo_ || offset + size <= hashedUpTo_)
-        return;
+    if (path != watchedPath_ || offset > hashedUpTo_ || offset + size <= hashedUpTo_) return;
     std::size_t known = static_cast<std::size_t>(hashedUpTo_ - offset);
     hash_.add(data + known, size - known);
     hashedUpTo_ = offset + size;
@@ -62,11 +57,11 @@ std::string RunLedger::lookUp(const ExtractionFile& file, bool skip) {
     } catch (const LedgerError& error) {
         fail(error.what());
     }
-    if (!earlier)
-        return {};
+    if (!earlier) return {};
     std::string before = earlier->path + " on " + earlier->runTime;
     extractedBefore_.push_back(file.path + "  (as " + before + ")");
-    return (skip ? "File " + file.path + " Skipped  -  Extracted Before as " : "File " + file.path + " Extracted Before as ") +
+    return (skip ? "File " + file.path + " Skipped  -  Extracted Before as "
+                 : "File " + file.path + " Extracted Before as ") +
            before;
 }
 
@@ -74,8 +69,7 @@ std::string RunLedger::afterDecode(const ExtractionFile& file, int64_t records, 
     std::string logLine;
     if (!watchedPath_.empty()) {
         watchedPath_.clear();
-        if (!whole)
-            return {};
+        if (!whole) return {};
         try {
             hash_.addFile(file.path, hashedUpTo_);
             currentFingerprint_ = hash_.digest();
@@ -84,8 +78,7 @@ std::string RunLedger::afterDecode(const ExtractionFile& file, int64_t records, 
         }
         logLine = lookUp(file, false);
     }
-    if (!usable_ || currentFingerprint_.empty() || !whole)
-        return logLine;
+    if (!usable_ || currentFingerprint_.empty() || !whole) return logLine;
     std::error_code unknown;
     LedgerEntry entry;
     entry.fingerprint = currentFingerprint_;
@@ -104,8 +97,7 @@ std::string RunLedger::afterDecode(const ExtractionFile& file, int64_t records, 
 }
 
 void RunLedger::record() {
-    if (!usable_)
-        return;
+    if (!usable_) return;
     try {
         ledger_.add(decoded_);
     } catch (const LedgerError& error) {
@@ -114,11 +106,9 @@ void RunLedger::record() {
 }
 
 std::string RunLedger::extractedBeforeText() const {
-    if (extractedBefore_.empty())
-        return {};
+    if (extractedBefore_.empty()) return {};
     std::string text = "The following files were extracted before\n";
-    for (const std::string& line : extractedBefore_)
-        text += "\n" + line;
+    for (const std::string& line : extractedBefore_) text += "\n" + line;
     return text;
 }
 

@@ -39,8 +39,7 @@ public:
     // After the decoder: `whole` when it decoded the file to its end with `records`
     // lines. Returns the log line of a file extracted before, when it is found now.
     std::string afterDecode(const ExtractionFile& file, int64_t records, bool whole);
-    void blockRead(const std::string& path, std::size_t offset, const unsigned char* data,
-                   std::size_t size) override;
+    void blockRead(const std::string& path, std::size_t offset, const unsigned char* data, std::size_t size) override;
 
     // Adds the files decoded in the run; call once the output is written.
     void record();

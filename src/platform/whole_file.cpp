@@ -69,7 +69,9 @@ const std::string& hostName() {
 }
 
 // The temporaries of a target are named ".NAME.tevra-PID-N-HOST".
-std::string temporaryPrefix(const std::filesystem::path& target) { return "." + target.filename().string() + ".tevra-"; }
+std::string temporaryPrefix(const std::filesystem::path& target) {
+    return "." + target.filename().string() + ".tevra-";
+}
 
 // A temporary of a run that was killed stays beside its target: the next file written
 // there removes those that this machine's processes left and whose process is gone.

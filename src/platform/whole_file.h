@@ -95,7 +95,6 @@ private:
 };
 
 // Writes the whole of `content` into `path` through a WholeFile. Throws FileWriteError.
-void writeWholeFile(const std::filesystem::path& path, std::string_view content,
-                    FileAccess access = FileAccess::Usual);
+void writeWholeFile(const std::filesystem::path& path, std::string_view content, FileAccess access = FileAccess::Usual);
 
 }  // namespace tevra

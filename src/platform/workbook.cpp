@@ -223,8 +223,8 @@ void commitWorkbookFile(WholeFile& file, int libraryResult) {
     const std::string path = file.path().string();
     if (libraryResult != LXW_NO_ERROR) {
         file.discard();
-        throw WorkbookError("The workbook " + path + " cannot be written: " +
-                            lxw_strerror(static_cast<lxw_error>(libraryResult)));
+        throw WorkbookError("The workbook " + path +
+                            " cannot be written: " + lxw_strerror(static_cast<lxw_error>(libraryResult)));
     }
     try {
         file.commit();

@@ -2,8 +2,8 @@
 
 #include "core/text.h"
 #include "schema/table_engines.h"
-#include "session/statement_mode.h"
 #include "session/raw_table_lock.h"
+#include "session/statement_mode.h"
 
 #include <algorithm>
 #include <cctype>

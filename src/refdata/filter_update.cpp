@@ -3,8 +3,8 @@
 #include "core/text.h"
 #include "platform/whole_file.h"
 #include "schema/table_engines.h"
-#include "session/statement_mode.h"
 #include "session/raw_table_lock.h"
+#include "session/statement_mode.h"
 
 #include <cstdio>
 #include <fstream>
@@ -365,8 +365,9 @@ bool updateFilter(DbConnection& home, const FilterUpdateRequest& request, Filter
         run.run();
     } catch (const std::exception& e) {
         run.dropWorkTables();
-        view.showMessage(MessageIcon::None, "", std::string(e.what()) + "\nNothing was changed: cdrhome." + run.layout().table +
-                                           " keeps its previous rows.");
+        view.showMessage(MessageIcon::None, "",
+                         std::string(e.what()) + "\nNothing was changed: cdrhome." + run.layout().table +
+                             " keeps its previous rows.");
         view.addProgressLine(kFilterFailureLine);
         return false;
     }

@@ -1,8 +1,8 @@
 #include "refdata/system_tables_check.h"
 
 #include "schema/raw_leftovers.h"
-#include "session/raw_table_lock.h"
 #include "schema/system_tables.h"
+#include "session/raw_table_lock.h"
 #include "session/statement_mode.h"
 
 #include <algorithm>
@@ -240,7 +240,8 @@ bool SystemTablesCheck::listLeftovers() {
         try {
             DbRecordset found;
             found.open(work.query, connection_);
-            for (; !found.eof(); found.moveNext()) addFinding(found.field(0).text(), found.field(1).text(), work.message);
+            for (; !found.eof(); found.moveNext())
+                addFinding(found.field(0).text(), found.field(1).text(), work.message);
         } catch (const DbException&) {
         }
     }
@@ -254,10 +255,11 @@ void SystemTablesCheck::checkBigTables() {
     std::vector<std::string> tables;
     try {
         DbRecordset found;
-        found.open("select concat(table_schema,'.',table_name) from information_schema.tables where "
-                   "table_type='BASE TABLE' and ((table_schema='raw' and table_name='raw') or table_schema='cdr') "
-                   "order by table_schema desc,table_name",
-                   connection_);
+        found.open(
+            "select concat(table_schema,'.',table_name) from information_schema.tables where "
+            "table_type='BASE TABLE' and ((table_schema='raw' and table_name='raw') or table_schema='cdr') "
+            "order by table_schema desc,table_name",
+            connection_);
         for (; !found.eof(); found.moveNext()) tables.push_back(found.field(0).text());
     } catch (const DbException&) {
         return;
@@ -277,8 +279,9 @@ void SystemTablesCheck::checkBigTables() {
         }
         if (problem.empty()) continue;
         std::size_t dot = table.find('.');
-        addFinding(table.substr(0, dot), table.substr(dot + 1),
-                   "Table Damaged: " + problem + ". Repair it: tevra check-tables --repair (REPAIR TABLE " + table + ")");
+        addFinding(
+            table.substr(0, dot), table.substr(dot + 1),
+            "Table Damaged: " + problem + ". Repair it: tevra check-tables --repair (REPAIR TABLE " + table + ")");
         damaged_.push_back(table);
         allOk_ = false;
     }

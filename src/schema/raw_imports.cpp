@@ -65,8 +65,9 @@ std::optional<ImportedFile> findImport(DbConnection& connection, const std::stri
     DbRecordset home;
     home.open("select count(*) from information_schema.schemata where schema_name='cdrhome'", &connection);
     if (home.field(0).toInt() == 0) {
-        throw std::runtime_error("The database cdrhome, which keeps the ledger of the files imported into raw.raw, "
-                                 "is missing: run tevra setup first. Nothing was imported.");
+        throw std::runtime_error(
+            "The database cdrhome, which keeps the ledger of the files imported into raw.raw, "
+            "is missing: run tevra setup first. Nothing was imported.");
     }
     home.close();
     connection.execute(kCreateImportLedger);
@@ -78,8 +79,7 @@ std::optional<ImportedFile> findImport(DbConnection& connection, const std::stri
     return ImportedFile{row.field(0).text(), row.field(1).toInt(), row.field(2).text(), row.field(3).text()};
 }
 
-void beginImportMove(DbConnection& connection, const std::string& content, const std::string& file,
-                     long long records) {
+void beginImportMove(DbConnection& connection, const std::string& content, const std::string& file, long long records) {
     connection.execute("replace into cdrhome.raw_imports values(" + connection.quote(content) + "," +
                        connection.quote(file) + "," + std::to_string(records) + ",now(),user()," +
                        std::to_string(rowCount(connection, "raw.raw")) + ")");

@@ -36,7 +36,7 @@ inline constexpr const char* kCreateImportLedger =
     "file varchar(1000) not null,"            // the name it was imported under
     "records bigint not null,"                // the rows it brought
     "imported datetime not null,"
-    "user varchar(300) not null,"    // the server's user() of the importing session
+    "user varchar(300) not null,"     // the server's user() of the importing session
     "raw_before bigint default null"  // raw.raw's rows before the move, while it runs
     ") engine=MyISAM";
 
@@ -64,8 +64,7 @@ std::string alreadyImportedMessage(const std::string& file, const ImportedFile& 
 // when it is missing. Throws DbException.
 std::optional<ImportedFile> findImport(DbConnection& connection, const std::string& content);
 // The pending ledger row, written just before the move.
-void beginImportMove(DbConnection& connection, const std::string& content, const std::string& file,
-                     long long records);
+void beginImportMove(DbConnection& connection, const std::string& content, const std::string& file, long long records);
 // The move is through.
 void endImportMove(DbConnection& connection, const std::string& content);
 

@@ -35,7 +35,8 @@ std::string blockingText(const std::string& copy, const CopyFinding& finding) {
                " rows) is left by an interrupted run. If it is whole, rename it: rename table " + copy + " to raw.raw.";
     }
     return copy + " (" + std::to_string(finding.copyRows) + " rows) is left by an interrupted rewrite of raw.raw, " +
-           "which holds " + std::to_string(finding.rawRows) + " rows. Either raw.raw was written after the interruption (then add the copy's rows: insert into raw.raw " +
+           "which holds " + std::to_string(finding.rawRows) +
+           " rows. Either raw.raw was written after the interruption (then add the copy's rows: insert into raw.raw " +
            "select * from " + copy + ") or the server stopped while the rows went back (then empty raw.raw first: " +
            "truncate table raw.raw; insert into raw.raw select * from " + copy + "); then drop table " + copy + ".";
 }
@@ -91,10 +92,11 @@ std::vector<RawLeftover> findRawLeftovers(DbConnection& connection) {
     }
     for (const char* replaced : kReplacedTables) {
         if (!tableExists(connection, replaced)) continue;
-        found.push_back({replaced, rawPresent ? "The replaced raw.raw of an interrupted run: the next make-cdr or "
-                                                "import drops it"
-                                              : "raw.raw is missing: rename this table to raw.raw if it is the last "
-                                                "raw.raw, or restore raw.raw from the dumps",
+        found.push_back({replaced,
+                         rawPresent ? "The replaced raw.raw of an interrupted run: the next make-cdr or "
+                                      "import drops it"
+                                    : "raw.raw is missing: rename this table to raw.raw if it is the last "
+                                      "raw.raw, or restore raw.raw from the dumps",
                          rawPresent});
     }
     return found;
@@ -104,7 +106,8 @@ void settleRawLeftovers(DbConnection& connection) {
     for (const char* copy : {kIdentifiedCopy, kClearedCopy}) {
         if (!tableExists(connection, copy)) continue;
         CopyFinding finding = classify(connection, copy);
-        if (finding.state == CopyState::Blocks) throw RawLeftoverBlocks(blockingText(copy, finding) + " Nothing was changed.");
+        if (finding.state == CopyState::Blocks)
+            throw RawLeftoverBlocks(blockingText(copy, finding) + " Nothing was changed.");
         if (finding.state == CopyState::Restore) {
             connection.execute(lockRawWithCopy(copy));
             try {

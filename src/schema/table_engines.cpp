@@ -34,10 +34,11 @@ void requireLocalEngines(DbConnection& connection, const std::vector<std::string
     if (wanted.empty()) return;
     // Plain lists of names let the server open only the tables asked for.
     DbRecordset found;
-    found.open("select table_schema,table_name,coalesce(engine,table_type) from information_schema.tables"
-               " where table_schema in (" +
-                   schemas + ") and table_name in (" + names + ") order by table_schema,table_name",
-               &connection);
+    found.open(
+        "select table_schema,table_name,coalesce(engine,table_type) from information_schema.tables"
+        " where table_schema in (" +
+            schemas + ") and table_name in (" + names + ") order by table_schema,table_name",
+        &connection);
     for (; !found.eof(); found.moveNext()) {
         const std::string table = found.field(0).text() + "." + found.field(1).text();
         const std::string engine = found.field(2).text();

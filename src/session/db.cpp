@@ -99,7 +99,8 @@ struct LocalInfileGuard {
             withinLimit = checkLines(transfer);
         }
         // Whole lines go first; the last line without its LF goes at the end of the file.
-        std::size_t ready = (transfer.atEnd && withinLimit ? transfer.pending.size() : transfer.checked) - transfer.sent;
+        std::size_t ready =
+            (transfer.atEnd && withinLimit ? transfer.pending.size() : transfer.checked) - transfer.sent;
         if (ready == 0 && !withinLimit) {
             failTransfer(transfer, kErrorLocalFileLineTooLong,
                          "Line " + std::to_string(transfer.lineNumber) + " of " + transfer.fileName +

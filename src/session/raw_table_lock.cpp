@@ -39,7 +39,8 @@ std::string NamedLock::holder() const {
     if (id.empty()) return "another run";
     std::string who;
     try {
-        who = firstValue(connection_, "select concat(user,'@',host) from information_schema.processlist where id=" + id);
+        who =
+            firstValue(connection_, "select concat(user,'@',host) from information_schema.processlist where id=" + id);
     } catch (const DbException&) {
     }
     return (who.empty() ? std::string() : who + " ") + "(server connection " + id + ")";

@@ -15,7 +15,8 @@ namespace tevra {
 class DbConnection;
 
 // A server's default mode of the time, without the modes that only GRANT reads.
-inline constexpr const char* kStatementSqlMode = "STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION";
+inline constexpr const char* kStatementSqlMode =
+    "STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION";
 
 class StatementSqlMode {
 public:

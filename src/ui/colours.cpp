@@ -23,8 +23,7 @@ double contrastRatio(const QColor& a, const QColor& b) {
 
 QColor readableOn(const QColor& background, const QColor& preferred, const QColor& alternative) {
     const double first = contrastRatio(preferred, background);
-    if (first >= 4.5)
-        return preferred;
+    if (first >= 4.5) return preferred;
     return contrastRatio(alternative, background) > first ? alternative : preferred;
 }
 

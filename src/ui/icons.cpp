@@ -64,8 +64,7 @@ void drawCylinder(QPainter& p, const QRectF& r, const QColor& colour) {
     QPen band(colour.darker(170), 0.8);
     p.setPen(band);
     const double third = (r.height() - lid) / 3;
-    for (int i = 1; i <= 2; ++i)
-        p.drawArc(QRectF(r.left(), r.top() + i * third, r.width(), lid), 180 * 16, 180 * 16);
+    for (int i = 1; i <= 2; ++i) p.drawArc(QRectF(r.left(), r.top() + i * third, r.width(), lid), 180 * 16, 180 * 16);
 }
 
 void drawTable(QPainter& p, const QRectF& r) {
@@ -476,8 +475,7 @@ QPixmap programPicture(int size) {
 
 QIcon programIcon() {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(programPicture(size));
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(programPicture(size));
     return icon;
 }
 

@@ -32,8 +32,7 @@ void setMessageHook(MessageHook h) { hook() = std::move(h); }
 QMessageBox::StandardButton messageBox(QWidget* parent, MessageIcon icon, const QString& title, const QString& text,
                                        bool yesNo) {
     const QString caption = captionFor(parent, title);
-    if (hook())
-        return hook()(icon, caption, text, yesNo);
+    if (hook()) return hook()(icon, caption, text, yesNo);
     // Without a screen nobody can answer a modal box: say it on stderr and take the
     // cautious answer instead of waiting for ever.
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
@@ -46,7 +45,7 @@ QMessageBox::StandardButton messageBox(QWidget* parent, MessageIcon icon, const 
     box.setIcon(icon == MessageIcon::Information ? QMessageBox::Information
                 : icon == MessageIcon::Question  ? QMessageBox::Question
                 : icon == MessageIcon::None      ? QMessageBox::NoIcon
-                                          : QMessageBox::Critical);
+                                                 : QMessageBox::Critical);
     box.setStandardButtons(yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

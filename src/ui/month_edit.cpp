@@ -28,8 +28,7 @@ void MonthEdit::keyPressEvent(QKeyEvent* event) {
 // "0" and "1" wait for a second digit; a number above 12 starts again at its last digit.
 MonthEdit::Reading MonthEdit::readNumber(const QString& typed) const {
     const int value = typed.toInt();
-    if (value < 1 || value > 12)
-        return {};
+    if (value < 1 || value > 12) return {};
     return {value, typed.size() == 2 || value >= 2};
 }
 
@@ -62,8 +61,7 @@ bool MonthEdit::typeMonth(const QString& key) {
         return true;
     }
     typed_ = typed;
-    if (reading.month != 0)
-        setDate(QDate(date().year(), reading.month, 1));
+    if (reading.month != 0) setDate(QDate(date().year(), reading.month, 1));
     if (reading.whole) {
         typed_.clear();
         setSelectedSection(YearSection);

@@ -14,8 +14,7 @@ QString fileNotShownText(const QString& what, const QString& path) {
 void showFileOrSayWhere(QWidget* parent, const std::string& path, const QString& what) {
     std::error_code error;
     const bool exists = std::filesystem::exists(path, error);
-    if (exists && openInDesktopViewer(path))
-        return;
+    if (exists && openInDesktopViewer(path)) return;
     const QString shown = QString::fromStdString(std::filesystem::absolute(path, error).lexically_normal().string());
     // Before the first run there is nothing to show yet (the log of the oven).
     const QString text =

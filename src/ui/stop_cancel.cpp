@@ -10,19 +10,16 @@ namespace tevra::ui {
 void cancelRunStatement(QObject* window, const SignIn& signIn, unsigned long connectionId,
                         std::function<void()> noAnswer, std::function<bool()> stillRunning) {
     QPointer<QObject> guard(window);
-    if (!stillRunning)
-        stillRunning = [] { return false; };
+    if (!stillRunning) stillRunning = [] { return false; };
     cancelWhileRunning(signIn, connectionId, std::move(stillRunning),
                        [guard, noAnswer = std::move(noAnswer)](CancelResult answer) {
-                           if (answer != CancelResult::NoAnswer || QCoreApplication::instance() == nullptr)
-                               return;
+                           if (answer != CancelResult::NoAnswer || QCoreApplication::instance() == nullptr) return;
                            // The application outlives every window: the note is carried over
                            // by it, and the window is looked for again on its own thread.
                            QMetaObject::invokeMethod(
                                QCoreApplication::instance(),
                                [guard, noAnswer] {
-                                   if (!guard.isNull())
-                                       noAnswer();
+                                   if (!guard.isNull()) noAnswer();
                                },
                                Qt::QueuedConnection);
                        });

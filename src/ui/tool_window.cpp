@@ -67,8 +67,7 @@ void ToolWindow::paintEvent(QPaintEvent* event) {
 }
 
 void ToolWindow::onHide() {
-    if (!canHide())
-        return;
+    if (!canHide()) return;
     putAway();
     emit hidden();
 }

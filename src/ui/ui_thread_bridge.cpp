@@ -14,8 +14,7 @@ void UiThreadBridge::post(std::function<void()> fn) {
     auto state = state_;
     {
         std::lock_guard lock(state->mutex);
-        if (state->closed)
-            return;
+        if (state->closed) return;
     }
     QMetaObject::invokeMethod(
         context_,
@@ -25,8 +24,7 @@ void UiThreadBridge::post(std::function<void()> fn) {
                 std::lock_guard lock(state->mutex);
                 closed = state->closed;
             }
-            if (!closed)
-                fn();
+            if (!closed) fn();
         },
         Qt::QueuedConnection);
 }
@@ -50,8 +48,7 @@ void UiThreadBridge::call(std::function<void()> fn) {
 }
 
 void UiThreadBridge::waitWhileHeld() {
-    if (!state_->held.load())
-        return;
+    if (!state_->held.load()) return;
     std::unique_lock lock(state_->mutex);
     state_->changed.wait(lock, [&] { return !state_->held || state_->closed; });
 }

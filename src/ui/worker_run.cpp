@@ -15,20 +15,17 @@ namespace tevra::ui {
 WorkerRun::WorkerRun(QObject* window) : QObject(nullptr), window_(window) {}
 
 WorkerRun::~WorkerRun() {
-    if (!thread_)
-        return;
+    if (!thread_) return;
     // The window is going away during a run: no one is left to answer the run, so it
     // is stopped at its next stop point and waited for.
     bridge_.close();
     stopRequested_ = true;
-    if (stop_)
-        stop_();
+    if (stop_) stop_();
     thread_->wait();
 }
 
 bool WorkerRun::start(std::function<void()> work, std::function<void()> stop) {
-    if (thread_)
-        return false;
+    if (thread_) return false;
     stopRequested_ = false;
     stop_ = std::move(stop);
     thread_.reset(QThread::create([this, work = std::move(work)] {
@@ -55,23 +52,19 @@ void WorkerRun::reportEscapedFailure(const std::string& text) {
 }
 
 void WorkerRun::requestStop() {
-    if (!thread_)
-        return;
+    if (!thread_) return;
     stopRequested_ = true;
-    if (stop_)
-        stop_();
+    if (stop_) stop_();
 }
 
 bool WorkerRun::unloadWhenDone() {
-    if (!thread_)
-        return true;
+    if (!thread_) return true;
     deleteWhenDone_ = true;
     return false;
 }
 
 bool WorkerRun::keepWhenDone() {
-    if (!thread_)
-        return false;
+    if (!thread_) return false;
     deleteWhenDone_ = false;
     return true;
 }
@@ -81,8 +74,7 @@ void WorkerRun::onThreadFinished() {
     thread_.reset();
     stop_ = nullptr;
     emit finished();
-    if (deleteWhenDone_ && window_)
-        window_->deleteLater();
+    if (deleteWhenDone_ && window_) window_->deleteLater();
 }
 
 }  // namespace tevra::ui

@@ -130,12 +130,13 @@ TEST_F(DumpsTest, TheServersOwnFolderUnlessAnotherIsChosen) {
     EXPECT_EQ(run(elsewhere), RunOutcome::Failed);
     ASSERT_EQ(view.messages.size(), 1u);
     std::string allowed = value("select @@secure_file_priv");
-    EXPECT_EQ(view.messages[0].text, "The server refused to write the dump file /dump/jan09.cdr. It writes files only "
-                                     "into its own folder " +
-                                         allowed +
-                                         " (its setting secure_file_priv) and the folders below it that exist. Choose that "
-                                         "folder as the dump folder (--dump-dir, or the setting DumpFolder), or leave "
-                                         "the dump folder unset.");
+    EXPECT_EQ(view.messages[0].text,
+              "The server refused to write the dump file /dump/jan09.cdr. It writes files only "
+              "into its own folder " +
+                  allowed +
+                  " (its setting secure_file_priv) and the folders below it that exist. Choose that "
+                  "folder as the dump folder (--dump-dir, or the setting DumpFolder), or leave "
+                  "the dump folder unset.");
     ASSERT_FALSE(view.progress.empty());
     EXPECT_EQ(view.progress.back(), " | ") << "the status panels are cleared after the abort";
     EXPECT_EQ(dumpRefusedMessage("/dump/jan09.cdr", std::nullopt),
@@ -180,8 +181,8 @@ TEST_F(DumpsTest, ADumpCutShortByAFullServerDiskIsCalledPartialNowAndAtTheNextRu
     view = RecordingView{};
     EXPECT_EQ(run(chosen), RunOutcome::Failed);
     ASSERT_EQ(view.messages.size(), 1u);
-    EXPECT_EQ(view.messages[0].text.rfind("The dump file " + file + " already exists and is partial: the dump begun ", 0),
-              0u)
+    EXPECT_EQ(
+        view.messages[0].text.rfind("The dump file " + file + " already exists and is partial: the dump begun ", 0), 0u)
         << view.messages[0].text;
 
     // Once the partial file is gone, the month is dumped whole and the next refusal is

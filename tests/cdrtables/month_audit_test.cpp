@@ -26,8 +26,7 @@ protected:
         std::string values;
         for (int day = 1; day <= 31; ++day) {
             for (const char* prefix : {"4521230", "4525550"}) {
-                if (day == skipDay && std::string(prefix) == "4525550")
-                    continue;
+                if (day == skipDay && std::string(prefix) == "4525550") continue;
                 for (int n = 0; n < 6; ++n) {
                     char row[160];
                     std::snprintf(row, sizeof row, "('2009-01-%02d','%02d:%02d:00','%s1%02d','0712%06d',%d,%d,NULL)",
@@ -96,15 +95,15 @@ TEST_F(MonthAuditTest, EachFaultOfAMonthIsFoundByItsCheck) {
         EXPECT_EQ(e.check.count, e.count);
         std::string first;
         if (!e.check.rows.empty())
-            for (const std::string& field : e.check.rows[0])
-                first += (first.empty() ? "" : "|") + field;
+            for (const std::string& field : e.check.rows[0]) first += (first.empty() ? "" : "|") + field;
         EXPECT_EQ(first, e.firstRow);
     }
 }
 
 TEST_F(MonthAuditTest, AMonthWithoutTableIsTheAuditOfRawAlone) {
     insertMonth();
-    insertCalls({{std::nullopt, "10:00:00", "4521230100", "0712", 5, 1, std::nullopt}, {"2009-01-09", std::nullopt, "4529990001", "0712", 5, 1, std::nullopt}});
+    insertCalls({{std::nullopt, "10:00:00", "4521230100", "0712", 5, 1, std::nullopt},
+                 {"2009-01-09", std::nullopt, "4529990001", "0712", 5, 1, std::nullopt}});
     MonthAudit result = audit();
     EXPECT_TRUE(result.rawOnly);
     EXPECT_EQ(result.summaryLines()[1], "The month has no table cdr.jan09: this is the audit of raw.raw alone.");
@@ -145,8 +144,7 @@ TEST_F(MonthAuditTest, MissingDaysFollowTheExchangesUsualDay) {
         std::vector<bool> missing = missingDays(c.calls);
         std::vector<int> flagged;
         for (std::size_t day = 0; day < missing.size(); ++day)
-            if (missing[day])
-                flagged.push_back(static_cast<int>(day) + 1);
+            if (missing[day]) flagged.push_back(static_cast<int>(day) + 1);
         EXPECT_EQ(flagged, c.flagged);
     }
 }
@@ -175,16 +173,16 @@ TEST_F(MonthAuditTest, AFileExtractedTwiceAndADayNoFileCoversAreFound) {
                                   ledgerEntry(c, "/cdr/EWSD1201.dat", "2008-12-01", "2008-12-31")});
     // The import's ledger: an import of the month's output after its end, one of a year before.
     connection->execute(kCreateImportLedger);
-    connection->execute("insert into cdrhome.raw_imports values"
-                        "(repeat('d',64),'/w/morvil.txt',1200,'2009-02-02 08:00:00','clerk@localhost',NULL),"
-                        "(repeat('e',64),'/w/old.txt',900,'2008-02-02 08:00:00','clerk@localhost',NULL)");
+    connection->execute(
+        "insert into cdrhome.raw_imports values"
+        "(repeat('d',64),'/w/morvil.txt',1200,'2009-02-02 08:00:00','clerk@localhost',NULL),"
+        "(repeat('e',64),'/w/old.txt',900,'2008-02-02 08:00:00','clerk@localhost',NULL)");
     MonthAudit result = audit(ledger);
     EXPECT_EQ(result.files.size(), 3u);
     EXPECT_EQ(result.imports, 1);
     ASSERT_EQ(result.monthFiles.rows.size(), 4u);
-    EXPECT_EQ(result.monthFiles.rows[3],
-              (std::vector<std::string>{"imported", "/w/morvil.txt", "2009-02-02 08:00:00", "", "1200", "", "",
-                                        "clerk@localhost"}));
+    EXPECT_EQ(result.monthFiles.rows[3], (std::vector<std::string>{"imported", "/w/morvil.txt", "2009-02-02 08:00:00",
+                                                                   "", "1200", "", "", "clerk@localhost"}));
     const std::vector<std::string> summary = result.summaryLines();
     EXPECT_NE(std::find(summary.begin(), summary.end(), "Files of the month: 3 extracted, 1 imported"), summary.end());
     EXPECT_EQ(result.filesTwice.count, 1);

@@ -55,8 +55,8 @@ TEST_F(AuditCliTest, ExitsZeroWhenCleanOneWhenSomethingIsFoundAndTwoOnAUsageErro
 
     connection->execute("insert into cdr.jan09 select * from cdr.jan09 where date='2009-01-05'");
     fs::path chosen = home / "chosen.xlsx";
-    auto found = test::runTevra(withServer({"audit", "--month", "JAN", "--year", "2009", "-o", chosen.string()}),
-                                environment);
+    auto found =
+        test::runTevra(withServer({"audit", "--month", "JAN", "--year", "2009", "-o", chosen.string()}), environment);
     EXPECT_EQ(found.exitCode, 1) << found.out << found.err;
     EXPECT_NE(found.out.find("Duplicate calls:                    1  (CTLA 1)"), std::string::npos) << found.out;
     EXPECT_TRUE(fs::exists(chosen));

@@ -91,8 +91,8 @@ TEST_F(ExportKillCliTest, AKilledExportLeavesThePreviousExportAndTheNextOneIsWho
 // A new export holds a table's rows, which may be calls: for its owner only.
 TEST_F(ExportKillCliTest, ANewExportIsReadableByItsOwnerOnly) {
     const fs::path out = home / "fresh.csv";
-    auto result = test::runTevra(withServer({"export", "--table", "tevra_kill.calls", "--csv", "-o", out.string()}),
-                                 environment);
+    auto result =
+        test::runTevra(withServer({"export", "--table", "tevra_kill.calls", "--csv", "-o", out.string()}), environment);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(modeOf(out), 0600u);
 }

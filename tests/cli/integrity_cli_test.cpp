@@ -80,8 +80,9 @@ std::string filterLine(const std::string& number, char cycle) {
 
 TEST_F(IntegrityCliTest, SecondFilterUpdateIsRefusedAndTheFirstCompletes) {
     std::string file = writeText("filter.txt", filterLine("2123001 ", 'B') + filterLine("2123002 ", 'C'));
-    auto first = test::startTevraTrapped(withServer({"update-filter", "--type", "general", file}),
-                                         with({{"SLEEP_BEFORE", "insert into cdrhome.filter_new"}, {"SLEEP_SECS", "3"}}));
+    auto first =
+        test::startTevraTrapped(withServer({"update-filter", "--type", "general", file}),
+                                with({{"SLEEP_BEFORE", "insert into cdrhome.filter_new"}, {"SLEEP_SECS", "3"}}));
     ASSERT_TRUE(first->waitForErr("statement trap: pausing", 20s)) << first->errSoFar();
 
     auto second = test::runTevra(withServer({"update-filter", "--type", "special", file}), environment);
@@ -139,15 +140,16 @@ TEST_F(IntegrityCliTest, CugUpdateWithFewerRowsThanMembersReadChangesNothing) {
     source->execute(
         "create table cughome.cugnumbers(type char(2),id varchar(15),exg varchar(10),member char(10),cat char(1),"
         "added_date date,removed_date date,stat char(3))");
-    source->execute("insert into cughome.cugnumbers values ('BG','G1','E6','4521230001','O','2008-05-01',NULL,'ACT'),"
-                    "('BG','G1','E6','4521230002','O','2008-05-01',NULL,'ACT')");
+    source->execute(
+        "insert into cughome.cugnumbers values ('BG','G1','E6','4521230001','O','2008-05-01',NULL,'ACT'),"
+        "('BG','G1','E6','4521230002','O','2008-05-01',NULL,'ACT')");
     connection->execute("insert into cdrhome.cug(type,id,exg,member) values('CX','OLD','E6','4521239999')");
     auto env = with({{"SLEEP_BEFORE", "update cdrhome.cug_new set removed_date"}, {"SLEEP_SECS", "2"}});
     env["TEVRA_CUG_PASSWORD"] = cug.password;
-    auto run = test::startTevraTrapped(withServer({"update-cug", "--cug-host", cug.host, "--cug-port",
-                                                   std::to_string(cug.port), "--cug-user", cug.user, "--month",
-                                                   "2009-01", "--no-keep"}),
-                                       env);
+    auto run = test::startTevraTrapped(
+        withServer({"update-cug", "--cug-host", cug.host, "--cug-port", std::to_string(cug.port), "--cug-user",
+                    cug.user, "--month", "2009-01", "--no-keep"}),
+        env);
     ASSERT_TRUE(run->waitForErr("statement trap: pausing", 20s)) << run->errSoFar();
     connection->execute("delete from cdrhome.cug_new");
     test::CliResult result;
@@ -238,13 +240,12 @@ TEST_F(IntegrityCliTest, WritesOfAnotherClientDuringEveryCopyAndSwapAreKept) {
                                         environment);
             ASSERT_EQ(built.exitCode, 0) << built.err;
         }
-        auto run = test::startTevraTrapped(
-            withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", c.tasks}),
-            with({{"SLEEP_BEFORE", "truncate table raw.raw"}, {"SLEEP_SECS", "2"}}));
+        auto run =
+            test::startTevraTrapped(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", c.tasks}),
+                                    with({{"SLEEP_BEFORE", "truncate table raw.raw"}, {"SLEEP_SECS", "2"}}));
         ASSERT_TRUE(run->waitForErr("statement trap: pausing", 20s)) << c.name << run->errSoFar();
         test::StartedProgram writer(
-            TEVRA_CLI,
-            withServer({"query", "insert into raw.raw(date,calling_id) values('2009-03-01','4529990001')"}),
+            TEVRA_CLI, withServer({"query", "insert into raw.raw(date,calling_id) values('2009-03-01','4529990001')"}),
             environment);
         test::StartedProgram updater(
             TEVRA_CLI, withServer({"query", "update raw.raw set units=99 where calling_id='4521230003'"}), environment);
@@ -415,8 +416,8 @@ TEST_F(IntegrityCliTest, FailuresAreNeverReportedAsSuccess) {
     auto env = environment;
     env["TEVRA_PASSWORD"] = "noright";
     auto asUser = [&](std::vector<std::string> args) {
-        args.insert(args.begin() + 1, {"--host", server.host, "--port", std::to_string(server.port), "--user",
-                                       "tevra_noright"});
+        args.insert(args.begin() + 1,
+                    {"--host", server.host, "--port", std::to_string(server.port), "--user", "tevra_noright"});
         return test::runTevra(args, env);
     };
     auto setup = asUser({"setup"});

@@ -119,7 +119,11 @@ TEST_F(RefdataCliTest, FailuresAndBadArgumentsSayWhatAndExitAccordingly) {
         {"wrong CUG password", updateCug("2009-01"), {{"TEVRA_CUG_PASSWORD", "wrong"}}, 1, "Access denied"},
         {"no CUG password", updateCug("2009-01"), {{"TEVRA_CUG_PASSWORD", ""}}, 1, "TEVRA_CUG_PASSWORD"},
         {"filter type", withServer({"update-filter", "--type", "monthly", "x.txt"}), {}, 2, "'monthly'"},
-        {"no filter file", withServer({"update-filter", "--type", "general", ""}), {}, 2, "Please Select Input Data File"},
+        {"no filter file",
+         withServer({"update-filter", "--type", "general", ""}),
+         {},
+         2,
+         "Please Select Input Data File"},
         {"filter file missing",
          withServer({"update-filter", "--type", "special", "/nonexistent/f.txt"}),
          {},
@@ -171,10 +175,9 @@ std::string linkToRemote(DbConnection& connection, const std::string& table, con
     if (federated) {
         const test::ServerParams& server = test::testServer();
         const std::size_t dot = remote.find('.');
-        connection.execute("create table " + table + columns + " engine=FEDERATED connection='mysql://" +
-                           server.user + ":" + server.password + "@" + server.host + ":" +
-                           std::to_string(server.port) + "/" + remote.substr(0, dot) + "/" + remote.substr(dot + 1) +
-                           "'");
+        connection.execute("create table " + table + columns + " engine=FEDERATED connection='mysql://" + server.user +
+                           ":" + server.password + "@" + server.host + ":" + std::to_string(server.port) + "/" +
+                           remote.substr(0, dot) + "/" + remote.substr(dot + 1) + "'");
         return "FEDERATED";
     }
     connection.execute("create table " + table + columns + " engine=MERGE union=(" + remote + ")");
@@ -184,9 +187,10 @@ std::string linkToRemote(DbConnection& connection, const std::string& table, con
 std::string tablesAndRows(DbConnection& connection, const std::string& remote) {
     DbRecordset rs;
     std::string text;
-    rs.open("select concat(table_schema,'.',table_name) from information_schema.tables where table_schema in "
-            "('cdr','raw','cdrhome') order by 1",
-            &connection);
+    rs.open(
+        "select concat(table_schema,'.',table_name) from information_schema.tables where table_schema in "
+        "('cdr','raw','cdrhome') order by 1",
+        &connection);
     for (; !rs.eof(); rs.moveNext()) text += rs.field(0).text() + " ";
     rs.close();
     rs.open("checksum table " + remote, &connection);
@@ -197,9 +201,10 @@ std::string tablesAndRows(DbConnection& connection, const std::string& remote) {
 // keeps its rows elsewhere is named with its engine, and nothing at all is changed.
 TEST_F(RefdataCliTest, RunsRefuseATableOnAnEngineThatIsNotLocal) {
     auto connection = test::connectTestConnection();
-    connection->execute("insert into raw.raw(date,time,calling_id,called_id,duration,units) values"
-                        "('2009-01-05','10:00:00','4522340001','0123456',60,2),"
-                        "('2009-01-06','11:00:00','4522340002','212345',5,1)");
+    connection->execute(
+        "insert into raw.raw(date,time,calling_id,called_id,duration,units) values"
+        "('2009-01-05','10:00:00','4522340001','0123456',60,2),"
+        "('2009-01-06','11:00:00','4522340002','212345',5,1)");
     connection->execute("insert into cdrhome.filter values('E6','4522340003','M')");
     connection->execute("insert into cdrhome.cug values('BG','E6','G1','4522340001','O',3)");
     connection->execute("create database if not exists remote");
@@ -210,8 +215,10 @@ TEST_F(RefdataCliTest, RunsRefuseATableOnAnEngineThatIsNotLocal) {
         std::vector<std::string> args;
     };
     const Case cases[] = {
-        {"the month's build", "raw.raw", withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-11"})},
-        {"the clean-up alone", "raw.raw", withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "11"})},
+        {"the month's build", "raw.raw",
+         withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-11"})},
+        {"the clean-up alone", "raw.raw",
+         withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "11"})},
         {"a reference table of the build", "cdrhome.levels",
          withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-5"})},
         {"the special services reports", "cdr.jan09",

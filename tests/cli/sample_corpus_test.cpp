@@ -173,8 +173,15 @@ TEST_F(SampleCorpusTest, ExtractRefusesACodePrefixOfOtherThanDigits) {
     fs::path output = root / "prefix.txt";
     for (const char* prefix : {"4\r\n", "4,5", "45a", "45291"}) {
         SCOPED_TRACE(prefix);
-        std::vector<std::string> args = {"extract",   "--cdot-prefix", prefix, "-o", output.string(), "--log",
-                                         (root / "prefix.log").string(), "--work-dir", (root / "work").string()};
+        std::vector<std::string> args = {"extract",
+                                         "--cdot-prefix",
+                                         prefix,
+                                         "-o",
+                                         output.string(),
+                                         "--log",
+                                         (root / "prefix.log").string(),
+                                         "--work-dir",
+                                         (root / "work").string()};
         for (const std::string& path : paths()) args.push_back(path);
         auto result = test::runTevra(args);
         EXPECT_EQ(result.exitCode, 2) << result.err;

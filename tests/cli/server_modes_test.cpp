@@ -59,28 +59,31 @@ public:
             if (entry.is_regular_file()) files.push_back(entry.path().string());
         }
         std::sort(files.begin(), files.end());
-        std::vector<std::string> extract = {"extract", "--work-dir", work.string(), "--e10b-year", "2009",
-                                            "--cdot-year", "2009"};
+        std::vector<std::string> extract = {"extract", "--work-dir",  work.string(), "--e10b-year",
+                                            "2009",    "--cdot-year", "2009"};
         extract.insert(extract.end(), files.begin(), files.end());
         command(TEVRA_CLI, extract);
         const fs::path refdata = root_ / "refdata";
         sample({"refdata", "--out", refdata.string()});
         for (const char* table : {"exg", "levels"}) {
             tevra({"query", std::string("delete from cdrhome.") + table});
-            tevra({"import", "--table", std::string("cdrhome.") + table, (refdata / (std::string(table) + ".csv")).string()});
+            tevra({"import", "--table", std::string("cdrhome.") + table,
+                   (refdata / (std::string(table) + ".csv")).string()});
         }
         tevra({"update-filter", "--type", "general", (refdata / "filter_general.txt").string()});
         tevra({"update-filter", "--type", "special", (refdata / "filter_special.txt").string()});
-        for (const std::string& statement : textLines(readText(refdata / "cugnumbers.sql"))) tevra({"query", statement});
+        for (const std::string& statement : textLines(readText(refdata / "cugnumbers.sql")))
+            tevra({"query", statement});
         tevra({"update-cug", "--cug-host", server_.host, "--cug-port", std::to_string(server_.port), "--cug-user",
                server_.user, "--month", "2009-01", "--no-keep"});
         tevra({"import", "--table", "raw.raw", "--columns", "date,time,calling_id,called_id,duration,units",
                (work / "morvil.txt").string()});
         tevra({"query", "insert into cdrhome.service values('CTLA','4521230100'),('CTLB','4521234100')"});
         tevra({"query", "insert into cdrhome.uniqueid values('SVC-0100','CTLA','4521230100')"});
-        tevra({"query", "insert into raw.raw(date,time,calling_id,called_id,duration,units) values"
-                        "('2009-01-12','10:15:00','4521230100','00441632960001',312,18),"
-                        "('2009-01-07','09:05:00','4253001234','1551',121,0)"});
+        tevra({"query",
+               "insert into raw.raw(date,time,calling_id,called_id,duration,units) values"
+               "('2009-01-12','10:15:00','4521230100','00441632960001',312,18),"
+               "('2009-01-07','09:05:00','4253001234','1551',121,0)"});
         tevra({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-10", "--dump", "All Calls"});
         tevra({"special-services", "--month", "JAN", "--year", "2009"});
         tevra({"select-cdr", "--exchange", "CTLA", "--number", "1230100", "--months", "jan09", "--all-calls"});
@@ -88,9 +91,10 @@ public:
 
         std::string left;
         left += "-- cdr.jan09\n" + tevra({"query", "select * from cdr.jan09 order by date,time,calling_id,called_id"});
-        left += "-- cdr.jan09 indexes\n" + tevra({"query", "select index_name,column_name,seq_in_index from "
-                                                           "information_schema.statistics where table_schema='cdr' "
-                                                           "and table_name='jan09' order by 1,3"});
+        left += "-- cdr.jan09 indexes\n" + tevra({"query",
+                                                  "select index_name,column_name,seq_in_index from "
+                                                  "information_schema.statistics where table_schema='cdr' "
+                                                  "and table_name='jan09' order by 1,3"});
         for (const char* file : {"jan09_service_isd.txt", "jan09_1551.txt", "cdr.txt"})
             left += std::string("-- ") + file + "\n" + readText(work / file);
         left += "-- export\n" + readText(root_ / "jan09.txt");

@@ -93,8 +93,9 @@ TEST_F(SessionCliTest, QueryGridIsTheBatchClientsByteForByte) {
     std::ofstream(options) << "[client]\nhost=" << server.host << "\nport=" << server.port << "\nuser=" << server.user
                            << "\npassword=" << server.password << "\n";
     fs::permissions(options, fs::perms::owner_read | fs::perms::owner_write);
-    auto client = test::runProgram(
-        "/usr/bin/mariadb", {"--defaults-extra-file=" + options.string(), "-B", "--quick", "-e", statement}, environment);
+    auto client =
+        test::runProgram("/usr/bin/mariadb",
+                         {"--defaults-extra-file=" + options.string(), "-B", "--quick", "-e", statement}, environment);
     ASSERT_EQ(client.exitCode, 0) << client.err;
     EXPECT_TRUE(result.out == client.out) << result.out << "\n---\n" << client.out;
 }

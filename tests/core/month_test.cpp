@@ -23,8 +23,8 @@ TEST(Month, KeyTextParsesBackAndTablesNameTheirMonth) {
         EXPECT_EQ(month ? std::optional(month->month) : std::nullopt, c.month) << c.text;
     }
     const Case tables[] = {
-        {"jan09", 9, 1}, {"DEC08", 8, 12}, {"Mar7x", 7, 3}, {"febxx", 0, 2}, {"jan2009", {}, {}}, {"janua", 0, 1},
-        {"cdrlog", {}, {}},
+        {"jan09", 9, 1},     {"DEC08", 8, 12}, {"Mar7x", 7, 3},    {"febxx", 0, 2},
+        {"jan2009", {}, {}}, {"janua", 0, 1},  {"cdrlog", {}, {}},
     };
     for (const Case& c : tables) {
         std::optional<Month> month = monthOfTable(c.text);

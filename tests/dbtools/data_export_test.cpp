@@ -138,8 +138,11 @@ TEST_F(DataExportTest, FractionalTimesAreLaidOutAsTheirPlainTypes) {
                   "insert into t values('2009-01-31 10:11:12.123456','2009-01-31 10:11:12.123','-838:59:58.99',"
                   "'10:11:12'),('2009-02-01 00:00:00.5',NULL,'10:11:12.5','-838:59:59')"});
     ExportOutcome outcome = exportData(*connection,
-                                       {(workDir / "f.txt").string(), "tevra_fractions", "t",
-                                        {"at", "stamp", "span", "plain"}, ExportFormat::FixedWidth},
+                                       {(workDir / "f.txt").string(),
+                                        "tevra_fractions",
+                                        "t",
+                                        {"at", "stamp", "span", "plain"},
+                                        ExportFormat::FixedWidth},
                                        view);
     EXPECT_EQ(readFile(workDir / "f.txt"),
               "2009-01-31   2009-01-31   -838:59:58   10:11:12     \r\n"

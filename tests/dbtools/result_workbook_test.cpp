@@ -114,7 +114,8 @@ std::string readBackWithOpenpyxl(const fs::path& path) {
                              "    print(cell.coordinate + '=' + ascii(cell.value))\n";
     const fs::path out = path.parent_path() / "read.txt";
     // Debian's own Python, which the package python3-openpyxl is installed for.
-    const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + path.string() + "' > '" + out.string() + "' 2>&1";
+    const std::string command =
+        "/usr/bin/python3 '" + script.string() + "' '" + path.string() + "' > '" + out.string() + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(out);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -126,11 +127,12 @@ std::string readBackWithOpenpyxl(const fs::path& path) {
 TEST_F(ResultWorkbookTest, BinaryValuesAsHexadecimalTextReadBackByASpreadsheetLibrary) {
     auto connection = test::connectTestConnection();
     DbRecordset result;
-    result.open("select cast(0x80ff00 as binary(3)) as bin, _binary'abc' as ascii_bytes, b'101' as bits,"
-                " ST_GeomFromText('POINT(1 2)') as geometry, 'a\\0b' as with_nul, 'f\xc3\xbcnf' as umlaut,"
-                " concat('a',char(1 using utf8mb4),'b') as control, 0x41 as hex_literal,"
-                " hex(ST_GeomFromText('POINT(1 2)')) as geometry_hex",
-                *connection);
+    result.open(
+        "select cast(0x80ff00 as binary(3)) as bin, _binary'abc' as ascii_bytes, b'101' as bits,"
+        " ST_GeomFromText('POINT(1 2)') as geometry, 'a\\0b' as with_nul, 'f\xc3\xbcnf' as umlaut,"
+        " concat('a',char(1 using utf8mb4),'b') as control, 0x41 as hex_literal,"
+        " hex(ST_GeomFromText('POINT(1 2)')) as geometry_hex",
+        *connection);
     EXPECT_EQ(result.binaryFields(), (std::vector<bool>{true, true, true, true, false, false, false, true, false}));
     ResultTableModel grid(ResultTableModel::Captions::SerialAndUpperCase);
     grid.setColumns(result.fieldNames(), result.binaryFields());
@@ -144,18 +146,22 @@ TEST_F(ResultWorkbookTest, BinaryValuesAsHexadecimalTextReadBackByASpreadsheetLi
 
     const fs::path path = folder / "binary.xlsx";
     copyToWorkbook(grid, path);
-    EXPECT_EQ(readBackWithOpenpyxl(path), "A2=1\n"
-                                          "B2='0x80FF00'\n"
-                                          "C2='0x616263'\n"
-                                          "D2='0x05'\n"
-                                          "E2='0x" + geometryHex + "'\n"
-                                          "F2='a\\\\0b'\n"
-                                          "G2='f\\xfcnf'\n"
-                                          // the format's own escape of a control character,
-                                          // which a spreadsheet program shows as the character
-                                          "H2='a_x0001_b'\n"
-                                          "I2='0x41'\n"
-                                          "J2='" + geometryHex + "'\n");
+    EXPECT_EQ(readBackWithOpenpyxl(path),
+              "A2=1\n"
+              "B2='0x80FF00'\n"
+              "C2='0x616263'\n"
+              "D2='0x05'\n"
+              "E2='0x" +
+                  geometryHex +
+                  "'\n"
+                  "F2='a\\\\0b'\n"
+                  "G2='f\\xfcnf'\n"
+                  // the format's own escape of a control character,
+                  // which a spreadsheet program shows as the character
+                  "H2='a_x0001_b'\n"
+                  "I2='0x41'\n"
+                  "J2='" +
+                  geometryHex + "'\n");
     EXPECT_EQ(workbookText(std::string_view("\x80\x00", 2), false), "0x8000") << "bytes that are no UTF-8 text";
 }
 

@@ -21,8 +21,7 @@ public:
     AxeRecord& calling(std::string_view v) { return field("calling", v); }
     // Layout B numbers stand right-aligned, so that columns 35 to 37 stay blank.
     AxeRecord& called(std::string_view v) {
-        if (layout_ == Layout::B)
-            return put(37, std::string(15 - v.size(), ' ') + std::string(v));
+        if (layout_ == Layout::B) return put(37, std::string(15 - v.size(), ' ') + std::string(v));
         return field("called", v);
     }
     AxeRecord& date(std::string_view yy, std::string_view mm, std::string_view dd) {
@@ -38,8 +37,7 @@ public:
         return *this;
     }
     AxeRecord& put(std::size_t column, std::string_view v) {
-        if (text_.size() < column - 1 + v.size())
-            text_.resize(column - 1 + v.size(), ' ');
+        if (text_.size() < column - 1 + v.size()) text_.resize(column - 1 + v.size(), ' ');
         text_.replace(column - 1, v.size(), v);
         return *this;
     }
@@ -64,8 +62,7 @@ private:
             {"duration", 56, 72}, {"units", 62, 78},  {"year", 71, 87}, {"month", 73, 89},  {"day", 75, 91},
         };
         for (const Column& c : columns)
-            if (c.name == name)
-                return layout_ == Layout::B ? c.b : c.a + (layout_ == Layout::A1 ? 1 : 0);
+            if (c.name == name) return layout_ == Layout::B ? c.b : c.a + (layout_ == Layout::A1 ? 1 : 0);
         ADD_FAILURE() << "no AXE column " << name;
         return 1;
     }
@@ -80,16 +77,14 @@ AxeRecord axeRecord(Layout layout = Layout::A1) { return AxeRecord(layout); }
 // A 2048-character block: the given text, then NULs.
 std::string axeBlock(const std::vector<std::string>& records) {
     std::string block;
-    for (const std::string& r : records)
-        block += r;
+    for (const std::string& r : records) block += r;
     block.resize(2048, '\0');
     return block;
 }
 
 std::string axeBlock(std::initializer_list<AxeRecord> records) {
     std::vector<std::string> texts;
-    for (const AxeRecord& r : records)
-        texts.push_back(r.text());
+    for (const AxeRecord& r : records) texts.push_back(r.text());
     return axeBlock(texts);
 }
 

@@ -61,10 +61,8 @@ public:
         put(record, 11, called_);
         put(record, size - 13, bigEndian(duration_));
         put(record, size - 9, bigEndian(units_));
-        if (previousDay_)
-            record[size == 38 ? 32 : 29] = size == 38 ? 1 : 2;
-        for (auto [position, value] : extra_)
-            record[position - 1] = static_cast<unsigned char>(value);
+        if (previousDay_) record[size == 38 ? 32 : 29] = size == 38 ? 1 : 2;
+        for (auto [position, value] : extra_) record[position - 1] = static_cast<unsigned char>(value);
         return record;
     }
 
@@ -83,8 +81,7 @@ CdotRecord cdotRecord() { return {}; }
 
 Bytes cdotFile(std::size_t size, const std::vector<CdotRecord>& records) {
     Bytes file;
-    for (const CdotRecord& record : records)
-        file += record.bytes(size);
+    for (const CdotRecord& record : records) file += record.bytes(size);
     return file;
 }
 
@@ -237,12 +234,12 @@ TEST(CdotDecoder, CountsServiceRecordsAndDecodesWholeRecordsOnly) {
 TEST(CdotDecoder, RecordsWithATimeThatCannotBeRealAreSkippedAndCounted) {
     CdrFolder folder;
     std::string path = folder.writeFile(
-        "ABCD050109.cdr", cdotFile(34, {cdotRecord().time(69, 5, 7), cdotRecord(), cdotRecord().time(9, 60, 7),
-                                        cdotRecord().time(9, 5, 160), cdotRecord().service(),
-                                        cdotRecord().time(123, 59, 59)}));
+        "ABCD050109.cdr",
+        cdotFile(34, {cdotRecord().time(69, 5, 7), cdotRecord(), cdotRecord().time(9, 60, 7),
+                      cdotRecord().time(9, 5, 160), cdotRecord().service(), cdotRecord().time(123, 59, 59)}));
     RunResult result = runDecoder("CDOT", path, folder, options());
-    EXPECT_EQ(result.lines, (std::vector<std::string>{line("2009-01-05"),
-                                                      "2009-01-05,23:59:59,452452103,9876543210,2,7"}));
+    EXPECT_EQ(result.lines,
+              (std::vector<std::string>{line("2009-01-05"), "2009-01-05,23:59:59,452452103,9876543210,2,7"}));
     EXPECT_EQ(result.recordsWritten, 2);
     EXPECT_EQ(result.decoderLog, (std::vector<std::string>{"1 Service Records Skipped from CDOT File " + path,
                                                            "3 Invalid Records Skipped from CDOT File " + path,
@@ -278,8 +275,7 @@ TEST(CdotDecoder, ProgressFollowsThePositionInTheFile) {
     RunResult result = runDecoder("CDOT", path, folder, options());
     ASSERT_EQ(result.lines.size(), 100u);
     std::vector<int> expected{0};
-    for (int value = 1; value <= 100; ++value)
-        expected.push_back(value);
+    for (int value = 1; value <= 100; ++value) expected.push_back(value);
     expected.push_back(100);
     expected.push_back(0);
     EXPECT_EQ(result.view.progress, expected);

@@ -111,8 +111,7 @@ TEST(DecodeHelpers, FolderLacIsTheHoldingFolderWhenItBeginsWith4) {
         {"name up to a line end", "/d/4221\r\nx/f", true, "4221"},
         {"comma right after the 4", "/d/4,221/f", true, "4"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(folderLac(c.path, c.flag), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(folderLac(c.path, c.flag), c.expected) << c.name;
 }
 
 TEST(DecodeHelpers, PackedDecimalValueIsLeadingNumberOfTheHexDigits) {
@@ -148,8 +147,7 @@ TEST(DecodeHelpers, DecimalAndTwoDigitText) {
     appendDecimal(out, INT64_MIN);
     EXPECT_EQ(out, "0,65536,-12,-9223372036854775808");
     out.clear();
-    for (int v : {0, 9, 10, 99, 100, 109, 255})
-        appendTwoDigits(out, v);
+    for (int v : {0, 9, 10, 99, 100, 109, 255}) appendTwoDigits(out, v);
     EXPECT_EQ(out, "00091099000955");
 }
 

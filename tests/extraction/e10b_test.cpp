@@ -18,8 +18,7 @@ public:
 private:
     E10bRecord& put(std::size_t position, std::initializer_list<int> values) {
         std::size_t at = position - 1;
-        for (int v : values)
-            bytes_[at++] = static_cast<unsigned char>(v);
+        for (int v : values) bytes_[at++] = static_cast<unsigned char>(v);
         return *this;
     }
     Bytes bytes_ = Bytes(26, 0);
@@ -39,16 +38,14 @@ E10bRecord e10bRecord(int sequence) {
 // A 2048-byte block: the records given, then empty records, then the 20 unused bytes.
 Bytes e10bBlock(std::initializer_list<E10bRecord> records) {
     Bytes block;
-    for (const E10bRecord& r : records)
-        block += r.bytes();
+    for (const E10bRecord& r : records) block += r.bytes();
     block.resize(2048, 0);
     return block;
 }
 
 Bytes blocks(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const Bytes& p : parts)
-        out += p;
+    for (const Bytes& p : parts) out += p;
     return out;
 }
 
@@ -189,12 +186,10 @@ TEST(E10bDecoder, AreaCodeFromTheFolderName) {
 TEST(E10bDecoder, ProgressAdvancesOnePerBlockOf40) {
     CdrFolder folder;
     Bytes data;
-    for (int n = 0; n < 40; ++n)
-        data += e10bBlock({e10bRecord(n + 1)});
+    for (int n = 0; n < 40; ++n) data += e10bBlock({e10bRecord(n + 1)});
     RunResult result = runDecoder("E10B", folder.writeFile("e.dat", data), folder);
     std::vector<int> expected{0};
-    for (int n = 0; n < 40; ++n)
-        expected.push_back(n);
+    for (int n = 0; n < 40; ++n) expected.push_back(n);
     expected.push_back(100);
     expected.push_back(0);
     EXPECT_EQ(result.view.progress, expected);

@@ -75,8 +75,7 @@ EwsdRecord call(const std::string& calling = "4521234567") {
 
 Bytes file(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const Bytes& part : parts)
-        out += part;
+    for (const Bytes& part : parts) out += part;
     return out;
 }
 
@@ -332,15 +331,13 @@ TEST(EwsdDecoder, Cases) {
         RunResult result = runDecoder("EWSD", path, folder, options);
         EXPECT_EQ(result.lines, c.lines);
         std::vector<std::string> log;
-        if (c.transitSkipped > 0)
-            log.push_back(std::to_string(c.transitSkipped) + "\tTransit Records Skipped");
+        if (c.transitSkipped > 0) log.push_back(std::to_string(c.transitSkipped) + "\tTransit Records Skipped");
         log.push_back(std::to_string(c.written) + "\tRecords Written from EWSD File " + path);
         EXPECT_EQ(result.decoderLog, log);
         EXPECT_EQ(result.recordsWritten, c.written);
         if (c.message) {
             std::string text = *c.message;
-            if (auto at = text.find("PATH"); at != std::string::npos)
-                text.replace(at, 4, path);
+            if (auto at = text.find("PATH"); at != std::string::npos) text.replace(at, 4, path);
             ASSERT_EQ(result.messages.size(), 1u);
             EXPECT_EQ(result.messages[0].text, text);
             EXPECT_EQ(result.messages[0].icon, MessageIcon::Critical);
@@ -365,8 +362,7 @@ TEST(EwsdDecoder, RecordsWhoseDateOrTimeCannotBeRealAreSkippedAndCounted) {
     ExtractionOptions options;
     options.transitFilter = false;
     RunResult result = runDecoder("EWSD", path, folder, options);
-    EXPECT_EQ(result.lines,
-              (std::vector<std::string>{"2008/02/29,01:01:01,1,,1,2", "2009/01/31,23:59:59,1,,1,2"}));
+    EXPECT_EQ(result.lines, (std::vector<std::string>{"2008/02/29,01:01:01,1,,1,2", "2009/01/31,23:59:59,1,,1,2"}));
     EXPECT_EQ(result.decoderLog, (std::vector<std::string>{"8\tInvalid Records Skipped from EWSD File " + path,
                                                            "2\tRecords Written from EWSD File " + path}));
     EXPECT_EQ(result.recordsWritten, 2);
@@ -429,8 +425,7 @@ TEST(EwsdDecoder, StopEndsTheWalkBeforeTheNextRecordAndFillsTheBar) {
 TEST(EwsdDecoder, ProgressFollowsTheFilePositionAndStaysBelowTheMaximum) {
     CdrFolder folder;
     Bytes data;
-    for (int i = 0; i < 10; ++i)
-        data += call();
+    for (int i = 0; i < 10; ++i) data += call();
     std::string path = folder.writeFile("e.dat", data);
     ExtractionOptions options;
     options.transitFilter = false;

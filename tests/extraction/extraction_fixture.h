@@ -39,8 +39,7 @@ public:
     }
     void pumpEvents() override {
         ++pumps;
-        if (run != nullptr && stopAfterPumps > 0 && pumps == stopAfterPumps)
-            run->requestStop();
+        if (run != nullptr && stopAfterPumps > 0 && pumps == stopAfterPumps) run->requestStop();
     }
 
     std::vector<int> progress;
@@ -91,8 +90,7 @@ inline std::vector<std::string> logMessages(const std::string& logText) {
         std::string line = logText.substr(start, end - start);
         bool stamped = line.size() >= 28 && line[4] == '-' && line[7] == '-' && line.substr(10, 2) == "  " &&
                        line[14] == ':' && line[17] == ':' && line.substr(20, 8) == std::string(8, ' ');
-        if (!stamped)
-            ADD_FAILURE() << "log line without its time stamp: " << line;
+        if (!stamped) ADD_FAILURE() << "log line without its time stamp: " << line;
         messages.push_back(stamped ? line.substr(28) : line);
         start = end + 2;
     }
@@ -147,8 +145,7 @@ inline RunResult runFiles(const std::vector<ExtractionFile>& files, const Extrac
     result.lines = outputLines(result.output);
     result.log = logMessages(readText(options.logPath));
     result.messages = result.view.messages;
-    if (result.log.size() >= 4)
-        result.decoderLog.assign(result.log.begin() + 2, result.log.end() - 2);
+    if (result.log.size() >= 4) result.decoderLog.assign(result.log.begin() + 2, result.log.end() - 2);
     return result;
 }
 
@@ -158,16 +155,14 @@ inline RunResult runDecoder(const std::string& type, const std::string& path, co
                             ExtractionOptions options = {}, DecoderMemory* memory = nullptr) {
     DecoderMemory fresh;
     RunResult result = runFiles({{path, type}}, optionsIn(folder, std::move(options)), memory ? *memory : fresh);
-    if (!result.messages.empty() && result.messages.back().title == "Morvil Report")
-        result.messages.pop_back();
+    if (!result.messages.empty() && result.messages.back().title == "Morvil Report") result.messages.pop_back();
     return result;
 }
 
 // Bytes from a list of byte values, for fixtures written as readable lines.
 inline Bytes bytes(std::initializer_list<int> values) {
     Bytes out;
-    for (int v : values)
-        out.push_back(static_cast<unsigned char>(v));
+    for (int v : values) out.push_back(static_cast<unsigned char>(v));
     return out;
 }
 

@@ -4,8 +4,8 @@
 #include "sample/sample_month.h"
 
 #include <csignal>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <sys/wait.h>
@@ -42,15 +42,13 @@ struct LedgerRun {
 
 const RecordedMessage* messageWith(const RunResult& result, const std::string& start) {
     for (const RecordedMessage& message : result.messages)
-        if (message.text.rfind(start, 0) == 0)
-            return &message;
+        if (message.text.rfind(start, 0) == 0) return &message;
     return nullptr;
 }
 
 bool logHas(const RunResult& result, const std::string& start) {
     for (const std::string& line : result.log)
-        if (line.rfind(start, 0) == 0)
-            return true;
+        if (line.rfind(start, 0) == 0) return true;
     return false;
 }
 
@@ -102,8 +100,7 @@ TEST(ExtractionLedger, AnEntryHoldsTheFileSizeFamilyRecordsCallSpanAndRun) {
     EXPECT_EQ(entry.path, ledger.file(0).path);
     EXPECT_EQ(entry.output, ledger.folder.path("morvil.txt"));
     std::vector<std::string> calls;
-    for (const std::string& line : result.lines)
-        calls.push_back(line.substr(0, line.find(',', line.find(',') + 1)));
+    for (const std::string& line : result.lines) calls.push_back(line.substr(0, line.find(',', line.find(',') + 1)));
     EXPECT_EQ(entry.firstCall, *std::min_element(calls.begin(), calls.end()));
     EXPECT_EQ(entry.lastCall, *std::max_element(calls.begin(), calls.end()));
     EXPECT_EQ(entry.runTime.size(), 19u);
@@ -146,7 +143,8 @@ TEST(ExtractionLedger, ADamagedOrNewerShardIsNamedAndNeverRewritten) {
         SCOPED_TRACE(c.name);
         LedgerRun ledger;
         ASSERT_TRUE(ledger.run({ledger.file(0)}).started);
-        std::string shard = ExtractionLedger(ledger.folder.path("ledger")).shardPath(fileFingerprint(ledger.file(0).path));
+        std::string shard =
+            ExtractionLedger(ledger.folder.path("ledger")).shardPath(fileFingerprint(ledger.file(0).path));
         std::string spoilt = c.spoil(readText(shard));
         std::ofstream(shard, std::ios::binary | std::ios::trunc) << spoilt;
 
@@ -180,8 +178,7 @@ TEST(ExtractionLedger, TwoWritersAtOnceLoseNoEntry) {
     constexpr int kEach = 40;
     auto write = [&](int writer) {
         ExtractionLedger ledger(folder.path("ledger"));
-        for (int n = 0; n < kEach; ++n)
-            ledger.add({entryNumbered(writer, n)});
+        for (int n = 0; n < kEach; ++n) ledger.add({entryNumbered(writer, n)});
     };
     std::thread a(write, 1), b(write, 2);
     a.join();
@@ -201,8 +198,7 @@ TEST(ExtractionLedger, AWriterKilledWhileAddingLeavesTheLedgerWhole) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ExtractionLedger ledger(folder.path("ledger"));
-            for (int n = 0;; ++n)
-                ledger.add({entryNumbered(attempt, n)});
+            for (int n = 0;; ++n) ledger.add({entryNumbered(attempt, n)});
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(30 + 17 * attempt));
         ::kill(child, SIGKILL);

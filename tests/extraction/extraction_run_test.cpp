@@ -66,7 +66,8 @@ TEST(ExtractionRun, OptionsOfOtherThanDigitsAreRefusedBeforeTheRun) {
         std::string shown;  // empty when the options are accepted
     };
     const OptionCase cases[] = {
-        {"prefix with a line end", "4\r\n", "2009", "2009", "The Code Prefix for CDOT is at most 4 digits, not '4\\r\\n'."},
+        {"prefix with a line end", "4\r\n", "2009", "2009",
+         "The Code Prefix for CDOT is at most 4 digits, not '4\\r\\n'."},
         {"prefix with a comma", "45,", "2009", "2009", "The Code Prefix for CDOT is at most 4 digits, not '45,'."},
         {"prefix with a letter", "45a", "2009", "2009", "The Code Prefix for CDOT is at most 4 digits, not '45a'."},
         {"prefix of five digits", "45291", "2009", "2009",
@@ -119,8 +120,7 @@ std::vector<std::string> e10bLines(const std::string& path, int written) {
 
 std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> out;
-    for (const auto& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
     return out;
 }
 
@@ -163,8 +163,7 @@ TEST(ExtractionRun, EachRunEmptiesTheOutputAndTheLog) {
     std::string a = folder.writeFile("a.dat", e10bFile(1));
     std::string ramDisk = "/dev/shm/tevra-run-XXXXXX";
     std::vector<std::filesystem::path> outputFolders = {folder.root()};
-    if (::mkdtemp(ramDisk.data()) != nullptr)
-        outputFolders.push_back(ramDisk);
+    if (::mkdtemp(ramDisk.data()) != nullptr) outputFolders.push_back(ramDisk);
     for (const std::filesystem::path& outputFolder : outputFolders) {
         SCOPED_TRACE(outputFolder.string());
         ExtractionOptions options;
@@ -176,8 +175,7 @@ TEST(ExtractionRun, EachRunEmptiesTheOutputAndTheLog) {
         EXPECT_EQ(second.lines.size(), 1u);
         EXPECT_EQ(second.log, withRunLines(e10bLines(a, 1), 1));
     }
-    if (outputFolders.size() > 1)
-        std::filesystem::remove_all(outputFolders.back());
+    if (outputFolders.size() > 1) std::filesystem::remove_all(outputFolders.back());
 }
 
 struct UncreatableCase {
@@ -304,10 +302,8 @@ TEST(ExtractionRun, AnOutputOrLogThatCannotBeWrittenFailsTheRunAndKeepsThePrevio
         CdrFolder folder;
         std::string input = folder.writeFile("cdot.dat", cdotRecords(1000));
         ExtractionOptions options = optionsIn(folder);
-        if (c.outputDevice)
-            options.outputPath = c.outputDevice;
-        if (c.logDevice)
-            options.logPath = c.logDevice;
+        if (c.outputDevice) options.outputPath = c.outputDevice;
+        if (c.logDevice) options.logPath = c.logDevice;
         folder.writeFile("morvil.txt", bytes({'o', 'l', 'd'}));
         folder.writeFile("morvil.log", bytes({'o', 'l', 'd'}));
         RecordingView view;
@@ -315,8 +311,7 @@ TEST(ExtractionRun, AnOutputOrLogThatCannotBeWrittenFailsTheRunAndKeepsThePrevio
         bool succeeded = true;
         {
             std::optional<FileSizeLimit> limit;
-            if (c.limitFileSize)
-                limit.emplace(16 * 1024);
+            if (c.limitFileSize) limit.emplace(16 * 1024);
             ExtractionRun run(options, view, memory);
             succeeded = run.run({{input, "CDOT"}});
         }
@@ -335,8 +330,7 @@ TEST(ExtractionRun, AnOutputOrLogThatCannotBeWrittenFailsTheRunAndKeepsThePrevio
             ASSERT_GE(log.size(), 2u);
             EXPECT_EQ(log[log.size() - 2], view.messages[0].text);
             EXPECT_EQ(log.back(), "Oven Stopped");
-            for (const std::string& line : log)
-                EXPECT_EQ(line.find("Completing Extraction"), std::string::npos);
+            for (const std::string& line : log) EXPECT_EQ(line.find("Completing Extraction"), std::string::npos);
         } else {
             EXPECT_EQ(readText(folder.path("morvil.log")), "old");
         }
@@ -431,8 +425,7 @@ TEST(ExtractionRun, TwoRunsOnOneOutputNeverMixTheirLines) {
     class SecondRunView : public RecordingView {
     public:
         void pumpEvents() override {
-            if (started)
-                return;
+            if (started) return;
             started = true;
             RecordingView view;
             DecoderMemory memory;

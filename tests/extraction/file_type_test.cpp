@@ -12,25 +12,21 @@ class Head {
 public:
     explicit Head(std::size_t size = 1001, int fill = 0xFF) : bytes_(size, static_cast<unsigned char>(fill)) {}
     Head& at(std::size_t position, std::initializer_list<int> values) {
-        for (int v : values)
-            bytes_.at(position++ - 1) = static_cast<unsigned char>(v);
+        for (int v : values) bytes_.at(position++ - 1) = static_cast<unsigned char>(v);
         return *this;
     }
     Head& text(std::size_t position, const std::string& chars) {
-        for (char c : chars)
-            bytes_.at(position++ - 1) = static_cast<unsigned char>(c);
+        for (char c : chars) bytes_.at(position++ - 1) = static_cast<unsigned char>(c);
         return *this;
     }
     // The low bytes of a sequence at positions 2, 28, ..., 262.
     Head& e10bSequence(int first, int zeroAt = -1) {
         int v = first;
-        for (int k = 0; k <= 10; ++k)
-            at(26 * k + 2, {k == zeroAt ? 0 : v++});
+        for (int k = 0; k <= 10; ++k) at(26 * k + 2, {k == zeroAt ? 0 : v++});
         return *this;
     }
     Head& axeBoundaries(const std::string& length = "120") {
-        for (std::size_t i = 2048; i <= 10240; i += 2048)
-            at(i, {0}).text(i + 1, length);
+        for (std::size_t i = 2048; i <= 10240; i += 2048) at(i, {0}).text(i + 1, length);
         return *this;
     }
     const Bytes& bytes() const { return bytes_; }
@@ -67,8 +63,7 @@ std::vector<Case> cases() {
         {"CDOT records of kind 2",
          [] {
              Head h(1001, 0x33);
-             for (int k = 0; k < 20; ++k)
-                 h.at(34 * k + 1, {2});
+             for (int k = 0; k < 20; ++k) h.at(34 * k + 1, {2});
              return h;
          }(),
          "CDOT"},
@@ -76,8 +71,7 @@ std::vector<Case> cases() {
          [] {
              Head h(1001, 0);
              h.at(34 + 30, {9});
-             for (int k = 0; k < 20; ++k)
-                 h.at(38 * k + 30, {1});
+             for (int k = 0; k < 20; ++k) h.at(38 * k + 30, {1});
              return h;
          }(),
          "CDOT38"},
@@ -87,8 +81,7 @@ std::vector<Case> cases() {
         {"AXE cut before the last length",
          [] {
              Head h(10240);
-             for (std::size_t i = 2048; i < 10240; i += 2048)
-                 h.at(i, {0}).text(i + 1, "120");
+             for (std::size_t i = 2048; i < 10240; i += 2048) h.at(i, {0}).text(i + 1, "120");
              return h.at(10240, {0});
          }(),
          "Unknown"},

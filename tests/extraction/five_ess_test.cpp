@@ -46,8 +46,7 @@ FiveEssRecord fiveEssRecord() { return FiveEssRecord(); }
 std::string fiveEssFile(const FiveEssRecord& record, int count) {
     std::string file;
     for (int i = 0; i < count; ++i) {
-        if (i > 0 && i % 15 == 0)
-            file += std::string(95, '#');
+        if (i > 0 && i % 15 == 0) file += std::string(95, '#');
         file += record.text();
     }
     return file;
@@ -134,13 +133,11 @@ TEST(FiveEssDecoder, RecordsHoldingLineBreakingBytesAreSkippedAndCounted) {
         fiveEssRecord().time("23", "5\n", "07"),
     };
     std::string file;
-    for (const FiveEssRecord& record : damaged)
-        file += record.text() + fiveEssRecord().text();
+    for (const FiveEssRecord& record : damaged) file += record.text() + fiveEssRecord().text();
     CdrFolder folder;
     std::string path = folder.writeFile("5ess.dat", textBytes(file));
     RunResult result = runDecoder("5ESS", path, folder);
-    EXPECT_EQ(result.lines,
-              std::vector<std::string>(5, "2009-01-31,23:59:07,4521234567,07122345678,90,12"));
+    EXPECT_EQ(result.lines, std::vector<std::string>(5, "2009-01-31,23:59:07,4521234567,07122345678,90,12"));
     EXPECT_EQ(result.decoderLog, (std::vector<std::string>{"5\tInvalid Records Skipped from 5ESS File " + path,
                                                            "5\tRecords Written from 5ESS File " + path}));
     EXPECT_EQ(result.recordsWritten, 5);

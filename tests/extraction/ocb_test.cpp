@@ -30,8 +30,7 @@ Bytes bcd(long value, std::size_t digits) {
 
 Bytes bigEndian(uint32_t value, std::size_t size) {
     Bytes out(size);
-    for (std::size_t i = size; i > 0; --i, value >>= 8)
-        out[i - 1] = static_cast<unsigned char>(value & 0xFF);
+    for (std::size_t i = size; i > 0; --i, value >>= 8) out[i - 1] = static_cast<unsigned char>(value & 0xFF);
     return out;
 }
 
@@ -131,8 +130,7 @@ public:
         put(block, 6, bcd(year_, 2));
         put(block, 7, bcd(referenceDay_, 4));
         put(block, 9, Bytes(24, 0));
-        for (std::size_t k = 0; k < records_.size(); ++k)
-            put(block, 33 + 42 * k, records_[k]);
+        for (std::size_t k = 0; k < records_.size(); ++k) put(block, 33 + 42 * k, records_[k]);
         return block;
     }
 
@@ -148,16 +146,14 @@ OcbBlock ocbBlock(long number) { return OcbBlock(number); }
 
 Bytes plainFile(const std::vector<OcbBlock>& blocks) {
     Bytes file;
-    for (const OcbBlock& block : blocks)
-        file += block.bytes();
+    for (const OcbBlock& block : blocks) file += block.bytes();
     return file;
 }
 
 // The 924-byte file header, then a 4-byte prefix before every block.
 Bytes prefixedFile(const std::vector<OcbBlock>& blocks) {
     Bytes file(924, 0);
-    for (const OcbBlock& block : blocks)
-        file += Bytes{0x01, 0x02, 0x03, 0x04} + block.bytes();
+    for (const OcbBlock& block : blocks) file += Bytes{0x01, 0x02, 0x03, 0x04} + block.bytes();
     return file;
 }
 
@@ -171,8 +167,7 @@ std::vector<OcbBlock> numberedBlocks(const std::vector<long>& numbers) {
 
 std::vector<long> numbersFrom(long first, int count) {
     std::vector<long> numbers;
-    for (int j = 0; j < count; ++j)
-        numbers.push_back((first + j) % 1000000);
+    for (int j = 0; j < count; ++j) numbers.push_back((first + j) % 1000000);
     return numbers;
 }
 
@@ -180,8 +175,7 @@ std::vector<long> numbersFrom(long first, int count) {
 // numbers them: far from the number that would follow `next`.
 std::vector<long> junkAfter(long next, int count) {
     std::vector<long> numbers;
-    for (int i = 0; i < count; ++i)
-        numbers.push_back((next + 5000 + 4409L * i) % 1000000);
+    for (int i = 0; i < count; ++i) numbers.push_back((next + 5000 + 4409L * i) % 1000000);
     return numbers;
 }
 
@@ -239,8 +233,7 @@ TEST(OcbDecoder, DecodesEachRecordField) {
         std::string path = folder.writeFile("a.ocb", plainFile({c.block}));
         RunResult result = runDecoder("OCB", path, folder);
         std::vector<std::string> expected;
-        if (!c.expected.empty())
-            expected.push_back(c.expected);
+        if (!c.expected.empty()) expected.push_back(c.expected);
         EXPECT_EQ(result.lines, expected);
         EXPECT_EQ(result.recordsWritten, static_cast<int32_t>(expected.size()));
     }
@@ -276,8 +269,7 @@ TEST(OcbDecoder, RecordsWhoseDateOrTimeCannotBeRealAreSkippedAndCounted) {
         bool written = !c.written.empty();
         EXPECT_EQ(result.lines, written ? std::vector<std::string>{c.written} : std::vector<std::string>{});
         std::vector<std::string> log{"47 Null Records Skipped from OCB File " + path};
-        if (!written)
-            log.push_back("1 Invalid Records Skipped from OCB File " + path);
+        if (!written) log.push_back("1 Invalid Records Skipped from OCB File " + path);
         log.push_back((written ? "1" : "0") + std::string("Records Written from OCB File ") + path);
         EXPECT_EQ(result.decoderLog, log);
     }
@@ -286,8 +278,7 @@ TEST(OcbDecoder, RecordsWhoseDateOrTimeCannotBeRealAreSkippedAndCounted) {
 TEST(OcbDecoder, LogsEmptyRecordsAndWrittenCountWithoutSpace) {
     CdrFolder folder;
     OcbBlock full(1);
-    for (int k = 0; k < kRecordsPerBlock; ++k)
-        full.record(ocbRecord());
+    for (int k = 0; k < kRecordsPerBlock; ++k) full.record(ocbRecord());
     std::string fullPath = folder.writeFile("full.ocb", plainFile({full}));
     std::string partPath = folder.writeFile("part.ocb", plainFile(numberedBlocks({1, 2})));
 
@@ -387,8 +378,7 @@ struct MalformedCase {
 TEST(OcbDecoder, SurvivesDamagedFiles) {
     Bytes truncated = plainFile(numberedBlocks({1}));
     OcbBlock three(2);
-    for (int k = 0; k < 3; ++k)
-        three.record(ocbRecord());
+    for (int k = 0; k < 3; ++k) three.record(ocbRecord());
     truncated += three.bytes();
     truncated.resize(2048 + 32 + 2 * 42 + 41);
     Bytes headerOnly = ocbBlock(1).bytes();
@@ -437,8 +427,7 @@ TEST(OcbDecoder, ProgressAdvancesOnEverySecondOf150Blocks) {
     RunResult result = runDecoder("OCB", path, folder);
     ASSERT_EQ(result.lines.size(), 150u);
     std::vector<int> expected{0};
-    for (int value = 1; value <= 75; ++value)
-        expected.push_back(value);
+    for (int value = 1; value <= 75; ++value) expected.push_back(value);
     expected.push_back(100);
     expected.push_back(0);
     EXPECT_EQ(result.view.progress, expected);

@@ -19,8 +19,7 @@ unsigned char randomByte(Random& random) { return static_cast<unsigned char>(ran
 
 Bytes randomBytes(Random& random, std::size_t count) {
     Bytes out(count);
-    for (unsigned char& b : out)
-        b = randomByte(random);
+    for (unsigned char& b : out) b = randomByte(random);
     return out;
 }
 
@@ -39,8 +38,8 @@ Bytes ewsdPackage(Random& random) {
     switch (random() % 8) {
     case 0:
         return bytes({100, static_cast<int>(random() % 120), static_cast<int>(random() % 16),
-                      static_cast<int>(random() % 36), static_cast<int>(random() % 28),
-                      static_cast<int>(random() % 64), static_cast<int>(random() % 64), 0}) +
+                      static_cast<int>(random() % 36), static_cast<int>(random() % 28), static_cast<int>(random() % 64),
+                      static_cast<int>(random() % 64), 0}) +
                randomBytes(random, 3);
     case 1:
         return bytes({101}) + ewsdNumber(random);
@@ -64,14 +63,13 @@ Bytes ewsdPackage(Random& random) {
 // One good call, then records of random packages with and without their own number,
 // then random bytes.
 Bytes ewsdFile(Random& random) {
-    Bytes file = bytes({0x84, 28, 0, 0, 0, 0, 0, 2, 0x45, 100, 9, 1, 31, 10, 20, 30, 0, 100, 0, 0, 101, 2, 0x71, 103,
-                        3, 0, 0, 0});
+    Bytes file = bytes(
+        {0x84, 28, 0, 0, 0, 0, 0, 2, 0x45, 100, 9, 1, 31, 10, 20, 30, 0, 100, 0, 0, 101, 2, 0x71, 103, 3, 0, 0, 0});
     for (int r = 0; r < 400; ++r) {
         bool own = random() % 2 == 0;
         Bytes record = bytes({0x84, 0, 0, own ? 0x00 : 0x80, 0, 0, 0});
         record += own ? ewsdNumber(random) : bytes({0});
-        for (int p = 0; p < 4; ++p)
-            record += ewsdPackage(random);
+        for (int p = 0; p < 4; ++p) record += ewsdPackage(random);
         record.push_back(0);
         record[1] = static_cast<unsigned char>(record.size());
         file += record;
@@ -124,8 +122,7 @@ Bytes axeFile(Random& random) {
         while (block.size() < 1900) {
             std::size_t length = 80 + random() % 40;
             std::string record = (length < 100 ? "0" : "") + std::to_string(length);
-            while (record.size() < length)
-                record += textChar(random);
+            while (record.size() < length) record += textChar(random);
             block.insert(block.end(), record.begin(), record.end());
         }
         block.resize(2048, 0);
@@ -137,8 +134,7 @@ Bytes axeFile(Random& random) {
 // Two records with the same head of capital letters, as the detection wants, then random text.
 Bytes fiveEssFile(Random& random) {
     std::string text;
-    for (int n = 0; n < 2000 * 8 - 254; ++n)
-        text += textChar(random);
+    for (int n = 0; n < 2000 * 8 - 254; ++n) text += textChar(random);
     std::string head = "CDRAMA" + std::string(121, '0');
     std::string file = head + head + text;
     return Bytes(file.begin(), file.end());
@@ -151,8 +147,8 @@ struct FamilyCase {
 
 TEST(WholeRecords, RandomBytesAfterAValidStartGiveOnlyWholeRecords) {
     const FamilyCase cases[] = {
-        {"EWSD", ewsdFile}, {"E10B", e10bFile},  {"OCB", ocbFile},  {"CDOT", cdotFile},
-        {"CDOT38", cdotFile}, {"AXE", axeFile}, {"5ESS", fiveEssFile},
+        {"EWSD", ewsdFile},   {"E10B", e10bFile}, {"OCB", ocbFile},      {"CDOT", cdotFile},
+        {"CDOT38", cdotFile}, {"AXE", axeFile},   {"5ESS", fiveEssFile},
     };
     for (const FamilyCase& c : cases) {
         SCOPED_TRACE(c.type);
@@ -172,8 +168,7 @@ TEST(WholeRecords, RandomBytesAfterAValidStartGiveOnlyWholeRecords) {
                 << "the file is decoded to its end";
             written += result.recordsWritten;
             for (const std::string& line : result.decoderLog)
-                if (line.find("Invalid Records Skipped") != std::string::npos)
-                    skipped += std::atoll(line.c_str());
+                if (line.find("Invalid Records Skipped") != std::string::npos) skipped += std::atoll(line.c_str());
         }
         EXPECT_GT(written, 0) << "random records reach the output";
         EXPECT_GT(skipped, 0) << "random records are skipped as invalid";

@@ -48,7 +48,11 @@ TEST(CancelRule, SendsAgainWhileTheStatementMayRunAndStopsOnAFailure) {
          std::vector<bool>(19, true),
          10,
          {50, 100, 200, 400, 800, 1600, 2000, 2000, 2000, 2000}},
-        {"a server that does not answer is asked again", {R::NoAnswer, R::NoAnswer, R::Cancelled}, {true, true, true, true, false}, 3, {50, 100}},
+        {"a server that does not answer is asked again",
+         {R::NoAnswer, R::NoAnswer, R::Cancelled},
+         {true, true, true, true, false},
+         3,
+         {50, 100}},
         {"a failure on a repeat ends them", {R::Cancelled, R::Failed}, {true, true, true, true}, 2, {50}},
     };
     for (const Case& c : cases) {

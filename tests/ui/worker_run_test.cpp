@@ -42,8 +42,7 @@ TEST(UiThreadBridge, PostRunsLaterOnTheUiThreadInOrder) {
     worker.join();
     EXPECT_TRUE(seen.empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 50; }, 5000));
-    for (int i = 0; i < 50; ++i)
-        EXPECT_EQ(seen[i], i);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(seen[i], i);
     EXPECT_TRUE(allOnUiThread);
 }
 
@@ -116,8 +115,7 @@ TEST(WorkerRun, RunsTheWorkOffTheUiThreadAndSignalsItsEndOnTheUiThread) {
     QSignalSpy finished(&run, &WorkerRun::finished);
     ASSERT_TRUE(run.start([&] {
         workOnUiThread = onUiThread();
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }));
     EXPECT_TRUE(run.running());
     EXPECT_FALSE(run.start([] {}));
@@ -139,8 +137,7 @@ TEST(WorkerRun, StopRaisesTheFlagAndCallsTheRunsOwnStop) {
     QSignalSpy finished(&run, &WorkerRun::finished);
     run.start(
         [&] {
-            while (!ownStop)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (!ownStop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             sawFlag = run.stopRequested();
         },
         [&] { ownStop = true; });
@@ -162,8 +159,7 @@ TEST(WorkerRun, DestroyingTheRunStopsAndWaitsForTheWorker) {
     run->start(
         [&, run] {
             started = true;
-            while (!run->stopRequested())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (!run->stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             run->bridge().post([&] { ++arrived; });
             run->bridge().call([&] { ++arrived; });
@@ -186,8 +182,7 @@ TEST(WorkerRun, AnUnloadedWindowGoesOnceItsRunHasEnded) {
     EXPECT_TRUE(run->unloadWhenDone());
     std::atomic<bool> release{false};
     run->start([&] {
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     EXPECT_FALSE(run->unloadWhenDone());
     QTest::qWait(50);
@@ -203,8 +198,7 @@ TEST(WorkerRun, AFailureThatEscapesTheWorkIsShownAndEndsOnlyTheRun) {
     WorkerRun run(&window);
     std::vector<QString> shown;
     tevra::ui::setMessageHook([&](tevra::MessageIcon icon, const QString& title, const QString& text, bool) {
-        if (icon == tevra::MessageIcon::Critical)
-            shown.push_back(title + ": " + text);
+        if (icon == tevra::MessageIcon::Critical) shown.push_back(title + ": " + text);
         return QMessageBox::Ok;
     });
     QSignalSpy finished(&run, &WorkerRun::finished);

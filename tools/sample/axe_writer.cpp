@@ -67,8 +67,7 @@ void AxeWriter::call(const SampleCall& c) {
     std::string record = axeRecord(c, columnsOf(layout_));
     // A block keeps its last character 0, so records end before block position 2048.
     bool full = recordsPerBlock_ > 0 && recordsInBlock_ == recordsPerBlock_;
-    if (full || block_.size() + record.size() > kBlockSize - 1)
-        closeBlock();
+    if (full || block_.size() + record.size() > kBlockSize - 1) closeBlock();
     block_ += record;
     ++recordsInBlock_;
     ++records_;
@@ -82,8 +81,7 @@ void AxeWriter::closeBlock() {
 }
 
 void AxeWriter::finish() {
-    if (!block_.empty())
-        closeBlock();
+    if (!block_.empty()) closeBlock();
 }
 
 }  // namespace tevra::sample

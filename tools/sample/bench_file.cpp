@@ -1,5 +1,5 @@
-#include "sample/call_maker.h"
 #include "core/text.h"
+#include "sample/call_maker.h"
 #include "sample/number_plan.h"
 #include "sample/sample_writers.h"
 
@@ -20,20 +20,13 @@ constexpr std::size_t kFlushSize = 8u << 20;
 constexpr std::size_t kCallPool = 4096;
 
 std::unique_ptr<SampleWriter> makeWriter(std::string_view family, int year) {
-    if (family == "EWSD")
-        return std::make_unique<EwsdWriter>();
-    if (family == "E10B")
-        return std::make_unique<E10bWriter>();
-    if (family == "OCB")
-        return std::make_unique<OcbWriter>(false, year, 366, 1);
-    if (family == "CDOT")
-        return std::make_unique<CdotWriter>(34);
-    if (family == "CDOT38")
-        return std::make_unique<CdotWriter>(38);
-    if (family == "AXE")
-        return std::make_unique<AxeWriter>(AxeWriter::Layout::A1);
-    if (family == "5ESS")
-        return std::make_unique<FiveEssWriter>();
+    if (family == "EWSD") return std::make_unique<EwsdWriter>();
+    if (family == "E10B") return std::make_unique<E10bWriter>();
+    if (family == "OCB") return std::make_unique<OcbWriter>(false, year, 366, 1);
+    if (family == "CDOT") return std::make_unique<CdotWriter>(34);
+    if (family == "CDOT38") return std::make_unique<CdotWriter>(38);
+    if (family == "AXE") return std::make_unique<AxeWriter>(AxeWriter::Layout::A1);
+    if (family == "5ESS") return std::make_unique<FiveEssWriter>();
     return nullptr;
 }
 
@@ -49,16 +42,13 @@ bool isSampleFamily(std::string_view family) { return makeWriter(family, 2009) !
 
 int64_t writeBenchFile(std::string_view family, const std::string& path, uint64_t size, int year) {
     std::unique_ptr<SampleWriter> writer = makeWriter(family, year);
-    if (!writer)
-        throw std::invalid_argument("Unknown family " + std::string(family));
+    if (!writer) throw std::invalid_argument("Unknown family " + std::string(family));
     // Making a call costs more than writing it, so a pool of calls is written over and over.
     CallMaker maker(year, 1);
     std::vector<SampleCall> calls;
-    for (std::size_t i = 0; i < kCallPool; ++i)
-        calls.push_back(maker.next(familySubscribers(family)));
+    for (std::size_t i = 0; i < kCallPool; ++i) calls.push_back(maker.next(familySubscribers(family)));
     FileHandle file(std::fopen(path.c_str(), "wb"));
-    if (!file)
-        throw std::runtime_error("Cannot create the file " + path + ": " + errorText(errno));
+    if (!file) throw std::runtime_error("Cannot create the file " + path + ": " + errorText(errno));
     uint64_t flushed = 0;
     for (std::size_t i = 0; flushed + writer->bytes().size() < size; ++i) {
         writer->call(calls[i % kCallPool]);

@@ -11,10 +11,8 @@ namespace tevra::sample {
 
 // The nibble of a digit or of a hexadecimal letter; anything else is the filler F.
 inline unsigned char digitNibble(char c) {
-    if (c >= '0' && c <= '9')
-        return static_cast<unsigned char>(c - '0');
-    if (c >= 'A' && c <= 'F')
-        return static_cast<unsigned char>(c - 'A' + 10);
+    if (c >= '0' && c <= '9') return static_cast<unsigned char>(c - '0');
+    if (c >= 'A' && c <= 'F') return static_cast<unsigned char>(c - 'A' + 10);
     return 0x0F;
 }
 
@@ -33,8 +31,7 @@ template <typename Map>
 std::string nibblesOf(std::string_view digits, Map map) {
     std::string nibbles;
     nibbles.reserve(digits.size());
-    for (char c : digits)
-        nibbles.push_back(static_cast<char>(map(c)));
+    for (char c : digits) nibbles.push_back(static_cast<char>(map(c)));
     return nibbles;
 }
 
@@ -68,8 +65,7 @@ inline int monthLength(int year, int month) {
 }
 
 inline int dayOfYear(int year, int month, int day) {
-    for (int m = 1; m < month; ++m)
-        day += monthLength(year, m);
+    for (int m = 1; m < month; ++m) day += monthLength(year, m);
     return day;
 }
 

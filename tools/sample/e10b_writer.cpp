@@ -61,8 +61,7 @@ void E10bWriter::addRecord(const unsigned char* record) {
 
 // The last block is filled up with empty records.
 void E10bWriter::finish() {
-    while (!block_.empty())
-        emptyRecord();
+    while (!block_.empty()) emptyRecord();
 }
 
 }  // namespace tevra::sample

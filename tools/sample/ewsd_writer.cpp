@@ -28,8 +28,7 @@ void appendLittleEndian(std::string& out, uint32_t value) {
 
 // Package 100: date, time and duration of the call.
 void appendCallTime(std::string& out, const SampleCall& c) {
-    for (int v : {100, c.year % 100, c.month, c.day, c.hour, c.minute, c.second, 0})
-        appendByte(out, v);
+    for (int v : {100, c.year % 100, c.month, c.day, c.hour, c.minute, c.second, 0}) appendByte(out, v);
     appendLittleEndian(out, static_cast<uint32_t>(c.duration));
 }
 
@@ -37,8 +36,7 @@ void appendCallTime(std::string& out, const SampleCall& c) {
 // nibbles (all kept).
 void appendCallingPackage(std::string& out, int package, int transit, std::string_view calling) {
     std::size_t digitBytes = (calling.size() + 1) / 2;
-    for (int v : {package, static_cast<int>(5 + digitBytes), 0, 0, transit})
-        appendByte(out, v);
+    for (int v : {package, static_cast<int>(5 + digitBytes), 0, 0, transit}) appendByte(out, v);
     unsigned char packed[16];
     packNibbles(packed, digitBytes, nibblesOf(calling, digitNibble), 0x0F);
     out.append(reinterpret_cast<const char*>(packed), digitBytes);
@@ -47,8 +45,7 @@ void appendCallingPackage(std::string& out, int package, int transit, std::strin
 // Package 172: transit indicator and a number that replaces the calling number only
 // when it has ten digits.
 void appendPackage172(std::string& out, int transit, std::string_view number) {
-    for (int v : {172, 0, 0, 0, transit})
-        appendByte(out, v);
+    for (int v : {172, 0, 0, 0, transit}) appendByte(out, v);
     appendEwsdNumber(out, number);
 }
 
@@ -60,8 +57,7 @@ void appendSkippedPackages(std::string& out) {
     appendZeros(out, 1);
     appendByte(out, 130);
     appendZeros(out, 4);
-    for (int v : {146, 0, 0, 0, 0, 0, 3, 0x12, 0x3F})
-        appendByte(out, v);
+    for (int v : {146, 0, 0, 0, 0, 0, 3, 0x12, 0x3F}) appendByte(out, v);
 }
 
 }  // namespace
@@ -70,8 +66,7 @@ void EwsdWriter::call(const SampleCall& c, const Shape& shape) {
     std::size_t start = bytes_.size();
     bool own = shape.calling == CallingFrom::OwnNumber;
     // Position 4, bit 7 set: no own number at position 8, packages from position 9.
-    for (int v : {kRecordType, 0, 0, own ? 0x00 : 0x80, 0, 0, 0})
-        appendByte(bytes_, v);
+    for (int v : {kRecordType, 0, 0, own ? 0x00 : 0x80, 0, 0, 0}) appendByte(bytes_, v);
     if (own)
         appendEwsdNumber(bytes_, c.calling);
     else
@@ -91,11 +86,9 @@ void EwsdWriter::call(const SampleCall& c, const Shape& shape) {
         appendPackage172(bytes_, shape.transitIndicator, c.calling);
         break;
     }
-    if (shape.skippedPackages)
-        appendSkippedPackages(bytes_);
+    if (shape.skippedPackages) appendSkippedPackages(bytes_);
     if (shape.calledIn168) {
-        for (int v : {168, 0, 0, 0})
-            appendByte(bytes_, v);
+        for (int v : {168, 0, 0, 0}) appendByte(bytes_, v);
     } else {
         appendByte(bytes_, 101);
     }
@@ -103,8 +96,7 @@ void EwsdWriter::call(const SampleCall& c, const Shape& shape) {
     appendByte(bytes_, 103);
     appendLittleEndian(bytes_, static_cast<uint32_t>(c.units));
     bytes_[start + 1] = static_cast<char>(bytes_.size() - start);
-    if (shape.transitIndicator >= 31)
-        ++records_;
+    if (shape.transitIndicator >= 31) ++records_;
 }
 
 void EwsdWriter::fillerBytes(int count) { bytes_.append(static_cast<std::size_t>(count), static_cast<char>(0x80)); }

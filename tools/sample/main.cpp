@@ -74,10 +74,8 @@ int run(int argc, char** argv) {
     bench->add_option("--year", benchYear, "year of the calls")->check(CLI::Range(2000, 2099));
 
     CLI11_PARSE(app, argc, argv);
-    if (*cdr)
-        return runCdr(month);
-    if (*refdata)
-        return runRefdata(refFolder, refYear, refMonth);
+    if (*cdr) return runCdr(month);
+    if (*refdata) return runRefdata(refFolder, refYear, refMonth);
     return runBench(family, benchPath, bytes, benchYear);
 }
 

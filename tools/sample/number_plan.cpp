@@ -102,8 +102,7 @@ std::span<const CugMember> cugMembers() { return kCugMembers; }
 std::span<const std::string> familySubscribers(std::string_view family) {
     static const auto plan = buildSubscribers();
     auto found = plan.find(family);
-    if (found == plan.end())
-        throw std::invalid_argument("no sample subscribers for the family " + std::string(family));
+    if (found == plan.end()) throw std::invalid_argument("no sample subscribers for the family " + std::string(family));
     return found->second;
 }
 

@@ -21,8 +21,7 @@ std::string fileHeader() {
 
 OcbWriter::OcbWriter(bool prefixed, int year, int referenceDay, int firstBlockNumber)
     : prefixed_(prefixed), year_(year), referenceDay_(referenceDay), blockNumber_(firstBlockNumber) {
-    if (prefixed_)
-        bytes_ = fileHeader();
+    if (prefixed_) bytes_ = fileHeader();
 }
 
 void OcbWriter::call(const SampleCall& c, unsigned char kind) {
@@ -45,14 +44,12 @@ void OcbWriter::call(const SampleCall& c, unsigned char kind) {
 void OcbWriter::emptyRecord() {
     unsigned char record[kRecordSize] = {};
     record[0] = 0x20;
-    for (std::size_t i = 18; i < 27; ++i)
-        record[i] = 0xFF;
+    for (std::size_t i = 18; i < 27; ++i) record[i] = 0xFF;
     addRecord(record);
 }
 
 void OcbWriter::addRecord(const unsigned char* record) {
-    if (block_.empty())
-        startBlock(blockNumber_);
+    if (block_.empty()) startBlock(blockNumber_);
     block_.append(reinterpret_cast<const char*>(record), kRecordSize);
     if (++recordsInBlock_ == kRecordsPerBlock) {
         closeBlock();
@@ -70,8 +67,7 @@ void OcbWriter::startBlock(int number) {
 }
 
 void OcbWriter::closeBlock() {
-    if (prefixed_)
-        bytes_.append("\0\0\x08\0", 4);
+    if (prefixed_) bytes_.append("\0\0\x08\0", 4);
     bytes_ += block_;
     block_.clear();
 }
@@ -87,8 +83,7 @@ void OcbWriter::junkBlocks(int count) {
 
 // The last block is filled up with empty records.
 void OcbWriter::finish() {
-    while (!block_.empty())
-        emptyRecord();
+    while (!block_.empty()) emptyRecord();
 }
 
 }  // namespace tevra::sample

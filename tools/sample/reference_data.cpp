@@ -24,8 +24,7 @@ constexpr std::string_view kNull = "\\N";
 void addLine(std::string& csv, std::initializer_list<std::string_view> fields) {
     bool first = true;
     for (std::string_view field : fields) {
-        if (!first)
-            csv += ',';
+        if (!first) csv += ',';
         csv += field;
         first = false;
     }
@@ -76,17 +75,13 @@ std::string cugCsv(int year, int month) {
 std::string tablesCsv(std::string_view table) {
     std::string csv;
     if (table == "exg")
-        for (const Exchange& e : sampleExchanges())
-            addLine(csv, {e.exg, e.lac});
+        for (const Exchange& e : sampleExchanges()) addLine(csv, {e.exg, e.lac});
     if (table == "levels")
-        for (const LevelCode& l : sampleLevelCodes())
-            addLine(csv, {l.code, l.exg});
+        for (const LevelCode& l : sampleLevelCodes()) addLine(csv, {l.code, l.exg});
     if (table == "filter0")
-        for (const FilterNumber& f : specialFilterNumbers())
-            addLine(csv, {f.exg, f.dn});
+        for (const FilterNumber& f : specialFilterNumbers()) addLine(csv, {f.exg, f.dn});
     if (table == "filter")
-        for (const CycleNumber& f : billCycleNumbers())
-            addLine(csv, {f.exg, f.dn, std::string_view(&f.cycle, 1)});
+        for (const CycleNumber& f : billCycleNumbers()) addLine(csv, {f.exg, f.dn, std::string_view(&f.cycle, 1)});
     return csv;
 }
 

@@ -12,8 +12,7 @@ namespace tevra::sample {
 void writeWholeFile(const std::string& path, std::string_view data) {
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     std::error_code ignored;
-    if (!parent.empty())
-        std::filesystem::create_directories(parent, ignored);
+    if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
     tevra::writeWholeFile(path, data);
 }
 

@@ -21,8 +21,7 @@ std::vector<SampleCall> cugCalls(CallMaker& maker) {
     std::span<const CugMember> members = cugMembers();
     for (const CugMember& a : members) {
         for (const CugMember& b : members) {
-            if (a.id != b.id || a.member == b.member)
-                continue;
+            if (a.id != b.id || a.member == b.member) continue;
             std::string number(b.member);
             const std::string forms[] = {number, "0" + number, "95" + number,
                                          number.substr(number.size() - kCugDialledDigits)};
@@ -58,18 +57,12 @@ EwsdWriter::Shape ewsdShape(int i) {
 // Filler and skipped items between the records, never before the second record (the
 // file type is told by two records in a row).
 void ewsdFillers(EwsdWriter& writer, int i) {
-    if (i < 2)
-        return;
-    if (i % 9 == 0)
-        writer.fillerBytes(3);
-    if (i % 13 == 0)
-        writer.fillerBlock(40);
-    if (i % 17 == 0)
-        writer.skippedItem(0x00);
-    if (i % 19 == 0)
-        writer.skippedItem(122);
-    if (i % 23 == 0)
-        writer.skippedItem(1);
+    if (i < 2) return;
+    if (i % 9 == 0) writer.fillerBytes(3);
+    if (i % 13 == 0) writer.fillerBlock(40);
+    if (i % 17 == 0) writer.skippedItem(0x00);
+    if (i % 19 == 0) writer.skippedItem(122);
+    if (i % 23 == 0) writer.skippedItem(1);
 }
 
 void writeEwsd(SampleFiles& files, CallMaker& maker, int records) {
@@ -85,8 +78,7 @@ void writeEwsd(SampleFiles& files, CallMaker& maker, int records) {
             ewsdFillers(writer, i);
         }
         if (file == 0)
-            for (const SampleCall& c : extra)
-                writer.call(c);
+            for (const SampleCall& c : extra) writer.call(c);
         files.write("EWSD", "ewsd/EWSD000" + std::to_string(file + 1) + ".dat", writer);
     }
 }
@@ -96,10 +88,8 @@ void writeE10b(SampleFiles& files, CallMaker& maker, int records) {
     std::span<const std::string> subscribers = familySubscribers("E10B");
     E10bWriter writer;
     for (int i = 0; i < records; ++i) {
-        if (i == std::max(12, records / 2))
-            writer.restartSequence();
-        if (i > 12 && i % 13 == 0)
-            writer.emptyRecord();
+        if (i == std::max(12, records / 2)) writer.restartSequence();
+        if (i > 12 && i % 13 == 0) writer.emptyRecord();
         writer.call(i % 40 == 39 ? maker.nextInOtherMonth(subscribers) : maker.next(subscribers));
     }
     files.write("E10B", "e10b/E10B0001.dat", writer);
@@ -124,8 +114,7 @@ void writeOcb(SampleFiles& files, CallMaker& maker, int records) {
         OcbWriter writer(prefixed, maker.year(), referenceDay, prefixed ? 700 : 500);
         int count = file == 0 ? records / 2 : records - records / 2;
         for (int i = 0; i < count; ++i) {
-            if (i % 15 == 14)
-                writer.emptyRecord();
+            if (i % 15 == 14) writer.emptyRecord();
             bool previousYear = previousYearFits && i % 25 == 24;
             writer.call(previousYear ? previousYearCall(maker, subscribers) : maker.next(subscribers), kinds[i % 3]);
         }
@@ -151,8 +140,7 @@ void writeCdot(SampleFiles& files, CallMaker& maker, int records) {
         CdotWriter writer(file.recordSize);
         int count = records / 3 + (f == 0 ? records % 3 : 0);
         for (int i = 0; i < count; ++i) {
-            if (i % 10 == 9)
-                writer.serviceRecord();
+            if (i % 10 == 9) writer.serviceRecord();
             writer.call(maker.next(subscribers), i % 7 == 6);
         }
         std::string name = file.station;
@@ -179,8 +167,7 @@ void writeAxe(SampleFiles& files, CallMaker& maker, int records) {
         AxeWriter writer(file.layout, count / 6);
         for (int i = 0; i < count; ++i) {
             SampleCall c = i % 30 == 29 ? maker.nextInOtherMonth(subscribers) : maker.next(subscribers);
-            if (i % 9 == 8)
-                c.called += 'F';
+            if (i % 9 == 8) c.called += 'F';
             writer.call(c);
         }
         files.write("AXE", file.name, writer);

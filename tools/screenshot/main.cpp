@@ -25,8 +25,7 @@ int fail(const QString& message) {
 
 int main(int argc, char** argv) {
     // Pictures need no display: the offscreen platform serves unless one was chosen.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QString::fromLatin1(tevra::kProgramTitle));
     QApplication::setApplicationName(QString::fromLatin1(tevra::kProgramTitle));
@@ -44,9 +43,9 @@ int main(int argc, char** argv) {
                                       QStringLiteral("POINTS"));
     const QCommandLineOption dark(QStringLiteral("dark"), QStringLiteral("Draw on a dark desktop palette."));
     parser.addOptions({workDir, fontSize, dark});
-    parser.addPositionalArgument(QStringLiteral("WINDOW"),
-                                 QStringLiteral("The window to draw: %1.")
-                                     .arg(tevra::ui::screenshotNames().join(QStringLiteral(", "))));
+    parser.addPositionalArgument(
+        QStringLiteral("WINDOW"),
+        QStringLiteral("The window to draw: %1.").arg(tevra::ui::screenshotNames().join(QStringLiteral(", "))));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The PNG file the picture is written to."));
     parser.addPositionalArgument(QStringLiteral("ARGUMENT"),
                                  QStringLiteral("mdiMorvil: CDR files listed in the window; "
@@ -54,8 +53,7 @@ int main(int argc, char** argv) {
                                  QStringLiteral("[ARGUMENT...]"));
     parser.process(app);
 
-    if (parser.isSet(workDir))
-        tevra::setWorkFolder(parser.value(workDir).toStdString());
+    if (parser.isSet(workDir)) tevra::setWorkFolder(parser.value(workDir).toStdString());
     if (parser.isSet(fontSize)) {
         bool number = false;
         const int points = parser.value(fontSize).toInt(&number);
@@ -66,8 +64,7 @@ int main(int argc, char** argv) {
         font.setPointSize(points);
         QApplication::setFont(font);
     }
-    if (parser.isSet(dark))
-        QApplication::setPalette(tevra::ui::darkPalette());
+    if (parser.isSet(dark)) QApplication::setPalette(tevra::ui::darkPalette());
     QStringList arguments = parser.positionalArguments();
     if (arguments.size() < 2)
         return fail(QStringLiteral("tevra-screenshot needs the window and the picture file: WINDOW FILE"));

@@ -2,10 +2,10 @@
 
 #include "app/window/main_window.h"
 #include "app/window/tool_windows.h"
+#include "audit/window/audit_window.h"
 #include "dbtools/window/empty_drop.h"
 #include "dbtools/window/explorer_window.h"
 #include "dbtools/window/query_window.h"
-#include "audit/window/audit_window.h"
 #include "extraction/window/morvil_window.h"
 #include "platform/settings.h"
 #include "schema/window/install_prompt.h"
@@ -15,11 +15,11 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPushButton>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdlib>
@@ -38,10 +38,8 @@ void settle() {
 }
 
 QString toolWindowName(const QString& window) {
-    if (window == QLatin1String("login"))
-        return QStringLiteral("mdiLogin");
-    if (window == QLatin1String("about"))
-        return QStringLiteral("mdiAbout");
+    if (window == QLatin1String("login")) return QStringLiteral("mdiLogin");
+    if (window == QLatin1String("about")) return QStringLiteral("mdiAbout");
     return window;
 }
 
@@ -64,8 +62,7 @@ public:
 void signInForPicture() {
     const char* password = std::getenv("TEVRA_PASSWORD");
     const LastSession last = readLastSession();
-    if (password == nullptr || last.host.empty() || last.user.empty())
-        return;
+    if (password == nullptr || last.host.empty() || last.user.empty()) return;
     QuietSessionView quiet;
     session().connect(last.host, last.user, password, quiet);
     const std::string table = qEnvironmentVariable("TEVRA_SCREENSHOT_TABLE").toStdString();
@@ -96,8 +93,7 @@ QPixmap grabConfirmation() {
 // Waits for `signal` of `sender`, at most a minute.
 template <class Sender, class Signal>
 void waitFor(Sender* sender, Signal signal, bool running) {
-    if (!running)
-        return;
+    if (!running) return;
     QEventLoop loop;
     QObject::connect(sender, signal, &loop, &QEventLoop::quit);
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
@@ -118,8 +114,7 @@ void fillWindow(ToolWindow* window, const QStringList& arguments) {
             waitFor(audit, &mdiAudit::runFinished, audit->running());
         }
     }
-    if (auto* oven = qobject_cast<mdiMorvil*>(window); oven && !arguments.isEmpty())
-        oven->addFiles(arguments);
+    if (auto* oven = qobject_cast<mdiMorvil*>(window); oven && !arguments.isEmpty()) oven->addFiles(arguments);
     if (auto* query = qobject_cast<mdiQ*>(window)) {
         for (const QString& statement : arguments) {
             auto* line = query->findChild<QLineEdit*>(QStringLiteral("txtQ"));
@@ -130,8 +125,7 @@ void fillWindow(ToolWindow* window, const QStringList& arguments) {
         }
     }
     if (auto* explorer = qobject_cast<mdiExp*>(window)) {
-        if (!arguments.isEmpty())
-            explorer->chooseDatabase(arguments.value(0));
+        if (!arguments.isEmpty()) explorer->chooseDatabase(arguments.value(0));
         if (arguments.size() > 1) {
             explorer->chooseTable(arguments.value(1));
             waitFor(explorer, &mdiExp::dataFilled, explorer->fillingData());
@@ -182,8 +176,8 @@ QStringList screenshotNames() {
 }
 
 bool screenshotTakesArguments(const QString& window) {
-    return window == QLatin1String("mdiMorvil") || window == QLatin1String("mdiQ") || window == QLatin1String("mdiExp") ||
-           window == QLatin1String("mdiAudit");
+    return window == QLatin1String("mdiMorvil") || window == QLatin1String("mdiQ") ||
+           window == QLatin1String("mdiExp") || window == QLatin1String("mdiAudit");
 }
 
 bool writeScreenshot(const QString& window, const QString& file, QString& error, const QStringList& arguments) {
@@ -192,14 +186,12 @@ bool writeScreenshot(const QString& window, const QString& file, QString& error,
                     .arg(window, screenshotNames().join(QStringLiteral(", ")));
         return false;
     }
-    if (window != QLatin1String("login") && window != QLatin1String("mainwindow"))
-        signInForPicture();
+    if (window != QLatin1String("login") && window != QLatin1String("mainwindow")) signInForPicture();
     QPixmap picture = window == QLatin1String("mainwindow") ? grabMainWindow()
                       : window == QLatin1String("install")  ? grabInstallPrompt()
                       : window == QLatin1String("frmDBOP")  ? grabConfirmation()
                                                             : grabToolWindow(toolWindowName(window), arguments, error);
-    if (picture.isNull() && !error.isEmpty())
-        return false;
+    if (picture.isNull() && !error.isEmpty()) return false;
     if (picture.isNull() || !picture.save(file, "PNG")) {
         error = QStringLiteral("Could not write the picture \"%1\"").arg(file);
         return false;

@@ -73,12 +73,9 @@ void LoginWindow::showEvent(QShowEvent* event) {
 }
 
 QString LoginWindow::missingEntry() const {
-    if (txtHost_->text().isEmpty())
-        return QStringLiteral("Please Enter Host Name");
-    if (txtUsr_->text().isEmpty())
-        return QStringLiteral("Please Enter User Name");
-    if (txtPwd_->text().isEmpty())
-        return QStringLiteral("Please Enter Password");
+    if (txtHost_->text().isEmpty()) return QStringLiteral("Please Enter Host Name");
+    if (txtUsr_->text().isEmpty()) return QStringLiteral("Please Enter User Name");
+    if (txtPwd_->text().isEmpty()) return QStringLiteral("Please Enter Password");
     return {};
 }
 
@@ -93,12 +90,10 @@ void LoginWindow::SignIn() {
     // Signing in again while connected changes nothing, so nothing is stored either.
     const bool wasConnected = session().connected();
     session().connect(host, user, txtPwd_->text().toStdString(), *this);
-    if (!session().connected() || wasConnected)
-        return;
+    if (!session().connected() || wasConnected) return;
     txtPwd_->clear();
     const std::string notStored = writeLastSession(host, user);
-    if (!notStored.empty())
-        messageBox(this, MessageIcon::Information, QString(), QString::fromStdString(notStored));
+    if (!notStored.empty()) messageBox(this, MessageIcon::Information, QString(), QString::fromStdString(notStored));
     host_.SetToolBar();
 }
 

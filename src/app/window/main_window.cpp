@@ -4,9 +4,9 @@
 #include "app/window/centre_rule.h"
 #include "app/window/tool_windows.h"
 #include "dbtools/window/empty_drop.h"
-#include "platform/window/desktop_viewer.h"
 #include "platform/program.h"
 #include "platform/settings.h"
+#include "platform/window/desktop_viewer.h"
 #include "ui/icons.h"
 #include "ui/message_box.h"
 #include "ui/tool_window.h"
@@ -227,11 +227,9 @@ QToolBar* MainWindow::buildToolbar() {
 // The window that was open is unloaded before the new one is made, so that what it
 // saves on closing (the query history) is there for its successor.
 ToolWindow* MainWindow::ShowForm(const QString& name) {
-    if (!toolWindowNames().contains(name))
-        return nullptr;
+    if (!toolWindowNames().contains(name)) return nullptr;
     unloadCurrent();
-    if (ToolWindow* kept = windowStillRunning(name))
-        return showWindow(kept);
+    if (ToolWindow* kept = windowStillRunning(name)) return showWindow(kept);
     return showWindow(createToolWindow(name, *this));
 }
 
@@ -239,8 +237,7 @@ ToolWindow* MainWindow::ShowForm(const QString& name) {
 ToolWindow* MainWindow::windowStillRunning(const QString& name) const {
     for (QMdiSubWindow* frame : workspace_->subWindowList()) {
         auto* window = qobject_cast<ToolWindow*>(frame->widget());
-        if (window != nullptr && window->objectName() == name && window->takeBack())
-            return window;
+        if (window != nullptr && window->objectName() == name && window->takeBack()) return window;
     }
     return nullptr;
 }
@@ -279,8 +276,7 @@ void MainWindow::unloadCurrent() {
     QPointer<QMdiSubWindow> frame = currentFrame_;
     current_ = nullptr;
     currentFrame_ = nullptr;
-    if (frame.isNull())
-        return;
+    if (frame.isNull()) return;
     if (window.isNull())
         frame->hide();
     else
@@ -294,14 +290,12 @@ void MainWindow::unloadCurrent() {
 
 // Before the main window is shown its workspace has no size worth fitting into.
 QSize MainWindow::workspaceRoom() const {
-    if (!workspace_->isVisible())
-        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (!workspace_->isVisible()) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     return workspace_->contentsRect().size();
 }
 
 void MainWindow::Centre(ToolWindow* window) {
-    if (window == nullptr || window != current_ || currentFrame_.isNull() || currentFrame_->isMaximized())
-        return;
+    if (window == nullptr || window != current_ || currentFrame_.isNull() || currentFrame_->isMaximized()) return;
     const QSize frame = currentFrame_->frameGeometry().size();
     currentFrame_->move(keptInside(centrePosition(frameGeometry().size(), frame), frame, workspaceRoom()));
 }
@@ -309,13 +303,11 @@ void MainWindow::Centre(ToolWindow* window) {
 void MainWindow::SetToolBar() {
     toolbar_->setEnabled(true);
     const bool connected = session().connected();
-    for (int number = 2; number <= 21; ++number)
-        button(number)->setEnabled(connected);
+    for (int number = 2; number <= 21; ++number) button(number)->setEnabled(connected);
     button(1)->setEnabled(!connected);
     menData_->menuAction()->setEnabled(connected);
     menTools_->menuAction()->setEnabled(connected);
-    for (int number : {8, 9, 10})
-        button(number)->setEnabled(false);
+    for (int number : {8, 9, 10}) button(number)->setEnabled(false);
     for (const char* name : {"menEmpty", "menDDB", "menDTBL"})
         menuCommand(QString::fromLatin1(name))->setEnabled(false);
     button(19)->setEnabled(true);
@@ -323,15 +315,13 @@ void MainWindow::SetToolBar() {
 }
 
 QString MainWindow::connectionText() {
-    if (!session().connected())
-        return QStringLiteral("Not connected");
+    if (!session().connected()) return QStringLiteral("Not connected");
     return QString::fromStdString(session().host()) + QStringLiteral(" as ") + QString::fromStdString(session().user());
 }
 
 QAction* MainWindow::toolbarButton(const QString& tooltip) const {
     for (QAction* button : buttons_) {
-        if (!button->toolTip().isEmpty() && button->toolTip() == tooltip)
-            return button;
+        if (!button->toolTip().isEmpty() && button->toolTip() == tooltip) return button;
     }
     return nullptr;
 }
@@ -359,8 +349,7 @@ void MainWindow::onToolbarClick(QAction* button) {
     };
     const QString key = button->toolTip().toUpper();
     for (const ToolbarCommand& command : commands) {
-        if (key != QLatin1String(command.tooltip))
-            continue;
+        if (key != QLatin1String(command.tooltip)) continue;
         // A failure inside a command is not the toolbar's to report.
         try {
             (this->*command.handler)();
@@ -377,8 +366,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!current_.isNull())
-        current_->unloadWindow();
+    if (!current_.isNull()) current_->unloadWindow();
     event->accept();
     if (endProgram_)
         endProgram_();
@@ -393,8 +381,7 @@ void MainWindow::showMessage(MessageIcon icon, const std::string& title, const s
 void MainWindow::showLogin() { ShowForm(QStringLiteral("mdiLogin")); }
 
 void MainWindow::runEmptyOrDrop(int code) {
-    if (emptyOrDrop_)
-        emptyOrDrop_(code);
+    if (emptyOrDrop_) emptyOrDrop_(code);
 }
 
 void MainWindow::menCNX_Click() { ShowForm(QStringLiteral("mdiLogin")); }

@@ -18,8 +18,8 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QScatterSeries>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -36,8 +36,7 @@ QString qText(const std::string& text) { return QString::fromStdString(text); }
 QString exchangeText(const std::string& exchange) { return exchange.empty() ? "(none)" : qText(exchange); }
 
 void fillList(QComboBox* list, const std::vector<std::string>& items) {
-    for (const std::string& item : items)
-        list->addItem(qText(item));
+    for (const std::string& item : items) list->addItem(qText(item));
 }
 
 QTableView* makeTable(QWidget* parent, QStandardItemModel* model, const char* name) {
@@ -61,8 +60,7 @@ class mdiAudit::View : public AuditView {
 public:
     View(mdiAudit& window, WorkerRun& run) : window_(window), run_(run) {}
     void showProgress(const std::string& text) override {
-        if (text.empty())
-            return;
+        if (text.empty()) return;
         run_.bridge().post([label = window_.lblSummary, text] { label->setText(qText(text) + " ..."); });
     }
     bool stopRequested() const override { return run_.stopRequested(); }
@@ -213,8 +211,9 @@ void mdiAudit::startAudit() {
         [this, signIn] {
             for (const RunningId& id : {connectionId_, secondId_})
                 if (unsigned long running = id->load())
-                    cancelRunStatement(this, signIn, running, [this] { lblSummary->setText(kServerDoesNotAnswer); },
-                                       [id] { return id->load() != 0; });
+                    cancelRunStatement(
+                        this, signIn, running, [this] { lblSummary->setText(kServerDoesNotAnswer); },
+                        [id] { return id->load() != 0; });
         });
 }
 
@@ -230,8 +229,7 @@ void mdiAudit::showAudit(const MonthAudit& audit, const std::string& workbook) {
     audit_ = audit;
     // The command's summary without its column padding, which only a fixed font keeps.
     QStringList lines;
-    for (const std::string& line : audit.summaryLines())
-        lines << qText(line).replace(QRegularExpression(":  +"), ": ");
+    for (const std::string& line : audit.summaryLines()) lines << qText(line).replace(QRegularExpression(":  +"), ": ");
     lines << "Workbook: " + qText(workbook);
     lblSummary->setText(lines.join('\n'));
     drawChart(audit);
@@ -245,8 +243,7 @@ void mdiAudit::showAudit(const MonthAudit& audit, const std::string& workbook) {
             << new QStandardItem(day.missing ? "missing day" : QString());
         row[ExchangeColumn]->setData(qText(day.exchange));
         if (day.missing)
-            for (QStandardItem* item : row)
-                item->setForeground(flagged);
+            for (QStandardItem* item : row) item->setForeground(flagged);
         days_->appendRow(row);
     }
     lvDays->resizeColumnsToContents();
@@ -273,12 +270,10 @@ void mdiAudit::drawChart(const MonthAudit& audit) {
         line->setName(exchangeText(exchange));
         QScatterSeries* marks = nullptr;
         for (const ExchangeDay& day : audit.days) {
-            if (day.exchange != exchange)
-                continue;
+            if (day.exchange != exchange) continue;
             most = std::max(most, day.calls);
             line->append(day.day, static_cast<double>(day.calls));
-            if (!day.missing)
-                continue;
+            if (!day.missing) continue;
             if (!marks) {
                 marks = new QScatterSeries(chart);
                 marks->setName(exchangeText(exchange) + " flagged");
@@ -287,8 +282,7 @@ void mdiAudit::drawChart(const MonthAudit& audit) {
             marks->append(day.day, static_cast<double>(day.calls));
         }
         for (QXYSeries* series : {static_cast<QXYSeries*>(line), static_cast<QXYSeries*>(marks)}) {
-            if (!series)
-                continue;
+            if (!series) continue;
             chart->addSeries(series);
             series->attachAxis(days);
             series->attachAxis(calls);
@@ -304,8 +298,7 @@ void mdiAudit::drawChart(const MonthAudit& audit) {
 }
 
 void mdiAudit::showDay(const std::string& exchange, int day) {
-    if (!audit_ || run_.running())
-        return;
+    if (!audit_ || run_.running()) return;
     startDayList(exchange, day);
 }
 
@@ -328,7 +321,8 @@ void mdiAudit::startDayList(const std::string& exchange, int day) {
         },
         [this, signIn] {
             if (unsigned long id = connectionId_->load())
-                cancelRunStatement(this, signIn, id, [] {}, [running = connectionId_] { return running->load() != 0; });
+                cancelRunStatement(
+                    this, signIn, id, [] {}, [running = connectionId_] { return running->load() != 0; });
         });
 }
 
@@ -337,13 +331,11 @@ void mdiAudit::showCalls(const AuditCheck& calls) {
                             (calls.count >= kListedRows ? " (the first " + std::to_string(kListedRows) + ")" : "")));
     calls_->clear();
     QStringList headings;
-    for (const std::string& heading : calls.headings)
-        headings << qText(heading);
+    for (const std::string& heading : calls.headings) headings << qText(heading);
     calls_->setHorizontalHeaderLabels(headings);
     for (const std::vector<std::string>& fields : calls.rows) {
         QList<QStandardItem*> row;
-        for (const std::string& field : fields)
-            row << new QStandardItem(qText(field));
+        for (const std::string& field : fields) row << new QStandardItem(qText(field));
         calls_->appendRow(row);
     }
     lvCalls->resizeColumnsToContents();

@@ -34,8 +34,7 @@ mdiCDRSEL::mdiCDRSEL(QWidget* parent) : ToolWindow("mdiCDRSEL", "Select CDR", pa
     connect(&worker_, &WorkerRun::finished, this, [this] {
         Command1->setEnabled(true);
         unsetCursor();
-        if (result_)
-            showOutcome(*result_);
+        if (result_) showOutcome(*result_);
         result_.reset();
         emit listingFinished();
     });
@@ -107,11 +106,9 @@ void mdiCDRSEL::buildControls() {
 // A failing list stays empty and the window still opens; before any sign-in there is
 // nothing to ask.
 void mdiCDRSEL::Load() {
-    if (!session().connection().isOpen())
-        return;
+    if (!session().connection().isOpen()) return;
     try {
-        for (const std::string& entry : loadExchangeEntries(session().connection()))
-            Combo1->addItem(qText(entry));
+        for (const std::string& entry : loadExchangeEntries(session().connection())) Combo1->addItem(qText(entry));
     } catch (const std::exception&) {
         Combo1->clear();
     }
@@ -141,8 +138,7 @@ void mdiCDRSEL::onExchangeChosen(int index) {
 
 void mdiCDRSEL::onNumberChanged(const QString& text) {
     const QString kept = qText(keepDirectoryDigits(text.toStdString()));
-    if (kept != text)
-        Text1->setText(kept);
+    if (kept != text) Text1->setText(kept);
 }
 
 CdrListingRequest mdiCDRSEL::request() const {
@@ -151,16 +147,14 @@ CdrListingRequest mdiCDRSEL::request() const {
     chosen.number = Text1->text().toStdString();
     for (int row = 0; row < ListView1->topLevelItemCount(); ++row) {
         const QTreeWidgetItem* item = ListView1->topLevelItem(row);
-        if (item->checkState(0) == Qt::Checked)
-            chosen.months.push_back(item->text(0).toStdString());
+        if (item->checkState(0) == Qt::Checked) chosen.months.push_back(item->text(0).toStdString());
     }
     chosen.allCalls = Option1->isChecked();
     return chosen;
 }
 
 void mdiCDRSEL::onGetCdr() {
-    if (running())
-        return;
+    if (running()) return;
     try {
         ensureWorkFolder();
     } catch (const std::exception&) {

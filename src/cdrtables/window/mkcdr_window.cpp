@@ -56,13 +56,11 @@ void mdiMKCDR::Load(const Clock& clock) {
     for (const char* list : {"Combo1", "Combo2"})
         connect(findChild<QComboBox*>(list), &QComboBox::currentTextChanged, this,
                 [this] { rememberChosenPeriod(period()); });
-    for (const std::string& item : dumpChoiceItems())
-        comDump->addItem(QString::fromStdString(item));
+    for (const std::string& item : dumpChoiceItems()) comDump->addItem(QString::fromStdString(item));
     comDump->setCurrentIndex(0);
     Text1->setText(kDefaultAreaCodes);
     // Nothing reaches the server before sign-in; the window keeps its default codes.
-    if (!session().connected() || !session().connection().isOpen())
-        return;
+    if (!session().connected() || !session().connection().isOpen()) return;
     try {
         Text1->setText(QString::fromStdString(loadAreaCodes(session().connection())));
     } catch (const std::exception& failure) {

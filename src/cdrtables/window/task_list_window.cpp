@@ -31,8 +31,7 @@ enum Column { TaskColumn, StatusColumn, StartColumn, DurationColumn };
 QString qText(const std::string& text) { return QString::fromStdString(text); }
 
 void fillList(QComboBox* list, const std::vector<std::string>& items) {
-    for (const std::string& item : items)
-        list->addItem(qText(item));
+    for (const std::string& item : items) list->addItem(qText(item));
 }
 
 }  // namespace
@@ -70,11 +69,9 @@ private:
     static bool isClosingMessage(const std::string& text) { return text == kTasksCompleted || text == kTaskCancelled; }
     // The closing message says where the run's reports went.
     QString reportList() const {
-        if (reports_.empty())
-            return QString();
+        if (reports_.empty()) return QString();
         QString list = QStringLiteral("\r\n\r\nReports written:");
-        for (const std::string& path : reports_)
-            list += QStringLiteral("\r\n") + qText(path);
+        for (const std::string& path : reports_) list += QStringLiteral("\r\n") + qText(path);
         return list;
     }
 
@@ -201,16 +198,14 @@ void TaskListWindow::readTicks(TaskList& tasks) const {
 }
 
 void TaskListWindow::setAllTicked(bool ticked) {
-    if (running())
-        return;
+    if (running()) return;
     for (int row = 0; row < LV->topLevelItemCount(); ++row)
         LV->topLevelItem(row)->setCheckState(TaskColumn, ticked ? Qt::Checked : Qt::Unchecked);
 }
 
 void TaskListWindow::showRow(int number, const TaskRow& row) {
     QTreeWidgetItem* item = LV->topLevelItem(number - 1);
-    if (!item)
-        return;
+    if (!item) return;
     item->setText(TaskColumn, qText(row.caption));
     item->setCheckState(TaskColumn, row.ticked ? Qt::Checked : Qt::Unchecked);
     item->setText(StatusColumn, qText(row.status));
@@ -230,13 +225,11 @@ void TaskListWindow::onGo() {
     }
     // Between the closing message and the end of the worker the button already reads
     // "Execute": that click starts nothing.
-    if (cmdGo->text() == "Stop")
-        worker_.requestStop();
+    if (cmdGo->text() == "Stop") worker_.requestStop();
 }
 
 RunnerView& TaskListWindow::runView() {
-    if (!view_)
-        view_ = std::make_unique<RunView>(*this, worker_.bridge());
+    if (!view_) view_ = std::make_unique<RunView>(*this, worker_.bridge());
     return *view_;
 }
 
@@ -268,8 +261,7 @@ void TaskListWindow::launch(const std::shared_ptr<DbConnection>& connection, std
             cancelRunStatement(
                 this, signIn, id,
                 [this] {
-                    if (running())
-                        sbPanel2->setText(kServerDoesNotAnswer);
+                    if (running()) sbPanel2->setText(kServerDoesNotAnswer);
                 },
                 // The run closes its connection at its end.
                 [connection, id] { return connection->connectionId() == id; });
@@ -278,8 +270,7 @@ void TaskListWindow::launch(const std::shared_ptr<DbConnection>& connection, std
 }
 
 void TaskListWindow::lockChoices(bool locked) {
-    for (QWidget* choice : std::initializer_list<QWidget*>{Combo1, Combo2})
-        choice->setEnabled(!locked);
+    for (QWidget* choice : std::initializer_list<QWidget*>{Combo1, Combo2}) choice->setEnabled(!locked);
     for (int row = 0; row < LV->topLevelItemCount(); ++row) {
         QTreeWidgetItem* item = LV->topLevelItem(row);
         item->setFlags(locked ? item->flags() & ~Qt::ItemIsUserCheckable : item->flags() | Qt::ItemIsUserCheckable);
@@ -292,8 +283,7 @@ void TaskListWindow::onRunFinished() {
     lockChoices(false);
     cmdGo->setText("Execute");
     unsetCursor();
-    if (cmdGo->hasFocus())
-        LV->setFocus();
+    if (cmdGo->hasFocus()) LV->setFocus();
     emit runFinished();
 }
 

@@ -18,23 +18,19 @@ namespace tevra::ui {
 namespace {
 
 void setEnabled(WindowHost& host, const char* tooltip, const char* menuName, bool enabled) {
-    if (QAction* button = host.toolbarButton(QString::fromLatin1(tooltip)))
-        button->setEnabled(enabled);
-    if (QAction* entry = host.menuCommand(QString::fromLatin1(menuName)))
-        entry->setEnabled(enabled);
+    if (QAction* button = host.toolbarButton(QString::fromLatin1(tooltip))) button->setEnabled(enabled);
+    if (QAction* entry = host.menuCommand(QString::fromLatin1(menuName))) entry->setEnabled(enabled);
 }
 
 void setVisible(WindowHost& host, const char* name, bool visible) {
-    if (QAction* entry = host.menuCommand(QString::fromLatin1(name)))
-        entry->setVisible(visible);
+    if (QAction* entry = host.menuCommand(QString::fromLatin1(name))) entry->setVisible(visible);
 }
 
 // The explorer, when it is open, shows the lists again after a change.
 void reloadExplorer(QWidget* owner, const Confirmation& done) {
     auto* explorer = owner ? owner->findChild<mdiExp*>(QStringLiteral("mdiExp")) : nullptr;
     if (explorer != nullptr)
-        explorer->ShowAfterChange(QString::fromStdString(done.database),
-                                  done.operation == DbOperation::DropDatabase);
+        explorer->ShowAfterChange(QString::fromStdString(done.database), done.operation == DbOperation::DropDatabase);
 }
 
 QLabel* captionLabel(int number, int pointSize, bool bold, QWidget* parent) {
@@ -42,8 +38,7 @@ QLabel* captionLabel(int number, int pointSize, bool bold, QWidget* parent) {
     label->setObjectName(QStringLiteral("lblCap%1").arg(number));
     label->setAlignment(Qt::AlignCenter);
     QFont font = label->font();
-    if (pointSize > 0)
-        font.setPointSize(pointSize);
+    if (pointSize > 0) font.setPointSize(pointSize);
     font.setBold(bold);
     label->setFont(font);
     return label;
@@ -100,8 +95,7 @@ void frmDBOP::colourCaptions() {
 
 void frmDBOP::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        colourCaptions();
+    if (event->type() == QEvent::PaletteChange) colourCaptions();
 }
 
 void frmDBOP::Prepare(const Confirmation& confirmation) {
@@ -109,16 +103,15 @@ void frmDBOP::Prepare(const Confirmation& confirmation) {
     setWindowTitle(QString::fromStdString(confirmation.title()));
     const std::string texts[] = {confirmation.caption1(), confirmation.caption2(), confirmation.caption3(),
                                  confirmation.caption4(), confirmation.caption5()};
-    for (int number = 1; number <= 5; ++number)
-        caption(number)->setText(QString::fromStdString(texts[number - 1]));
+    for (int number = 1; number <= 5; ++number) caption(number)->setText(QString::fromStdString(texts[number - 1]));
     // Wide enough for the title bar to show the title whole beside its icon and
     // buttons ("Drop Database", not "Drop ... base").
     QFont bold = font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
     const QMargins margins = layout()->contentsMargins();
-    caption(1)->setMinimumWidth(metrics.horizontalAdvance(windowTitle()) + 5 * (metrics.height() + 8) -
-                                margins.left() - margins.right());
+    caption(1)->setMinimumWidth(metrics.horizontalAdvance(windowTitle()) + 5 * (metrics.height() + 8) - margins.left() -
+                                margins.right());
 }
 
 void frmDBOP::Confirm() {
@@ -141,8 +134,7 @@ frmDBOP* confirmationWindow(QWidget* owner) {
 }
 
 void EmptyOrDrop(int code, WindowHost& host, QWidget* owner) {
-    if (code < 1 || code > 3)
-        return;
+    if (code < 1 || code > 3) return;
     const Session& state = session();
     Confirmation confirmation;
     try {
@@ -153,8 +145,7 @@ void EmptyOrDrop(int code, WindowHost& host, QWidget* owner) {
         return;
     }
     frmDBOP* window = confirmationWindow(owner);
-    if (window == nullptr)
-        window = new frmDBOP(host, owner);
+    if (window == nullptr) window = new frmDBOP(host, owner);
     window->Prepare(confirmation);
     window->adjustSize();
     if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())

@@ -48,8 +48,7 @@ QLineEdit* digitBox(const QString& text, int maxLength, QWidget* parent) {
     auto* box = new QLineEdit(text, parent);
     box->setAlignment(Qt::AlignRight);
     box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
-    if (maxLength > 0)
-        box->setMaxLength(maxLength);
+    if (maxLength > 0) box->setMaxLength(maxLength);
     box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 12 + 12);
     return box;
 }
@@ -58,8 +57,7 @@ const char* const kDataState = "lblDataState";
 
 // Every column as wide as its caption and its widest text.
 void fitColumns(QTreeWidget* list) {
-    for (int column = 0; column < list->columnCount(); ++column)
-        list->resizeColumnToContents(column);
+    for (int column = 0; column < list->columnCount(); ++column) list->resizeColumnToContents(column);
 }
 
 }  // namespace
@@ -195,15 +193,13 @@ bool mdiExp::fillingData() const { return run_.running(); }
 
 bool mdiExp::unloadWindow() {
     for (const char* tooltip : {"Empty Table", "Drop Database", "Drop Table"}) {
-        if (QAction* button = host_.toolbarButton(QLatin1String(tooltip)))
-            button->setEnabled(false);
+        if (QAction* button = host_.toolbarButton(QLatin1String(tooltip))) button->setEnabled(false);
     }
     return run_.unloadWhenDone();
 }
 
 void mdiExp::InitExplorer() {
-    if (!session().connected())
-        return;
+    if (!session().connected()) return;
     lblDBName->setText(qText(session().host()));
     ShowDBInfo();
     session().currentDatabase = ListView1->count() > 0 ? ListView1->item(0)->text().toStdString() : std::string();
@@ -218,8 +214,7 @@ std::string mdiExp::firstTable() const {
 }
 
 void mdiExp::ShowDBInfo() {
-    if (!session().connected())
-        return;
+    if (!session().connected()) return;
     ListView1->clear();
     for (const std::string& name : readDatabases(session().connection())) {
         auto* item = new QListWidgetItem(databaseIcon(), qText(name), ListView1);
@@ -228,8 +223,7 @@ void mdiExp::ShowDBInfo() {
 }
 
 void mdiExp::ShowTBInfo(const QString& database) {
-    if (!session().connected())
-        return;
+    if (!session().connected()) return;
     lvTables->clear();
     for (const TableInfo& table : readTables(session().connection(), database.toStdString())) {
         auto* item = new QTreeWidgetItem(
@@ -267,15 +261,13 @@ void mdiExp::ShowAfterChange(const QString& database, bool databaseDropped) {
 }
 
 void mdiExp::onDatabaseClick(bool updateView) {
-    if (!session().connected() || ListView1->currentItem() == nullptr)
-        return;
+    if (!session().connected() || ListView1->currentItem() == nullptr) return;
     const QString database = ListView1->currentItem()->text();
     session().currentDatabase = database.toStdString();
     ShowTBInfo(database);
     session().currentTable = firstTable();
     UpdateEmptyDropCommands(host_);
-    if (!updateView)
-        return;
+    if (!updateView) return;
     lblMP->setText(database);
     SSTab1->setCurrentIndex(TablesTab);
 }
@@ -298,12 +290,10 @@ bool mdiExp::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void mdiExp::onTableChosen() {
-    if (!session().connected())
-        return;
+    if (!session().connected()) return;
     QTreeWidgetItem* item = lvTables->currentItem();
     session().currentTable = item != nullptr ? item->text(0).toStdString() : std::string();
-    if (session().currentTable.empty())
-        return;
+    if (session().currentTable.empty()) return;
     if (lvTables->topLevelItemCount() == 0) {
         session().currentTable.clear();
         lblMP->setText(QStringLiteral("No Tables Found"));
@@ -317,31 +307,26 @@ void mdiExp::onTableChosen() {
     fillData();
     fillOnUiThread(describeStatement(database, table), structureModel_);
     fillOnUiThread(showKeysStatement(database, table), indexModel_);
-    if (lastButton_ == Qt::RightButton)
-        showTablesMenu();
+    if (lastButton_ == Qt::RightButton) showTablesMenu();
 }
 
 void mdiExp::showTablesMenu() {
     QMenu* menu = host_.contextMenu();
-    if (menu == nullptr)
-        return;
-    if (QAction* dropDatabase = host_.menuCommand(QStringLiteral("PopDDB")))
-        dropDatabase->setVisible(false);
+    if (menu == nullptr) return;
+    if (QAction* dropDatabase = host_.menuCommand(QStringLiteral("PopDDB"))) dropDatabase->setVisible(false);
     menu->popup(QCursor::pos());
 }
 
 void mdiExp::chooseDatabase(const QString& name) {
     const QList<QListWidgetItem*> found = ListView1->findItems(name, Qt::MatchExactly);
-    if (found.isEmpty())
-        return;
+    if (found.isEmpty()) return;
     ListView1->setCurrentItem(found.first());
     onDatabaseClick(true);
 }
 
 void mdiExp::chooseTable(const QString& name) {
     const QList<QTreeWidgetItem*> found = lvTables->findItems(name, Qt::MatchExactly);
-    if (found.isEmpty())
-        return;
+    if (found.isEmpty()) return;
     lvTables->setCurrentItem(found.first());
     lastButton_ = Qt::LeftButton;
     onTableChosen();
@@ -356,8 +341,7 @@ void mdiExp::onGo() {
     // An empty box stands for its default, and shows it.
     txtStartValue->setText(QString::number(rowWindow_.start));
     txtRange->setText(QString::number(rowWindow_.count));
-    if (!session().connected() || session().currentTable.empty())
-        return;
+    if (!session().connected() || session().currentTable.empty()) return;
     fillData();
 }
 
@@ -386,8 +370,7 @@ void mdiExp::startDataFill(const std::string& statement) {
         const bool first = dataModel_.rowCount() == 0;
         dataModel_.appendRows(rows);
         // Columns as wide as their captions and the first rows.
-        if (first)
-            lvData->resizeColumnsToContents();
+        if (first) lvData->resizeColumnsToContents();
     };
     handlers.finished = [this](const StatementOutcome& outcome, const std::string&) { onDataFinished(outcome); };
     worker_.start({statement, session().signIn(), std::string(), kExplorerRowLimit}, std::move(handlers));
@@ -404,8 +387,7 @@ void mdiExp::onDataFinished(const StatementOutcome& outcome) {
 }
 
 void mdiExp::onStop() {
-    if (run_.running())
-        worker_.stop();
+    if (run_.running()) worker_.stop();
 }
 
 // Structure and keys are short statements for the window's own connection.

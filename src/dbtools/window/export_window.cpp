@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-
 namespace tevra::ui {
 namespace {
 
@@ -44,10 +43,8 @@ int exportsRunning = 0;
 
 QString finalMessage(const ExportOutcome& outcome) {
     QString text = QString::fromStdString(exportedMessage(outcome.records));
-    for (const std::string& line : cutMessages(outcome))
-        text += QLatin1Char('\n') + QString::fromStdString(line);
-    if (outcome.stopped)
-        text += QStringLiteral("\nExport Stopped");
+    for (const std::string& line : cutMessages(outcome)) text += QLatin1Char('\n') + QString::fromStdString(line);
+    if (outcome.stopped) text += QStringLiteral("\nExport Stopped");
     return text;
 }
 
@@ -96,8 +93,7 @@ mdiET::mdiET(QWidget* parent) : ToolWindow(QStringLiteral("mdiET"), QStringLiter
 
 // The run is stopped and waited for by run_ going; its end is not shown any more.
 mdiET::~mdiET() {
-    if (!run_.running())
-        return;
+    if (!run_.running()) return;
     windowGone_ = true;
     --exportsRunning;
 }
@@ -105,10 +101,10 @@ mdiET::~mdiET() {
 void mdiET::InitET() { chooser_->Initialise(); }
 
 void mdiET::Export() {
-    if (run_.running())
-        return;
+    if (run_.running()) return;
     if (exportsRunning > 0) {
-        messageBox(this, MessageIcon::Critical, QString(), QStringLiteral("An Export is Running. Please Wait for its End"));
+        messageBox(this, MessageIcon::Critical, QString(),
+                   QStringLiteral("An Export is Running. Please Wait for its End"));
         return;
     }
     if (Text1_->text().isEmpty()) {
@@ -157,8 +153,7 @@ void mdiET::exportFinished() {
 }
 
 bool mdiET::canHide() const {
-    if (!run_.running())
-        return true;
+    if (!run_.running()) return true;
     auto* self = const_cast<mdiET*>(this);
     if (messageBox(self, MessageIcon::Question, QString(), QStringLiteral("Do you want to terminated Export"), true) ==
         QMessageBox::Yes)

@@ -22,15 +22,13 @@ void FieldListModel::clear() {
 
 int FieldListModel::moveUp(int row) {
     const int moved = static_cast<int>(fields_.moveUp(static_cast<std::size_t>(row)));
-    if (moved != row)
-        emit dataChanged(index(moved), index(row));
+    if (moved != row) emit dataChanged(index(moved), index(row));
     return moved;
 }
 
 int FieldListModel::moveDown(int row) {
     const int moved = static_cast<int>(fields_.moveDown(static_cast<std::size_t>(row)));
-    if (moved != row)
-        emit dataChanged(index(row), index(moved));
+    if (moved != row) emit dataChanged(index(row), index(moved));
     return moved;
 }
 
@@ -39,19 +37,15 @@ int FieldListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant FieldListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
+    if (!index.isValid() || index.row() >= rowCount()) return {};
     const FieldItem& item = fields_.items()[static_cast<std::size_t>(index.row())];
-    if (role == Qt::DisplayRole)
-        return QString::fromStdString(item.name);
-    if (role == Qt::CheckStateRole)
-        return item.ticked ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::DisplayRole) return QString::fromStdString(item.name);
+    if (role == Qt::CheckStateRole) return item.ticked ? Qt::Checked : Qt::Unchecked;
     return {};
 }
 
 bool FieldListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || role != Qt::CheckStateRole)
-        return false;
+    if (!index.isValid() || role != Qt::CheckStateRole) return false;
     fields_.setTicked(static_cast<std::size_t>(index.row()), value.toInt() == Qt::Checked);
     emit dataChanged(index, index, {Qt::CheckStateRole});
     return true;
@@ -104,14 +98,12 @@ void FieldListBox::selectRow(int row) { ListView1_->setCurrentIndex(model_->inde
 
 void FieldListBox::MoveUp() {
     const int row = selectedRow();
-    if (row >= 0)
-        selectRow(model_->moveUp(row));
+    if (row >= 0) selectRow(model_->moveUp(row));
 }
 
 void FieldListBox::MoveDown() {
     const int row = selectedRow();
-    if (row >= 0)
-        selectRow(model_->moveDown(row));
+    if (row >= 0) selectRow(model_->moveDown(row));
 }
 
 }  // namespace tevra::ui

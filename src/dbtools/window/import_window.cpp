@@ -56,14 +56,12 @@ void mdiITF::InitITF() { chooser_->Initialise(); }
 
 void mdiITF::Browse() {
     const QString chosen = chooseFile_();
-    if (!chosen.isEmpty())
-        lastChosen_ = chosen;
+    if (!chosen.isEmpty()) lastChosen_ = chosen;
     Text1_->setText(lastChosen_);
 }
 
 void mdiITF::Import() {
-    if (run_.running())
-        return;
+    if (run_.running()) return;
     if (Text1_->text().isEmpty()) {
         messageBox(this, MessageIcon::Critical, QString(), QStringLiteral("Please Select Input Text File"));
         return;
@@ -91,8 +89,7 @@ void mdiITF::startImport(const TextImport& import) {
         },
         [this](const std::exception& failure) {
             failure_ = failure.what();
-            if (dynamic_cast<const AlreadyImported*>(&failure) != nullptr)
-                alreadyImported_ = true;
+            if (dynamic_cast<const AlreadyImported*>(&failure) != nullptr) alreadyImported_ = true;
         });
 }
 
@@ -103,8 +100,7 @@ void mdiITF::importFinished() {
     Command4_->setEnabled(true);
     if (records_) {
         QString text = QString::fromStdString(importedMessage(*records_) + "\n" + lineEndMessage(lineEnd_));
-        if (!warnings_.empty())
-            text += QLatin1Char('\n') + QString::fromStdString(warnings_);
+        if (!warnings_.empty()) text += QLatin1Char('\n') + QString::fromStdString(warnings_);
         messageBox(this, MessageIcon::Information, QString(), text);
     } else if (alreadyImported_) {
         // The same content twice doubles every call of it: only on the user's word.

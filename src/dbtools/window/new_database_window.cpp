@@ -43,8 +43,7 @@ void mdiNewDB::Create() {
     hideWindow();
     messageBox(this, MessageIcon::Information, QString(), QString::fromStdString(createdDatabaseMessage(name)));
     // The explorer opens as the Data menu's own command opens it; this window goes.
-    if (QAction* explorer = host_.menuCommand(QStringLiteral("menExp")))
-        explorer->trigger();
+    if (QAction* explorer = host_.menuCommand(QStringLiteral("menExp"))) explorer->trigger();
 }
 
 }  // namespace tevra::ui

@@ -67,16 +67,14 @@ void mdiNewTb::InitMe() {
         // An empty list: the create statement then says what is wrong.
     }
     const int current = Combo1_->findText(QString::fromStdString(session().currentDatabase), Qt::MatchExactly);
-    if (current >= 0)
-        Combo1_->setCurrentIndex(current);
+    if (current >= 0) Combo1_->setCurrentIndex(current);
 }
 
 void mdiNewTb::StructureChanged() { Text2_->setEnabled(optCustom_->isChecked()); }
 
 void mdiNewTb::Create() {
     NewTable table{Combo1_->currentText().toStdString(), Text1_->text().toStdString()};
-    if (optCustom_->isChecked())
-        table.structure = Text2_->toPlainText().toStdString();
+    if (optCustom_->isChecked()) table.structure = Text2_->toPlainText().toStdString();
     try {
         createTable(session().connection(), table);
     } catch (const std::exception& failure) {

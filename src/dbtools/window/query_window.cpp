@@ -138,8 +138,7 @@ void mdiQ::buildControls() {
     });
     // A semicolon typed or pasted is dropped: the line holds one statement.
     connect(txtQ, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (!text.contains(QLatin1Char(';')))
-            return;
+        if (!text.contains(QLatin1Char(';'))) return;
         const int cursor =
             txtQ->cursorPosition() - static_cast<int>(text.left(txtQ->cursorPosition()).count(QLatin1Char(';')));
         txtQ->setText(QString(text).remove(QLatin1Char(';')));
@@ -162,15 +161,12 @@ bool mdiQ::unloadWindow() {
 
 void mdiQ::showHistory(int selected) {
     List1->clear();
-    for (const std::string& entry : history_.entries())
-        List1->addItem(qText(entry));
-    if (selected >= 0)
-        List1->setCurrentRow(selected);
+    for (const std::string& entry : history_.entries()) List1->addItem(qText(entry));
+    if (selected >= 0) List1->setCurrentRow(selected);
 }
 
 bool mdiQ::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return ToolWindow::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress) return ToolWindow::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (watched == txtQ) {
         switch (key) {
@@ -223,23 +219,20 @@ void mdiQ::stopOrClear() {
 }
 
 void mdiQ::recallEntry() {
-    if (QListWidgetItem* item = List1->currentItem())
-        txtQ->setText(item->text());
+    if (QListWidgetItem* item = List1->currentItem()) txtQ->setText(item->text());
     txtQ->setFocus();
 }
 
 void mdiQ::deleteEntry() {
     const int row = List1->currentRow();
-    if (row < 0 || List1->currentItem() == nullptr || !List1->currentItem()->isSelected())
-        return;
+    if (row < 0 || List1->currentItem() == nullptr || !List1->currentItem()->isSelected()) return;
     std::optional<std::size_t> next = history_.remove(static_cast<std::size_t>(row));
     showHistory(next ? static_cast<int>(*next) : -1);
 }
 
 // While a statement runs, Enter does nothing: the line keeps what is typed.
 void mdiQ::runFromLine() {
-    if (run_.running())
-        return;
+    if (run_.running()) return;
     const std::string text = txtQ->text().toStdString();
     history_.addRun(text);
     showHistory();
@@ -250,8 +243,7 @@ void mdiQ::runFromLine() {
 }
 
 void mdiQ::runLastStatement() {
-    if (lastStatement_.empty())
-        return;
+    if (lastStatement_.empty()) return;
     if (!session().connected()) {
         messageBox(this, MessageIcon::Critical, QString(), QStringLiteral("No Database Connection"));
         return;
@@ -266,8 +258,7 @@ void mdiQ::runLastStatement() {
     handlers.finished = [this](const StatementOutcome& outcome, const std::string& database) {
         onStatementFinished(outcome, database);
     };
-    if (!worker_.start({lastStatement_, session().signIn(), database_, std::nullopt}, std::move(handlers)))
-        return;
+    if (!worker_.start({lastStatement_, session().signIn(), database_, std::nullopt}, std::move(handlers))) return;
     // What the previous statement gave is not shown while the next one runs; it comes
     // back when the server rejects that one.
     shelvedGrid_ = grid_.takeContents();
@@ -279,12 +270,10 @@ void mdiQ::runLastStatement() {
 // The columns appear with the first rows: a result without rows leaves the grid empty.
 void mdiQ::onRowsArrived(ResultRows&& rows) {
     const bool first = grid_.columnCount() == 0;
-    if (first)
-        grid_.setColumns(pendingFields_, pendingBinary_);
+    if (first) grid_.setColumns(pendingFields_, pendingBinary_);
     grid_.appendRows(rows);
     // Columns as wide as their captions and the first rows.
-    if (first)
-        lvQR->resizeColumnsToContents();
+    if (first) lvQR->resizeColumnsToContents();
     lblRun->setText(QStringLiteral("%L1 rows").arg(grid_.rowCount()));
 }
 
@@ -309,13 +298,11 @@ void mdiQ::showRunning(bool running) {
     cmdStop->setEnabled(running);
     pbRun->setVisible(running);
     lblRun->setVisible(running);
-    if (running)
-        lblRun->setText(QStringLiteral("Running"));
+    if (running) lblRun->setText(QStringLiteral("Running"));
 }
 
 void mdiQ::CopyToSpreadsheet() {
-    if (run_.running())
-        return;
+    if (run_.running()) return;
     if (grid_.rowCount() == 0) {
         messageBox(this, MessageIcon::Critical, QString(), QLatin1String(kNothingToSave));
         return;
@@ -337,8 +324,7 @@ void mdiQ::CopyToSpreadsheet() {
         WorkbookCopy copy;
         try {
             copy = copyToWorkbook(grid_, path, [this, &run](int percent) {
-                if (percent < 100)
-                    run.bridge().post([this, percent] { pbExcel->setValue(percent); });
+                if (percent < 100) run.bridge().post([this, percent] { pbExcel->setValue(percent); });
             });
         } catch (const std::exception& failure) {
             error = failure.what();

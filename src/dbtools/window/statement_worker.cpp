@@ -34,8 +34,7 @@ std::string defaultDatabase(DbConnection& connection) {
             current.open("select database()", connection);
             return current.eof() ? std::string() : current.field(0).text();
         } catch (const DbException& failure) {
-            if (failure.number() != kErrorQueryInterrupted)
-                break;
+            if (failure.number() != kErrorQueryInterrupted) break;
         }
     }
     return {};
@@ -46,8 +45,7 @@ std::string defaultDatabase(DbConnection& connection) {
 StatementWorker::StatementWorker(WorkerRun& run) : run_(run) {}
 
 bool StatementWorker::start(StatementRequest request, StatementHandlers handlers) {
-    if (run_.running())
-        return false;
+    if (run_.running()) return false;
     shared_ = std::make_shared<Shared>();
     shared_->signIn = request.signIn;
     auto shared = shared_;
@@ -82,8 +80,7 @@ bool StatementWorker::start(StatementRequest request, StatementHandlers handlers
         },
         [shared] {
             const unsigned long id = shared->connectionId.load();
-            if (id == 0)
-                return;
+            if (id == 0) return;
             // The server may take a moment to answer; the window does not wait for it.
             // The id is cleared once the statement is over.
             cancelWhileRunning(shared->signIn, id, [shared, id] { return shared->connectionId.load() == id; });

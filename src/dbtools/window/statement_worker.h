@@ -30,8 +30,7 @@ struct StatementRequest {
 
 // Called on the window's thread.
 struct StatementHandlers {
-    std::function<void(const std::vector<std::string>& fieldNames, const std::vector<bool>& binaryFields)>
-        resultStarts;
+    std::function<void(const std::vector<std::string>& fieldNames, const std::vector<bool>& binaryFields)> resultStarts;
     std::function<void(ResultRows&& rows)> rowsArrived;
     // With the default database the connection was left in (a USE in the statement).
     std::function<void(const StatementOutcome& outcome, const std::string& database)> finished;

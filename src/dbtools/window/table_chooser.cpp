@@ -31,8 +31,7 @@ std::vector<std::string> readList(Read read) {
 
 void fill(QComboBox* list, const std::vector<std::string>& names) {
     list->clear();
-    for (const std::string& name : names)
-        list->addItem(QString::fromStdString(name));
+    for (const std::string& name : names) list->addItem(QString::fromStdString(name));
 }
 
 }  // namespace
@@ -62,8 +61,7 @@ void TableChooser::Initialise() {
 
 void TableChooser::DatabaseChosen() {
     fields_.model().clear();
-    if (loadTables())
-        TableChosen();
+    if (loadTables()) TableChosen();
 }
 
 void TableChooser::TableChosen() {

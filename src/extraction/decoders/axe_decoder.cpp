@@ -35,17 +35,14 @@ constexpr AxeColumns layoutA(std::size_t s) {
 constexpr AxeColumns kLayoutB{18, 37, {87, 89, 91, 66, 68, 70}, 72, 78, true};
 
 AxeColumns chooseLayout(std::string_view firstRecord) {
-    if (trimSpaces(columnText(firstRecord, 35, 3)).empty())
-        return kLayoutB;
-    if (trimSpaces(columnText(firstRecord, 19, 16)).size() == 16)
-        return layoutA(0);
+    if (trimSpaces(columnText(firstRecord, 35, 3)).empty()) return kLayoutB;
+    if (trimSpaces(columnText(firstRecord, 19, 16)).size() == 16) return layoutA(0);
     return layoutA(1);
 }
 
 // Exchanges pad the called number with one "F"; only that one is dropped.
 std::string_view withoutTrailingF(std::string_view number) {
-    if (!number.empty() && number.back() == 'F')
-        number.remove_suffix(1);
+    if (!number.empty() && number.back() == 'F') number.remove_suffix(1);
     return number;
 }
 
@@ -58,8 +55,7 @@ constexpr std::size_t kLongestLine = 18 + 2 * 15 + 2 * kLongestNumber + 5;
 bool writeLine(ExtractionRun& run, std::string_view record, const AxeColumns& c) {
     std::string_view calling = columnText(record, c.calling, 15);
     std::string_view called = columnText(record, c.called, 15);
-    if (holdsLineBreaker(calling) || holdsLineBreaker(called) || dateTimeBreaksLine(record, c.when))
-        return false;
+    if (holdsLineBreaker(calling) || holdsLineBreaker(called) || dateTimeBreaksLine(record, c.when)) return false;
     calling = trimSpaces(calling);
     called = withoutTrailingF(trimSpaces(called));
     char* p = putDateTime(run.beginRecord(kLongestLine), record, c.when);
@@ -80,8 +76,7 @@ bool writeLine(ExtractionRun& run, std::string_view record, const AxeColumns& c)
 std::size_t recordLength(std::string_view block, std::size_t p, std::size_t filePosition, const std::string& path) {
     std::string_view digits = columnText(block, p, 3);
     uint64_t whole;
-    if (wholeNumberOf(digits, whole))
-        return static_cast<std::size_t>(whole);
+    if (wholeNumberOf(digits, whole)) return static_cast<std::size_t>(whole);
     double length = leadingNumber(digits);
     // A negative length is damage the layout has no answer for, and so is a fraction
     // ("1.5"): no record can be that long, so the file is given up with its position
@@ -115,8 +110,7 @@ public:
             const unsigned char* block = file.bytes(blockPosition - 1, length);
             decodeBlock(std::string_view(reinterpret_cast<const char*>(block), length), blockPosition);
             blockPosition += kBlockSize;
-            if (run_.progressValue() < 100)
-                run_.setProgressValue(static_cast<int>(blockPosition / progressDivisor));
+            if (run_.progressValue() < 100) run_.setProgressValue(static_cast<int>(blockPosition / progressDivisor));
             run_.pumpEvents();
         }
         return counts_;
@@ -127,8 +121,7 @@ private:
     void decodeBlock(std::string_view block, std::size_t blockPosition) {
         for (std::size_t p = 1; p < kBlockSize;) {
             std::size_t length = recordLength(block, p, blockPosition + p - 1, path_);
-            if (length == 0)
-                return;
+            if (length == 0) return;
             std::string_view record = columnText(block, p, length);
             if (!layoutChosen_) {
                 columns_ = chooseLayout(record);

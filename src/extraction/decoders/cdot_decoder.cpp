@@ -59,8 +59,7 @@ std::string fileDate(std::string_view path, const std::string& dataYear) {
 bool readNumber(std::string_view text, int& value) {
     value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
+        if (c < '0' || c > '9') return false;
         value = value * 10 + (c - '0');
     }
     return !text.empty();
@@ -83,8 +82,7 @@ std::string dayBefore(const std::string& date) {
     bool isDate = text.size() == 10 && text[4] == '-' && text[7] == '-' && readNumber(text.substr(0, 4), year) &&
                   readNumber(text.substr(5, 2), month) && readNumber(text.substr(8, 2), day) && year >= 1 &&
                   month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
-    if (!isDate)
-        return date;
+    if (!isDate) return date;
     if (--day == 0) {
         if (--month == 0) {
             month = 12;
@@ -113,8 +111,7 @@ char* putCdotDigits(char* out, const unsigned char* bytes, std::size_t count) {
 uint32_t roundedSeconds(uint32_t milliseconds) {
     uint32_t seconds = milliseconds / 1000;
     uint32_t rest = milliseconds % 1000;
-    if (rest > 500 || (rest == 500 && seconds % 2 == 1))
-        ++seconds;
+    if (rest > 500 || (rest == 500 && seconds % 2 == 1)) ++seconds;
     return seconds;
 }
 
@@ -176,7 +173,9 @@ private:
 // The hour, minute and second bytes as written (a value of 100 or more keeps its last
 // two digits) must be a time of day; a record with another time cannot be a real call.
 // The date comes from the file name, not the record, and is not judged here.
-bool hasRealTime(const unsigned char* record) { return isTimeOfDay(record[6] % 100u, record[7] % 100u, record[8] % 100u); }
+bool hasRealTime(const unsigned char* record) {
+    return isTimeOfDay(record[6] % 100u, record[7] % 100u, record[8] % 100u);
+}
 
 struct CdotCounts {
     int64_t written = 0;
@@ -199,8 +198,7 @@ void decodeCdotFile(const std::string& path, int recordSize, ExtractionRun& run)
     // Both are free of commas and line ends: folderLac cuts the folder name, and the run
     // refuses a code prefix that is not digits.
     std::string prefix = folderLac(path, run.lacFromFolder());
-    if (prefix.empty())
-        prefix = options.cdotPrefix;
+    if (prefix.empty()) prefix = options.cdotPrefix;
     BlockReader file(path);
     int maximum = run.progressMaximum();
     std::size_t divisor = std::max<std::size_t>(1, file.size() / static_cast<std::size_t>(maximum));
@@ -221,11 +219,9 @@ void decodeCdotFile(const std::string& path, int recordSize, ExtractionRun& run)
         run.pumpEvents();
         if (run.progressValue() < maximum) {
             int value = static_cast<int>((offset + s + 1) / divisor);
-            if (value != run.progressValue())
-                run.setProgressValue(value);
+            if (value != run.progressValue()) run.setProgressValue(value);
         }
-        if (run.stopRequested())
-            break;
+        if (run.stopRequested()) break;
     }
     run.setProgressValue(maximum);
     run.addWritten(static_cast<int32_t>(counts.written));

@@ -41,8 +41,7 @@ constexpr NibbleTables makeNibbleTables() {
         t.called[b].length = 0;
         for (int i = 0; i < 2; ++i) {
             t.calling[b][i] = nibbles[i] == 0xA ? '0' : digits[nibbles[i]];
-            if (nibbles[i] != 0)
-                t.called[b].text[t.called[b].length++] = calledDigits[nibbles[i]];
+            if (nibbles[i] != 0) t.called[b].text[t.called[b].length++] = calledDigits[nibbles[i]];
         }
     }
     return t;
@@ -68,8 +67,7 @@ public:
         : path_(path), run_(run), file_(path), lac_(folderLac(path, run.lacFromFolder())),
           yearText_(run.options().e10bYear), year_(static_cast<int>(leadingNumber(yearText_))) {
         blocks_ = file_.size() / kBlockSize;
-        for (uint32_t day = 0; day <= 366; ++day)
-            dates_.push_back(ShortText(dateText(day)));
+        for (uint32_t day = 0; day <= 366; ++day) dates_.push_back(ShortText(dateText(day)));
         maxLineLength_ = yearText_.size() + lac_.length + 70 + 2 * sizeof(ShortText::piece);
         double step = std::nearbyint(static_cast<double>(file_.size()) / kBlockSize / run.progressMaximum());
         progressStep_ = step < 1 ? 1 : static_cast<std::size_t>(step);
@@ -97,10 +95,8 @@ public:
 private:
     void decodeBlocks() {
         for (std::size_t n = 0; n < blocks_; ++n) {
-            if (run_.stopRequested())
-                return;
-            if (!decodeBlock(file_.bytes(n * kBlockSize, kBlockSize)))
-                return;
+            if (run_.stopRequested()) return;
+            if (!decodeBlock(file_.bytes(n * kBlockSize, kBlockSize))) return;
             if (run_.progressValue() < run_.progressMaximum())
                 run_.setProgressValue(static_cast<int>(n / progressStep_));
             run_.pumpEvents();
@@ -117,8 +113,7 @@ private:
                 ++emptyRecords_;
                 continue;
             }
-            if (inSequence_ && sequence != previousSequence_ + 1 && sequence != 1)
-                return false;
+            if (inSequence_ && sequence != previousSequence_ + 1 && sequence != 1) return false;
             previousSequence_ = sequence;
             inSequence_ = true;
             if (!hasRealDateTime(record)) {
@@ -135,8 +130,7 @@ private:
     // decimal. A letter nibble, a day of 0 or past the year's end, or a time past 23:59
     // cannot be a real call: such a record is skipped and counted.
     bool hasRealDateTime(const unsigned char* record) const {
-        if (!isPackedDecimal(record, 9, 4))
-            return false;
+        if (!isPackedDecimal(record, 9, 4)) return false;
         unsigned day = packedByteValue(record[8]) * 100 + packedByteValue(record[9]);
         return day >= 1 && day <= static_cast<unsigned>(daysInYear(year_)) && record[10] < 0x24 && record[11] < 0x60;
     }
@@ -151,8 +145,7 @@ private:
         p = putHexDigits(p, record, 12, 1);
         p = copy(p, ":00,", 4);
         p = copyShort(p, lac_);
-        for (std::size_t i = 2; i < 7; ++i)
-            p = copy(p, kNibbles.calling[record[i]], 2);
+        for (std::size_t i = 2; i < 7; ++i) p = copy(p, kNibbles.calling[record[i]], 2);
         *p++ = ',';
         p = putCalled(p, record);
         *p++ = ',';
@@ -168,8 +161,7 @@ private:
     }
 
     static char* copyShort(char* out, const ShortText& text) {
-        if (text.length > sizeof text.piece)
-            return copy(out, text.text.data(), text.length);
+        if (text.length > sizeof text.piece) return copy(out, text.text.data(), text.length);
         std::memcpy(out, text.piece, sizeof text.piece);
         return out + text.length;
     }

@@ -110,8 +110,8 @@ inline uint64_t hexWord(const unsigned char* bytes, std::size_t count, std::size
 inline uint64_t decimalWord(uint32_t value, unsigned& digits) {
     uint32_t high = value / 10000;
     uint32_t low = value % 10000;
-    uint64_t word = twoDigitsAt(high / 100, 0) | twoDigitsAt(high % 100, 2) | twoDigitsAt(low / 100, 4) |
-                    twoDigitsAt(low % 100, 6);
+    uint64_t word =
+        twoDigitsAt(high / 100, 0) | twoDigitsAt(high % 100, 2) | twoDigitsAt(low / 100, 4) | twoDigitsAt(low % 100, 6);
     digits = 1u + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000) + (value >= 100000) +
              (value >= 1000000) + (value >= 10000000);
     unsigned zeros = 8 - digits;
@@ -154,8 +154,7 @@ struct FieldText {
     char* put(char* out) const {
         std::memcpy(out, &words[0], 8);
         std::memcpy(out + 8, &words[1], 8);
-        for (std::size_t i = 2; i < wordsOf(length); ++i)
-            std::memcpy(out + 8 * i, &words[i], 8);
+        for (std::size_t i = 2; i < wordsOf(length); ++i) std::memcpy(out + 8 * i, &words[i], 8);
         return out + length;
     }
     static std::size_t wordsOf(std::size_t length) { return (length + 7) / 8; }
@@ -166,8 +165,7 @@ public:
     EwsdDecoder(const std::string& path, ExtractionRun& run)
         : path_(path), run_(run), memory_(run.memory().ewsdFields), transit_(run.memory().ewsdTransitIndicator),
           file_(path) {
-        for (int field = Date; field <= Units; ++field)
-            fields_[field].assign(memory_[field]);
+        for (int field = Date; field <= Units; ++field) fields_[field].assign(memory_[field]);
         dateTimeValid_ = isRealDateTime(memory_[Date], memory_[Time]);
         std::size_t divisor = file_.size() / static_cast<std::size_t>(run.progressMaximum());
         progressDivisor_ = divisor < 1 ? 1 : divisor;
@@ -175,10 +173,8 @@ public:
 
     void decode() {
         WalkEnd end = walkFile();
-        for (int field = Date; field <= Units; ++field)
-            memory_[field].assign(fields_[field].view());
-        if (end == WalkEnd::Stopped || end == WalkEnd::CutByFileEnd)
-            run_.setProgressValue(run_.progressMaximum());
+        for (int field = Date; field <= Units; ++field) memory_[field].assign(fields_[field].view());
+        if (end == WalkEnd::Stopped || end == WalkEnd::CutByFileEnd) run_.setProgressValue(run_.progressMaximum());
         run_.addWritten(written_);
         std::string count;
         if (transitSkipped_ > 0) {
@@ -198,11 +194,9 @@ public:
 private:
     WalkEnd walkFile() {
         for (;;) {
-            if (run_.stopRequested())
-                return WalkEnd::Stopped;
+            if (run_.stopRequested()) return WalkEnd::Stopped;
             std::size_t p = scanToRecord(nextRecord_);
-            if (p == 0)
-                return WalkEnd::ScanPassedEnd;
+            if (p == 0) return WalkEnd::ScanPassedEnd;
             std::size_t length = file_.at(p + 1);
             // A record whose length byte lies past the end of the file is cut there.
             bool lengthMissing = p == file_.size();
@@ -213,12 +207,10 @@ private:
             }
             bool cut = loadRecord(p, length) || lengthMissing;
             nextRecord_ = p + length;
-            if (!walkRecord())
-                return WalkEnd::GivenUp;
+            if (!walkRecord()) return WalkEnd::GivenUp;
             finishRecord();
             run_.pumpEvents();
-            if (cut)
-                return WalkEnd::CutByFileEnd;
+            if (cut) return WalkEnd::CutByFileEnd;
         }
     }
 
@@ -232,8 +224,7 @@ private:
                 p += 1;
             } else if (t == 0x81) {
                 // A filler block cut by the end of the file before its length ends the scan.
-                if (p + 2 > size)
-                    return 0;
+                if (p + 2 > size) return 0;
                 std::size_t length = file_.at(p + 1) + 256u * file_.at(p + 2);
                 // A filler block of length 0 would hold the scan on the spot: the file has
                 // lost its item boundaries, so the rest of it is given up.
@@ -277,8 +268,7 @@ private:
     // when the number reaches past the end of the record; returns what skipNumber does.
     std::size_t readNumber(std::size_t pos, FieldText& out) {
         std::size_t next = skipNumber(pos);
-        if (next != 0)
-            out.setHex(record_ + pos, next - pos - 1, at(pos) & 0x1Fu, length_ - pos);
+        if (next != 0) out.setHex(record_ + pos, next - pos - 1, at(pos) & 0x1Fu, length_ - pos);
         return next;
     }
 
@@ -286,14 +276,12 @@ private:
     bool walkRecord() {
         // A record cut by the end of the file before position 8 holds neither its own
         // number nor a package.
-        if (!inside(8))
-            return true;
+        if (!inside(8)) return true;
         std::size_t walk = 9;
         if ((at(4) & 0x80) == 0) {
             // Read straight into the field: readNumber changes nothing when it fails.
             walk = readNumber(8, fields_[Calling]);
-            if (walk == 0)
-                return true;
+            if (walk == 0) return true;
         }
         while (walk < length_) {
             unsigned number = at(walk);
@@ -308,8 +296,7 @@ private:
                 break;
             default:
                 walk = decodePackage(rule.kind, walk);
-                if (walk == 0)
-                    return true;
+                if (walk == 0) return true;
                 break;
             }
         }
@@ -350,8 +337,8 @@ private:
         date.words[1] = twoDigitsAt(day, 0);
         date.length = 10;
         FieldText& time = fields_[Time];
-        time.words[0] = twoDigitsAt(hour, 0) | charAt(':', 2) | twoDigitsAt(minute, 3) | charAt(':', 5) |
-                        twoDigitsAt(second, 6);
+        time.words[0] =
+            twoDigitsAt(hour, 0) | charAt(':', 2) | twoDigitsAt(minute, 3) | charAt(':', 5) | twoDigitsAt(second, 6);
         time.length = 8;
         fields_[Duration].setDecimal(littleEndianValue(record_, walk + 8, 3));
         dateTimeValid_ = isRealDateTime(year, month, day, hour, minute, second);
@@ -373,8 +360,7 @@ private:
                           text[at + 1] <= '9';
             return digits ? static_cast<unsigned>((text[at] - '0') * 10 + (text[at + 1] - '0')) : 100u;
         };
-        if (time.empty())
-            return true;
+        if (time.empty()) return true;
         bool shaped = date.size() == 10 && time.size() == 8;
         return shaped &&
                isRealDateTime(pair(date, 2), pair(date, 5), pair(date, 8), pair(time, 0), pair(time, 3), pair(time, 6));
@@ -390,8 +376,7 @@ private:
     std::size_t packageWithLength(std::size_t walk) {
         std::size_t e = at(walk + 1);
         // A stated length of 0 would hold the walk on the spot; it ends the walk of the record.
-        if (e == 0 || !inside(walk + 4) || !inside(walk + e - 1))
-            return 0;
+        if (e == 0 || !inside(walk + 4) || !inside(walk + e - 1)) return 0;
         transit_ = at(walk + 4);
         std::size_t bytes = e >= 6 ? e - 5 : 0;
         fields_[Calling].setHex(record_ + walk + 4, bytes, 2 * bytes, length_ - (walk + 4));
@@ -399,30 +384,25 @@ private:
     }
 
     std::size_t package168(std::size_t walk) {
-        if (!inside(walk + 4))
-            return 0;
+        if (!inside(walk + 4)) return 0;
         // A called number already taken is kept: the number is only stepped over.
         return fields_[Called].empty() ? readNumber(walk + 4, fields_[Called]) : skipNumber(walk + 4);
     }
 
     std::size_t package172(std::size_t walk) {
-        if (!inside(walk + 5))
-            return 0;
+        if (!inside(walk + 5)) return 0;
         std::size_t next = skipNumber(walk + 5);
-        if (next == 0)
-            return 0;
+        if (next == 0) return 0;
         transit_ = at(walk + 4);
         // Only a number of ten digits is the calling number.
-        if ((at(walk + 5) & 0x1F) == 10)
-            readNumber(walk + 5, fields_[Calling]);
+        if ((at(walk + 5) & 0x1F) == 10) readNumber(walk + 5, fields_[Calling]);
         return next;
     }
 
     // A record whose date or time cannot be real is no call: it is skipped and counted,
     // and its fields are emptied like those of a written record.
     void finishRecord() {
-        if (fields_[Time].empty())
-            return;
+        if (fields_[Time].empty()) return;
         if (!dateTimeValid_) {
             ++invalidSkipped_;
         } else if (transit_ < kTransitLimit && run_.transitFilter()) {
@@ -431,16 +411,14 @@ private:
             ++written_;
             writeLine();
         }
-        for (int field = Time; field <= Units; ++field)
-            fields_[field].clear();
+        for (int field = Time; field <= Units; ++field) fields_[field].clear();
         updateProgress();
     }
 
     // The bar shows the next record's position over the divisor; the division is only
     // made when the position has reached the next step, as positions only grow.
     void updateProgress() {
-        if (lastProgress_ != kNoProgress && nextRecord_ < progressThreshold_)
-            return;
+        if (lastProgress_ != kNoProgress && nextRecord_ < progressThreshold_) return;
         std::size_t value = nextRecord_ / progressDivisor_;
         if (value != lastProgress_ && value < static_cast<std::size_t>(run_.progressMaximum()))
             run_.setProgressValue(static_cast<int>(value));

@@ -23,8 +23,7 @@ constexpr FillerFreeTable makeFillerFreeTable(const char (&nibbleCharacters)[16]
     for (unsigned byte = 0; byte < 256; ++byte) {
         FillerFreeDigits& entry = table[byte];
         for (unsigned nibble : {byte >> 4, byte & 0x0F}) {
-            if (nibble != 0x0F)
-                entry.text[entry.length++] = nibbleCharacters[nibble];
+            if (nibble != 0x0F) entry.text[entry.length++] = nibbleCharacters[nibble];
         }
     }
     return table;

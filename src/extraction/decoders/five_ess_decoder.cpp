@@ -31,8 +31,7 @@ constexpr std::size_t kLongestLine = 18 + 10 + 24 + 2 * kLongestNumber + 5;
 // would split the line or its fields, so it is not written (false) but counted.
 // The copied columns are 10 to 55 in one piece (numbers, date, time), checked at once.
 bool writeLine(ExtractionRun& run, std::string_view record) {
-    if (holdsLineBreaker(columnText(record, 10, 46)))
-        return false;
+    if (holdsLineBreaker(columnText(record, 10, 46))) return false;
     std::string_view calling = trimSpaces(columnText(record, 10, 10));
     std::string_view called = trimSpaces(columnText(record, 20, 24));
     char* p = putDateTime(run.beginRecord(kLongestLine), record, kWhen);
@@ -57,8 +56,7 @@ struct FiveEssCounts {
 std::size_t progressDivisor(std::size_t size, std::size_t maximum) {
     std::size_t quotient = size / maximum;
     std::size_t twiceRemainder = 2 * (size % maximum);
-    if (twiceRemainder > maximum || (twiceRemainder == maximum && quotient % 2 == 1))
-        ++quotient;
+    if (twiceRemainder > maximum || (twiceRemainder == maximum && quotient % 2 == 1)) ++quotient;
     return std::max<std::size_t>(1, quotient);
 }
 
@@ -81,8 +79,7 @@ FiveEssCounts decodeRecords(const std::string& path, ExtractionRun& run) {
         if (run.progressValue() < run.progressMaximum())
             run.setProgressValue(static_cast<int>(blockPosition / divisor));
         run.pumpEvents();
-        if (run.stopRequested() || !holdsRecordAt(blockPosition))
-            break;
+        if (run.stopRequested() || !holdsRecordAt(blockPosition)) break;
     }
     return counts;
 }

@@ -56,8 +56,7 @@ char* putDigitsWithoutFillers(char* out, const unsigned char* bytes, std::size_t
 // Block numbers rise by 1 and follow 999999 with 0; exchanges that restart at 1 are
 // accepted too, so a file whose numbering wraps inside it is counted whole either way.
 bool followsInSequence(long previous, long number) {
-    if (previous == kLastBlockNumber)
-        return number == 0 || number == 1;
+    if (previous == kLastBlockNumber) return number == 0 || number == 1;
     return number == previous + 1;
 }
 
@@ -68,23 +67,20 @@ public:
     // The header of block `block`, or nullptr when the header does not lie wholly in the file.
     const unsigned char* header(std::size_t block) {
         std::size_t offset = geometry_.base + geometry_.stride * block;
-        if (offset > file_.size() || file_.size() - offset < kHeaderSize)
-            return nullptr;
+        if (offset > file_.size() || file_.size() - offset < kHeaderSize) return nullptr;
         return file_.bytes(offset, kHeaderSize);
     }
     // A block past the end of the file has no number.
     std::optional<long> blockNumber(std::size_t block) {
         const unsigned char* h = header(block);
-        if (!h)
-            return std::nullopt;
+        if (!h) return std::nullopt;
         return packedDecimalValue(h, 3, 3);
     }
     // Record `k` of block `block`, or nullptr when it does not lie wholly in the file (the
     // last block of a truncated file keeps the records it still has).
     const unsigned char* record(std::size_t block, std::size_t k) {
         std::size_t offset = geometry_.base + geometry_.stride * block + kHeaderSize + kRecordSize * k;
-        if (offset > file_.size() || file_.size() - offset < kRecordSize)
-            return nullptr;
+        if (offset > file_.size() || file_.size() - offset < kRecordSize) return nullptr;
         return file_.bytes(offset, kRecordSize);
     }
 
@@ -108,8 +104,7 @@ long countBlocks(OcbFile& file) {
     while (previous) {
         ++count;
         std::optional<long> number = file.blockNumber(static_cast<std::size_t>(count));
-        if (!number || !followsInSequence(*previous, *number))
-            break;
+        if (!number || !followsInSequence(*previous, *number)) break;
         previous = number;
     }
     return count;
@@ -125,8 +120,7 @@ FileHeader readFileHeader(OcbFile& file) {
 long roundedQuotient(long numerator, long denominator) {
     long quotient = numerator / denominator;
     long twiceRemainder = 2 * (numerator % denominator);
-    if (twiceRemainder > denominator || (twiceRemainder == denominator && quotient % 2 == 1))
-        ++quotient;
+    if (twiceRemainder > denominator || (twiceRemainder == denominator && quotient % 2 == 1)) ++quotient;
     return quotient;
 }
 
@@ -142,13 +136,10 @@ public:
         std::array<char, 18> called;
         std::size_t calledLength =
             static_cast<std::size_t>(putDigitsWithoutFillers(called.data(), record + 18, 9) - called.data());
-        if (calledLength == 0 || calledLength == 18)
-            return Outcome::Empty;
-        if (!isPackedDecimal(record, 4, 5))
-            return Outcome::Invalid;
+        if (calledLength == 0 || calledLength == 18) return Outcome::Empty;
+        if (!isPackedDecimal(record, 4, 5)) return Outcome::Invalid;
         long dayOfYear = packedByteValue(record[3]) * 100 + packedByteValue(record[4]);
-        if (!hasRealDateTime(record, dayOfYear))
-            return Outcome::Invalid;
+        if (!hasRealDateTime(record, dayOfYear)) return Outcome::Invalid;
         char* line = run_.beginRecord(kLongestLine);
         char* p = putDate(line, dayOfYear);
         *p++ = ',';
@@ -180,8 +171,8 @@ private:
     // end, or a time past 23:59:59 cannot be a real call: such a record is skipped and
     // counted.
     bool hasRealDateTime(const unsigned char* record, long dayOfYear) const {
-        return dayOfYear >= 1 && dayOfYear <= daysInYear(yearOf(dayOfYear)) && record[5] < 0x24 &&
-               record[6] < 0x60 && record[7] < 0x60;
+        return dayOfYear >= 1 && dayOfYear <= daysInYear(yearOf(dayOfYear)) && record[5] < 0x24 && record[6] < 0x60 &&
+               record[7] < 0x60;
     }
 
     // Records carry no year: a day later than the file's reference day is from the year
@@ -191,8 +182,7 @@ private:
         bool previousYear = head_.referenceDay < dayOfYear;
         int year = yearOf(dayOfYear);
         DateText& date = dates_[previousYear ? 1 : 0][static_cast<std::size_t>(dayOfYear)];
-        if (date[0] == 0)
-            formatDate(date, year, dayOfYear);
+        if (date[0] == 0) formatDate(date, year, dayOfYear);
         return std::copy(date.begin(), date.end(), out);
     }
 
@@ -226,8 +216,7 @@ struct OcbCounts {
 void decodeBlock(OcbFile& file, std::size_t block, OcbRecordWriter& writer, OcbCounts& counts) {
     for (std::size_t k = 0; k < kRecordsPerBlock; ++k) {
         const unsigned char* record = file.record(block, k);
-        if (!record)
-            return;
+        if (!record) return;
         switch (writer.write(record)) {
         case OcbRecordWriter::Outcome::Written:
             ++counts.written;
@@ -266,8 +255,7 @@ void decodeOcbFile(const std::string& path, ExtractionRun& run) {
         for (long i = 0; i < blockCount && !run.stopRequested(); ++i) {
             decodeBlock(file, static_cast<std::size_t>(i), writer, counts);
             run.pumpEvents();
-            if (run.progressValue() < maximum && i % progressStep == 0)
-                run.setProgressValue(run.progressValue() + 1);
+            if (run.progressValue() < maximum && i % progressStep == 0) run.setProgressValue(run.progressValue() + 1);
         }
     }
     run.setProgressValue(run.progressMaximum());

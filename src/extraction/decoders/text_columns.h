@@ -18,8 +18,7 @@ namespace tevra {
 
 // The `count` characters from column `first`, cut at the end of the record.
 inline std::string_view columnText(std::string_view record, std::size_t first, std::size_t count) {
-    if (first > record.size())
-        return {};
+    if (first > record.size()) return {};
     return record.substr(first - 1, count);
 }
 
@@ -75,23 +74,19 @@ constexpr std::size_t kLongestNumber = 17;
 inline char* putNumber(char* out, double value) {
     // Whole values through an integer, which is quicker than a call to trunc.
     if (std::fabs(value) < 1e15 && static_cast<double>(static_cast<int64_t>(value)) == value) {
-        if (value < 0)
-            *out++ = '-';
+        if (value < 0) *out++ = '-';
         return putDecimal(out, static_cast<uint64_t>(std::fabs(value)));
     }
     int wholeDigits = 1;
-    for (double magnitude = std::fabs(value); magnitude >= 10 && wholeDigits < 15; magnitude /= 10)
-        ++wholeDigits;
+    for (double magnitude = std::fabs(value); magnitude >= 10 && wholeDigits < 15; magnitude /= 10) ++wholeDigits;
     char text[64];
     auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 15 - wholeDigits);
     if (error != std::errc()) {
         *out = '0';
         return out + 1;
     }
-    while (end[-1] == '0')
-        --end;
-    if (end[-1] == '.')
-        --end;
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
     std::string_view digits(text, static_cast<std::size_t>(end - text));
     return putText(out, digits == "-0" ? std::string_view("0") : digits);
 }

@@ -12,8 +12,7 @@ namespace tevra::ui {
 QString sizeText(qint64 bytes) {
     qint64 kb = bytes / 1024;
     const qint64 rest = bytes % 1024;
-    if (rest > 512 || (rest == 512 && kb % 2 == 1))
-        ++kb;
+    if (rest > 512 || (rest == 512 && kb % 2 == 1)) ++kb;
     return QString::number(kb) + " KB";
 }
 
@@ -32,14 +31,12 @@ void FileListModel::removeFiles(std::vector<int> rows) {
     std::sort(rows.begin(), rows.end(), std::greater<>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     for (int row : rows) {
-        if (row < 0 || row >= count())
-            continue;
+        if (row < 0 || row >= count()) continue;
         beginRemoveRows(QModelIndex(), row, row);
         files_.erase(files_.begin() + row);
         endRemoveRows();
     }
-    if (!files_.empty())
-        emit dataChanged(index(0, NumberColumn), index(count() - 1, NumberColumn));
+    if (!files_.empty()) emit dataChanged(index(0, NumberColumn), index(count() - 1, NumberColumn));
 }
 
 void FileListModel::clear() {
@@ -50,8 +47,7 @@ void FileListModel::clear() {
 
 std::vector<ExtractionFile> FileListModel::extractionFiles() const {
     std::vector<ExtractionFile> files;
-    for (const ListedFile& file : files_)
-        files.emplace_back(QFile::encodeName(file.path).toStdString(), file.family);
+    for (const ListedFile& file : files_) files.emplace_back(QFile::encodeName(file.path).toStdString(), file.family);
     return files;
 }
 
@@ -60,8 +56,7 @@ int FileListModel::rowCount(const QModelIndex& parent) const { return parent.isV
 int FileListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= count())
-        return {};
+    if (!index.isValid() || index.row() >= count()) return {};
     const ListedFile& file = files_[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
@@ -87,8 +82,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     static const char* const kHeadings[] = {"Binary File Name", "File Number", "File Type", "Size"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(kHeadings[section]) : QVariant();
 }

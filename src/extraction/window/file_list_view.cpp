@@ -47,8 +47,7 @@ void FileListView::dropEvent(QDropEvent* event) {
         return;
     }
     QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls())
-        paths << (url.isLocalFile() ? url.toLocalFile() : QString());
+    for (const QUrl& url : event->mimeData()->urls()) paths << (url.isLocalFile() ? url.toLocalFile() : QString());
     event->acceptProposedAction();
     emit filesDropped(paths);
 }

@@ -82,11 +82,9 @@ QIcon fileTypeIcon(FileFamily family) {
     const FamilyPicture picture = pictureOf(family);
     const QString key = QString::fromLatin1(picture.label);
     auto found = cache.find(key);
-    if (found != cache.end())
-        return *found;
+    if (found != cache.end()) return *found;
     QIcon icon;
-    for (int size : {16, 24, 32, 48})
-        icon.addPixmap(drawPage(picture, size));
+    for (int size : {16, 24, 32, 48}) icon.addPixmap(drawPage(picture, size));
     cache.insert(key, icon);
     return icon;
 }

@@ -61,8 +61,7 @@ public:
     RunView(mdiMorvil& window, UiThreadBridge& bridge) : window_(window), bridge_(bridge) {}
 
     void setProgress(int value) override {
-        if (lastProgress_.exchange(value) == value)
-            return;
+        if (lastProgress_.exchange(value) == value) return;
         bridge_.post([window = &window_, value] { window->pbr->setValue(value); });
     }
     void setStatus(const std::string& text) override {
@@ -105,7 +104,6 @@ mdiMorvil::mdiMorvil(QWidget* parent) : RunWindow("mdiMorvil", "Morvil Oven", pa
 }
 
 mdiMorvil::~mdiMorvil() = default;
-
 
 QString mdiMorvil::statusText() const { return statusPanel2->text(); }
 
@@ -167,8 +165,7 @@ QWidget* mdiMorvil::buildOptions() {
     chkLAC->setChecked(true);
     // The decoders read the box at the start of each file, also during a run.
     connect(chkLAC, &QCheckBox::toggled, this, [this](bool on) {
-        if (run_)
-            run_->setLacFromFolder(on);
+        if (run_) run_->setLacFromFolder(on);
     });
     grid1->addWidget(Label1, 0, 0);
     grid1->addWidget(Text1, 0, 1);
@@ -231,15 +228,13 @@ void mdiMorvil::fillYearLists() {
     const int first = qMin(kFirstDataYear, current);
     const int last = qMax(kLastDataYear, current);
     for (QComboBox* list : {Combo1, Combo2}) {
-        for (int year = first; year <= last; ++year)
-            list->addItem(QString::number(year));
+        for (int year = first; year <= last; ++year) list->addItem(QString::number(year));
         list->setCurrentText(QString::number(current));
     }
 }
 
 void mdiMorvil::addFiles(const QStringList& paths) {
-    if (running())
-        return;
+    if (running()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QStringList duplicates;
     for (const QString& path : paths) {
@@ -259,34 +254,27 @@ void mdiMorvil::addFiles(const QStringList& paths) {
         files_->append({path, family, QFileInfo(path).size()});
     }
     QApplication::restoreOverrideCursor();
-    if (duplicates.isEmpty())
-        return;
+    if (duplicates.isEmpty()) return;
     QString text = "The Following files Already Exists \r\n";
-    for (const QString& path : duplicates)
-        text += "\r\n" + path;
+    for (const QString& path : duplicates) text += "\r\n" + path;
     messageBox(this, MessageIcon::Information, QString(), text);
 }
 
 void mdiMorvil::removeSelected() {
-    if (running())
-        return;
+    if (running()) return;
     std::vector<int> rows;
-    for (const QModelIndex& index : ListView1->selectionModel()->selectedRows())
-        rows.push_back(index.row());
+    for (const QModelIndex& index : ListView1->selectionModel()->selectedRows()) rows.push_back(index.row());
     files_->removeFiles(std::move(rows));
 }
 
 void mdiMorvil::clearList() {
-    if (!running())
-        files_->clear();
+    if (!running()) files_->clear();
 }
 
 void mdiMorvil::chooseFiles() {
-    if (running())
-        return;
+    if (running()) return;
     const QStringList paths = QFileDialog::getOpenFileNames(this, "Add Files");
-    if (!paths.isEmpty())
-        addFiles(paths);
+    if (!paths.isEmpty()) addFiles(paths);
 }
 
 void mdiMorvil::onCommand1() {
@@ -298,8 +286,7 @@ void mdiMorvil::onCommand1() {
         }
         return;
     }
-    if (files_->count() == 0)
-        return;
+    if (files_->count() == 0) return;
     startRun(transitFilter);
 }
 
@@ -343,21 +330,19 @@ void mdiMorvil::startRun(bool transitFilter) {
 }
 
 void mdiMorvil::confirmStop() {
-    if (run_->stopRequested())
-        return;
+    if (run_->stopRequested()) return;
     // The run waits at its next stop point until the question is answered.
     worker_.bridge().hold();
-    const auto answer = messageBox(this, MessageIcon::Question, QString(), "Do you Want to Terminate the Extraction ", true);
-    if (answer == QMessageBox::Yes)
-        worker_.requestStop();
+    const auto answer =
+        messageBox(this, MessageIcon::Question, QString(), "Do you Want to Terminate the Extraction ", true);
+    if (answer == QMessageBox::Yes) worker_.requestStop();
     worker_.bridge().release();
 }
 
 void mdiMorvil::showRunMessage(MessageIcon icon, const QString& title, const QString& text) {
     // The closing report comes after the run loop has ended: the window is idle again
     // by then.
-    if (!run_->inProgress())
-        showIdleState();
+    if (!run_->inProgress()) showIdleState();
     messageBox(this, icon, title, text);
 }
 
@@ -375,8 +360,7 @@ void mdiMorvil::onRunFinished() {
 }
 
 void mdiMorvil::viewLog() {
-    if (!running())
-        showFileOrSayWhere(this, workPath("morvil.log").string(), QStringLiteral("The log file"));
+    if (!running()) showFileOrSayWhere(this, workPath("morvil.log").string(), QStringLiteral("The log file"));
 }
 
 }  // namespace tevra::ui

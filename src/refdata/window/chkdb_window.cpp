@@ -41,8 +41,7 @@ private:
     UiThreadBridge& bridge_;
 };
 
-mdiChkDB::mdiChkDB(QWidget* parent)
-    : RunWindow(QStringLiteral("mdiChkDB"), QStringLiteral("System DB Check"), parent) {
+mdiChkDB::mdiChkDB(QWidget* parent) : RunWindow(QStringLiteral("mdiChkDB"), QStringLiteral("System DB Check"), parent) {
     holdRun(run_);
     // The failures of a long list in one line at the top: a red row among 68 is
     // easily missed.
@@ -69,8 +68,7 @@ mdiChkDB::mdiChkDB(QWidget* parent)
     Command1 = new QPushButton("Repair", this);
     Command1->setObjectName("Command1");
     Command1->setEnabled(false);
-    for (QPushButton* button : {Command2, Command1})
-        button->setMinimumWidth(110);
+    for (QPushButton* button : {Command2, Command1}) button->setMinimumWidth(110);
     buttons->addStretch(1);
     buttons->addWidget(Command2);
     buttons->addWidget(Command1);
@@ -87,8 +85,7 @@ mdiChkDB::mdiChkDB(QWidget* parent)
 }
 
 void mdiChkDB::startRun(bool repair) {
-    if (run_.running())
-        return;
+    if (run_.running()) return;
     Command2->setEnabled(false);
     Command1->setEnabled(false);
     setCursor(Qt::BusyCursor);
@@ -131,8 +128,7 @@ void mdiChkDB::showSummary() {
         colours.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
     } else {
         QString names = missing_.mid(0, kNamed).join(QStringLiteral(", "));
-        if (missing_.size() > kNamed)
-            names += QStringLiteral(" and %1 more").arg(missing_.size() - kNamed);
+        if (missing_.size() > kNamed) names += QStringLiteral(" and %1 more").arg(missing_.size() - kNamed);
         lblSummary->setText(QStringLiteral("%1 missing: %2").arg(missing_.size()).arg(names));
         colours.setColor(QPalette::WindowText, readableOn(background, QColor(Qt::red), QColor(255, 110, 110)));
     }
@@ -146,8 +142,7 @@ void mdiChkDB::addRow(const CheckRow& row) {
     if (row.failed) {
         QStringList name{QString::fromStdString(row.database)};
         for (const std::string& part : {row.table, row.field})
-            if (!part.empty())
-                name << QString::fromStdString(part);
+            if (!part.empty()) name << QString::fromStdString(part);
         missing_ << name.join(QLatin1Char('.'));
     }
     showSummary();
@@ -163,8 +158,7 @@ void mdiChkDB::addRow(const CheckRow& row) {
     if (row.failed) {
         const QColor background = lvChk->palette().color(QPalette::Base);
         const QColor red = readableOn(background, QColor(Qt::red), QColor(255, 110, 110));
-        for (int column = 0; column < ColumnCount; ++column)
-            item->setForeground(column, red);
+        for (int column = 0; column < ColumnCount; ++column) item->setForeground(column, red);
     }
     lvChk->scrollToItem(item);
 }

@@ -108,8 +108,7 @@ CugUpdateRequest mdiUpdateCUG::request() const {
 
 // The boxes are not checked for emptiness: the CUG server answers an empty user itself.
 void mdiUpdateCUG::onUpdate() {
-    if (run_.running())
-        return;
+    if (run_.running()) return;
     Command1->setEnabled(false);
     run_.startOnConnection(
         session().signIn(), [this, request = request()](DbConnection& home) { updateCug(home, request, *view_); },

@@ -93,13 +93,11 @@ mdiUpFil::~mdiUpFil() = default;
 // A cancelled dialog leaves the box as it was.
 void mdiUpFil::onBrowse() {
     const QString chosen = QFileDialog::getOpenFileName(this, "Filter File", Text1->text());
-    if (!chosen.isEmpty())
-        Text1->setText(chosen);
+    if (!chosen.isEmpty()) Text1->setText(chosen);
 }
 
 void mdiUpFil::onUpdate() {
-    if (run_.running())
-        return;
+    if (run_.running()) return;
     if (Text1->text().isEmpty()) {
         messageBox(this, MessageIcon::Critical, QString(), QString::fromLatin1(kSelectInputFile));
         return;

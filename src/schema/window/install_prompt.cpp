@@ -28,8 +28,7 @@ QPushButton* makeButton(const char* name, const char* caption, QWidget* parent) 
 
 void centreOnScreen(QWidget* window) {
     QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
+    if (screen == nullptr) return;
     QRect area = screen->availableGeometry();
     window->move(area.center() - window->rect().center());
 }

@@ -1,10 +1,10 @@
 #include "app/window/login_window.h"
 #include "app/window/main_window.h"
-#include "support/window/message_recorder.h"
 #include "platform/settings.h"
 #include "schema/window/install_prompt.h"
 #include "session/session.h"
 #include "support/test_server.h"
+#include "support/window/message_recorder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -149,8 +149,7 @@ TEST_F(LoginWindowTest, SignInStoresHostAndUserAndEnablesTheCommands) {
     EXPECT_FALSE(main->button(1)->isEnabled());
     for (int number : {2, 4, 5, 6, 12, 13, 15, 16, 17, 19, 21})
         EXPECT_TRUE(main->button(number)->isEnabled()) << "button " << number;
-    for (int number : {8, 9, 10})
-        EXPECT_FALSE(main->button(number)->isEnabled()) << "button " << number;
+    for (int number : {8, 9, 10}) EXPECT_FALSE(main->button(number)->isEnabled()) << "button " << number;
 }
 
 TEST_F(LoginWindowTest, SigningInWhileConnectedSaysSoAndKeepsTheSession) {

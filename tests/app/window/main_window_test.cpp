@@ -1,8 +1,8 @@
 #include "app/window/main_window.h"
 #include "app/window/centre_rule.h"
-#include "support/window/message_recorder.h"
 #include "platform/settings.h"
 #include "session/session.h"
+#include "support/window/message_recorder.h"
 #include "ui/tool_window.h"
 
 #include <QAction>
@@ -86,8 +86,7 @@ TEST(CentreRule, PlacesByOuterSizes) {
         {"within 2000 twips of the height: kept at the top", {1000, 500}, {400, 450}, {300, 0}},
         {"odd differences round toward zero", {1001, 801}, {400, 300}, {300, 184}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(centrePosition(c.mainWindow, c.window), c.expected) << c.rule;
+    for (const Case& c : cases) EXPECT_EQ(centrePosition(c.mainWindow, c.window), c.expected) << c.rule;
     EXPECT_EQ(pixelsFromTwips(2000), 133);
 }
 
@@ -118,14 +117,12 @@ TEST_F(MainWindowTest, MenuTreeCarriesCaptionsAndNames) {
           "menImport=&Import Text File", "menExport=&Export Data"}},
         {"menTools",
          {"menSel=&Select CDR", "menCDR=&Make CDR Table", "menSPL=Sp&ecial Services Report", "menAudit=Month &Audit",
-          "menQ=&Query",
-          "menDash6=-", "menUpCUG=&Update CUG Tables", "menUpFil=Update &Filter", "menMorvil=&Morvil Oven",
-          "menDash7=-", "menCheckST=&Check System Tables"}},
+          "menQ=&Query", "menDash6=-", "menUpCUG=&Update CUG Tables", "menUpFil=Update &Filter",
+          "menMorvil=&Morvil Oven", "menDash7=-", "menCheckST=&Check System Tables"}},
         {"menHelp", {"menHlp=&Tevra Help", "menAbout=&About", "menDash4=-", "menUpdate=&Updates Online"}},
     };
     QStringList barCaptions;
-    for (QAction* top : main->menuBar()->actions())
-        barCaptions << top->text();
+    for (QAction* top : main->menuBar()->actions()) barCaptions << top->text();
     EXPECT_EQ(barCaptions, (QStringList{"&MySQL", "&View", "&Data", "&Tools", "&Help"}));
     for (const Case& c : cases) {
         auto* menu = main->findChild<QMenu*>(QString::fromLatin1(c.menu));
@@ -137,8 +134,7 @@ TEST_F(MainWindowTest, MenuTreeCarriesCaptionsAndNames) {
     }
     QStringList popup;
     for (QAction* entry : main->contextMenu()->actions()) {
-        if (entry->isVisible())
-            popup << entry->objectName() + '=' + entry->text();
+        if (entry->isVisible()) popup << entry->objectName() + '=' + entry->text();
     }
     EXPECT_EQ(main->contextMenu()->title(), QStringLiteral("PopUp1"));
     EXPECT_EQ(popup, (QStringList{"PopEmpty=Empty Table", "PopDTB=Drop Table"}));

@@ -4,9 +4,9 @@
 #include "app/window/main_window.h"
 #include "app/window/tool_windows.h"
 #include "schema/window/install_prompt.h"
+#include "support/window/window_checks.h"
 #include "ui/colours.h"
 #include "ui/tool_window.h"
-#include "support/window/window_checks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -118,8 +118,7 @@ TEST(WindowChecks, FindTextsCutByTheirWidgetOrByTheWindow) {
     test::showAndSettle(window);
 
     std::vector<std::string> names;
-    for (const std::string& line : test::clippedTexts(window))
-        names.push_back(line.substr(0, line.find(' ')));
+    for (const std::string& line : test::clippedTexts(window)) names.push_back(line.substr(0, line.find(' ')));
     EXPECT_EQ(names,
               (std::vector<std::string>{"lblNarrow", "chkNarrow", "cmdLow", "lblOutside", "comNarrow", "LVHeader"}));
 }
@@ -140,8 +139,7 @@ TEST(WindowChecks, FindAnItemCutShortAndATitleTooLongForItsWindow) {
     list->setGeometry(0, 0, 140, 150);
     test::showAndSettle(window);
     std::vector<std::string> names;
-    for (const std::string& line : test::clippedTexts(window))
-        names.push_back(line.substr(0, line.find(' ')));
+    for (const std::string& line : test::clippedTexts(window)) names.push_back(line.substr(0, line.find(' ')));
     EXPECT_EQ(names, (std::vector<std::string>{"frmNarrow", "LV"}));
 
     window.resize(700, 200);
@@ -254,8 +252,7 @@ TEST(FixedColours, StayReadableOnALightAndADarkPalette) {
         }
         ToolWindow* about = main.ShowForm(QStringLiteral("mdiAbout"));
         for (const QLabel* label : about->findChildren<QLabel*>()) {
-            if (label->text().isEmpty() || label == about->titleLabel())
-                continue;
+            if (label->text().isEmpty() || label == about->titleLabel()) continue;
             const QPalette colours = label->palette();
             EXPECT_GE(contrastRatio(colours.color(QPalette::WindowText), colours.color(QPalette::Window)), 4.5)
                 << c.palette << " about: " << label->text().toStdString();

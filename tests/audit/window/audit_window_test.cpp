@@ -3,13 +3,13 @@
 // marked, and a flagged day clicked lists its calls.
 
 #include "audit/window/audit_window.h"
-#include "support/window/window_test.h"
 #include "cdrtables/window/mkcdr_window.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
 #include "session/db.h"
 #include "session/session.h"
 #include "support/test_server.h"
+#include "support/window/window_test.h"
 
 #include <QChart>
 #include <QChartView>
@@ -52,8 +52,7 @@ protected:
         for (int day = 1; day <= 31; ++day)
             for (const char* exchange : {"EXA", "EXB"})
                 for (int n = 0; n < 6; ++n) {
-                    if (day == 10 && std::string(exchange) == "EXB")
-                        continue;
+                    if (day == 10 && std::string(exchange) == "EXB") continue;
                     values += std::string(values.empty() ? "" : ",") + "('" + exchange + "','2007-03-" +
                               (day < 10 ? "0" : "") + std::to_string(day) + "','1" + std::to_string(n) +
                               ":00:00','453123456" + std::to_string(n) + "','0044',60,1)";
@@ -106,8 +105,7 @@ TEST_F(AuditWindowTest, AnAuditDrawsTheExchangesAndAClickedFlaggedDayListsItsCal
 
     QChart* chart = window_->findChild<QChartView*>("chartDays")->chart();
     QStringList names;
-    for (QAbstractSeries* series : chart->series())
-        names << series->name();
+    for (QAbstractSeries* series : chart->series()) names << series->name();
     EXPECT_EQ(names, (QStringList{"EXA", "EXB", "EXB flagged"}));
     auto* marks = qobject_cast<QScatterSeries*>(chart->series().at(2));
     ASSERT_NE(marks, nullptr);

@@ -2,12 +2,12 @@
 // "Get CDR" with its messages and report.
 
 #include "cdrtables/window/cdrsel_window.h"
-#include "support/window/window_test.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
 #include "session/db.h"
 #include "session/session.h"
 #include "support/test_server.h"
+#include "support/window/window_test.h"
 #include "ui/show_file.h"
 
 #include <QComboBox>
@@ -30,8 +30,8 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace {
 
-using tevra::ui::fileNotShownText;
 using tevra::MessageIcon;
+using tevra::ui::fileNotShownText;
 using tevra::ui::mdiCDRSEL;
 
 const char* kMonthColumns =
@@ -76,8 +76,7 @@ protected:
     QTreeWidget* months() const { return control<QTreeWidget>("ListView1"); }
     QStringList monthNames() const {
         QStringList names;
-        for (int row = 0; row < months()->topLevelItemCount(); ++row)
-            names << months()->topLevelItem(row)->text(0);
+        for (int row = 0; row < months()->topLevelItemCount(); ++row) names << months()->topLevelItem(row)->text(0);
         return names;
     }
     void tick(const QString& month) {

@@ -3,13 +3,13 @@
 
 #include "cdrtables/window/mkcdr_window.h"
 #include "app/window/main_window.h"
-#include "support/window/window_test.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
 #include "session/db.h"
 #include "session/session.h"
 #include "support/recording_session_view.h"
 #include "support/test_server.h"
+#include "support/window/window_test.h"
 #include "ui/show_file.h"
 
 #include <QCheckBox>
@@ -152,11 +152,9 @@ TEST_F(MkcdrWindowTest, CheckAllUnticksAndTicksEveryRow) {
     open();
     auto* checkAll = window_->findChild<QCheckBox*>("Check1");
     checkAll->click();
-    for (int row = 1; row <= kRows; ++row)
-        EXPECT_FALSE(ticked(row)) << "row " << row;
+    for (int row = 1; row <= kRows; ++row) EXPECT_FALSE(ticked(row)) << "row " << row;
     checkAll->click();
-    for (int row = 1; row <= kRows; ++row)
-        EXPECT_TRUE(ticked(row)) << "row " << row;
+    for (int row = 1; row <= kRows; ++row) EXPECT_TRUE(ticked(row)) << "row " << row;
 }
 
 TEST_F(MkcdrWindowTest, RunBuildsTheMonthAndReportsCompletion) {
@@ -193,8 +191,7 @@ TEST_F(MkcdrWindowTest, RunBuildsTheMonthAndReportsCompletion) {
 
     // Enter after the closing message starts no second run; Space, a deliberate key,
     // would.
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
-        QTest::keyClick(cmdGo(), key);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(cmdGo(), key);
     EXPECT_FALSE(window_->running());
     EXPECT_EQ(messages_.messages.size(), 2u);
 }
@@ -221,8 +218,7 @@ TEST_F(MkcdrWindowTest, StopAndHideWhileAStatementRuns) {
 
     EXPECT_EQ(messages_.texts(), QStringList({"Task cancelled by User"}));
     EXPECT_EQ(status(1), "Executing") << "its statement was cancelled, not completed";
-    for (int row = 2; row <= kRows; ++row)
-        EXPECT_EQ(status(row), "Pending") << "row " << row;
+    for (int row = 2; row <= kRows; ++row) EXPECT_EQ(status(row), "Pending") << "row " << row;
     const QString log = logText();
     EXPECT_TRUE(log.contains("Stopped By User"));
     EXPECT_TRUE(log.contains("********** E N D of PROCESSING **********"));
@@ -246,8 +242,9 @@ TEST_F(MkcdrWindowTest, OpenedAgainDuringItsRunItShowsThatRun) {
     // Its statement waits on the server for the lock.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return value("select count(*) from information_schema.processlist "
-                         "where state like '%lock%' and info like '%raw.raw%'") == "1";
+            return value(
+                       "select count(*) from information_schema.processlist "
+                       "where state like '%lock%' and info like '%raw.raw%'") == "1";
         },
         10000));
 

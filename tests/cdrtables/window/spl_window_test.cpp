@@ -3,12 +3,12 @@
 
 #include "cdrtables/window/spl_window.h"
 #include "app/window/main_window.h"
-#include "support/window/window_test.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
 #include "session/db.h"
 #include "session/session.h"
 #include "support/test_server.h"
+#include "support/window/window_test.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -81,8 +81,7 @@ TEST_F(SplWindowTest, RunWritesTheReportsAndShowsASkippedRowWithoutATime) {
     EXPECT_EQ(cell(3, 0), "Prepare 1551 Call Report");
     EXPECT_EQ(window_->findChild<QComboBox*>("Combo1")->currentText(), "MAR");
     EXPECT_EQ(window_->findChild<QComboBox*>("Combo2")->currentText(), "2007");
-    for (int row = 1; row <= 3; ++row)
-        EXPECT_EQ(cell(row, 1), "Pending") << row;
+    for (int row = 1; row <= 3; ++row) EXPECT_EQ(cell(row, 1), "Pending") << row;
 
     list()->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
     run();
@@ -114,8 +113,7 @@ TEST_F(SplWindowTest, MonthWithoutItsTableEndsWithTheTablesMessage) {
     EXPECT_EQ(messages_.texts(),
               QStringList({"Table feb07 Does not Exist. Please Make CDR Table First", "Requested Tasks Completed"}));
     EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Critical);
-    for (int row = 1; row <= 3; ++row)
-        EXPECT_EQ(cell(row, 1), "Pending") << row;
+    for (int row = 1; row <= 3; ++row) EXPECT_EQ(cell(row, 1), "Pending") << row;
 }
 
 // Unloaded by another window while its run waits on the server, the reporter opened
@@ -136,8 +134,9 @@ TEST_F(SplWindowTest, OpenedAgainDuringItsRunItShowsThatRun) {
     // The run's table check waits on the server for the lock.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return value("select count(*) from information_schema.processlist "
-                         "where info = 'select count(*) from cdr.mar07'") == "1";
+            return value(
+                       "select count(*) from information_schema.processlist "
+                       "where info = 'select count(*) from cdr.mar07'") == "1";
         },
         10000));
 

@@ -1,9 +1,7 @@
 // "Create New Database", "Create New Table" and the empty and drop commands with their
 // confirmation frmDBOP, through the main window against the suite's server.
 
-#include "support/window/window_test.h"
 #include "app/window/main_window.h"
-#include "support/window/window_checks.h"
 #include "dbtools/window/empty_drop.h"
 #include "dbtools/window/explorer_window.h"
 #include "dbtools/window/new_database_window.h"
@@ -11,6 +9,8 @@
 #include "session/db.h"
 #include "session/session.h"
 #include "support/test_server.h"
+#include "support/window/window_checks.h"
+#include "support/window/window_test.h"
 #include "ui/tool_window.h"
 
 #include <QAction>
@@ -35,9 +35,9 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace {
 
+using tevra::MessageIcon;
 using tevra::session;
 using tevra::ui::frmDBOP;
-using tevra::MessageIcon;
 using tevra::ui::MainWindow;
 
 const char* const kHostile = "it's a;b`c";
@@ -75,8 +75,7 @@ protected:
     frmDBOP* confirmation() const { return tevra::ui::confirmationWindow(main_.get()); }
     QStringList captions() const {
         QStringList texts{confirmation()->windowTitle()};
-        for (int number = 1; number <= 5; ++number)
-            texts << confirmation()->caption(number)->text();
+        for (int number = 1; number <= 5; ++number) texts << confirmation()->caption(number)->text();
         return texts;
     }
     bool enabled(const char* name) const { return main_->menuCommand(QString::fromLatin1(name))->isEnabled(); }
@@ -212,8 +211,7 @@ TEST_F(DatabaseObjectsWindowTest, TheExplorerShowsWhatIsLeft) {
     auto tables = [explorer] {
         QStringList names;
         auto* list = explorer->findChild<QTreeWidget*>(QStringLiteral("lvTables"));
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            names << list->topLevelItem(i)->text(0);
+        for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
         return names;
     };
     // Nothing of what was emptied or dropped stays on show: the heading names the

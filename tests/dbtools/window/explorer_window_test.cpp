@@ -3,10 +3,10 @@
 // that need quoting, and the cancel of a slow data tab.
 
 #include "dbtools/window/explorer_window.h"
-#include "support/window/message_recorder.h"
 #include "app/window/main_window.h"
 #include "session/session.h"
 #include "support/test_server.h"
+#include "support/window/message_recorder.h"
 
 #include <QAction>
 #include <QLabel>
@@ -79,8 +79,7 @@ protected:
 
     QStringList databaseNames() const {
         QStringList names;
-        for (int i = 0; i < databases()->count(); ++i)
-            names << databases()->item(i)->text();
+        for (int i = 0; i < databases()->count(); ++i) names << databases()->item(i)->text();
         return names;
     }
     void chooseDatabase(const std::string& name) {

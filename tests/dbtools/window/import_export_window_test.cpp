@@ -1,9 +1,7 @@
 // "Import Text File" and "Export Data" against the suite's server: the lists they open
 // on, the field order, the runs on their worker, Stop, and what they say.
 
-#include "support/window/window_test.h"
 #include "app/window/main_window.h"
-#include "support/window/window_checks.h"
 #include "dbtools/window/export_window.h"
 #include "dbtools/window/field_list_box.h"
 #include "dbtools/window/import_window.h"
@@ -12,6 +10,8 @@
 #include "session/db.h"
 #include "session/session.h"
 #include "support/test_server.h"
+#include "support/window/window_checks.h"
+#include "support/window/window_test.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -34,8 +34,8 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace {
 
-using tevra::session;
 using tevra::MessageIcon;
+using tevra::session;
 using tevra::ui::mdiET;
 using tevra::ui::mdiITF;
 
@@ -65,8 +65,7 @@ protected:
     std::string file(const std::string& name) const { return workBytes(QString::fromStdString(name)); }
     static QStringList items(QComboBox* list) {
         QStringList names;
-        for (int i = 0; i < list->count(); ++i)
-            names << list->itemText(i);
+        for (int i = 0; i < list->count(); ++i) names << list->itemText(i);
         return names;
     }
     static QStringList fieldTexts(tevra::ui::FieldListBox& fields) {
@@ -75,7 +74,6 @@ protected:
             texts << QString::fromStdString(item.name) + (item.ticked ? "" : " (unticked)");
         return texts;
     }
-
 };
 
 TEST_F(ImportExportWindowTest, ListsOpenOnTheCurrentTableAndFollowThePicks) {
@@ -112,8 +110,7 @@ TEST_F(ImportExportWindowTest, ImportIntoTheChosenColumnOrder) {
     fields.model().setData(fields.model().index(1), Qt::Unchecked, Qt::CheckStateRole);  // code
     fields.model().setData(fields.model().index(2), Qt::Unchecked, Qt::CheckStateRole);  // units
     fields.selectRow(3);
-    for (int up = 0; up < 3; ++up)
-        fields.MoveUp();  // day first
+    for (int up = 0; up < 3; ++up) fields.MoveUp();  // day first
     EXPECT_EQ(fieldTexts(fields), (QStringList{"day", "calling", "code (unticked)", "units (unticked)"}));
     EXPECT_EQ(fields.selectedRow(), 0);
 
@@ -162,7 +159,8 @@ TEST_F(ImportExportWindowTest, ImportRefusalsFailuresAndTheServersWarnings) {
     window.Import();
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(messages_.messages.back().icon, MessageIcon::Information);
-    EXPECT_TRUE(messages_.messages.back().text.startsWith("2 Records Imported\nLines Read as Ending in CR LF\n1 Warning from the Server, the first: "))
+    EXPECT_TRUE(messages_.messages.back().text.startsWith(
+        "2 Records Imported\nLines Read as Ending in CR LF\n1 Warning from the Server, the first: "))
         << messages_.messages.back().text.toStdString();
 }
 
@@ -277,8 +275,7 @@ TEST_F(ImportExportWindowTest, ExportFailuresAreShownAndTheWindowIsIdleAgain) {
     EXPECT_EQ(messages_.messages[0].text, "Please Select Output Text File");
     EXPECT_TRUE(messages_.messages[1].text.startsWith("Cannot create ")) << messages_.messages[1].text.toStdString();
     EXPECT_EQ(messages_.messages[2].text, "Please Select the Fields to Export");
-    for (const auto& message : messages_.messages)
-        EXPECT_EQ(message.icon, MessageIcon::Critical);
+    for (const auto& message : messages_.messages) EXPECT_EQ(message.icon, MessageIcon::Critical);
     EXPECT_FALSE(window.exporting());
     EXPECT_NE(window.cursor().shape(), Qt::WaitCursor);
     EXPECT_TRUE(window.findChild<QPushButton*>("Command4")->isEnabled());

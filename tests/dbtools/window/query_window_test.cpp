@@ -3,12 +3,12 @@
 // and the cancel of a long statement.
 
 #include "dbtools/window/query_window.h"
-#include "support/window/window_test.h"
 #include "cdrtables/xlsx_reader.h"
 #include "dbtools/query_history.h"
 #include "platform/work_folder.h"
 #include "session/session.h"
 #include "support/test_server.h"
+#include "support/window/window_test.h"
 #include "ui/show_file.h"
 
 #include <QLabel>
@@ -79,8 +79,7 @@ protected:
     }
     QStringList listed() const {
         QStringList entries;
-        for (int i = 0; i < list()->count(); ++i)
-            entries << list()->item(i)->text();
+        for (int i = 0; i < list()->count(); ++i) entries << list()->item(i)->text();
         return entries;
     }
 
@@ -147,8 +146,7 @@ TEST_F(QueryWindowTest, LineKeysAndTheHistoryList) {
     QTest::keyClick(line(), Qt::Key_Return);
     EXPECT_EQ(window_->history().entries().size(), 3u) << "Enter on an empty line runs nothing";
 
-    for (int i = 1; i <= 52; ++i)
-        run(QStringLiteral("select %1").arg(i));
+    for (int i = 1; i <= 52; ++i) run(QStringLiteral("select %1").arg(i));
     ASSERT_EQ(list()->count(), 51);
     EXPECT_EQ(list()->item(0)->text(), "select 52");
     EXPECT_EQ(list()->item(50)->text(), "select 2");

@@ -3,8 +3,8 @@
 
 #include "extraction/window/morvil_window.h"
 #include "app/window/main_window.h"
-#include "support/window/window_test.h"
 #include "platform/work_folder.h"
+#include "support/window/window_test.h"
 #include "ui/message_box.h"
 #include "ui/show_file.h"
 
@@ -51,10 +51,8 @@ public:
     MessageDesk() {
         tevra::ui::setMessageHook([this](MessageIcon icon, const QString& title, const QString& text, bool yesNo) {
             shown.push_back({icon, title, text});
-            if (icon == MessageIcon::Critical && onCritical)
-                onCritical();
-            if (yesNo)
-                return answerQuestion ? answerQuestion() : QMessageBox::No;
+            if (icon == MessageIcon::Critical && onCritical) onCritical();
+            if (yesNo) return answerQuestion ? answerQuestion() : QMessageBox::No;
             return QMessageBox::Ok;
         });
     }
@@ -80,10 +78,8 @@ QByteArray cdotRecord() {
     const unsigned char fields[][2] = {{1, 1},     {3, 0x45},  {4, 0x21},  {5, 0xA3},  {6, 0xFF},  {7, 9},
                                        {8, 5},     {9, 7},     {11, 0x98}, {12, 0x76}, {13, 0x54}, {14, 0x32},
                                        {15, 0x10}, {23, 0x05}, {24, 0xDC}, {28, 7}};
-    for (const auto& field : fields)
-        record[field[0] - 1] = static_cast<char>(field[1]);
-    for (int position = 16; position <= 20; ++position)
-        record[position - 1] = static_cast<char>(0xFF);
+    for (const auto& field : fields) record[field[0] - 1] = static_cast<char>(field[1]);
+    for (int position = 16; position <= 20; ++position) record[position - 1] = static_cast<char>(0xFF);
     return record;
 }
 
@@ -109,8 +105,7 @@ protected:
     }
     QString fiveEssFile(const QString& name, int records) {
         QByteArray bytes;
-        for (int i = 0; i < records; ++i)
-            bytes += fiveEssRecord("4521234567", "0114567890");
+        for (int i = 0; i < records; ++i) bytes += fiveEssRecord("4521234567", "0114567890");
         return writeFile(name, bytes);
     }
 
@@ -119,8 +114,7 @@ protected:
     int rows() const { return list()->model()->rowCount(); }
     QStringList column(int c) const {
         QStringList texts;
-        for (int row = 0; row < rows(); ++row)
-            texts << list()->model()->index(row, c).data().toString();
+        for (int row = 0; row < rows(); ++row) texts << list()->model()->index(row, c).data().toString();
         return texts;
     }
     void select(int row) {
@@ -132,8 +126,7 @@ protected:
     void drop(const QStringList& paths) {
         auto* mime = new QMimeData;
         QList<QUrl> urls;
-        for (const QString& path : paths)
-            urls << QUrl::fromLocalFile(path);
+        for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
         mime->setUrls(urls);
         const QPoint at(10, 10);
         QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
@@ -159,8 +152,7 @@ protected:
     QStringList reports() const {
         QStringList texts;
         for (const Shown& m : desk_.shown)
-            if (m.title.endsWith("Morvil Report"))
-                texts << m.text;
+            if (m.title.endsWith("Morvil Report")) texts << m.text;
         return texts;
     }
 
@@ -236,8 +228,7 @@ TEST_F(MorvilWindowTest, FolderOrUnreadableEntryEndsTheDropQuietly) {
 
 TEST_F(MorvilWindowTest, DeleteRemovesSelectedRowsAndShiftDeleteClears) {
     QStringList paths;
-    for (const char* name : {"1.bin", "2.bin", "3.bin", "4.bin"})
-        paths << writeFile(name, QByteArray(10, '\0'));
+    for (const char* name : {"1.bin", "2.bin", "3.bin", "4.bin"}) paths << writeFile(name, QByteArray(10, '\0'));
     drop(paths);
     select(0);
     select(2);

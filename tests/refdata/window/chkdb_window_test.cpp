@@ -1,10 +1,10 @@
 // The "System DB Check" window over the check and repair, against the suite's server.
 
 #include "refdata/window/chkdb_window.h"
-#include "support/window/window_test.h"
 #include "session/session.h"
 #include "support/recording_session_view.h"
 #include "support/test_server.h"
+#include "support/window/window_test.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -49,8 +49,7 @@ protected:
         for (int i = 0; i < list_->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = list_->topLevelItem(i);
             QStringList cells;
-            for (int column = 0; column < 5; ++column)
-                cells << item->text(column);
+            for (int column = 0; column < 5; ++column) cells << item->text(column);
             bool red = item->foreground(0).color().red() > 200 && item->foreground(0).color().green() < 120;
             for (int column = 1; column < 5; ++column)
                 EXPECT_EQ(item->foreground(column).color(), item->foreground(0).color()) << "all five cells";
@@ -70,8 +69,7 @@ TEST_F(ChkDbWindowTest, CheckListsTheFindingsInRedAndRepairMendsThem) {
     EXPECT_EQ(list_->topLevelItemCount(), 0);
     EXPECT_FALSE(repair_->isEnabled());
     QStringList headers;
-    for (int column = 0; column < 5; ++column)
-        headers << list_->headerItem()->text(column);
+    for (int column = 0; column < 5; ++column) headers << list_->headerItem()->text(column);
     EXPECT_EQ(headers.join('|'), "Sl.No|Database|Table|Field|Message");
 
     clickAndWait(check_);
@@ -98,8 +96,7 @@ TEST_F(ChkDbWindowTest, CheckListsTheFindingsInRedAndRepairMendsThem) {
     EXPECT_EQ(messages.messages[0].text, "System Databases Repair Success");
     std::vector<std::string> after = rows();
     EXPECT_FALSE(after.empty());
-    for (const std::string& row : after)
-        EXPECT_EQ(row.back(), 'K') << row;
+    for (const std::string& row : after) EXPECT_EQ(row.back(), 'K') << row;
     EXPECT_EQ(summary->text(), QStringLiteral("Nothing missing: %1 checks OK").arg(after.size()));
     EXPECT_FALSE(repair_->isEnabled());
 }

@@ -2,7 +2,6 @@
 // run off the window's thread with its progress and final message, against the
 // suite's two servers.
 
-#include "support/window/window_test.h"
 #include "refdata/window/update_cug_window.h"
 #include "refdata/window/update_filter_window.h"
 #include "schema/first_time_setup.h"
@@ -10,6 +9,7 @@
 #include "support/recording_session_view.h"
 #include "support/temp_folder.h"
 #include "support/test_server.h"
+#include "support/window/window_test.h"
 
 #include <QCheckBox>
 #include <QComboBox>

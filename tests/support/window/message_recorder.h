@@ -32,8 +32,7 @@ public:
     }
     ~MessageRecorder() {
         current() = previous_;
-        if (previous_ == nullptr)
-            ui::setMessageHook(nullptr);
+        if (previous_ == nullptr) ui::setMessageHook(nullptr);
     }
     MessageRecorder(const MessageRecorder&) = delete;
     MessageRecorder& operator=(const MessageRecorder&) = delete;
@@ -41,8 +40,7 @@ public:
     void setAnswer(QMessageBox::StandardButton answer) { answer_ = answer; }
     QStringList texts() const {
         QStringList all;
-        for (const ShownMessage& m : messages)
-            all << m.text;
+        for (const ShownMessage& m : messages) all << m.text;
         return all;
     }
 

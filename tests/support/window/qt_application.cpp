@@ -14,11 +14,9 @@ class QtApplication : public ::testing::Environment {
 public:
     void SetUp() override {
         qputenv("XDG_CONFIG_HOME", settingsFolder_.path().toLocal8Bit());
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("TEVRA_NO_DESKTOP_OPEN", "1");
-        if (QApplication::instance() == nullptr)
-            app_ = new QApplication(argc_, argv_);
+        if (QApplication::instance() == nullptr) app_ = new QApplication(argc_, argv_);
     }
 
 private:

@@ -48,8 +48,7 @@ QString describe(const QWidget& widget, const QString& text, const QString& lack
 }
 
 QString lackOf(QSize needed, QSize has) {
-    if (needed.width() <= has.width() && needed.height() <= has.height())
-        return QString();
+    if (needed.width() <= has.width() && needed.height() <= has.height()) return QString();
     return QStringLiteral("needs %1x%2, has %3x%4")
         .arg(needed.width())
         .arg(needed.height())
@@ -82,8 +81,7 @@ QString buttonLack(const QAbstractButton& button, QStyle::SubElement contents) {
     option.icon = button.icon();
     option.iconSize = button.iconSize();
     QRect area = button.style()->subElementRect(contents, &option, &button);
-    if (!button.icon().isNull())
-        area.setWidth(area.width() - button.iconSize().width() - 4);
+    if (!button.icon().isNull()) area.setWidth(area.width() - button.iconSize().width() - 4);
     return lackOf(textSize(button, button.text()), area.size());
 }
 
@@ -108,15 +106,11 @@ QString ownLack(const QWidget& widget, QString& text) {
         return text.isEmpty() ? QString() : labelLack(*label);
     }
     const auto* button = qobject_cast<const QAbstractButton*>(&widget);
-    if (button == nullptr || button->text().isEmpty())
-        return QString();
+    if (button == nullptr || button->text().isEmpty()) return QString();
     text = button->text();
-    if (qobject_cast<const QCheckBox*>(button))
-        return buttonLack(*button, QStyle::SE_CheckBoxContents);
-    if (qobject_cast<const QRadioButton*>(button))
-        return buttonLack(*button, QStyle::SE_RadioButtonContents);
-    if (qobject_cast<const QPushButton*>(button))
-        return buttonLack(*button, QStyle::SE_PushButtonContents);
+    if (qobject_cast<const QCheckBox*>(button)) return buttonLack(*button, QStyle::SE_CheckBoxContents);
+    if (qobject_cast<const QRadioButton*>(button)) return buttonLack(*button, QStyle::SE_RadioButtonContents);
+    if (qobject_cast<const QPushButton*>(button)) return buttonLack(*button, QStyle::SE_PushButtonContents);
     return QString();
 }
 
@@ -126,11 +120,9 @@ QRect visiblePart(const QWidget& widget, const QWidget& window) {
     QRect visible = widget.rect();
     for (const QWidget* parent = widget.parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
         const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
-        if (area != nullptr && area->viewport() == parent)
-            return widget.rect();
+        if (area != nullptr && area->viewport() == parent) return widget.rect();
         visible &= parent->rect().translated(-widget.mapTo(parent, QPoint(0, 0)));
-        if (parent == &window)
-            break;
+        if (parent == &window) break;
     }
     return visible;
 }
@@ -139,8 +131,7 @@ QRect visiblePart(const QWidget& widget, const QWidget& window) {
 void addHeaderLacks(const QHeaderView& header, std::vector<std::string>& clipped) {
     const int margin = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
     for (int section = 0; section < header.count(); ++section) {
-        if (header.isSectionHidden(section))
-            continue;
+        if (header.isSectionHidden(section)) continue;
         const QString caption = header.model()->headerData(section, header.orientation()).toString();
         const int needed = header.fontMetrics().horizontalAdvance(caption) + margin;
         if (needed > header.sectionSize(section))
@@ -157,8 +148,7 @@ void addItemLacks(const QTreeWidget& list, std::vector<std::string>& clipped) {
     const QAbstractItemModel& model = *list.model();
     for (int row = 0; row < model.rowCount(); ++row) {
         for (int column = 0; column < model.columnCount(); ++column) {
-            if (list.isColumnHidden(column))
-                continue;
+            if (list.isColumnHidden(column)) continue;
             const QModelIndex index = model.index(row, column);
             const QString text = index.data().toString();
             const int needed = list.sizeHintForIndex(index).width();
@@ -173,8 +163,7 @@ void addItemLacks(const QTreeWidget& list, std::vector<std::string>& clipped) {
 // A window's title beside the icon and the three buttons of a title bar, at the bold
 // interface font most desktops draw titles in.
 void addTitleLack(const QWidget& window, std::vector<std::string>& clipped) {
-    if (!window.isWindow() || window.windowTitle().isEmpty())
-        return;
+    if (!window.isWindow() || window.windowTitle().isEmpty()) return;
     QFont bold = window.font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
@@ -192,23 +181,20 @@ std::vector<std::string> clippedTexts(const QWidget& window) {
     std::vector<std::string> clipped;
     addTitleLack(window, clipped);
     for (const QWidget* widget : window.findChildren<const QWidget*>()) {
-        if (!widget->isVisibleTo(&window))
-            continue;
+        if (!widget->isVisibleTo(&window)) continue;
         if (const auto* header = qobject_cast<const QHeaderView*>(widget);
             header != nullptr && header->orientation() == Qt::Horizontal) {
             addHeaderLacks(*header, clipped);
             continue;
         }
-        if (const auto* list = qobject_cast<const QTreeWidget*>(widget))
-            addItemLacks(*list, clipped);
+        if (const auto* list = qobject_cast<const QTreeWidget*>(widget)) addItemLacks(*list, clipped);
         QString text;
         const QString lack = ownLack(*widget, text);
         if (!lack.isEmpty()) {
             clipped.push_back(describe(*widget, text, lack).toStdString());
             continue;
         }
-        if (text.isEmpty())
-            continue;
+        if (text.isEmpty()) continue;
         const QRect visible = visiblePart(*widget, window);
         if (visible != widget->rect())
             clipped.push_back(describe(*widget, text,
@@ -224,8 +210,7 @@ std::vector<std::string> clippedTexts(const QWidget& window) {
 
 QSize outerSize(const QWidget& window) {
     const QWidget* frame = window.parentWidget();
-    if (frame != nullptr && frame->inherits("QMdiSubWindow"))
-        return frame->size();
+    if (frame != nullptr && frame->inherits("QMdiSubWindow")) return frame->size();
     return window.size();
 }
 
