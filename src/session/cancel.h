@@ -39,4 +39,9 @@ void repeatCancel(const std::function<CancelResult()>& send, const std::function
 void cancelWhileRunning(const SignIn& signIn, unsigned long connectionId, std::function<bool()> stillRunning,
                         std::function<void(CancelResult)> firstAnswer = {});
 
+// A cancel request that a server did not answer goes on on its own thread. A process
+// that ends while one is still inside the client library races the library's clean-up
+// at exit, so it waits here first, at most `within`. True when none is left.
+bool waitForCancelRequests(std::chrono::milliseconds within);
+
 }  // namespace tevra

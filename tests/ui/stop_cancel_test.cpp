@@ -3,6 +3,8 @@
 
 #include "ui/stop_cancel.h"
 
+#include "session/cancel.h"
+
 #include <QObject>
 #include <QTest>
 
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 
 namespace tevra::ui {
 namespace {
@@ -40,14 +43,14 @@ private:
 };
 
 TEST(StopCancel, ASilentServerIsReportedToTheWindowOnlyWhileItExists) {
-    SilentServer server;
+    auto server = std::make_unique<SilentServer>();
     QObject kept;
     auto* gone = new QObject;
     bool keptTold = false;
     bool goneTold = false;
     const auto started = std::chrono::steady_clock::now();
-    cancelRunStatement(&kept, server.signIn(), 12, [&] { keptTold = true; });
-    cancelRunStatement(gone, server.signIn(), 13, [&] { goneTold = true; });
+    cancelRunStatement(&kept, server->signIn(), 12, [&] { keptTold = true; });
+    cancelRunStatement(gone, server->signIn(), 13, [&] { goneTold = true; });
     delete gone;
     const bool told = QTest::qWaitFor([&] { return keptTold; }, 15000);
     const auto waited = std::chrono::steady_clock::now() - started;
@@ -55,6 +58,8 @@ TEST(StopCancel, ASilentServerIsReportedToTheWindowOnlyWhileItExists) {
     EXPECT_GE(waited, std::chrono::seconds(4)) << "the server is given its few seconds first";
     QTest::qWait(200);
     EXPECT_FALSE(goneTold) << "a window that went is not reached";
+    server.reset();
+    EXPECT_TRUE(tevra::waitForCancelRequests(std::chrono::seconds(30))) << "the late requests end with the server";
 }
 
 }  // namespace
