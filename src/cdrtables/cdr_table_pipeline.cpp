@@ -105,23 +105,28 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values, std::optional<RawTab
         } catch (const RawTableBusy&) {
         }
     }
+    // With every row up to the filter ticked, the rows that go over the same records
+    // share a pass: the special filter and levels 1 to 3 one copy of raw.raw, the launch
+    // and the bill cycles one insert. A row ticked without all of them does its own
+    // statements.
+    bool sharedPasses = true;
+    for (int row = cdr_rows::kLevel1; row <= cdr_rows::kFilter; ++row)
+        sharedPasses = sharedPasses && runner.ticked(row);
+    bool identified = false;
     if (!runner.ticked(cdr_rows::kLevel1)) {
         runner.writeLogLine("Special Filter Work Skipped");
     } else {
         if (stopPoint()) return;
-        applySpecialFilter(runner);
+        identified = sharedPasses && identifyInOnePass(runner);
+        if (!identified) applySpecialFilter(runner);
     }
     for (int level : {1, 2, 3}) {
+        if (identified) break;
         if (stopPoint()) return;
         identifyByPrefix(runner, level);
     }
-    // With every row up to the filter ticked, the launch marks the bill cycles in its
-    // own pass over raw.raw; a row ticked alone does its own statement.
-    bool filterAtLaunch = true;
-    for (int row = cdr_rows::kLevel1; row <= cdr_rows::kFilter; ++row)
-        filterAtLaunch = filterAtLaunch && runner.ticked(row);
     bool filterMarked = false;
-    if (stopPoint() || !launchCdrTable(runner, values, filterAtLaunch ? &filterMarked : nullptr)) return;
+    if (stopPoint() || !launchCdrTable(runner, values, sharedPasses ? &filterMarked : nullptr)) return;
     if (!clearsRaw) rawLock.reset();
     if (stopPoint()) return;
     indexCdrTable(runner, values);

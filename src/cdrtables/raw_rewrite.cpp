@@ -10,7 +10,8 @@ RawRewrite::RawRewrite(TaskRunner& runner, std::string copy) : runner_(runner), 
     runner_.execute("create table " + copy_ + " like raw.raw");
 }
 
-bool RawRewrite::fill(const std::string& statement) {
+bool RawRewrite::lock() {
+    if (locked_) return true;
     try {
         runner_.execute(lockRawWithCopy(copy_));
     } catch (const DbException& failure) {
@@ -20,6 +21,11 @@ bool RawRewrite::fill(const std::string& statement) {
         return false;
     }
     locked_ = true;
+    return true;
+}
+
+bool RawRewrite::fill(const std::string& statement) {
+    if (!lock()) return false;
     runner_.execute(statement);
     return true;
 }

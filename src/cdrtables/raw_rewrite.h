@@ -22,10 +22,12 @@ public:
     RawRewrite(const RawRewrite&) = delete;
     RawRewrite& operator=(const RawRewrite&) = delete;
 
-    // Locks raw.raw and the copy and runs `statement`, which fills the copy reading
-    // raw.raw as `a`. False, with the copy dropped and raw.raw untouched, when the
-    // server refuses the lock (a user without LOCK TABLES): the caller then runs its
-    // statement in place.
+    // Locks raw.raw and the copy. False, with the copy dropped and raw.raw untouched,
+    // when the server refuses the lock (a user without LOCK TABLES): the caller then
+    // runs its statement in place.
+    bool lock();
+    // Locks raw.raw and the copy unless locked already, and runs `statement`, which
+    // fills the copy reading raw.raw as `a`. False as for lock().
     bool fill(const std::string& statement);
     long long copyRows();
     long long rawRows();

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace tevra {
 
@@ -43,9 +44,18 @@ struct ExchangeLookup {
     std::string inPlace;  // the statement that assigns the same in place
 };
 
+// The exchange a copied record takes: its own, else the first that the look-ups
+// `found` (aliases of in-memory copies, in their order) give.
+std::string exchangeExpression(const std::vector<std::string>& found, const std::string& quoted) {
+    if (found.size() == 1) return "if(a." + quoted + " is null," + found[0] + "." + quoted + ",a." + quoted + ")";
+    std::string expression = "coalesce(a." + quoted;
+    for (const std::string& alias : found) expression += "," + alias + "." + quoted;
+    return expression + ")";
+}
+
 // raw.raw's columns in its own order, exg taking the looked-up exchange when it has
 // none; empty when the table has no exg.
-std::string copiedRawColumns(DbConnection& connection) {
+std::string copiedRawColumns(DbConnection& connection, const std::vector<std::string>& found) {
     DbRecordset columns;
     columns.open("show columns from raw.raw", &connection);
     std::string list;
@@ -55,17 +65,27 @@ std::string copiedRawColumns(DbConnection& connection) {
         std::string quoted = DbConnection::quoteName(name);
         bool exchange = name == "exg";
         hasExchange = hasExchange || exchange;
-        list += (list.empty() ? "" : ",") +
-                (exchange ? "if(a." + quoted + " is null,b." + quoted + ",a." + quoted + ")" : "a." + quoted);
+        list += (list.empty() ? "" : ",") + (exchange ? exchangeExpression(found, quoted) : "a." + quoted);
     }
     return hasExchange ? list : std::string();
+}
+
+// The copy holds a row for every row of raw.raw, or raw.raw is left as it was; then
+// the copy's rows take raw.raw's place.
+void putBackWhole(RawRewrite& rewrite) {
+    // The lock keeps other writers out; the count makes sure of it before raw.raw is
+    // emptied.
+    if (rewrite.copyRows() != rewrite.rawRows()) {
+        throw DbException(0, "raw.raw changed while its exchanges were assigned; it is left as it was");
+    }
+    rewrite.putBack();
 }
 
 void assignExchanges(TaskRunner& runner, const ExchangeLookup& lookup) {
     DbConnection& connection = runner.connection();
     std::optional<ProbeTable> probe =
         ProbeTable::make(connection, lookup.probe, lookup.source, lookup.key, std::string(lookup.key) + ",exg");
-    std::string columns = probe ? copiedRawColumns(connection) : std::string();
+    std::string columns = probe ? copiedRawColumns(connection, {"b"}) : std::string();
     if (columns.empty()) {
         runner.execute(lookup.inPlace);
         return;
@@ -85,12 +105,7 @@ void assignExchanges(TaskRunner& runner, const ExchangeLookup& lookup) {
         runner.execute(lookup.inPlace);
         return;
     }
-    // The lock keeps other writers out; the count makes sure of it before raw.raw is
-    // emptied.
-    if (rewrite->copyRows() != rewrite->rawRows()) {
-        throw DbException(0, "raw.raw changed while its exchanges were assigned; it is left as it was");
-    }
-    rewrite->putBack();
+    putBackWhole(*rewrite);
 }
 
 // The existence test: the count fails for a missing table.
@@ -146,6 +161,80 @@ void createCdrTable(TaskRunner& runner, const CdrRunValues& values, const std::s
 }
 
 }  // namespace
+
+// The special filter and levels 1 to 3 in one copy of raw.raw: a record without an
+// exchange takes that of its number in filter0, else of its 8-, 7- or 6-digit prefix,
+// the first that is known; the four copies one after the other give the same. The
+// statement's parts are checked before anything is logged or locked, so that where the
+// pass cannot be made the rows run one by one exactly as they would have.
+bool identifyInOnePass(TaskRunner& runner) {
+    DbConnection& connection = runner.connection();
+    const bool specialFilter = rowCountIgnoringFailure(runner, kSpecialFilterCount) > 0;
+    std::optional<ProbeTable> filter0 =
+        specialFilter ? ProbeTable::make(connection, "raw.probe_filter0", "cdrhome.filter0", "dn", "dn,exg")
+                      : std::nullopt;
+    if (specialFilter && !filter0) return false;
+    std::optional<ProbeTable> levels =
+        ProbeTable::make(connection, "raw.probe_levels", "cdrhome.levels", "code", "code,exg");
+    if (!levels) return false;
+    std::vector<std::string> found;
+    std::string joins;
+    if (filter0) {
+        found.emplace_back("f");
+        joins += " left join " + filter0->name() + " f on f.dn=a.calling_id";
+    }
+    for (int level : {1, 2, 3}) {
+        std::string alias = "l" + std::to_string(level);
+        found.push_back(alias);
+        joins += " left join " + levels->name() + " " + alias + " on " + alias + ".code=left(a.calling_id," +
+                 std::to_string(9 - level) + ")";
+    }
+    std::string select;
+    // What the server would refuse (no exg in raw.raw, collations that do not mix)
+    // shows in a statement that reads no row.
+    bool prepared = ignoringFailure([&] {
+        std::string columns = copiedRawColumns(connection, found);
+        if (columns.empty()) return;
+        DbRecordset none;
+        none.open("select " + columns + " from raw.raw a" + joins + " limit 0", &connection);
+        select = "select " + columns + " from raw.raw a" + joins;
+    });
+    if (!prepared || select.empty()) return false;
+    std::optional<RawRewrite> rewrite;
+    try {
+        rewrite.emplace(runner, kIdentifiedCopy);
+    } catch (const DbException& failure) {
+        if (isCancelledStatement(failure)) throw;
+        return false;
+    }
+    if (!rewrite->lock()) return false;
+
+    runner.writeLogLine("Checking Special Filter for Data");
+    if (specialFilter) {
+        runner.writeLogLine("Special Filter Work - Started");
+        runner.showProgress("0", "Working with Special Filter From " + runner.currentTimeText());
+        runner.writeLogLine("Special Filter and Levels 1 to 3 Run as One Pass");
+    } else {
+        runner.writeLogLine("Special Filter has No Records");
+        runner.writeLogLine("Levels 1 to 3 Run as One Pass");
+    }
+    runner.runTask(
+        cdr_rows::kLevel1,
+        [&] {
+            rewrite->fill(std::string("insert into ") + kIdentifiedCopy + " " + select);
+            putBackWhole(*rewrite);
+        },
+        "Level 1 Analysis");
+    if (specialFilter) runner.writeLogLine("Special Filter Work Over");
+    // Their work is done: a Stop from here on takes effect after them.
+    for (int level : {2, 3}) {
+        std::string caption = "Level " + std::to_string(level) + " Analysis";
+        runner.writeLogLine(caption + " Done in One Pass with Level 1");
+        runner.runTask(
+            level, [] {}, caption);
+    }
+    return true;
+}
 
 void applySpecialFilter(TaskRunner& runner) {
     runner.writeLogLine("Checking Special Filter for Data");

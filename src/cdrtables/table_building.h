@@ -10,6 +10,13 @@ namespace tevra {
 
 // Special filter: the exchange of each exact calling number of cdrhome.filter0.
 void applySpecialFilter(TaskRunner& runner);
+// Rows 1 to 3 with the special filter as one pass over raw.raw, which gives the rows of
+// the four statements run one after the other. Row 1 takes the pass's time; rows 2 and
+// 3 keep their log lines and show "Completed" with 00:00:00, and the log says which
+// rows ran as one pass. False, with nothing logged or changed, where the pass cannot be
+// made (an in-memory copy of filter0 or levels refused, no table allowed beside
+// raw.raw, the lock refused): the rows then run one by one.
+bool identifyInOnePass(TaskRunner& runner);
 // Level 1, 2 or 3: the exchange of the 8-, 7- or 6-digit prefix.
 void identifyByPrefix(TaskRunner& runner, int level);
 std::string prefixStatement(int level);

@@ -318,3 +318,161 @@ TEST_F(CdrTablesTest, FilterMarkedAtLaunchGivesTheTableOfTheRowByRowRun) {
 
 }  // namespace
 }  // namespace tevra::test
+
+namespace tevra::test {
+namespace {
+
+RawRecord placed(std::optional<std::string> date, std::optional<std::string> calling, const char* called,
+                 const char* exg = nullptr) {
+    RawRecord record{std::move(date), "08:15:00", std::move(calling), called, 30, 1, std::nullopt};
+    if (exg) record.exg = exg;
+    return record;
+}
+
+// With rows 1 to 9 ticked the special filter and levels 1 to 3 go over raw.raw once;
+// each row ticked alone runs today's statements. The month's table and raw.raw must
+// come out the same, row for row, on a month of every kind of call.
+TEST_F(CdrTablesTest, IdentificationInOnePassGivesTheTablesOfTheRowByRowRun) {
+    insertSpecialFilter({{"4529990001", "SF"}, {"4521234501", "SP"}});
+    insertLevels({{"452123", "E1"}, {"4521234", "E7"}, {"45212345", "E8"}, {"45299", "E5"}});
+    insertFilter({{"4521230001", "M"}, {"4521234002", "B"}, {"4529990001", "M"}, {"4521230010", "B"}});
+    insertCug({{"BG", "G1", "E1", "4521230010", "O", 4, "2008-01-01", "2100-01-01", "F"},
+               {"BG", "G1", "E1", "4521230011", "O", 4, "2008-01-01", "2100-01-01", "F"},
+               {"CX", "C1", "E1", "4521230020", "O", 4, "2009-01-01", "2009-01-15", "P"},
+               {"CX", "C1", "E1", "4521230021", "O", 4, "2009-01-01", "2009-01-15", "P"}});
+    const std::vector<RawRecord> month = {
+        placed("2009-01-05", "4521230001", "0123456"),      // 6-digit code, filtered
+        placed("2009-01-05", "4521234002", "9123456"),      // 7-digit code, filtered
+        placed("2009-01-05", "4521234599", "0123456"),      // 8-digit code over the 7 and the 6
+        placed("2009-01-06", "4529990001", "2123456"),      // special filter, filtered
+        placed("2009-01-06", "4521234501", "2123456"),      // special filter over the 8-digit code
+        placed("2009-01-07", "4530000000", "0123456"),      // of no exchange
+        placed("2009-01-07", "45299", "0123456"),           // shorter than the prefixes: the 5-digit code
+        placed("2009-01-07", "4521", "0123456"),            // shorter, of no code
+        placed(std::nullopt, "4521230001", "0123456"),      // no date
+        placed("2009-02-01", "4521234599", "0123456"),      // the next month
+        placed("2009-01-08", "4521230010", "4521230011"),   // Business Group call, filtered
+        placed("2009-01-09", "4521230011", "04521230010"),  // Business Group call
+        placed("2009-01-10", "4521230020", "0021"),         // Centrex call inside the membership
+        placed("2009-01-20", "4521230020", "0021"),         // and after it
+        placed("2009-01-10", "4521230001", "0123456", "OWN"),
+        placed("2009-01-10", "4529990001", "0123456", "OWN"),
+        placed("2009-01-11", std::nullopt, "0123456"),
+        placed("2009-01-12", "", "0123456"),
+        placed(std::nullopt, std::nullopt, "0123456")};
+    const std::string monthRows = "select * from cdr.jan09";
+    const std::string rawRows = "select * from raw.raw";
+    // The server's count of TRUNCATE statements on the run's session: one for each
+    // pass that rewrote raw.raw.
+    auto truncations = [this] {
+        return std::stoi(
+            value("select variable_value from information_schema.session_status where variable_name='Com_truncate'"));
+    };
+
+    insertRaw(month);
+    int before = truncations();
+    ASSERT_EQ(run(options({1, 2, 3, 4, 5, 6, 7, 8, 9})), RunOutcome::Completed);
+    EXPECT_EQ(truncations() - before, 1) << "raw.raw is rewritten once";
+    Rows onePass = rows(monthRows);
+    Rows onePassRaw = rows(rawRows);
+    EXPECT_EQ(rows("select concat_ws(':',calling_id,exg) from raw.raw"),
+              (Rows{"4521230001:E1", "4521234002:E7", "4521234599:E8", "4529990001:SF", "4521234501:SP", "4530000000",
+                    "45299:E5", "4521", "4521230001:E1", "4521234599:E8", "4521230010:E1", "4521230011:E1",
+                    "4521230020:E1", "4521230020:E1", "4521230001:OWN", "4529990001:OWN", "", "", ""}));
+    for (int row = cdr_rows::kLevel1; row <= cdr_rows::kLevel3; ++row)
+        EXPECT_EQ(view.rows[static_cast<std::size_t>(row - 1)].status, kStatusCompleted) << row;
+    EXPECT_EQ(view.rows[cdr_rows::kLevel2 - 1].duration, "00:00:00");
+    EXPECT_EQ(view.rows[cdr_rows::kLevel3 - 1].duration, "00:00:00");
+    std::string log = logText();
+    std::size_t at = 0;
+    for (const char* line :
+         {"Checking Special Filter for Data", "Special Filter Work - Started",
+          "Special Filter and Levels 1 to 3 Run as One Pass", "Level 1 Analysis - Started", "Level 1 Analysis - Over",
+          "Special Filter Work Over", "Level 2 Analysis Done in One Pass with Level 1", "Level 2 Analysis - Started",
+          "Level 2 Analysis - Over", "Level 3 Analysis Done in One Pass with Level 1", "Level 3 Analysis - Started",
+          "Level 3 Analysis - Over", "Level 4 and Filtering Run as One Pass"}) {
+        std::size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " after " << at << "\n" << log;
+        at = found;
+    }
+
+    connection->execute("drop table cdr.jan09");
+    connection->execute("delete from raw.raw");
+    insertRaw(month);
+    before = truncations();
+    // Rows 6 and 7 go together: each clears the group marks before it marks.
+    for (const std::vector<int>& rowsAlone : std::vector<std::vector<int>>{{1}, {2}, {3}, {4}, {5}, {6, 7}, {8}, {9}}) {
+        ASSERT_EQ(run(options(rowsAlone)), RunOutcome::Completed) << rowsAlone.front();
+        EXPECT_EQ(logText().find("One Pass"), std::string::npos)
+            << "row " << rowsAlone.front() << " alone runs its own statements";
+    }
+    EXPECT_EQ(truncations() - before, 4) << "the special filter and each level rewrite raw.raw";
+
+    EXPECT_EQ(rows(monthRows), onePass);
+    EXPECT_EQ(rows(rawRows), onePassRaw);
+    EXPECT_EQ(value("select group_concat(concat_ws(':',calling_id,cyc,cug) order by date,calling_id) from cdr.jan09 "
+                    "where cyc is not null or cug is not null"),
+              "4521230001:M,4521234002:B,4529990001:M,4521230010:B:BG,4521230011:BG,4521230001:M,4521230020:CX,"
+              "4529990001:M")
+        << "the fixture has filtered, group and unfiltered calls";
+}
+
+// Where an in-memory copy cannot be made (a key twice) the rows run one by one, as
+// they would ticked alone; an empty special filter leaves the levels in one pass.
+TEST_F(CdrTablesTest, IdentificationFallsBackToTheRowsOneByOne) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> setup;
+        const char* onePassLine;  // nullptr: the rows one by one
+    };
+    const Case cases[] = {
+        {"no special numbers", {"delete from cdrhome.filter0"}, "Levels 1 to 3 Run as One Pass"},
+        {"a number twice in the special filter",
+         {"alter table cdrhome.filter0 drop primary key", "insert into cdrhome.filter0 values('SX','4521239999')"},
+         nullptr},
+        {"a code twice in the levels",
+         {"alter table cdrhome.levels drop primary key", "insert into cdrhome.levels values('4521234','EX')"},
+         nullptr},
+    };
+    const std::vector<RawRecord> month = {
+        placed("2009-01-05", "4521234500", "0123456"), placed("2009-01-05", "4521239999", "0123456"),
+        placed("2009-01-05", "4521230000", "0123456"), placed("2009-01-05", "4521234000", "0123456", "OWN"),
+        placed(std::nullopt, "4521234000", "0123456"), placed("2009-01-05", std::nullopt, "0123456")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        insertSpecialFilter({{"4521239999", "SF"}});
+        insertLevels({{"452123", "E6"}, {"4521234", "E7"}, {"45212345", "E8"}});
+        for (const char* statement : c.setup) connection->execute(statement);
+        insertRaw(month);
+        view = RecordingView{};
+
+        ASSERT_EQ(run(options({1, 2, 3, 4, 5, 6, 7, 8, 9})), RunOutcome::Completed);
+
+        std::string log = logText();
+        if (c.onePassLine) {
+            EXPECT_NE(log.find(c.onePassLine), std::string::npos) << log;
+            EXPECT_NE(log.find("Special Filter has No Records"), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(log.find("Levels 1 to 3 Run as One Pass"), std::string::npos) << log;
+            EXPECT_EQ(log.find("Done in One Pass with Level 1"), std::string::npos) << log;
+            EXPECT_NE(log.find("Special Filter Work Over"), std::string::npos) << log;
+        }
+        for (int row = cdr_rows::kLevel1; row <= cdr_rows::kLevel3; ++row)
+            EXPECT_EQ(view.rows[static_cast<std::size_t>(row - 1)].status, kStatusCompleted) << row;
+        Rows identified = rows("select * from raw.raw");
+
+        connection->execute("delete from raw.raw");
+        insertRaw(month);
+        connection->execute(
+            "update raw.raw a,cdrhome.filter0 b set a.exg=b.exg where a.exg is null and a.calling_id=b.dn");
+        for (int level = 1; level <= 3; ++level) connection->execute(prefixStatement(level));
+        EXPECT_EQ(identified, rows("select * from raw.raw"));
+        EXPECT_EQ(rows("select table_name from information_schema.tables where table_schema='raw'"), Rows{"raw"});
+        TearDown();
+    }
+    SetUp();
+}
+
+}  // namespace
+}  // namespace tevra::test

@@ -308,6 +308,50 @@ TEST_F(IntegrityCliTest, KillAfterTheRowsWentBackLeavesNothingInTheWay) {
     EXPECT_EQ(value("select count(*) from raw.raw"), "1");
 }
 
+// With rows 1 to 9 the special filter and the levels rewrite raw.raw in one pass: a
+// kill at any of its statements leaves raw.raw as it was, or emptied beside its whole
+// copy, and the next run settles that and builds the month.
+TEST_F(IntegrityCliTest, OnePassOfIdentificationKilledAtAnyStatementLeavesRawWhole) {
+    struct Case {
+        const char* statement;
+        const char* rawRows;   // raw.raw right after the kill
+        const char* copyRows;  // raw.rawexg right after the kill
+    };
+    const Case cases[] = {
+        {"lock tables raw.raw write", "3", "0"},
+        {"insert into raw.rawexg select", "3", "3"},
+        {"truncate table raw.raw", "0", "3"},
+        {"insert into raw.raw select * from raw.rawexg", "3", "3"},
+    };
+    const std::vector<std::string> rowsOneToNine{"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-9"};
+    // The group marking of rows 6 and 7 reads the members' full layout.
+    connection->execute("drop table cdrhome.cug");
+    connection->execute(
+        "create table cdrhome.cug(type char(2),id varchar(15),exg varchar(10),member char(10),cat char(1),"
+        "len int(1),added_date date,removed_date date,frp char(1))");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        connection->execute("truncate table raw.raw");
+        connection->execute("drop table if exists cdr.jan09");
+        connection->execute("drop table if exists cdrhome.raw_imports");
+        connection->execute("truncate table cdrhome.filter0");
+        connection->execute("insert into cdrhome.filter0 values('E7','4521230001')");
+        ASSERT_EQ(import(writeCalls()).exitCode, 0);
+
+        auto killed = test::runTevraTrapped(withServer(rowsOneToNine), with({{"KILL_AFTER", c.statement}}));
+        ASSERT_EQ(killed.exitCode, 128 + 9) << killed.err;
+        EXPECT_EQ(value("select count(*) from raw.raw"), c.rawRows);
+        EXPECT_EQ(value("select count(*) from raw.rawexg"), c.copyRows);
+
+        auto rerun = test::runTevra(withServer(rowsOneToNine), environment);
+        EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+        EXPECT_EQ(value("select group_concat(concat(calling_id,':',exg) order by calling_id) from raw.raw"),
+                  "4521230001:E7,4521230002:E6,4521230003:E6");
+        EXPECT_EQ(value("select count(*) from cdr.jan09"), "2");
+        EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema='raw'"), "1");
+    }
+}
+
 TEST_F(IntegrityCliTest, RowElevenWithoutTheMonthsTableClearsNothing) {
     ASSERT_EQ(import(writeCalls()).exitCode, 0);
     ASSERT_EQ(
@@ -359,32 +403,52 @@ TEST_F(IntegrityCliTest, CheckTablesNamesEveryLeftover) {
 // A user without the right to lock tables gets the statements in place, which lose
 // no other client's write either.
 TEST_F(IntegrityCliTest, WithoutTheRightToLockTheStepsRunInPlace) {
-    ASSERT_EQ(import(writeCalls()).exitCode, 0);
-    connection->execute("drop user if exists 'tevra_nolock'@'localhost'");
-    connection->execute("create user 'tevra_nolock'@'localhost' identified by 'nolock'");
-    // Only the server's root may grant: it answers on the socket, with the password the
-    // server script keeps in the data folder.
-    std::string socket;
-    std::ifstream connectionFile(fs::path(server.dataDir) / "connection");
-    for (std::string line; std::getline(connectionFile, line);) {
-        if (line.rfind("socket=", 0) == 0) socket = line.substr(7);
+    struct Case {
+        const char* tasks;
+        const char* rights;
+    };
+    // Rows 1 to 9 take the one pass of identification where the rights allow it.
+    const Case cases[] = {
+        {"1-4,11", "select,insert,update,delete,create,drop,alter,index,create temporary tables"},
+        {"1-9,11", "select,insert,update,delete,create,drop,alter,index,create temporary tables"},
+        {"1-9,11", "select,insert,update,delete,create,drop,alter,index"},
+    };
+    // The group marking of rows 6 and 7 reads the members' full layout.
+    connection->execute("drop table cdrhome.cug");
+    connection->execute(
+        "create table cdrhome.cug(type char(2),id varchar(15),exg varchar(10),member char(10),cat char(1),"
+        "len int(1),added_date date,removed_date date,frp char(1))");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tasks) + " with " + c.rights);
+        connection->execute("truncate table raw.raw");
+        connection->execute("drop table if exists cdr.jan09");
+        connection->execute("drop table if exists cdrhome.raw_imports");
+        ASSERT_EQ(import(writeCalls()).exitCode, 0);
+        connection->execute("drop user if exists 'tevra_nolock'@'localhost'");
+        connection->execute("create user 'tevra_nolock'@'localhost' identified by 'nolock'");
+        // Only the server's root may grant: it answers on the socket, with the password the
+        // server script keeps in the data folder.
+        std::string socket;
+        std::ifstream connectionFile(fs::path(server.dataDir) / "connection");
+        for (std::string line; std::getline(connectionFile, line);) {
+            if (line.rfind("socket=", 0) == 0) socket = line.substr(7);
+        }
+        std::string grant = "mariadb --defaults-file=" + (fs::path(server.dataDir) / "root.cnf").string() +
+                            " --protocol=socket --socket=" + socket + " -e \"grant " + c.rights +
+                            " on *.* to 'tevra_nolock'@'localhost'\"";
+        ASSERT_EQ(std::system(grant.c_str()), 0) << grant;
+        auto env = environment;
+        env["TEVRA_PASSWORD"] = "nolock";
+        auto run = test::runTevra({"make-cdr", "--host", server.host, "--port", std::to_string(server.port), "--user",
+                                   "tevra_nolock", "--month", "JAN", "--year", "2009", "--tasks", c.tasks},
+                                  env);
+        connection->execute("drop user 'tevra_nolock'@'localhost'");
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(value("select count(*) from cdr.jan09 where exg='E6'"), "2");
+        EXPECT_EQ(value("select group_concat(calling_id) from raw.raw"), "4521230003");
+        EXPECT_EQ(value("select exg from raw.raw"), "E6");
+        EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema='raw'"), "1");
     }
-    std::string grant = "mariadb --defaults-file=" + (fs::path(server.dataDir) / "root.cnf").string() +
-                        " --protocol=socket --socket=" + socket +
-                        " -e \"grant select,insert,update,delete,create,drop,alter,index,create temporary tables on "
-                        "*.* to 'tevra_nolock'@'localhost'\"";
-    ASSERT_EQ(std::system(grant.c_str()), 0) << grant;
-    auto env = environment;
-    env["TEVRA_PASSWORD"] = "nolock";
-    auto run = test::runTevra({"make-cdr", "--host", server.host, "--port", std::to_string(server.port), "--user",
-                               "tevra_nolock", "--month", "JAN", "--year", "2009", "--tasks", "1-4,11"},
-                              env);
-    connection->execute("drop user 'tevra_nolock'@'localhost'");
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(value("select count(*) from cdr.jan09 where exg='E6'"), "2");
-    EXPECT_EQ(value("select group_concat(calling_id) from raw.raw"), "4521230003");
-    EXPECT_EQ(value("select exg from raw.raw"), "E6");
-    EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema='raw'"), "1");
 }
 
 // A MyISAM raw.raw cut short by a server that stopped while writing it: the check
