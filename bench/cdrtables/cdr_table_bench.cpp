@@ -16,6 +16,7 @@
 #include "schema/system_tables.h"
 #include "session/db.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -267,8 +268,19 @@ private:
             step(plain.name).client = Seconds(std::chrono::steady_clock::now() - start).count();
             // Failures are expected where the pipeline ignores them (the existence count).
             (void)status;
+            if (plain.name == "import") measureFloor();
         }
         fs::remove(options);
+    }
+
+    // The floor: one sequential read and write of the imported month on this server,
+    // raw.raw copied into a plain MyISAM table without keys (untimed in the steps).
+    void measureFloor() {
+        connection_.execute("drop table if exists raw.floor_copy");
+        auto start = std::chrono::steady_clock::now();
+        connection_.execute("create table raw.floor_copy engine=MyISAM as select * from raw.raw");
+        floor_ = Seconds(std::chrono::steady_clock::now() - start).count();
+        connection_.execute("drop table raw.floor_copy");
     }
 
     // The workbook of the plain run's table, written by the report alone (row 8).
@@ -290,16 +302,28 @@ private:
             client += step.client;
         }
         std::printf("%-24s %10s %10.3f %10.3f %7.2f\n\n", "total", "", ours, client, ours / client);
-        // With every row up to the filter ticked, our launch takes the bill cycles in its
-        // own pass and the filter marking's time is in the launch's.
-        double oursBoth = 0, clientBoth = 0;
-        for (const Step& step : steps_) {
-            if (step.name != "launch" && step.name != "filter marking") continue;
-            oursBoth += step.ours;
-            clientBoth += step.client;
+        if (floor_ > 0) {
+            std::printf("%-24s %10s %10.3f   (ours %.1f times it, the plain statements %.1f)\n\n", "floor: copy of raw",
+                        "", floor_, ours / floor_, client / floor_);
         }
-        std::printf("%-24s %10s %10.3f %10.3f %7.2f\n\n", "launch + filter marking", "", oursBoth, clientBoth,
-                    clientBoth > 0 ? oursBoth / clientBoth : 0.0);
+        // With every row up to the filter ticked, the special filter and levels 1 to 3
+        // are one pass of ours (timed as level 1), and our launch takes the bill cycles in
+        // its own pass (the filter marking's time is in the launch's).
+        const std::pair<const char*, std::vector<std::string>> shared[] = {
+            {"special filter + levels", {"special filter", "level 1", "level 2", "level 3"}},
+            {"launch + filter marking", {"launch", "filter marking"}},
+        };
+        for (const auto& [caption, names] : shared) {
+            double oursBoth = 0, clientBoth = 0;
+            for (const Step& step : steps_) {
+                if (std::find(names.begin(), names.end(), step.name) == names.end()) continue;
+                oursBoth += step.ours;
+                clientBoth += step.client;
+            }
+            std::printf("%-24s %10s %10.3f %10.3f %7.2f\n", caption, "", oursBoth, clientBoth,
+                        clientBoth > 0 ? oursBoth / clientBoth : 0.0);
+        }
+        std::printf("\n");
         std::fflush(stdout);
     }
 
@@ -329,12 +353,29 @@ private:
         return same;
     }
 
+    // The definitions from the first column on. The table's MAX_ROWS is told apart:
+    // our clean-up puts the rows back into raw.raw, which keeps the MAX_ROWS the setup
+    // gave it; the plain statements replace raw.raw by a table made by selecting,
+    // which has none. What the two hold and how they are read is the same.
     bool sameDefinition(const std::string& ours, const std::string& plain) {
         auto definition = [this](const std::string& table) {
             std::string text = firstValue("show create table " + table);
             return text.substr(text.find('('));
         };
-        return definition(ours) == definition(plain);
+        auto withoutMaxRows = [](std::string text) {
+            std::size_t at = text.find(" MAX_ROWS=");
+            if (at == std::string::npos) return text;
+            std::size_t end = text.find(' ', at + 1);
+            return text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+        };
+        std::string a = definition(ours), b = definition(plain);
+        bool same = withoutMaxRows(a) == withoutMaxRows(b);
+        if (!same) {
+            std::printf("%s: %s\n%s: %s\n", ours.c_str(), a.c_str(), plain.c_str(), b.c_str());
+        } else if (a != b) {
+            std::printf("(%s and %s differ in MAX_ROWS alone)\n", ours.c_str(), plain.c_str());
+        }
+        return same;
     }
 
     static std::string sheets(const fs::path& workbook) {
@@ -381,6 +422,7 @@ private:
     tevra::bench::GeneratedMonth month_;
     tevra::DbConnection connection_;
     std::vector<Step> steps_;
+    double floor_ = 0;
 };
 
 }  // namespace
