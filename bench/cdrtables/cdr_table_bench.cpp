@@ -62,15 +62,32 @@ public:
     }
 };
 
-// The step of the CDR Table Maker that a statement of our run belongs to; the
-// existence count of the month's table opens the launch before the marking and the
-// CUG report after it. Statements that only prepare or finish (settings, the raw.raw
-// lock, the in-memory copies, the swap of an identified copy) give "": they are timed
-// with the step that follows them, which their few milliseconds do not change.
-std::string stepOf(const std::string& statement, bool markingSeen) {
-    if (statement.rfind("select count(*) from cdr.", 0) == 0) return markingSeen ? "CUG report" : "launch";
+// What stepOf gives for a statement that finishes the step before it.
+constexpr const char* kPreviousStep = "^";
+
+// The step of the CDR Table Maker that a statement of our run belongs to, `previous`
+// being the step of the last statement named; the existence count of the month's
+// table opens the launch before the marking, the CUG report after it, and belongs to
+// the raw clean-up after the dumps. Statements that only prepare (settings, the raw.raw
+// lock, the in-memory copies, the check of the tables' engines) give "": they are
+// timed with the step that follows them. Those that finish a rewrite of raw.raw (the
+// counts, the put-back of the copy, the unlock) belong to the step that filled the copy.
+std::string stepOf(const std::string& statement, bool markingSeen, const std::string& previous) {
+    if (statement.rfind("select count(*) from cdr.", 0) == 0) {
+        if (previous == "dumps" || previous == "raw copy") return "raw copy";
+        return markingSeen ? "CUG report" : "launch";
+    }
     const std::pair<const char*, const char*> markers[] = {
+        {"from raw.rawexg", kPreviousStep},
+        {"from raw.rawnew", kPreviousStep},
+        {"truncate table raw.raw", kPreviousStep},
+        {"unlock tables", kPreviousStep},
+        {"drop table raw.rawexg", kPreviousStep},
+        {"drop table raw.rawnew", kPreviousStep},
         {"LOAD DATA", "import"},
+        {"raw_import", "import"},
+        {"coalesce(engine,table_type)", ""},
+        {"if exists raw.rawold", ""},
         {"left(a.calling_id,8)", "level 1"},
         {"left(a.calling_id,7)", "level 2"},
         {"left(a.calling_id,6)", "level 3"},
@@ -97,12 +114,14 @@ std::string stepOf(const std::string& statement, bool markingSeen) {
         {"cyc is not null", "filter marking"},
         {"set cyc=null", "filter marking"},
         {"into outfile", "dumps"},
+        {"dump_files", "dumps"},
+        {"select count(*) from raw.raw where exg is not null", "raw copy"},
         {"rename table", "raw swap"},
         {"raw.rawnew ", "raw copy"},
         {"raw.rawold", "raw swap"},
     };
     for (const auto& [marker, step] : markers) {
-        if (statement.find(marker) != std::string::npos) return step;
+        if (statement.find(marker) != std::string::npos) return step == std::string(kPreviousStep) ? previous : step;
     }
     return "";
 }
@@ -218,7 +237,7 @@ private:
         for (std::size_t i = 0; i < sent.size(); ++i) {
             bool markingSeen = previous.find("marking") != std::string::npos || previous == "CUG preparation";
             reportReached = reportReached || markingSeen;
-            names[i] = stepOf(sent[i].second, reportReached);
+            names[i] = stepOf(sent[i].second, reportReached, previous);
             if (!names[i].empty()) previous = names[i];
         }
         // A preparing statement belongs to the next step, the finishing ones at the end to the last.
