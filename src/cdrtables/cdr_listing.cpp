@@ -36,7 +36,7 @@ std::string dayMonthYear(std::string_view date) {
 
 bool correctDirectoryNumber(const CdrListingRequest& request) {
     const std::string& number = request.number;
-    return !number.empty() && number.front() != '0' && std::all_of(number.begin(), number.end(), isDigit) &&
+    return !number.empty() && number.front() != '0' && allDigits(number) &&
            number.size() + request.exchange.areaCode.size() == kDirectoryNumberLength;
 }
 

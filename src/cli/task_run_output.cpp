@@ -1,5 +1,7 @@
 #include "cli/task_run_output.h"
 
+#include "core/text.h"
+
 #include <algorithm>
 #include <iostream>
 #include <sstream>
@@ -11,7 +13,7 @@ namespace {
 
 // A row number of digits only: "8x" or " 8" is no row. Throws on anything else.
 int rowNumber(const std::string& text) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+    if (text.empty() || !allDigits(text)) {
         throw std::invalid_argument(text);
     }
     return std::stoi(text);
