@@ -72,7 +72,7 @@ void writeSummary(Worksheet& sheet, const MonthAudit& audit) {
     }
     if (audit.exchanges.empty()) return;
     LineChart chart;
-    chart.title = "Calls per day, " + audit.period.month + " " + audit.period.year;
+    chart.title = "Calls per day, " + audit.period.text();
     chart.categoryTitle = "Day";
     chart.valueTitle = "Calls";
     chart.categoryColumn = 1;
@@ -118,7 +118,7 @@ void writeCheck(Worksheet& sheet, const AuditCheck& check) {
 
 }  // namespace
 
-std::string auditWorkbookName(const MonthAudit& audit) { return audit.period.tableName() + "_audit.xlsx"; }
+std::string auditWorkbookName(const MonthAudit& audit) { return audit.period.table().name() + "_audit.xlsx"; }
 
 void writeAuditWorkbook(const MonthAudit& audit, const std::string& path) {
     Workbook workbook;

@@ -79,9 +79,8 @@ std::set<int> parseRows(const std::string& text, int rowCount) {
 
 bool choosePeriodAndTasks(const std::string& month, const std::string& year, const std::optional<std::string>& tasks,
                           PeriodSelection& period, TaskList& rows) {
-    period = {month, year};
     try {
-        period.monthKey();
+        period = choosePeriod(month, year);
         // The years the window's list offers.
         std::vector<std::string> years = yearItems(systemClock()().year);
         if (std::find(years.begin(), years.end(), year) == years.end()) {
