@@ -146,7 +146,7 @@ TEST_F(InterruptCliTest, AFrozenServerIsNamedAndTheSecondCtrlCQuits) {
 // while the server itself goes on.
 class HoldingRelay {
 public:
-    explicit HoldingRelay(int serverPort) : serverPort_(serverPort) {
+    explicit HoldingRelay(unsigned serverPort) : serverPort_(serverPort) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address = loopback(0);
         socklen_t length = sizeof address;
@@ -169,7 +169,7 @@ public:
     HoldingRelay(const HoldingRelay&) = delete;
     HoldingRelay& operator=(const HoldingRelay&) = delete;
 
-    int port() const { return port_; }
+    unsigned port() const { return port_; }
     void holdFromNowOn() {
         std::lock_guard lock(mutex_);
         holding_ = true;
@@ -187,7 +187,7 @@ public:
     }
 
 private:
-    static sockaddr_in loopback(int port) {
+    static sockaddr_in loopback(unsigned port) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -243,9 +243,9 @@ private:
         ::close(client);
     }
 
-    int serverPort_;
+    unsigned serverPort_;
     int listener_ = -1;
-    int port_ = 0;
+    unsigned port_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool holding_ = false;
