@@ -1,10 +1,12 @@
 #include "cdrtables/table_building.h"
 #include "cdrtables/cdr_fixture.h"
 #include "schema/system_tables.h"
+#include "support/test_server.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
 
 namespace tevra::test {
 namespace {
@@ -473,6 +475,51 @@ TEST_F(CdrTablesTest, IdentificationFallsBackToTheRowsOneByOne) {
         TearDown();
     }
     SetUp();
+}
+
+}  // namespace
+}  // namespace tevra::test
+
+namespace tevra::test {
+namespace {
+
+// Stop while the one pass fills its copy ends that statement on the server (Stop's
+// cancel): the run ends as stopped, raw.raw holds every record as it was, no copy is
+// left beside it, and rows 2 and 3 were not reached.
+TEST_F(CdrTablesTest, StopDuringTheOnePassLeavesRawAsItWas) {
+    insertLevels({{"452123", "E6"}});
+    connection->execute(
+        "insert into raw.raw(date,time,calling_id,called_id,duration,units) select '2009-01-05','10:00:00',"
+        "concat('452',lpad(seq,7,'0')),'0123456',60,2 from raw.seq_1_to_1000000");
+    const std::string checksum = value("checksum table raw.raw");
+    const std::string fill = "insert into raw.rawexg select %";
+    std::thread stopper;
+    bool seen = false;
+    view.onYield = [&](int row) {
+        if (row != cdr_rows::kLevel1 || stopper.joinable()) return;
+        stopper = std::thread([&] {
+            auto watcher = connectTestConnection();
+            seen = waitForRunningStatement(*watcher, fill, std::chrono::seconds(20));
+            if (!seen) return;
+            pipeline->requestStop();
+            DbRecordset running;
+            running.open("select id from information_schema.processlist where info like " + watcher->quote(fill),
+                         watcher.get());
+            if (!running.eof()) watcher->execute("kill query " + running.field(0).text());
+        });
+    };
+
+    RunOutcome outcome = run(options({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    if (stopper.joinable()) stopper.join();
+
+    ASSERT_TRUE(seen) << "the pass's statement never showed";
+    EXPECT_EQ(outcome, RunOutcome::Cancelled);
+    EXPECT_EQ(value("checksum table raw.raw"), checksum);
+    EXPECT_EQ(rows("select table_name from information_schema.tables where table_schema in ('raw','cdr')"),
+              Rows{"raw"});
+    EXPECT_EQ(view.rows[cdr_rows::kLevel2 - 1].status, kStatusPending);
+    EXPECT_EQ(view.rows[cdr_rows::kLevel3 - 1].status, kStatusPending);
+    EXPECT_NE(logText().find(kStoppedByUser), std::string::npos);
 }
 
 }  // namespace
