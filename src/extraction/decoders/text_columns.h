@@ -6,6 +6,7 @@
 #include "extraction/decode_helpers.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -119,6 +120,151 @@ inline char* putHhmmssSeconds(char* out, std::string_view text) {
         return putDecimal(out, hours * 3600 + minutes * 60 + seconds);
     return putNumber(out, hhmmssSeconds(text));
 }
+
+// Columns read eight characters at a time, for records that hold every column of their
+// layout with room behind it: `load` reads eight bytes from the column's first character,
+// so whoever uses these makes sure that the bytes read lie in the buffer. The byte tests
+// give the high bit of each byte for which they hold, exactly (no bit carries into the
+// next byte). Little-endian only; elsewhere the decoders take the character by character
+// path, which gives the same text.
+namespace words {
+
+inline constexpr bool kUsable = std::endian::native == std::endian::little;
+inline constexpr uint64_t kOnes = 0x0101010101010101ull;
+inline constexpr uint64_t kHighs = 0x8080808080808080ull;
+inline constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
+
+inline uint64_t load(const char* p) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    return x;
+}
+// The high bits of the first `count` bytes (at most 8) of a word.
+constexpr uint64_t firstBytes(std::size_t count) {
+    return count >= 8 ? kHighs : kHighs & ((uint64_t{1} << (8 * count)) - 1);
+}
+inline uint64_t nonZeroBytes(uint64_t x) { return (((x & kLows) + kLows) | x) & kHighs; }
+inline uint64_t bytesEqualTo(uint64_t x, unsigned char c) { return ~nonZeroBytes(x ^ (kOnes * c)) & kHighs; }
+// The bytes that breakLine finds: comma, CR, LF and backslash.
+inline uint64_t lineBreakers(uint64_t x) {
+    return bytesEqualTo(x, ',') | bytesEqualTo(x, '\r') | bytesEqualTo(x, '\n') | bytesEqualTo(x, '\\');
+}
+// '0' to '9': below 0x80, at least 0x30 and below 0x3A.
+inline uint64_t digits(uint64_t x) {
+    uint64_t low = x & kLows;
+    return (low + kOnes * (0x80 - 0x30)) & ~(low + kOnes * (0x80 - 0x3A)) & ~x & kHighs;
+}
+
+// HHMMSS at p (all six checked to be digits) as seconds: each pair's two digits join in
+// one step, the one at the lower address the more significant.
+inline uint64_t hhmmssValue(const char* p) {
+    uint64_t x = load(p) & 0x00000F0F0F0F0F0Full;
+    x = (x * (10 * 256 + 1)) >> 8 & 0x000000FF00FF00FFull;
+    return (x & 0xFF) * 3600 + (x >> 16 & 0xFF) * 60 + (x >> 32);
+}
+
+// A column of Width characters at p, as words; ceil(Width / 8) words are read.
+template <std::size_t Width>
+class Column {
+public:
+    static constexpr std::size_t kWords = (Width + 7) / 8;
+    explicit Column(const char* p) : p_(p) {
+        for (std::size_t i = 0; i < kWords; ++i) word_[i] = load(p + 8 * i);
+    }
+    bool holdsLineBreaker() const {
+        uint64_t found = 0;
+        for (std::size_t i = 0; i < kWords; ++i) found |= lineBreakers(word_[i]) & inColumn(i);
+        return found != 0;
+    }
+    // The column without the blanks at both ends, as trimSpaces gives it: its first
+    // character and length.
+    std::size_t trimmed(std::size_t& first) const {
+        uint64_t text[kWords];
+        for (std::size_t i = 0; i < kWords; ++i) text[i] = nonZeroBytes(word_[i] ^ (kOnes * ' ')) & inColumn(i);
+        std::size_t i = 0;
+        while (i < kWords && text[i] == 0) ++i;
+        if (i == kWords) {
+            first = 0;
+            return 0;
+        }
+        first = 8 * i + static_cast<std::size_t>(std::countr_zero(text[i])) / 8;
+        std::size_t j = kWords - 1;
+        while (text[j] == 0) --j;
+        std::size_t last = 8 * j + static_cast<std::size_t>(63 - std::countl_zero(text[j])) / 8;
+        return last - first + 1;
+    }
+    // Writes the trimmed text at out as whole words: 8 * kWords characters are written
+    // and read from the text's first character on (the caller's buffers have room).
+    char* putTrimmed(char* out, bool dropTrailingF = false) const {
+        std::size_t first;
+        std::size_t length = trimmed(first);
+        if (dropTrailingF && length > 0 && p_[first + length - 1] == 'F') --length;
+        std::memcpy(out, p_ + first, 8 * kWords);
+        return out + length;
+    }
+
+private:
+    static constexpr uint64_t inColumn(std::size_t i) { return firstBytes(Width - 8 * i); }
+    const char* p_;
+    uint64_t word_[kWords];
+};
+
+// Whether any of the six characters at p breaks the line.
+inline bool sixHoldLineBreaker(const char* p) { return (lineBreakers(load(p)) & firstBytes(6)) != 0; }
+inline bool sixAreDigits(const char* p) { return (digits(load(p)) & firstBytes(6)) == firstBytes(6); }
+
+// putDecimal of a value below 100000000, built in one word and written whole: eight
+// characters are written, of which the digits count.
+inline char* putDecimalWord(char* out, uint32_t value) {
+    auto pairAt = [](uint32_t pair, unsigned i) {
+        uint16_t both;
+        std::memcpy(&both, detail::kDigitPairs.decimal[pair], 2);
+        return uint64_t{both} << (8 * i);
+    };
+    uint32_t high = value / 10000;
+    uint32_t low = value % 10000;
+    uint64_t word = pairAt(high / 100, 0) | pairAt(high % 100, 2) | pairAt(low / 100, 4) | pairAt(low % 100, 6);
+    unsigned digits = 1u + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000) + (value >= 100000) +
+                      (value >= 1000000) + (value >= 10000000);
+    word >>= 8 * (8 - digits);
+    std::memcpy(out, &word, 8);
+    return out + digits;
+}
+
+// putColumnNumber and putHhmmssSeconds of the six characters at p; eight characters
+// are written when they are digits.
+// Six digits need no arithmetic: their number is their text without its leading zeros,
+// down to the last digit.
+inline char* putSixColumnNumber(char* out, const char* p) {
+    uint64_t x = load(p);
+    if ((digits(x) & firstBytes(6)) != firstBytes(6)) return putColumnNumber(out, std::string_view(p, 6));
+    uint64_t significant = ~bytesEqualTo(x, '0') & firstBytes(5);
+    unsigned zeros = significant != 0 ? static_cast<unsigned>(std::countr_zero(significant)) / 8 : 5;
+    x >>= 8 * zeros;
+    std::memcpy(out, &x, 8);
+    return out + 6 - zeros;
+}
+inline char* putSixHhmmssSeconds(char* out, const char* p) {
+    if (sixAreDigits(p)) return putDecimalWord(out, static_cast<uint32_t>(hhmmssValue(p)));
+    return putHhmmssSeconds(out, std::string_view(p, 6));
+}
+
+// putDateTime of a date YYMMDD at `date` and a time HHMMSS at `time`, built in words;
+// writes 20 characters, of which 19 count.
+inline char* putDateTime(char* out, const char* date, const char* time) {
+    uint64_t d = load(date);
+    uint64_t t = load(time);
+    auto at = [](uint64_t c, unsigned i) { return c << (8 * i); };
+    uint64_t first = at('2', 0) | at('0', 1) | (d & 0xFFFF) << 16 | at('-', 4) | (d >> 16 & 0xFFFF) << 40 | at('-', 7);
+    uint64_t second = (d >> 32 & 0xFFFF) | at(',', 2) | (t & 0xFFFF) << 24 | at(':', 5) | (t >> 16 & 0xFFFF) << 48;
+    uint32_t third = static_cast<uint32_t>(':' | (t >> 32 & 0xFFFF) << 8);
+    std::memcpy(out, &first, 8);
+    std::memcpy(out + 8, &second, 8);
+    std::memcpy(out + 16, &third, 4);
+    return out + 19;
+}
+
+}  // namespace words
 
 inline void appendNumber(std::string& out, double value) {
     char text[64];
