@@ -106,18 +106,6 @@ inline uint64_t hexWord(const unsigned char* bytes, std::size_t count, std::size
     return word;
 }
 
-// The decimal digits of a value below 100000000, without leading zeros, as one word.
-inline uint64_t decimalWord(uint32_t value, unsigned& digits) {
-    uint32_t high = value / 10000;
-    uint32_t low = value % 10000;
-    uint64_t word =
-        twoDigitsAt(high / 100, 0) | twoDigitsAt(high % 100, 2) | twoDigitsAt(low / 100, 4) | twoDigitsAt(low % 100, 6);
-    digits = 1u + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000) + (value >= 100000) +
-             (value >= 1000000) + (value >= 10000000);
-    unsigned zeros = 8 - digits;
-    return kLittleEndian ? word >> (8 * zeros) : word << (8 * zeros);
-}
-
 // One working field held in place while a file is decoded. Its text is written and read
 // only in whole 8-byte words at the same places: a word copied into the line then comes
 // straight from the store that wrote it, while a copy of text written byte by byte waits

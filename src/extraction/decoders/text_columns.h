@@ -213,20 +213,11 @@ private:
 inline bool sixHoldLineBreaker(const char* p) { return (lineBreakers(load(p)) & firstBytes(6)) != 0; }
 inline bool sixAreDigits(const char* p) { return (digits(load(p)) & firstBytes(6)) == firstBytes(6); }
 
-// putDecimal of a value below 100000000, built in one word and written whole: eight
-// characters are written, of which the digits count.
+// putDecimal of a value below 100000000, written as one word: eight characters are
+// written, of which the digits count.
 inline char* putDecimalWord(char* out, uint32_t value) {
-    auto pairAt = [](uint32_t pair, unsigned i) {
-        uint16_t both;
-        std::memcpy(&both, detail::kDigitPairs.decimal[pair], 2);
-        return uint64_t{both} << (8 * i);
-    };
-    uint32_t high = value / 10000;
-    uint32_t low = value % 10000;
-    uint64_t word = pairAt(high / 100, 0) | pairAt(high % 100, 2) | pairAt(low / 100, 4) | pairAt(low % 100, 6);
-    unsigned digits = 1u + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000) + (value >= 100000) +
-                      (value >= 1000000) + (value >= 10000000);
-    word >>= 8 * (8 - digits);
+    unsigned digits;
+    uint64_t word = decimalWord(value, digits);
     std::memcpy(out, &word, 8);
     return out + digits;
 }
@@ -238,8 +229,9 @@ inline char* putDecimalWord(char* out, uint32_t value) {
 inline char* putSixColumnNumber(char* out, const char* p) {
     uint64_t x = load(p);
     if ((digits(x) & firstBytes(6)) != firstBytes(6)) return putColumnNumber(out, std::string_view(p, 6));
-    uint64_t significant = ~bytesEqualTo(x, '0') & firstBytes(5);
-    unsigned zeros = significant != 0 ? static_cast<unsigned>(std::countr_zero(significant)) / 8 : 5;
+    // The sixth digit always counts: the high bit of its byte stops the count there.
+    uint64_t significant = (~bytesEqualTo(x, '0') & firstBytes(5)) | uint64_t{0x80} << 40;
+    unsigned zeros = static_cast<unsigned>(std::countr_zero(significant)) / 8;
     x >>= 8 * zeros;
     std::memcpy(out, &x, 8);
     return out + 6 - zeros;
