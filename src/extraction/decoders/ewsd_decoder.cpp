@@ -127,9 +127,16 @@ struct FieldText {
     // The hexadecimal digits of `count` bytes, of which the first `digits` characters
     // count; `readable` (at least `count`) bytes lie in the record from `bytes`.
     void setHex(const unsigned char* bytes, std::size_t count, std::size_t digits, std::size_t readable) {
+        length = digits;
+        // Numbers of up to 16 digits, the usual ones, as two words whatever their length:
+        // a loop over their length would mispredict its end for every other number.
+        if (kLittleEndian && count <= 8 && readable >= 8) {
+            words[0] = hexWord(bytes, 4, readable);
+            words[1] = hexWord(bytes + 4, 4, readable - 4);
+            return;
+        }
         for (std::size_t i = 0; i < count; i += 4)
             words[i / 4] = hexWord(bytes + i, count - i < 4 ? count - i : 4, readable - i);
-        length = digits;
     }
     // A value of at most 8 digits (the three-byte values of the packages).
     void setDecimal(uint32_t value) {
