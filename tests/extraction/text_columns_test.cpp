@@ -12,7 +12,8 @@ namespace tevra::test {
 namespace {
 
 // The column's text in a buffer whose bytes after it are `after`, with room for every
-// word read.
+// piece read. Columns are read with SSE2 where the machine has it and character by
+// character elsewhere; both ways are checked here.
 struct Padded {
     char bytes[96];
     Padded(std::string_view column, char after) {
@@ -50,12 +51,15 @@ void expectTrimmedAsTrimSpaces(std::string_view column) {
     ASSERT_EQ(column.size(), Width);
     for (char after : {'X', ' ', 'F'}) {
         Padded in(column, after);
-        words::Column<Width> words(in.bytes);
-        char actual[64];
-        EXPECT_EQ(written(actual, words.putTrimmed(actual)), std::string(trimSpaces(column)));
+        words::Column<Width, true> vectors(in.bytes);
+        words::Column<Width, false> bytes(in.bytes);
         std::string_view trimmed = trimSpaces(column);
+        char actual[64];
+        EXPECT_EQ(written(actual, vectors.putTrimmed(actual)), std::string(trimmed));
+        EXPECT_EQ(written(actual, bytes.putTrimmed(actual)), std::string(trimmed));
         if (!trimmed.empty() && trimmed.back() == 'F') trimmed.remove_suffix(1);
-        EXPECT_EQ(written(actual, words.putTrimmed(actual, true)), std::string(trimmed));
+        EXPECT_EQ(written(actual, vectors.putTrimmed(actual, true)), std::string(trimmed));
+        EXPECT_EQ(written(actual, bytes.putTrimmed(actual, true)), std::string(trimmed));
     }
 }
 
@@ -87,32 +91,35 @@ TEST(TextColumnWords, TrimmedNumbersAsTrimSpacesGivesThem) {
     expectTrimmedColumns<24>();
 }
 
-template <std::size_t Width>
+template <std::size_t Width, bool Vectors>
 void expectLineBreakersFound() {
+    using Column = words::Column<Width, Vectors>;
     for (char breaker : {',', '\r', '\n', '\\'}) {
         for (std::size_t at = 0; at < Width; ++at) {
             std::string column(Width, '5');
             column[at] = breaker;
             Padded in(column, '5');
-            EXPECT_TRUE(words::Column<Width>(in.bytes).holdsLineBreaker()) << Width << " at " << at;
+            EXPECT_TRUE(Column(in.bytes).holdsLineBreaker()) << Width << " at " << at;
         }
         // Just after the column, and bytes that equal a breaker in their low seven bits or
         // sit next to one, count for nothing.
         Padded outside(std::string(Width, '5'), breaker);
-        EXPECT_FALSE(words::Column<Width>(outside.bytes).holdsLineBreaker()) << Width;
+        EXPECT_FALSE(Column(outside.bytes).holdsLineBreaker()) << Width;
     }
     std::string near(Width, '\x01');
     for (std::size_t i = 0; i < Width; i += 2) near[i] = static_cast<char>(i % 4 == 0 ? 0xAC : 0xDC);
     Padded in(near, '\0');
-    EXPECT_FALSE(words::Column<Width>(in.bytes).holdsLineBreaker()) << Width;
+    EXPECT_FALSE(Column(in.bytes).holdsLineBreaker()) << Width;
 }
 
 TEST(TextColumnWords, LineBreakingBytesFoundAtEveryPlaceOfTheColumnOnly) {
-    expectLineBreakersFound<6>();
-    expectLineBreakersFound<10>();
-    expectLineBreakersFound<15>();
-    expectLineBreakersFound<24>();
-    expectLineBreakersFound<46>();
+    expectLineBreakersFound<6, true>();
+    expectLineBreakersFound<10, true>();
+    expectLineBreakersFound<15, true>();
+    expectLineBreakersFound<24, true>();
+    expectLineBreakersFound<46, true>();
+    expectLineBreakersFound<15, false>();
+    expectLineBreakersFound<46, false>();
     for (std::size_t at = 0; at < 8; ++at) {
         Padded in(std::string(at, '0') + ",", '0');
         EXPECT_EQ(words::sixHoldLineBreaker(in.bytes), at < 6) << at;

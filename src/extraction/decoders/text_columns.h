@@ -15,6 +15,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tevra {
 
 // The `count` characters from column `first`, cut at the end of the record.
@@ -163,35 +167,43 @@ inline uint64_t hhmmssValue(const char* p) {
     return (x & 0xFF) * 3600 + (x >> 16 & 0xFF) * 60 + (x >> 32);
 }
 
-// A column of Width characters at p, as words; ceil(Width / 8) words are read.
-template <std::size_t Width>
+#if defined(__SSE2__)
+inline constexpr bool kVectors = true;
+#else
+inline constexpr bool kVectors = false;
+#endif
+
+// A column of Width characters (at most 64) at p, read in pieces of 16 characters:
+// 16 * ceil(Width / 16) bytes are read. Each piece gives one bit per character for the
+// line-breaking bytes and for the blanks, with SSE2 in a few instructions, elsewhere (or
+// with Vectors false, which the tests use to check that way too) character by character.
+template <std::size_t Width, bool Vectors = kVectors>
 class Column {
 public:
+    static_assert(Width <= 64);
+    static constexpr std::size_t kPieces = (Width + 15) / 16;
     static constexpr std::size_t kWords = (Width + 7) / 8;
     explicit Column(const char* p) : p_(p) {
-        for (std::size_t i = 0; i < kWords; ++i) word_[i] = load(p + 8 * i);
+        uint64_t blanks = 0;
+        for (std::size_t i = 0; i < kPieces; ++i) {
+            uint64_t breakers = 0, spaces = 0;
+            pieceBits(p + 16 * i, breakers, spaces);
+            breakers_ |= breakers << (16 * i);
+            blanks |= spaces << (16 * i);
+        }
+        breakers_ &= kInColumn;
+        text_ = ~blanks & kInColumn;
     }
-    bool holdsLineBreaker() const {
-        uint64_t found = 0;
-        for (std::size_t i = 0; i < kWords; ++i) found |= lineBreakers(word_[i]) & inColumn(i);
-        return found != 0;
-    }
+    bool holdsLineBreaker() const { return breakers_ != 0; }
     // The column without the blanks at both ends, as trimSpaces gives it: its first
     // character and length.
     std::size_t trimmed(std::size_t& first) const {
-        uint64_t text[kWords];
-        for (std::size_t i = 0; i < kWords; ++i) text[i] = nonZeroBytes(word_[i] ^ (kOnes * ' ')) & inColumn(i);
-        std::size_t i = 0;
-        while (i < kWords && text[i] == 0) ++i;
-        if (i == kWords) {
+        if (text_ == 0) {
             first = 0;
             return 0;
         }
-        first = 8 * i + static_cast<std::size_t>(std::countr_zero(text[i])) / 8;
-        std::size_t j = kWords - 1;
-        while (text[j] == 0) --j;
-        std::size_t last = 8 * j + static_cast<std::size_t>(63 - std::countl_zero(text[j])) / 8;
-        return last - first + 1;
+        first = static_cast<std::size_t>(std::countr_zero(text_));
+        return static_cast<std::size_t>(63 - std::countl_zero(text_)) - first + 1;
     }
     // Writes the trimmed text at out as whole words: 8 * kWords characters are written
     // and read from the text's first character on (the caller's buffers have room).
@@ -204,9 +216,26 @@ public:
     }
 
 private:
-    static constexpr uint64_t inColumn(std::size_t i) { return firstBytes(Width - 8 * i); }
+    static constexpr uint64_t kInColumn = Width == 64 ? ~uint64_t{0} : (uint64_t{1} << Width) - 1;
+    static void pieceBits(const char* p, uint64_t& breakers, uint64_t& spaces) {
+#if defined(__SSE2__)
+        if constexpr (Vectors) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            auto equal = [x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+            __m128i found = _mm_or_si128(_mm_or_si128(equal(','), equal('\r')), _mm_or_si128(equal('\n'), equal('\\')));
+            breakers = static_cast<unsigned>(_mm_movemask_epi8(found));
+            spaces = static_cast<unsigned>(_mm_movemask_epi8(equal(' ')));
+            return;
+        }
+#endif
+        for (unsigned i = 0; i < 16; ++i) {
+            breakers |= uint64_t{breaksLine(p[i])} << i;
+            spaces |= uint64_t{p[i] == ' '} << i;
+        }
+    }
     const char* p_;
-    uint64_t word_[kWords];
+    uint64_t breakers_ = 0;
+    uint64_t text_ = 0;
 };
 
 // Whether any of the six characters at p breaks the line.
