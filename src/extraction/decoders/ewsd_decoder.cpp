@@ -250,6 +250,11 @@ private:
     }
 
     unsigned char at(std::size_t pos) const { return record_[pos - 1]; }
+    // The three bytes from record position pos, low byte first (littleEndianValue's value
+    // without its loop).
+    uint32_t threeByteValue(std::size_t pos) const {
+        return uint32_t{at(pos)} | uint32_t{at(pos + 1)} << 8 | uint32_t{at(pos + 2)} << 16;
+    }
     // Whether record positions up to `last` lie inside the record.
     bool inside(std::size_t last) const { return last <= length_; }
 
@@ -335,7 +340,7 @@ private:
         time.words[0] =
             twoDigitsAt(hour, 0) | charAt(':', 2) | twoDigitsAt(minute, 3) | charAt(':', 5) | twoDigitsAt(second, 6);
         time.length = 8;
-        fields_[Duration].setDecimal(littleEndianValue(record_, walk + 8, 3));
+        fields_[Duration].setDecimal(threeByteValue(walk + 8));
         dateTimeValid_ = isRealDateTime(year, month, day, hour, minute, second);
         return walk + 11;
     }
@@ -362,7 +367,7 @@ private:
     }
 
     std::size_t package103(std::size_t walk) {
-        fields_[Units].setDecimal(littleEndianValue(record_, walk + 1, 3));
+        fields_[Units].setDecimal(threeByteValue(walk + 1));
         return walk + 4;
     }
 
