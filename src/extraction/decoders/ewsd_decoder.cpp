@@ -7,6 +7,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tevra {
 
 namespace {
@@ -130,6 +134,19 @@ struct FieldText {
         length = digits;
         // Numbers of up to 16 digits, the usual ones, as two words whatever their length:
         // a loop over their length would mispredict its end for every other number.
+#if defined(__SSE2__)
+        // With SSE2 the 16 digits of eight bytes are made at once: the high and low
+        // nibbles interleaved, then '0' added to each and 7 more from 10 on.
+        if (count <= 8 && readable >= 8) {
+            const __m128i nibble = _mm_set1_epi8(0x0F);
+            __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+            __m128i n = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(x, 4), nibble), _mm_and_si128(x, nibble));
+            __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(n, _mm_set1_epi8(9)), _mm_set1_epi8(7));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(words),
+                             _mm_add_epi8(_mm_add_epi8(n, _mm_set1_epi8('0')), letters));
+            return;
+        }
+#endif
         if (kLittleEndian && count <= 8 && readable >= 8) {
             words[0] = hexWord(bytes, 4, readable);
             words[1] = hexWord(bytes + 4, 4, readable - 4);
@@ -286,6 +303,7 @@ private:
         while (walk < length_) {
             unsigned number = at(walk);
             const PackageRule& rule = kPackageRules[number];
+            // One switch over every kind, so that a package costs one indirect jump.
             switch (rule.kind) {
             case PackageKind::Unsupported:
                 reportUnsupported(number);
@@ -293,37 +311,35 @@ private:
             case PackageKind::Fixed:
             case PackageKind::OwnLength:
                 walk += rule.length;
+                continue;
+            case PackageKind::DateTime:
+                walk = inside(walk + 10) ? package100(walk) : 0;
                 break;
-            default:
-                walk = decodePackage(rule.kind, walk);
-                if (walk == 0) return true;
+            case PackageKind::Called:
+                walk = readNumber(walk + 1, fields_[Called]);
+                break;
+            case PackageKind::Units:
+                walk = inside(walk + 3) ? package103(walk) : 0;
+                break;
+            case PackageKind::CallingWithLength:
+                walk = packageWithLength(walk);
+                break;
+            case PackageKind::DigitCount:
+                walk = inside(walk + 6) ? walk + 7 + (at(walk + 6) + 1u) / 2 : 0;
+                break;
+            case PackageKind::CalledIfEmpty:
+                walk = package168(walk);
+                break;
+            case PackageKind::TenDigitCalling:
+                walk = package172(walk);
                 break;
             }
+            // A decoded package cut by the end of its record (0) ends the walk of that
+            // record, as a package that steps past the end does: what was read before it
+            // stands and the record is finished.
+            if (walk == 0) return true;
         }
         return true;
-    }
-
-    // Handles a decoded package at `walk`; returns the position after it, or 0 when the
-    // package reaches past the end of the record.
-    // A package cut by the end of its record ends the walk of that record, as a package
-    // that steps past the end does: what was read before it stands and the record is finished.
-    std::size_t decodePackage(PackageKind kind, std::size_t walk) {
-        switch (kind) {
-        case PackageKind::DateTime:
-            return inside(walk + 10) ? package100(walk) : 0;
-        case PackageKind::Called:
-            return readNumber(walk + 1, fields_[Called]);
-        case PackageKind::Units:
-            return inside(walk + 3) ? package103(walk) : 0;
-        case PackageKind::CallingWithLength:
-            return packageWithLength(walk);
-        case PackageKind::DigitCount:
-            return inside(walk + 6) ? walk + 7 + (at(walk + 6) + 1u) / 2 : 0;
-        case PackageKind::CalledIfEmpty:
-            return package168(walk);
-        default:
-            return package172(walk);
-        }
     }
 
     // "20" + year + "/" + month + "/" + day and hours ":" minutes ":" seconds, two digits
