@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -118,6 +119,17 @@ tevra::SignIn readServer(const std::string& folder) {
 
 // Six columns as the monthly tables have them: date, time, calling and called number,
 // duration, units.
+// The workbook the copy wrote: the newest of the work folder (earlier runs leave theirs).
+fs::path newestWorkbook(const std::string& folder) {
+    fs::path newest;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".xlsx" &&
+            (newest.empty() || entry.last_write_time() > fs::last_write_time(newest)))
+            newest = entry.path();
+    if (newest.empty()) throw std::runtime_error("no workbook written in " + folder);
+    return newest;
+}
+
 std::string createTable(long rows) {
     return "create table tevra_bench.t engine=MyISAM as select date_add('2009-01-01', interval seq mod 31 day) "
            "as date, sec_to_time(seq mod 86400) as time, concat('452', lpad(seq mod 10000000, 7, '0')) as "
@@ -174,8 +186,8 @@ int main(int argc, char** argv) {
         window->CopyToSpreadsheet();
         waitForRun(*window);
         const double copySeconds = clock.restart() / 1000.0;
-        const long long shownRows = window->grid().rowCount();
-        const auto workbookBytes = fs::file_size(window->lastWorkbook());
+        const long long shownRows = grid->model()->rowCount();
+        const auto workbookBytes = fs::file_size(newestWorkbook(options.workDir));
         const double peakMemory = memoryFigure("VmHWM:");
 
         std::printf("rows                     %lld (6 columns)\n", shownRows);

@@ -27,7 +27,8 @@ public:
 
     bool unloadWindow() override { return worker_.unloadWhenDone(); }
     bool takeBack() override { return worker_.keepWhenDone(); }
-    // True from "Get CDR" until the listing has been written and shown.
+    // True from "Get CDR" until the listing has been written and shown (for the tests,
+    // as RunWindow::running).
     bool running() const { return worker_.running(); }
 
 signals:

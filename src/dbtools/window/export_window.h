@@ -31,19 +31,12 @@ public:
     void InitET();
     // Starts the export of the ticked fields; refuses an empty path or no field.
     void Export();
-    bool exporting() const { return run_.running(); }
 
     // During an export "X" asks "Do you want to terminated Export"; Yes stops it after
     // the record being written, and the final message still comes.
     bool canHide() const override;
     bool unloadWindow() override { return run_.unloadWhenDone(); }
     bool takeBack() override { return run_.keepWhenDone(); }
-
-    TableChooser& chooser() const { return *chooser_; }
-    FieldListBox& fields() const { return *fields_; }
-    QLineEdit* pathBox() const { return Text1_; }
-    QRadioButton* csvOption() const { return Option2_; }
-    QProgressBar* progressBar() const { return ProgressBar1_; }
 
 signals:
     // The final message has been shown (or the failure); the window is idle again.

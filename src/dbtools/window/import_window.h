@@ -31,16 +31,12 @@ public:
     void Browse();
     // Starts the import; refuses an empty path or no ticked field.
     void Import();
-    bool importing() const { return run_.running(); }
     bool unloadWindow() override { return run_.unloadWhenDone(); }
     bool takeBack() override { return run_.keepWhenDone(); }
 
-    // The dialog behind ">>" (tests answer it); it returns the empty text on cancel.
+    // The dialog behind ">>"; it returns the empty text on cancel. Kept for the tests: a
+    // file dialog of the desktop cannot be answered from a test.
     void setFileChooser(std::function<QString()> chooser) { chooseFile_ = std::move(chooser); }
-
-    TableChooser& chooser() const { return *chooser_; }
-    FieldListBox& fields() const { return *fields_; }
-    QLineEdit* pathBox() const { return Text1_; }
 
 signals:
     void importEnded();

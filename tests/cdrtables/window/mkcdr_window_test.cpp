@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -184,8 +185,8 @@ TEST_F(MkcdrWindowTest, RunBuildsTheMonthAndReportsCompletion) {
     calls.open("select exg from cdr.mar07", server_.get());
     ASSERT_EQ(calls.recordCount(), 1);
     EXPECT_EQ(calls.field(0).text(), "EXA");
-    EXPECT_TRUE(window_->levelText().isEmpty());
-    EXPECT_TRUE(window_->activityText().isEmpty());
+    EXPECT_TRUE(child<QLabel>(window_, "panel1")->text().isEmpty());
+    EXPECT_TRUE(child<QLabel>(window_, "panel2")->text().isEmpty());
     EXPECT_EQ(cmdGo()->text(), "Execute");
     EXPECT_TRUE(logText().contains("********** E N D of PROCESSING **********"));
 
@@ -205,7 +206,7 @@ TEST_F(MkcdrWindowTest, StopAndHideWhileAStatementRuns) {
     QSignalSpy finished(window_.data(), &mdiMKCDR::runFinished);
     cmdGo()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return status(1) == "Executing"; }, 20000));
-    EXPECT_EQ(window_->levelText(), "Level 1");
+    EXPECT_EQ(child<QLabel>(window_, "panel1")->text(), "Level 1");
 
     window_->findChild<QPushButton*>("cmdHide")->click();
     EXPECT_TRUE(window_->isVisible());

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -96,7 +97,7 @@ TEST_F(SplWindowTest, RunWritesTheReportsAndShowsASkippedRowWithoutATime) {
     EXPECT_EQ(workFile("mar07_service_isd.txt"), "0,EXA,4531234567,4\r\n");
     EXPECT_FALSE(QFile::exists(QDir(work_.path()).filePath("mar07_1551.txt")));
     EXPECT_TRUE(workFile("tevra_ss.log").contains("********** E N D of PROCESSING **********"));
-    EXPECT_TRUE(window_->levelText().isEmpty());
+    EXPECT_TRUE(child<QLabel>(window_, "panel1")->text().isEmpty());
     EXPECT_EQ(window_->findChild<QPushButton*>("cmdGo")->text(), "Execute");
 
     list()->topLevelItem(2)->setCheckState(0, Qt::Checked);

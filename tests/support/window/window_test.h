@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace tevra::ui {
@@ -26,6 +27,34 @@ class MainWindow;
 }
 
 namespace tevra::test {
+
+// The control `name` of `parent`. When there is none (or not of that type) the test
+// fails there, naming it, and ends by an exception rather than on a null pointer.
+struct MissingChild : std::runtime_error {
+    explicit MissingChild(const QString& name) : std::runtime_error("no control named " + name.toStdString()) {}
+};
+template <class T>
+T* child(const QObject& parent, const QString& name) {
+    T* found = parent.findChild<T*>(name);
+    if (found == nullptr) {
+        ADD_FAILURE() << parent.objectName().toStdString() << " has no " << T::staticMetaObject.className() << " named "
+                      << name.toStdString();
+        throw MissingChild(name);
+    }
+    return found;
+}
+template <class T>
+T* child(const QObject* parent, const QString& name) {
+    if (parent == nullptr) {
+        ADD_FAILURE() << "no window to look for " << name.toStdString() << " in";
+        throw MissingChild(name);
+    }
+    return child<T>(*parent, name);
+}
+template <class T, class Owned>
+T* child(const std::unique_ptr<Owned>& parent, const QString& name) {
+    return child<T>(parent.get(), name);
+}
 
 // The main window at a workstation's size, shown; "Exit" and closing it end nothing.
 // `signedIn`: the session a DatabaseWindowTest signed in counts as a sign-in after the
@@ -37,16 +66,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The control `name` of `parent`; a test failure when there is none.
-    template <class T>
-    static T* child(const QObject& parent, const char* name) {
-        T* found = parent.findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    template <class T>
-    static T* child(const QObject* parent, const char* name) {
-        return child<T>(*parent, name);
+    // test::child, for the fixture's tests.
+    template <class T, class Parent>
+    static T* child(const Parent& parent, const QString& name) {
+        return test::child<T>(parent, name);
     }
     // A file of the work folder: its path, and its bytes (empty when it cannot be read).
     QString workPath(const QString& name) const { return work_.filePath(name); }
