@@ -7,6 +7,7 @@
 // DIR is the data folder of a server started with scripts/tevra-server.sh; the bench
 // makes the database tevra_bench there and drops it at the end.
 
+#include "bench_server.h"
 #include "dbtools/window/query_window.h"
 #include "platform/work_folder.h"
 #include "session/session.h"
@@ -16,7 +17,6 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -109,14 +109,6 @@ Options readOptions(int argc, char** argv) {
     return options;
 }
 
-tevra::SignIn readServer(const std::string& folder) {
-    const QSettings file(QString::fromStdString(folder + "/connection"), QSettings::IniFormat);
-    tevra::SignIn server{file.value("host").toString().toStdString(), file.value("port").toUInt(),
-                         file.value("user").toString().toStdString(), file.value("password").toString().toStdString()};
-    if (server.port == 0) throw std::runtime_error("no server connection file in " + folder);
-    return server;
-}
-
 // Six columns as the monthly tables have them: date, time, calling and called number,
 // duration, units.
 // The workbook the copy wrote: the newest of the work folder (earlier runs leave theirs).
@@ -146,7 +138,7 @@ int main(int argc, char** argv) {
     qputenv("TEVRA_NO_DESKTOP_OPEN", "1");
     QApplication app(argc, argv);
     try {
-        const tevra::SignIn server = readServer(options.serverDir);
+        const tevra::SignIn server = tevra::bench::ServerFile(options.serverDir).signIn();
         fs::create_directories(options.workDir);
         tevra::setWorkFolder(options.workDir);
         auto setup = tevra::openConnection(server);
