@@ -53,12 +53,10 @@ class MkcdrWindowTest : public tevra::test::DatabaseWindowTest {
 protected:
     void SetUp() override {
         DatabaseWindowTest::SetUp();
-        tevra::test::dropSystemDatabases();
         namespace schema = tevra::schema;
-        for (auto statement :
-             {schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateRaw, schema::kCreateRawTable,
-              schema::kCreateExg, schema::kCreateLevelsSetup, schema::kCreateFilter, schema::kCreateFilter0})
-            server_->execute(statement);
+        createSystemTables({schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateRaw, schema::kCreateRawTable,
+                            schema::kCreateExg, schema::kCreateLevelsSetup, schema::kCreateFilter,
+                            schema::kCreateFilter0});
         server_->execute(kCreateCug);
         server_->execute("insert into cdrhome.exg values('EXA','453'),('EXB','454'),('EXC','4531')");
         server_->execute("insert into cdrhome.levels values('45312345','EXA')");
@@ -69,7 +67,6 @@ protected:
     void TearDown() override {
         delete window_.data();
         server_->execute("unlock tables");
-        tevra::test::dropSystemDatabases();
         DatabaseWindowTest::TearDown();
     }
 

@@ -37,11 +37,9 @@ class SplWindowTest : public tevra::test::DatabaseWindowTest {
 protected:
     void SetUp() override {
         DatabaseWindowTest::SetUp();
-        tevra::test::dropSystemDatabases();
         namespace schema = tevra::schema;
-        for (auto statement : {schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateRaw, schema::kCreateRawTable,
-                               schema::kCreateService, schema::kCreateUniqueid})
-            server_->execute(statement);
+        createSystemTables({schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateRaw, schema::kCreateRawTable,
+                            schema::kCreateService, schema::kCreateUniqueid});
         server_->execute(
             "create table cdr.mar07(exg varchar(8),`date` date,`time` time,calling_id varchar(10),"
             "called_id varchar(15),duration int(6),units int(6),cug char(2),cugid varchar(20),"
@@ -54,7 +52,6 @@ protected:
     }
     void TearDown() override {
         delete window_.data();
-        tevra::test::dropSystemDatabases();
         DatabaseWindowTest::TearDown();
     }
 

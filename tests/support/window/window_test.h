@@ -18,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tevra::ui {
 class MainWindow;
@@ -82,12 +84,20 @@ protected:
 class DatabaseWindowTest : public WindowTest {
 protected:
     void SetUp() override;
+    void TearDown() override;
+
+    // Fresh system databases with what `statements` create (schema::kCreateCdrhome,
+    // ...), dropped again at the end of the test.
+    void createSystemTables(std::initializer_list<std::string_view> statements);
 
     // The first field of the first row of `query`, and every row as "a|b|NULL" lines.
     std::string value(const std::string& query) const;
     std::string rows(const std::string& query) const;
 
     std::unique_ptr<DbConnection> server_;
+
+private:
+    bool systemTables_ = false;
 };
 
 }  // namespace tevra::test
