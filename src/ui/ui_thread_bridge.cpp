@@ -6,31 +6,51 @@
 
 namespace tevra::ui {
 
-UiThreadBridge::UiThreadBridge(QObject* context) : context_(context) {}
+// Called by name, so that the queued signal carries nothing of ours across threads.
+class BridgeReceiver : public QObject {
+    Q_OBJECT
+public:
+    explicit BridgeReceiver(std::shared_ptr<UiThreadBridge::State> state) : state_(std::move(state)) {}
 
-UiThreadBridge::~UiThreadBridge() { close(); }
+    Q_INVOKABLE void runNext() {
+        std::function<void()> fn;
+        {
+            std::lock_guard lock(state_->mutex);
+            if (state_->posted.empty()) return;
+            fn = std::move(state_->posted.front());
+            state_->posted.pop_front();
+            if (state_->closed) return;
+        }
+        fn();
+    }
+
+private:
+    std::shared_ptr<UiThreadBridge::State> state_;
+};
+
+UiThreadBridge::UiThreadBridge(QObject* context) : receiver_(std::make_unique<BridgeReceiver>(state_)) {
+    receiver_->moveToThread(context->thread());
+}
+
+// What was posted and not run goes here, on the window's thread.
+UiThreadBridge::~UiThreadBridge() {
+    close();
+    std::deque<std::function<void()>> unrun;
+    std::lock_guard lock(state_->mutex);
+    unrun.swap(state_->posted);
+}
 
 void UiThreadBridge::post(std::function<void()> fn) {
-    auto state = state_;
     {
-        std::lock_guard lock(state->mutex);
-        if (state->closed) return;
+        std::lock_guard lock(state_->mutex);
+        if (state_->closed) return;
+        state_->posted.push_back(std::move(fn));
     }
-    QMetaObject::invokeMethod(
-        context_,
-        [state, fn = std::move(fn)] {
-            bool closed;
-            {
-                std::lock_guard lock(state->mutex);
-                closed = state->closed;
-            }
-            if (!closed) fn();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(receiver_.get(), "runNext", Qt::QueuedConnection);
 }
 
 void UiThreadBridge::call(std::function<void()> fn) {
-    if (QThread::currentThread() == context_->thread()) {
+    if (QThread::currentThread() == receiver_->thread()) {
         fn();
         return;
     }
@@ -80,3 +100,5 @@ void postBusyCursor(UiThreadBridge& bridge, QWidget* window, bool busy) {
 }
 
 }  // namespace tevra::ui
+
+#include "ui_thread_bridge.moc"
