@@ -47,7 +47,7 @@ void generateMonth(tevra::DbConnection& db, long long records) {
 
 tevra::CdrTableOptions rows(std::initializer_list<int> ticked) {
     tevra::CdrTableOptions options;
-    options.period = {"JAN", "2009"};
+    options.period = tevra::choosePeriod("JAN", "2009");
     options.tasks.setAllTicked(false);
     for (int row : ticked) options.tasks.row(row).ticked = true;
     options.workDir = "/tmp";
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
         tevra::DbConnection second;
         server.connect(second);
         tevra::AuditView quiet;
-        tevra::MonthAudit audit = tevra::runMonthAudit(db, {{"JAN", "2009"}, ""}, quiet, &second);
+        tevra::MonthAudit audit = tevra::runMonthAudit(db, {tevra::choosePeriod("JAN", "2009"), ""}, quiet, &second);
         double auditSeconds = seconds(start);
         std::cout << "month audit: " << auditSeconds << " s" << std::endl;
         for (const std::string& line : audit.summaryLines()) std::cout << "  " << line << '\n';

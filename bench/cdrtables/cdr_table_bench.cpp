@@ -133,7 +133,7 @@ private:
 
     tevra::CdrTableOptions options() const {
         tevra::CdrTableOptions options;
-        options.period = {"JAN", "2009"};
+        options.period = tevra::choosePeriod("JAN", "2009");
         options.tasks.setAllTicked(true);
         options.dump = tevra::DumpChoice::AllCalls;
         options.areaCodes = "452,451";

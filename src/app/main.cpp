@@ -6,6 +6,7 @@
 #include "app/window/main_window.h"
 #include "platform/program.h"
 #include "platform/work_folder.h"
+#include "session/cancel.h"
 #include "ui/icons.h"
 
 #include <QApplication>
@@ -64,6 +65,9 @@ int main(int argc, char** argv) {
     const int code = QApplication::exec();
     // The program ends at once: no window is taken down one by one, and a run still
     // going on another thread is not waited for. The session connection is dropped.
+    // Only the cancel requests of a Stop still under way are waited for, a bounded
+    // while, so that the statement the user stopped is ended on the server too.
+    tevra::waitForCancelRequests(tevra::kCancelRequestsAtExit);
     std::fflush(nullptr);
     std::_Exit(code);
 }

@@ -1,5 +1,6 @@
 #include "audit/audit_workbook.h"
 
+#include "core/text.h"
 #include "platform/workbook.h"
 
 #include <map>
@@ -18,7 +19,7 @@ void writeHeadings(Worksheet& sheet, int row, const std::vector<std::string>& he
 
 // Numbers go in as numbers, so that the sheet can sum them.
 void writeValue(Worksheet& sheet, int row, int column, const std::string& text) {
-    bool number = !text.empty() && text.size() < 16 && text.find_first_not_of("0123456789") == std::string::npos;
+    bool number = !text.empty() && text.size() < 16 && allDigits(text);
     if (number)
         sheet.setCell(row, column, std::stod(text));
     else
@@ -71,7 +72,7 @@ void writeSummary(Worksheet& sheet, const MonthAudit& audit) {
     }
     if (audit.exchanges.empty()) return;
     LineChart chart;
-    chart.title = "Calls per day, " + audit.period.month + " " + audit.period.year;
+    chart.title = "Calls per day, " + audit.period.text();
     chart.categoryTitle = "Day";
     chart.valueTitle = "Calls";
     chart.categoryColumn = 1;
@@ -117,7 +118,7 @@ void writeCheck(Worksheet& sheet, const AuditCheck& check) {
 
 }  // namespace
 
-std::string auditWorkbookName(const MonthAudit& audit) { return audit.period.tableName() + "_audit.xlsx"; }
+std::string auditWorkbookName(const MonthAudit& audit) { return audit.period.table().name() + "_audit.xlsx"; }
 
 void writeAuditWorkbook(const MonthAudit& audit, const std::string& path) {
     Workbook workbook;

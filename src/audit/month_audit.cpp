@@ -38,8 +38,7 @@ struct MonthDates {
 };
 
 MonthDates datesOf(const PeriodSelection& period) {
-    std::string key = period.monthKey();  // throws for a month or year that is none
-    int year = std::stoi(key.substr(0, 4)), month = std::stoi(key.substr(5, 2));
+    const int year = period.month.year, month = period.month.month;
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     MonthDates dates;
@@ -303,9 +302,9 @@ void readImportLedger(Statements& db, const MonthDates& dates, MonthAudit& audit
             });
 }
 
-bool tableExists(Statements& db, const std::string& name) {
+bool tableExists(Statements& db, const MonthTable& table) {
     return db.count("select count(*) from information_schema.tables where table_schema='cdr' and table_name=" +
-                    db.connection().quote(name)) > 0;
+                    db.connection().quote(table.name())) > 0;
 }
 
 void nameChecks(MonthAudit& audit) {
@@ -367,7 +366,7 @@ bool MonthAudit::found() const {
 
 std::vector<std::string> MonthAudit::summaryLines() const {
     std::vector<std::string> lines;
-    lines.push_back("Month audit of " + table + " (" + period.month + " " + period.year + ")");
+    lines.push_back("Month audit of " + table + " (" + period.text() + ")");
     if (!note.empty()) lines.push_back(note);
     lines.push_back("Exchanges " + std::to_string(exchanges.size()) + ", calls " + std::to_string(calls) +
                     ", minutes " + formatNumber(minutes) + ", units " + std::to_string(units));
@@ -398,23 +397,23 @@ std::vector<std::string> MonthAudit::summaryLines() const {
 MonthAudit runMonthAudit(DbConnection& connection, const AuditOptions& options, AuditView& view, DbConnection* second) {
     MonthAudit audit;
     audit.period = options.period;
+    const MonthTable month = options.period.table();  // throws for a month that is none
     const MonthDates dates = datesOf(options.period);
     audit.daysInMonth = dates.days;
     nameChecks(audit);
     Statements db(connection, view);
-    const std::string name = options.period.tableName();
     const std::string inMonth = "a.date>='" + dates.first + "' and a.date<'" + dates.next + "'";
     const Source raw{kRawWithExchange, kRawExchange, inMonth};
     Source source = raw;
     std::vector<Source> both = {raw};
-    if (tableExists(db, name)) {
-        audit.table = "cdr." + name;
+    if (tableExists(db, month)) {
+        audit.table = "cdr." + month.name();
         source = {audit.table + " a", "a.exg", inMonth};
         both = {source, raw};
     } else {
         audit.table = "raw.raw";
         audit.rawOnly = true;
-        audit.note = "The month has no table cdr." + name + ": this is the audit of raw.raw alone.";
+        audit.note = "The month has no table cdr." + month.name() + ": this is the audit of raw.raw alone.";
     }
     // The one sort the duplicates need runs beside the passes over the month, on the
     // second connection when there is one.

@@ -36,7 +36,7 @@ std::string dayMonthYear(std::string_view date) {
 
 bool correctDirectoryNumber(const CdrListingRequest& request) {
     const std::string& number = request.number;
-    return !number.empty() && number.front() != '0' && std::all_of(number.begin(), number.end(), isDigit) &&
+    return !number.empty() && number.front() != '0' && allDigits(number) &&
            number.size() + request.exchange.areaCode.size() == kDirectoryNumberLength;
 }
 
@@ -54,15 +54,15 @@ void writeTotals(ReportFile& report, const ListingResult& result) {
     report.writeLine("   Total Units = " + std::to_string(result.units));
 }
 
-void noteMissingMonth(const std::string& month, const std::string& reason, ReportFile& report, ListingResult& result) {
-    report.writeLine("   " + month + " : " + reason);
+void noteMissingMonth(const MonthTable& month, const std::string& reason, ReportFile& report, ListingResult& result) {
+    report.writeLine("   " + month.name() + " : " + reason);
     result.missingMonths.push_back({month, reason});
 }
 
 // One month's calls, read as they arrive; a month whose statement fails, or whose rows
 // stop coming, gets a line saying why at its place.
-void writeMonth(DbConnection& connection, const CdrListingRequest& request, const std::string& month,
-                ReportFile& report, ListingResult& result) {
+void writeMonth(DbConnection& connection, const CdrListingRequest& request, const MonthTable& month, ReportFile& report,
+                ListingResult& result) {
     DbRecordset rows;
     try {
         rows.open(listingStatement(connection, request, month), &connection, DbFetch::Stream);
@@ -86,23 +86,19 @@ void writeMonth(DbConnection& connection, const CdrListingRequest& request, cons
 
 }  // namespace
 
-std::optional<int> monthTableKey(std::string_view name) {
-    std::optional<Month> month = monthOfTable(name);
-    if (!month) return std::nullopt;
-    return month->sortKey();
+void sortByMonth(std::vector<MonthTable>& tables) {
+    std::stable_sort(tables.begin(), tables.end(),
+                     [](const MonthTable& a, const MonthTable& b) { return a.sortKey() < b.sortKey(); });
 }
 
-std::vector<std::string> monthTables(const std::vector<std::string>& names, std::size_t limit) {
-    std::vector<std::pair<int, std::string>> months;
+std::vector<MonthTable> monthTables(const std::vector<std::string>& names, std::size_t limit) {
+    std::vector<MonthTable> months;
     for (const std::string& name : names) {
         if (months.size() == limit) break;
-        if (std::optional<int> key = monthTableKey(name)) months.emplace_back(*key, name);
+        if (std::optional<MonthTable> month = MonthTable::parse(name)) months.push_back(std::move(*month));
     }
-    std::stable_sort(months.begin(), months.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> sorted;
-    sorted.reserve(months.size());
-    for (auto& month : months) sorted.push_back(std::move(month.second));
-    return sorted;
+    sortByMonth(months);
+    return months;
 }
 
 std::vector<std::string> cdrTableNames(DbConnection& connection) {
@@ -152,8 +148,9 @@ std::string keepDirectoryDigits(std::string_view typed) {
 }
 
 std::string listingStatement(const DbConnection& connection, const CdrListingRequest& request,
-                             const std::string& month) {
-    std::string statement = "select date,time,called_id,duration,units from cdr." + DbConnection::quoteName(month) +
+                             const MonthTable& month) {
+    std::string statement = "select date,time,called_id,duration,units from cdr." +
+                            DbConnection::quoteName(month.name()) +
                             " where exg=" + connection.quote(request.exchange.code) +
                             " and calling_id=" + connection.quote(request.exchange.areaCode + request.number);
     return statement + (request.allCalls ? " order by date,time" : " and called_id like '0%' order by date,time");
@@ -187,7 +184,7 @@ ListingResult writeCdrListing(DbConnection& connection, const CdrListingRequest&
             return result;
         }
         writeHeading(report, request);
-        for (const std::string& month : request.months) writeMonth(connection, request, month, report, result);
+        for (const MonthTable& month : request.months) writeMonth(connection, request, month, report, result);
         writeTotals(report, result);
         report.commit();
     } catch (const ReportFileError& failure) {
@@ -203,9 +200,9 @@ std::string missingMonthsMessage(const ListingResult& result) {
     std::string gone, failed;
     for (const MissingMonth& missing : result.missingMonths) {
         if (missing.reason == kDataNotAvailable) {
-            gone += (gone.empty() ? ": " : ", ") + missing.month;
+            gone += (gone.empty() ? ": " : ", ") + missing.month.name();
         } else {
-            failed += "\n" + missing.month + " : " + missing.reason;
+            failed += "\n" + missing.month.name() + " : " + missing.reason;
         }
     }
     if (result.missingMonths.empty()) return {};

@@ -3,6 +3,8 @@
 // chosen month tables of database cdr, as a text report with a heading, one line per
 // call and the totals of calls and units.
 
+#include "core/month.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -25,14 +27,12 @@ inline constexpr std::size_t kDirectoryNumberLength = 10;
 // The number box's length before an exchange is chosen.
 inline constexpr std::size_t kUnchosenNumberLength = 7;
 
-// The sort key of a month table name such as jan09: the number its last two
-// characters begin with (0 without a leading digit) times 12 plus the month's number.
-// Nothing for a name that is no month table: not five characters, or not beginning
-// with a month's abbreviation in any letter case.
-std::optional<int> monthTableKey(std::string_view name);
-// The month tables among `names`, at most `limit` of them in the order given, sorted
-// by their key; names of one key keep their order.
-std::vector<std::string> monthTables(const std::vector<std::string>& names, std::size_t limit = kMonthListLimit);
+// Month tables in the order of their months (MonthTable::sortKey); tables of one
+// month keep their order.
+void sortByMonth(std::vector<MonthTable>& tables);
+// The month tables among `names` (MonthTable::parse), at most `limit` of them in the
+// order given, sorted by month.
+std::vector<MonthTable> monthTables(const std::vector<std::string>& names, std::size_t limit = kMonthListLimit);
 // The table names of database cdr as the server lists them. Throws DbException.
 std::vector<std::string> cdrTableNames(DbConnection& connection);
 
@@ -59,15 +59,14 @@ std::string keepDirectoryDigits(std::string_view typed);
 
 struct CdrListingRequest {
     ExchangeEntry exchange;
-    std::string number;               // without the area code
-    std::vector<std::string> months;  // month tables in the order of the month list
-    bool allCalls = false;            // else STD calls only: called numbers beginning with "0"
+    std::string number;              // without the area code
+    std::vector<MonthTable> months;  // in the order of the month list
+    bool allCalls = false;           // else STD calls only: called numbers beginning with "0"
 };
 
 // The statement of one month: exchange code and number as escaped literals, the month
 // table as a quoted identifier.
-std::string listingStatement(const DbConnection& connection, const CdrListingRequest& request,
-                             const std::string& month);
+std::string listingStatement(const DbConnection& connection, const CdrListingRequest& request, const MonthTable& month);
 
 // One report line from the text of date, time, called_id, duration and units (NULL as
 // nothing).
@@ -83,7 +82,7 @@ enum class ListingStatus {
 };
 
 struct MissingMonth {
-    std::string month;
+    MonthTable month;
     std::string reason;  // kDataNotAvailable for a month whose table is gone, else the server's text
 };
 

@@ -25,7 +25,7 @@ struct CdrTableOptions {
 
 // Values computed once at the start of a run.
 struct CdrRunValues {
-    std::string tableName;     // jan09
+    MonthTable table;          // jan09
     std::string monthKey;      // 2009-01
     std::string areaCodeList;  // ('452','451')
     CdrTableOptions options;

@@ -22,8 +22,8 @@ namespace tevra {
 namespace {
 
 CdrRunValues computeRunValues(const CdrTableOptions& options, DbConnection& connection) {
-    CdrRunValues values{options.period.tableName(), options.period.monthKey(),
-                        areaCodeList(options.areaCodes, connection), options};
+    CdrRunValues values{options.period.table(), options.period.monthKey(), areaCodeList(options.areaCodes, connection),
+                        options};
     if (values.options.dumpDir.empty() && values.options.tasks.row(cdr_rows::kDump).ticked) {
         values.options.dumpDir = serverDumpFolder(connection);
     }
@@ -48,7 +48,7 @@ std::string CdrTablePipeline::logPath(const std::string& workDir) {
 }
 
 RunOutcome CdrTablePipeline::run() {
-    CdrRunValues values;
+    std::optional<CdrRunValues> values;
     try {
         values = computeRunValues(options_, runner_.connection());
     } catch (const std::invalid_argument& bad) {
@@ -67,7 +67,7 @@ RunOutcome CdrTablePipeline::run() {
     }
     runner_.startRun();
     try {
-        runSteps(values, rawLock);
+        runSteps(*values, rawLock);
     } catch (const std::exception& failure) {
         return runner_.endAfterFailure(failure);
     }
@@ -76,8 +76,10 @@ RunOutcome CdrTablePipeline::run() {
 
 // Every table the run reads, copies, marks or clears.
 std::vector<std::string> CdrTablePipeline::touchedTables(const CdrRunValues& values) {
-    return {"raw.raw",        "cdr." + values.tableName, "cdrhome.exg", "cdrhome.levels",
-            "cdrhome.filter", "cdrhome.filter0",         "cdrhome.cug"};
+    return {"raw.raw",        "cdr." + values.table.name(),
+            "cdrhome.exg",    "cdrhome.levels",
+            "cdrhome.filter", "cdrhome.filter0",
+            "cdrhome.cug"};
 }
 
 bool CdrTablePipeline::writesRaw() const {

@@ -31,7 +31,7 @@ constexpr const char* kCentrexPart =
     "a.called_id=right(c.member,c.len))";
 
 std::string markingStatement(const CdrRunValues& values, const char* rest) {
-    return "update cdr." + values.tableName + rest;
+    return "update cdr." + values.table.name() + rest;
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ void prepareCugMarking(TaskRunner& runner, const CdrRunValues& values) {
     runner.writeLogLine("Resetting CUG Entries");
     runner.showProgress("5b", "Resetting CUG Entries in the CDR Table");
     ignoringFailure([&] {
-        std::string table = "cdr." + values.tableName;
+        std::string table = "cdr." + values.table.name();
         if (anyRowWhere(runner.connection(), table, "cug is not null or cugid is not null")) {
             runner.execute("update " + table + " set cug=null,cugid=null");
         }

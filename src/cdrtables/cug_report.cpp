@@ -91,7 +91,7 @@ void writeCugReport(TaskRunner& runner, const CdrRunValues& values, const std::s
     const PeriodSelection& period = values.options.period;
     Workbook workbook;
     try {
-        workbook.addSheet().setName("CENTREX - " + period.month + " " + period.year);
+        workbook.addSheet().setName("CENTREX - " + period.text());
         try {
             runner.execute("select count(*) from " + table);
         } catch (const DbException& failure) {
@@ -101,7 +101,7 @@ void writeCugReport(TaskRunner& runner, const CdrRunValues& values, const std::s
         }
         fillSheet(workbook.activeSheet(), kCentrexColumns, centrexQuery(table), runner.connection());
         Worksheet& businessGroups = workbook.addSheet();
-        businessGroups.setName("BUSINESS GROUP - " + period.month + " " + period.year);
+        businessGroups.setName("BUSINESS GROUP - " + period.text());
         fillSheet(businessGroups, kBusinessGroupColumns, businessGroupQuery(table), runner.connection());
         for (const char* name : {"Sheet3", "Sheet2", "Sheet1"}) {
             try {
@@ -131,7 +131,7 @@ void runCugReportStep(TaskRunner& runner, const CdrRunValues& values) {
     runner.writeLogLine("Level 8. Writing CUG Report in Excel");
     runner.beginTimedTask(cdr_rows::kCugReport);
     runner.showProgress("8", "Writing CUG Report in Excel");
-    writeCugReport(runner, values, "cdr." + values.tableName);
+    writeCugReport(runner, values, "cdr." + values.table.name());
     runner.endTimedTask(cdr_rows::kCugReport);
     runner.writeLogLine("Level 8. CUG Report Writing Over");
 }

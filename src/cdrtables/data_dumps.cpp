@@ -41,9 +41,9 @@ std::string callCondition(DumpChoice choice, bool afterCycle) {
 
 DumpStatement dumpStatement(const CdrRunValues& values, const QuoteLiteral& quote, const std::string& caption,
                             const std::string& suffix, const std::string& condition) {
-    std::string file = dumpFolder(values.options.dumpDir) + values.tableName + suffix;
-    std::string statement =
-        kSelectHead + values.areaCodeList + kSelectShortened + quote(file) + kFileFormat + values.tableName + condition;
+    std::string file = dumpFolder(values.options.dumpDir) + values.table.name() + suffix;
+    std::string statement = kSelectHead + values.areaCodeList + kSelectShortened + quote(file) + kFileFormat +
+                            values.table.name() + condition;
     return {caption, file, statement};
 }
 

@@ -11,7 +11,7 @@ void markFilteredCalls(TaskRunner& runner, const CdrRunValues& values, bool mark
         runner.markSkipped(cdr_rows::kFilter);
         return;
     }
-    std::string table = "cdr." + values.tableName;
+    std::string table = "cdr." + values.table.name();
     runner.writeLogLine("Resetting Filter Entries in the CDR Table");
     runner.showProgress("8b", "Resetting Filter Entries");
     // A table the launch has just written holds no earlier marks.

@@ -5,32 +5,23 @@
 #include "session/db.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 namespace tevra {
 
-namespace {
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+std::string PeriodSelection::monthText() const {
+    return std::string(kMonthAbbreviations.at(static_cast<std::size_t>(month.month - 1)));
 }
 
-}  // namespace
+std::string PeriodSelection::yearText() const { return std::to_string(month.year); }
 
-std::string PeriodSelection::tableName() const {
-    std::string yearDigits = year.size() >= 2 ? year.substr(year.size() - 2) : year;
-    return lowerCase(month + yearDigits);
-}
-
-std::string PeriodSelection::monthKey() const {
-    int number = monthNumber(month);
-    if (number == 0) throw std::invalid_argument("'" + month + "' is not a month: use JAN to DEC");
-    const bool fourDigits = year.size() == 4 && std::all_of(year.begin(), year.end(), isDigit);
-    if (!fourDigits) throw std::invalid_argument("'" + year + "' is not a year: use four digits");
-    return Month{std::stoi(year), number}.keyText();
+PeriodSelection choosePeriod(std::string_view month, std::string_view year) {
+    const int number = monthNumber(month);
+    if (number == 0) throw std::invalid_argument("'" + std::string(month) + "' is not a month: use JAN to DEC");
+    if (year.size() != 4 || !allDigits(year)) {
+        throw std::invalid_argument("'" + std::string(year) + "' is not a year: use four digits");
+    }
+    return {Month{std::stoi(std::string(year)), number}};
 }
 
 const std::vector<std::string>& monthItems() {
@@ -45,8 +36,8 @@ std::vector<std::string> yearItems(int currentYear) {
 }
 
 PeriodSelection defaultPeriod(const ClockReading& now) {
-    if (now.month <= 1) return {"DEC", std::to_string(now.year - 1)};
-    return {monthItems()[static_cast<std::size_t>(now.month - 2)], std::to_string(now.year)};
+    if (now.month <= 1) return {Month{now.year - 1, 12}};
+    return {Month{now.year, now.month - 1}};
 }
 
 std::string areaCodeList(std::string_view text, const QuoteLiteral& quote) {

@@ -2,6 +2,7 @@
 // The month and year a pipeline window works on, and the names derived from them.
 
 #include "cdrtables/run_clock.h"
+#include "core/month.h"
 
 #include <functional>
 #include <string>
@@ -13,17 +14,23 @@ namespace tevra {
 class DbConnection;
 
 struct PeriodSelection {
-    std::string month;  // "JAN" .. "DEC"
-    std::string year;   // "2009"
+    Month month;
 
-    // The month's CDR table in database cdr: month and last two characters of the
-    // year in lower case, "jan09".
-    std::string tableName() const;
-    // "2009-01": matched with "%" against the text of a date column. Throws
-    // std::invalid_argument for a month text that is not one of the twelve or a year
-    // that is not four digits, before any name is built from them.
-    std::string monthKey() const;
+    // The month's CDR table in database cdr, "jan09".
+    MonthTable table() const { return MonthTable(month); }
+    // "2009-01": matched with "%" against the text of a date column.
+    std::string monthKey() const { return month.keyText(); }
+    // The month as the two lists show it: "JAN" .. "DEC" and "2009".
+    std::string monthText() const;
+    std::string yearText() const;
+    // Both, as captions name the month: "JAN 2009".
+    std::string text() const { return monthText() + " " + yearText(); }
 };
+
+// The period of a text of the month list and one of four-digit years, "JAN" and
+// "2009". Throws std::invalid_argument for a month text that is not one of the twelve
+// or a year that is not four digits, before any name is built from them.
+PeriodSelection choosePeriod(std::string_view month, std::string_view year);
 
 // The items of the month list "JAN" .. "DEC".
 const std::vector<std::string>& monthItems();

@@ -21,7 +21,7 @@ long long countOf(DbConnection& connection, const std::string& query) {
 
 void requireMonthTable(TaskRunner& runner, const CdrRunValues& values) {
     DbConnection& connection = runner.connection();
-    std::string table = "cdr." + values.tableName;
+    std::string table = "cdr." + values.table.name();
     long long rawRows = countOf(
         connection, "select count(*) from raw.raw where exg is not null and date like '" + values.monthKey + "%'");
     if (!tableExists(connection, table)) {

@@ -6,6 +6,7 @@
 #include "session/statement_mode.h"
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 namespace tevra {
@@ -76,20 +77,19 @@ std::string SpecialServicesPipeline::logPath(const std::string& workDir) {
     return (std::filesystem::path(workDir) / kSpecialServicesLogFile).string();
 }
 
-std::string SpecialServicesPipeline::isdReportPath(const std::string& workDir, const std::string& tableName) {
-    return (std::filesystem::path(workDir) / (tableName + "_service_isd.txt")).string();
+std::string SpecialServicesPipeline::isdReportPath(const std::string& workDir, const MonthTable& month) {
+    return (std::filesystem::path(workDir) / (month.name() + "_service_isd.txt")).string();
 }
 
-std::string SpecialServicesPipeline::report1551Path(const std::string& workDir, const std::string& tableName) {
-    return (std::filesystem::path(workDir) / (tableName + "_1551.txt")).string();
+std::string SpecialServicesPipeline::report1551Path(const std::string& workDir, const MonthTable& month) {
+    return (std::filesystem::path(workDir) / (month.name() + "_1551.txt")).string();
 }
 
 RunOutcome SpecialServicesPipeline::run() {
     StatementSqlMode sqlMode(runner_.connection());
-    std::string tableName;
+    std::optional<MonthTable> month;
     try {
-        options_.period.monthKey();
-        tableName = options_.period.tableName();
+        month = options_.period.table();
     } catch (const std::invalid_argument& bad) {
         return runner_.failRun(bad.what());
     }
@@ -97,7 +97,7 @@ RunOutcome SpecialServicesPipeline::run() {
     // table ends the run with the check's own message.
     bool readable = false;
     try {
-        readable = ignoringFailure([&] { runner_.execute("select count(*) from cdr." + tableName); });
+        readable = ignoringFailure([&] { runner_.execute("select count(*) from cdr." + month->name()); });
     } catch (const DbException& cancelled) {
         // Stop's cancel ended the check (the table was held by another connection).
         runner_.openLog();
@@ -106,12 +106,12 @@ RunOutcome SpecialServicesPipeline::run() {
     if (!readable) {
         runner_.openLog();
         runner_.view().showMessage(MessageIcon::Critical, kProgramTitle,
-                                   "Table " + tableName + " Does not Exist. Please Make CDR Table First");
+                                   "Table " + month->name() + " Does not Exist. Please Make CDR Table First");
         return runner_.endRun();
     }
     runner_.startRun();
     try {
-        runSteps(tableName);
+        runSteps(*month);
     } catch (const std::exception& failure) {
         // The work tables of a failed report are not left behind half-built. After
         // Stop's cancel the runner sends nothing more: they then stay until the next run.
@@ -128,8 +128,8 @@ RunOutcome SpecialServicesPipeline::run() {
     return runner_.endRun();
 }
 
-void SpecialServicesPipeline::runSteps(const std::string& tableName) {
-    std::string table = "cdr." + tableName;
+void SpecialServicesPipeline::runSteps(const MonthTable& month) {
+    std::string table = "cdr." + month.name();
     // The month's table is altered and marked, the reference tables copied.
     requireLocalEngines(runner_.connection(), {table, "raw.raw", "cdrhome.service", "cdrhome.uniqueid"});
     runner_.showProgress("0", "CDR Table Alteration - Running");
@@ -149,7 +149,7 @@ void SpecialServicesPipeline::runSteps(const std::string& tableName) {
         runner_.markSkippedUntimed(spl_rows::kIsdReport);
         runner_.writeLogLine("ISD Units Report Writing for Service Numbers - Skipped");
     } else {
-        writeIsdReport(table, tableName);
+        writeIsdReport(table, month);
     }
 
     if (!runner_.ticked(spl_rows::k1551Report)) {
@@ -157,7 +157,7 @@ void SpecialServicesPipeline::runSteps(const std::string& tableName) {
         runner_.writeLogLine("Report for 1551 Calls - Skipped");
         return;
     }
-    write1551Report(tableName);
+    write1551Report(month);
 }
 
 void SpecialServicesPipeline::markServiceRecords(const std::string& table) {
@@ -180,7 +180,7 @@ void SpecialServicesPipeline::markServiceRecords(const std::string& table) {
     runner_.endTimedTask(spl_rows::kMarkService);
 }
 
-void SpecialServicesPipeline::writeIsdReport(const std::string& table, const std::string& tableName) {
+void SpecialServicesPipeline::writeIsdReport(const std::string& table, const MonthTable& month) {
     runner_.beginTimedTask(spl_rows::kIsdReport);
     dropTable(runner_, "cdrhome._service");
     dropTable(runner_, "cdrhome._isd");
@@ -206,7 +206,7 @@ void SpecialServicesPipeline::writeIsdReport(const std::string& table, const std
     runner_.showProgress("0", "ISD Units Report Writing for Service Numbers - Running");
     DbRecordset rows;
     rows.open(kIsdReportRows, &runner_.connection());
-    const std::string path = isdReportPath(options_.workDir, tableName);
+    const std::string path = isdReportPath(options_.workDir, month);
     ReportFile report(path);
     for (; !rows.eof(); rows.moveNext()) report.writeLine(joinFields(rows, {"id", "exg", "dn", "units"}));
     report.commit();
@@ -219,7 +219,7 @@ void SpecialServicesPipeline::writeIsdReport(const std::string& table, const std
     runner_.endTimedTask(spl_rows::kIsdReport);
 }
 
-void SpecialServicesPipeline::write1551Report(const std::string& tableName) {
+void SpecialServicesPipeline::write1551Report(const MonthTable& month) {
     runner_.beginTimedTask(spl_rows::k1551Report);
     dropTable(runner_, "cdrhome._1551");
     runner_.execute(kCollect1551);
@@ -236,7 +236,7 @@ void SpecialServicesPipeline::write1551Report(const std::string& tableName) {
     // Every call to 1551 still staged: read as the rows arrive, in constant memory.
     DbRecordset rows;
     rows.open(k1551ReportRows, &runner_.connection(), DbFetch::Stream);
-    const std::string path = report1551Path(options_.workDir, tableName);
+    const std::string path = report1551Path(options_.workDir, month);
     ReportFile report(path);
     for (; !rows.eof(); rows.moveNext()) {
         total += rows.field("units").toInt();

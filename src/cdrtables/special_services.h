@@ -38,14 +38,14 @@ public:
 
     static std::string logPath(const std::string& workDir);
     // WORK/jan09_service_isd.txt and WORK/jan09_1551.txt.
-    static std::string isdReportPath(const std::string& workDir, const std::string& tableName);
-    static std::string report1551Path(const std::string& workDir, const std::string& tableName);
+    static std::string isdReportPath(const std::string& workDir, const MonthTable& month);
+    static std::string report1551Path(const std::string& workDir, const MonthTable& month);
 
 private:
-    void runSteps(const std::string& tableName);
+    void runSteps(const MonthTable& month);
     void markServiceRecords(const std::string& table);
-    void writeIsdReport(const std::string& table, const std::string& tableName);
-    void write1551Report(const std::string& tableName);
+    void writeIsdReport(const std::string& table, const MonthTable& month);
+    void write1551Report(const MonthTable& month);
 
     SpecialServicesOptions options_;
     TaskRunner runner_;

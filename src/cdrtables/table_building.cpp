@@ -118,7 +118,7 @@ std::string launchInsert(const CdrRunValues& values, const std::string& staging,
 // leaves the finished table, which the next launch finds and keeps. Every statement here takes the abort
 // path: a month table half written must never pass for a built one.
 void createCdrTable(TaskRunner& runner, const CdrRunValues& values, const std::string& table, bool* filterMarked) {
-    std::string staging = "cdr." + stagingTableName(values.tableName);
+    std::string staging = "cdr." + stagingTableName(values.table);
     runner.showProgress("4", "Writing CDR Table");
     runner.execute("drop table if exists " + staging);
     runner.writeLogLine("Creating Blank CDR Table");
@@ -159,7 +159,7 @@ void applySpecialFilter(TaskRunner& runner) {
     runner.writeLogLine("Special Filter Work Over");
 }
 
-std::string stagingTableName(const std::string& tableName) { return tableName + "_staging"; }
+std::string stagingTableName(const MonthTable& table) { return table.name() + "_staging"; }
 
 std::string prefixStatement(int level) {
     // Level 1 matches 8 digits, level 2 seven, level 3 six.
@@ -180,13 +180,13 @@ bool launchCdrTable(TaskRunner& runner, const CdrRunValues& values, bool* filter
         runner.markSkipped(cdr_rows::kLaunch);
         return true;
     }
-    std::string table = "cdr." + values.tableName;
+    std::string table = "cdr." + values.table.name();
     runner.writeLogLine("Checking For Existance of CDR Table");
     if (cdrTableExists(runner, table)) {
         runner.markSkipped(cdr_rows::kLaunch);
         runner.writeLogLine("CDR Table Already Exists. Exiting.");
         runner.view().showMessage(MessageIcon::Critical, kProgramTitle,
-                                  "The Table " + values.tableName + " Already Exists. Can't Proceed");
+                                  "The Table " + values.table.name() + " Already Exists. Can't Proceed");
         return false;
     }
     createCdrTable(runner, values, table, filterMarked);
@@ -196,12 +196,12 @@ bool launchCdrTable(TaskRunner& runner, const CdrRunValues& values, bool* filter
 void indexCdrTable(TaskRunner& runner, const CdrRunValues& values) {
     // The index of a table that is not there is no failure to pass over: the run
     // would end "Completed" with nothing built.
-    if (runner.ticked(cdr_rows::kIndex) && !cdrTableExists(runner, "cdr." + values.tableName)) {
-        throw std::runtime_error("The Table " + values.tableName +
+    if (runner.ticked(cdr_rows::kIndex) && !cdrTableExists(runner, "cdr." + values.table.name())) {
+        throw std::runtime_error("The Table " + values.table.name() +
                                  " does not exist, so it cannot be indexed: build it with row 4 (Launching CDR Table)");
     }
     ignoringFailure([&] {
-        runner.runTask(cdr_rows::kIndex, "create index cdr on cdr." + values.tableName + "(exg,calling_id)",
+        runner.runTask(cdr_rows::kIndex, "create index cdr on cdr." + values.table.name() + "(exg,calling_id)",
                        "Indexing CDR Table");
     });
 }

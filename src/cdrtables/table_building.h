@@ -15,7 +15,7 @@ void identifyByPrefix(TaskRunner& runner, int level);
 std::string prefixStatement(int level);
 // The name the month's table is built under: never five characters, so no listing
 // takes it for a month.
-std::string stagingTableName(const std::string& tableName);
+std::string stagingTableName(const MonthTable& table);
 // Row 4. False when the month's table already exists: the run then ends. With
 // `filterMarked`, the insert also takes each call's bill cycle from cdrhome.filter
 // (the work of row 9, in the same pass over raw.raw) when an in-memory copy of the

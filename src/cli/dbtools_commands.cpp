@@ -41,15 +41,39 @@ private:
     ProgressLine progress_;
 };
 
-struct ExportArguments {
+// What import and export share: the server, the table and the columns the file's
+// fields stand for.
+struct TableArguments {
     ServerOptions server;
-    std::string table, columns, output;
+    std::string table, columns;
+
+    // --table DATABASE.TABLE and --columns, with the command's own help.
+    void addOptions(CLI::App& command, const char* tableHelp, const char* columnsHelp) {
+        addServerOptions(command, server);
+        command.add_option("--table", table, tableHelp)->required();
+        command.add_option("--columns", columns, columnsHelp);
+    }
+    // --table split into database and table. Prints why and returns false when one of
+    // the two is missing.
+    bool splitTable(std::string& database, std::string& tableName) const {
+        return splitTableName(table, database, tableName);
+    }
+    // The pieces of --columns, or without it every column of the table in its order.
+    // Throws DbException.
+    std::vector<std::string> chosenColumns(DbConnection& connection, const std::string& database,
+                                           const std::string& tableName) const {
+        return columns.empty() ? tableColumns(connection, database, tableName) : splitColumns(columns);
+    }
+};
+
+struct ExportArguments : TableArguments {
+    std::string output;
     bool csv = false;
 };
 
 int runExport(ExportArguments& arguments) {
     DataExport request;
-    if (!splitTableName(arguments.table, request.database, request.table)) return ExitUsage;
+    if (!arguments.splitTable(request.database, request.table)) return ExitUsage;
     // Any table can be exported; the system databases are not needed.
     arguments.server.hintSetup = false;
     if (!connectSession(arguments.server)) return ExitFailed;
@@ -62,8 +86,7 @@ int runExport(ExportArguments& arguments) {
     int code = ExitOk;
     try {
         DbConnection& connection = session().connection();
-        request.columns = arguments.columns.empty() ? tableColumns(connection, request.database, request.table)
-                                                    : splitColumns(arguments.columns);
+        request.columns = arguments.chosenColumns(connection, request.database, request.table);
         ExportOutcome outcome = exportData(connection, request, view);
         view.done();
         std::cout << exportedMessage(outcome.records) << std::endl;
@@ -82,15 +105,14 @@ int runExport(ExportArguments& arguments) {
     return code;
 }
 
-struct ImportArguments {
-    ServerOptions server;
-    std::string table, columns, file;
+struct ImportArguments : TableArguments {
+    std::string file;
     bool again = false;
 };
 
 int runImport(ImportArguments& arguments) {
     TextImport import;
-    if (!splitTableName(arguments.table, import.database, import.table)) return ExitUsage;
+    if (!arguments.splitTable(import.database, import.table)) return ExitUsage;
     if (arguments.file.empty()) {
         std::cerr << "Please Select Input Text File" << std::endl;
         return ExitUsage;
@@ -107,8 +129,7 @@ int runImport(ImportArguments& arguments) {
     import.again = arguments.again;
     if (!connectSession(arguments.server)) return ExitFailed;
     try {
-        import.columns = arguments.columns.empty() ? tableColumns(session().connection(), import.database, import.table)
-                                                   : splitColumns(arguments.columns);
+        import.columns = arguments.chosenColumns(session().connection(), import.database, import.table);
         std::string warnings;
         long long records = 0;
         LineEnd lineEnd = LineEnd::CrLf;
@@ -227,38 +248,34 @@ int runQuery(ServerOptions& options, const std::string& statement) {
 
 void registerDbToolsCommands(CLI::App& app, int& exitCode) {
     auto importArguments = std::make_shared<ImportArguments>();
-    CLI::App* import = app.add_subcommand("import", "Load a comma-separated text file into a table");
-    addServerOptions(*import, importArguments->server);
-    import->add_option("--table", importArguments->table, "DATABASE.TABLE to load into")->required();
-    import->add_option("--columns", importArguments->columns,
-                       "the columns the file's fields fill, in order (default: all columns of the table; an "
-                       "extraction output fills raw.raw's first six and leaves exg empty)");
-    import
+    CLI::App* importCommand = app.add_subcommand("import", "Load a comma-separated text file into a table");
+    importArguments->addOptions(*importCommand, "DATABASE.TABLE to load into",
+                                "the columns the file's fields fill, in order (default: all columns of the table; an "
+                                "extraction output fills raw.raw's first six and leaves exg empty)");
+    importCommand
         ->add_option("file", importArguments->file,
                      "the text file: fields separated by ',', lines ending in CR LF or LF")
         ->required();
-    import->add_flag("--again", importArguments->again,
-                     "import into raw.raw a file whose content was imported before (its rows are then in twice)");
-    import->callback([importArguments, &exitCode] { exitCode = runImport(*importArguments);
-});
+    importCommand->add_flag(
+        "--again", importArguments->again,
+        "import into raw.raw a file whose content was imported before (its rows are then in twice)");
+    importCommand->callback([importArguments, &exitCode] { exitCode = runImport(*importArguments); });
 
-auto arguments = std::make_shared<ExportArguments>();
-CLI::App* command = app.add_subcommand("export", "Write the columns of a table into a text file");
-addServerOptions(*command, arguments->server);
-command->add_option("--table", arguments->table, "DATABASE.TABLE to export")->required();
-command->add_option("--columns", arguments->columns,
-                    "the columns to write, in the file's order (default: all columns of the table)");
-command->add_flag("--csv", arguments->csv,
-                  "comma-separated values (default: fixed-width columns from the column types)");
-command->add_option("-o,--output", arguments->output, "the text file (default: WORK/dataexport.txt)");
-command->callback([arguments, &exitCode] { exitCode = runExport(*arguments); });
+    auto arguments = std::make_shared<ExportArguments>();
+    CLI::App* command = app.add_subcommand("export", "Write the columns of a table into a text file");
+    arguments->addOptions(*command, "DATABASE.TABLE to export",
+                          "the columns to write, in the file's order (default: all columns of the table)");
+    command->add_flag("--csv", arguments->csv,
+                      "comma-separated values (default: fixed-width columns from the column types)");
+    command->add_option("-o,--output", arguments->output, "the text file (default: WORK/dataexport.txt)");
+    command->callback([arguments, &exitCode] { exitCode = runExport(*arguments); });
 
-auto queryOptions = std::make_shared<ServerOptions>();
-auto statement = std::make_shared<std::string>();
-CLI::App* query = app.add_subcommand("query", "Run one statement; rows as a tab-separated grid");
-addServerOptions(*query, *queryOptions);
-query->add_option("statement", *statement, "the statement")->required();
-query->callback([queryOptions, statement, &exitCode] { exitCode = runQuery(*queryOptions, *statement); });
-}  // namespace tevra::cli
+    auto queryOptions = std::make_shared<ServerOptions>();
+    auto statement = std::make_shared<std::string>();
+    CLI::App* query = app.add_subcommand("query", "Run one statement; rows as a tab-separated grid");
+    addServerOptions(*query, *queryOptions);
+    query->add_option("statement", *statement, "the statement")->required();
+    query->callback([queryOptions, statement, &exitCode] { exitCode = runQuery(*queryOptions, *statement); });
+}
 
 }  // namespace tevra::cli

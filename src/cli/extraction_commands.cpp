@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 #include "cli/progress_line.h"
 
+#include "core/text.h"
 #include "extraction/extraction_run.h"
 #include "extraction/file_type.h"
 
@@ -99,7 +100,7 @@ std::string currentYear() {
 }
 
 std::string checkYear(const std::string& text) {
-    bool digits = text.size() == 4 && text.find_first_not_of("0123456789") == std::string::npos;
+    bool digits = text.size() == 4 && allDigits(text);
     return digits ? std::string() : "a year is four digits, not '" + text + "'";
 }
 

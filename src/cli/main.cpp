@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include "session/cancel.h"
+
 #include <iostream>
 
 namespace {
@@ -33,13 +35,18 @@ int run(int argc, char** argv) {
 }  // namespace
 
 // Setting up the commands can fail too (no memory): that is reported like any failure.
+// A cancel request that a Ctrl-C sent and the server has not yet answered is waited
+// for before the program ends: still inside the client library, it would race the
+// library's clean-up at exit.
 int main(int argc, char** argv) {
+    int code = tevra::cli::ExitFailed;
     try {
-        return run(argc, argv);
+        code = run(argc, argv);
     } catch (const std::exception& e) {
         std::cerr << e.what() << std::endl;
     } catch (...) {
         std::cerr << "tevra: unknown failure" << std::endl;
     }
-    return tevra::cli::ExitFailed;
+    tevra::waitForCancelRequests(tevra::kCancelRequestsAtExit);
+    return code;
 }

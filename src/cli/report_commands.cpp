@@ -47,17 +47,17 @@ struct SelectCdrArguments {
 
 // The month tables named by --months, in the order of the window's month list.
 // Throws std::invalid_argument for a name that is no month table.
-std::vector<std::string> chosenMonths(const std::string& text) {
-    std::vector<std::string> months;
+std::vector<MonthTable> chosenMonths(const std::string& text) {
+    std::vector<MonthTable> months;
     std::stringstream pieces(text);
-    std::string month;
-    while (std::getline(pieces, month, ',')) {
-        if (!monthTableKey(month)) {
-            throw std::invalid_argument("--months: '" + month + "' is not a month table such as jan09");
-        }
-        months.push_back(month);
+    std::string name;
+    while (std::getline(pieces, name, ',')) {
+        std::optional<MonthTable> month = MonthTable::parse(name);
+        if (!month) throw std::invalid_argument("--months: '" + name + "' is not a month table such as jan09");
+        months.push_back(std::move(*month));
     }
-    return monthTables(months, months.size());
+    sortByMonth(months);
+    return months;
 }
 
 // The entry of cdrhome.exg whose exchange code is `code`. Prints why and gives

@@ -1,5 +1,7 @@
 #include "cli/task_run_output.h"
 
+#include "core/text.h"
+
 #include <algorithm>
 #include <iostream>
 #include <sstream>
@@ -11,7 +13,7 @@ namespace {
 
 // A row number of digits only: "8x" or " 8" is no row. Throws on anything else.
 int rowNumber(const std::string& text) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+    if (text.empty() || !allDigits(text)) {
         throw std::invalid_argument(text);
     }
     return std::stoi(text);
@@ -77,9 +79,8 @@ std::set<int> parseRows(const std::string& text, int rowCount) {
 
 bool choosePeriodAndTasks(const std::string& month, const std::string& year, const std::optional<std::string>& tasks,
                           PeriodSelection& period, TaskList& rows) {
-    period = {month, year};
     try {
-        period.monthKey();
+        period = choosePeriod(month, year);
         // The years the window's list offers.
         std::vector<std::string> years = yearItems(systemClock()().year);
         if (std::find(years.begin(), years.end(), year) == years.end()) {

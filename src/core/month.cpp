@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 namespace tevra {
 
@@ -46,6 +47,24 @@ std::optional<Month> monthOfTable(std::string_view name) {
         year = year * 10 + (c - '0');
     }
     return Month{year, number};
+}
+
+MonthTable::MonthTable(Month month) {
+    if (month.month < 1 || month.month > 12 || month.year < 0 || month.year > 9999) {
+        throw std::invalid_argument("There is no month table of " + std::to_string(month.year) + "-" +
+                                    std::to_string(month.month));
+    }
+    char digits[3] = {static_cast<char>('0' + month.year / 10 % 10), static_cast<char>('0' + month.year % 10), 0};
+    std::string name(kMonthAbbreviations[static_cast<std::size_t>(month.month - 1)]);
+    for (char& c : name) c = static_cast<char>(c - 'A' + 'a');
+    name_ = name + digits;
+    sortKey_ = Month{month.year % 100, month.month}.sortKey();
+}
+
+std::optional<MonthTable> MonthTable::parse(std::string_view name) {
+    std::optional<Month> month = monthOfTable(name);
+    if (!month) return std::nullopt;
+    return MonthTable(std::string(name), month->sortKey());
 }
 
 }  // namespace tevra

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tevra {
 
@@ -37,5 +38,30 @@ std::optional<Month> parseYearMonth(std::string_view text);
 // characters begin with (0 without a leading digit; 9 for "jan9x"). Nothing for any
 // other name.
 std::optional<Month> monthOfTable(std::string_view name);
+
+// The name of a month's CDR table in database cdr, "jan09". It is made only from a
+// month or from a name that is one (monthOfTable), once, and travels as this type
+// from there on.
+class MonthTable {
+public:
+    // The month's abbreviation and the last two digits of its year, in lower case:
+    // "jan09" for January 2009. Throws std::invalid_argument for a month that is not
+    // 1 to 12 or a year that is not 0 to 9999.
+    explicit MonthTable(Month month);
+    // The name as the server lists it or a user types it, letter case kept; nothing
+    // for a name that is no month table.
+    static std::optional<MonthTable> parse(std::string_view name);
+
+    const std::string& name() const { return name_; }
+    // Month tables in the order of their months, the year as monthOfTable reads it.
+    int sortKey() const { return sortKey_; }
+    bool operator==(const MonthTable& other) const { return name_ == other.name_; }
+
+private:
+    MonthTable(std::string name, int sortKey) : name_(std::move(name)), sortKey_(sortKey) {}
+
+    std::string name_;
+    int sortKey_ = 0;
+};
 
 }  // namespace tevra

@@ -16,6 +16,13 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 
 // '0' to '9' only, whatever the locale.
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// Every character a digit (true for the empty text).
+constexpr bool allDigits(std::string_view text) {
+    for (char c : text) {
+        if (!isDigit(c)) return false;
+    }
+    return true;
+}
 
 // The system's text for an errno value ("No space left on device"). Safe on any
 // thread, unlike std::strerror.

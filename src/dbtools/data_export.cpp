@@ -1,5 +1,6 @@
 #include "dbtools/data_export.h"
 
+#include "core/text.h"
 #include "platform/whole_file.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
@@ -43,7 +44,7 @@ std::string_view lastCharacters(std::string_view text, std::size_t count) {
 }
 
 std::optional<std::size_t> wholeNumber(std::string_view text) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    if (text.empty() || text.size() > 9 || !allDigits(text)) {
         return std::nullopt;
     }
     return static_cast<std::size_t>(std::stoul(std::string(text)));

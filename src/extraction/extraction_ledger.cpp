@@ -1,5 +1,6 @@
 #include "extraction/extraction_ledger.h"
 
+#include "core/text.h"
 #include "platform/whole_file.h"
 
 #define XXH_INLINE_ALL
@@ -112,8 +113,7 @@ std::vector<std::string_view> splitTabs(std::string_view line) {
 }
 
 bool readNumber(std::string_view text, uint64_t& value) {
-    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string_view::npos)
-        return false;
+    if (text.empty() || text.size() > 19 || !allDigits(text)) return false;
     value = std::stoull(std::string(text));
     return true;
 }

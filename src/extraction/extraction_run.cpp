@@ -1,5 +1,6 @@
 #include "extraction/extraction_run.h"
 
+#include "core/text.h"
 #include "extraction/block_reader.h"
 #include "extraction/decode_helpers.h"
 #include "extraction/run_ledger.h"
@@ -113,8 +114,6 @@ std::string ledgerTimeStamp() {
     std::string stamp = logTimeStamp();
     return stamp.replace(10, 2, " ");
 }
-
-bool allDigits(std::string_view text) { return text.find_first_not_of("0123456789") == std::string_view::npos; }
 
 // The text with its control characters shown as \r, \n or \xNN, so that a refused
 // value is visible in one line of a message.

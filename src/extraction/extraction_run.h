@@ -100,6 +100,8 @@ public:
         outputNext_ = end + 2;
     }
     void writeOvenLog(std::string_view message);
+    // "<count><words>" into the oven log: the counts a decoder gives at a file's end.
+    void writeCountLine(int64_t count, std::string_view words) { writeOvenLog(std::to_string(count).append(words)); }
     // Wraps like the 32-bit counter it is instead of overflowing.
     void addWritten(int32_t n) {
         recordsWritten_ = static_cast<int32_t>(static_cast<uint32_t>(recordsWritten_) + static_cast<uint32_t>(n));

@@ -44,4 +44,8 @@ void cancelWhileRunning(const SignIn& signIn, unsigned long connectionId, std::f
 // at exit, so it waits here first, at most `within`. True when none is left.
 bool waitForCancelRequests(std::chrono::milliseconds within);
 
+// How long a program waits for them at its end: a request's connection gives up after
+// its connect timeout of 10 s, so only a server that never answers is not waited for.
+inline constexpr std::chrono::seconds kCancelRequestsAtExit{12};
+
 }  // namespace tevra

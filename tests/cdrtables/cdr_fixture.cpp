@@ -96,7 +96,7 @@ void CdrTablesTest::insertCug(const std::vector<CugMember>& members) {
 
 CdrTableOptions CdrTablesTest::options(const std::vector<int>& tickedRows) const {
     CdrTableOptions options;
-    options.period = {"JAN", "2009"};
+    options.period = choosePeriod("JAN", "2009");
     options.tasks.setAllTicked(false);
     for (int row : tickedRows) options.tasks.row(row).ticked = true;
     options.workDir = workDir.string();

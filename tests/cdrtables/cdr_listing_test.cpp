@@ -8,17 +8,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The month tables of names that are all month tables, and back.
+std::vector<MonthTable> tables(const std::vector<std::string>& names) {
+    std::vector<MonthTable> months;
+    for (const std::string& name : names) months.push_back(MonthTable::parse(name).value());
+    return months;
+}
+std::vector<std::string> tableNames(const std::vector<MonthTable>& months) {
+    std::vector<std::string> names;
+    for (const MonthTable& month : months) names.push_back(month.name());
+    return names;
+}
+
 TEST(MonthTablesTest, RecognisedNamesSortedByYearAndMonth) {
-    EXPECT_EQ(monthTables({"jan09", "cdrlog", "dec08", "jan2009", "feb09", "JAN09", "janua", "xyz09"}),
+    EXPECT_EQ(tableNames(monthTables({"jan09", "cdrlog", "dec08", "jan2009", "feb09", "JAN09", "janua", "xyz09"})),
               (std::vector<std::string>{"janua", "dec08", "jan09", "JAN09", "feb09"}));
     // A year without a century: 1999 sorts after 2009.
-    EXPECT_EQ(monthTables({"jan99", "dec09"}), (std::vector<std::string>{"dec09", "jan99"}));
+    EXPECT_EQ(tableNames(monthTables({"jan99", "dec09"})), (std::vector<std::string>{"dec09", "jan99"}));
 }
 
 TEST(MonthTablesTest, AtMostFiftyAreListed) {
     std::vector<std::string> names{"cdrlog"};
     for (int year = 70; year > 0; --year) names.push_back("jan" + std::to_string(year));
-    std::vector<std::string> listed = monthTables(names);
+    std::vector<std::string> listed = tableNames(monthTables(names));
     ASSERT_EQ(listed.size(), 50u);
     EXPECT_EQ(listed.front(), "jan21") << "the names after the fiftieth are not listed";
     EXPECT_EQ(listed.back(), "jan70");
@@ -81,7 +93,7 @@ protected:
                                   });
     }
     CdrListingRequest request(std::vector<std::string> months, bool allCalls = false) const {
-        return {splitExchangeEntry("CTLA - 452"), "1230100", std::move(months), allCalls};
+        return {splitExchangeEntry("CTLA - 452"), "1230100", tables(months), allCalls};
     }
     std::string path() const { return (workDir / "cdr.txt").string(); }
 
@@ -114,7 +126,7 @@ TEST_F(CdrListingTest, TwoMonthsInListOrderWithTheirTotals) {
         {"STD only", request({"jan09", "feb09"}), heading() + jan + feb + totals(3, 5), 3, 5},
         {"all calls", request({"jan09", "feb09"}, true), heading() + janAll + feb + totals(4, 6), 4, 6},
         {"a number without calls",
-         {splitExchangeEntry("CTLA - 452"), "1230101", {"jan09"}, true},
+         {splitExchangeEntry("CTLA - 452"), "1230101", tables({"jan09"}), true},
          "   CDR DETAILS OF NUMBER : 1230101          EXCHANGE : CTLA \r\n" + std::string(63, '-') + "\r\n\r\n" +
              totals(0, 0),
          0,
@@ -143,11 +155,11 @@ TEST_F(CdrListingTest, ValuesEnterTheStatementsAsLiterals) {
     connection->execute(
         "insert into cdr.jan09(exg,`date`,`time`,calling_id,called_id,duration,units) "
         "values('O''R','2009-01-09','12:00:00','4521230100','0111',30,4)");
-    CdrListingRequest quoted{splitExchangeEntry("O'R - 452"), "1230100", {"jan09"}, false};
+    CdrListingRequest quoted{splitExchangeEntry("O'R - 452"), "1230100", tables({"jan09"}), false};
     ListingResult result = writeCdrListing(*connection, quoted, path());
     EXPECT_TRUE(result.missingMonths.empty()) << missingMonthsMessage(result);
     EXPECT_EQ(result.calls, 1);
-    EXPECT_EQ(listingStatement(*connection, quoted, "jan09"),
+    EXPECT_EQ(listingStatement(*connection, quoted, MonthTable(Month{2009, 1})),
               "select date,time,called_id,duration,units from cdr.`jan09` where exg='O\\'R' and "
               "calling_id='4521230100' and called_id like '0%' order by date,time");
 }
@@ -162,17 +174,17 @@ TEST_F(CdrListingTest, RefusedRequestsLeaveThePreviousReport) {
         std::string message;
     } cases[] = {
         {"five digits with area code 4562",
-         {splitExchangeEntry("CTLZ - 4562"), "12345", {"jan09"}, false},
+         {splitExchangeEntry("CTLZ - 4562"), "12345", tables({"jan09"}), false},
          path(),
          ListingStatus::WrongNumber,
          kGiveCorrectNumber},
         {"a letter in the number",
-         {splitExchangeEntry("CTLA - 452"), "123010x", {"jan09"}, false},
+         {splitExchangeEntry("CTLA - 452"), "123010x", tables({"jan09"}), false},
          path(),
          ListingStatus::WrongNumber,
          kGiveCorrectNumber},
         {"no exchange",
-         {splitExchangeEntry(""), "1230100", {"jan09"}, false},
+         {splitExchangeEntry(""), "1230100", tables({"jan09"}), false},
          path(),
          ListingStatus::NoExchange,
          kNoExchanges},

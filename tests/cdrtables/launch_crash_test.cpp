@@ -43,7 +43,7 @@ void fillRaw(DbConnection& connection) {
 
 CdrTableOptions launchOnly(const fs::path& workDir) {
     CdrTableOptions options;
-    options.period = {"JAN", "2009"};
+    options.period = choosePeriod("JAN", "2009");
     options.tasks.setAllTicked(false);
     options.tasks.row(cdr_rows::kLaunch).ticked = true;
     options.workDir = workDir.string();

@@ -42,7 +42,7 @@ protected:
 
     MonthAudit audit(const std::string& ledger = {}) {
         AuditView quiet;
-        return runMonthAudit(*connection, {{"JAN", "2009"}, ledger}, quiet);
+        return runMonthAudit(*connection, {choosePeriod("JAN", "2009"), ledger}, quiet);
     }
 };
 

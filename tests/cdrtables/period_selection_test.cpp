@@ -11,27 +11,30 @@ TEST(PeriodSelectionTest, NamesOfTheMonth) {
         PeriodSelection period;
         const char* table;
         const char* key;
-    } cases[] = {{{"JAN", "2009"}, "jan09", "2009-01"},
-                 {{"DEC", "2005"}, "dec05", "2005-12"},
-                 {{"NOV", "2008"}, "nov08", "2008-11"}};
+    } cases[] = {{choosePeriod("JAN", "2009"), "jan09", "2009-01"},
+                 {choosePeriod("DEC", "2005"), "dec05", "2005-12"},
+                 {choosePeriod("NOV", "2008"), "nov08", "2008-11"}};
     for (const Case& c : cases) {
-        EXPECT_EQ(c.period.tableName(), c.table);
+        EXPECT_EQ(c.period.table().name(), c.table);
         EXPECT_EQ(c.period.monthKey(), c.key);
     }
 }
 
 TEST(PeriodSelectionTest, ChoicesOutsideTheListsAreRefused) {
-    for (PeriodSelection bad : {PeriodSelection{"jan", "2009"}, PeriodSelection{"JAN", "09"},
-                                PeriodSelection{"JAN", "2009'; drop table x; --"}}) {
-        EXPECT_THROW(bad.monthKey(), std::invalid_argument) << bad.month << " " << bad.year;
+    struct Choice {
+        const char* month;
+        const char* year;
+    };
+    for (Choice bad : {Choice{"jan", "2009"}, Choice{"JAN", "09"}, Choice{"JAN", "2009'; drop table x; --"}}) {
+        EXPECT_THROW(choosePeriod(bad.month, bad.year), std::invalid_argument) << bad.month << " " << bad.year;
     }
 }
 
 TEST(PeriodSelectionTest, WindowOpensOnThePreviousMonth) {
-    EXPECT_EQ(defaultPeriod({2026, 12, 22}).month, "NOV");
-    EXPECT_EQ(defaultPeriod({2026, 12, 22}).year, "2026");
-    EXPECT_EQ(defaultPeriod({2009, 1, 15}).month, "DEC");
-    EXPECT_EQ(defaultPeriod({2009, 1, 15}).year, "2008");
+    EXPECT_EQ(defaultPeriod({2026, 12, 22}).monthText(), "NOV");
+    EXPECT_EQ(defaultPeriod({2026, 12, 22}).yearText(), "2026");
+    EXPECT_EQ(defaultPeriod({2009, 1, 15}).monthText(), "DEC");
+    EXPECT_EQ(defaultPeriod({2009, 1, 15}).yearText(), "2008");
     EXPECT_EQ(yearItems(2026).front(), "2005");
     EXPECT_EQ(yearItems(2026).back(), "2026");
     EXPECT_EQ(yearItems(2008).back(), "2010");
@@ -52,7 +55,7 @@ TEST_F(CdrTablesTest, WindowLoadTakesTheThreeDigitAreaCodes) {
     connection->execute("insert into cdrhome.exg values('E1','452'),('E2','4521'),('E3','451'),('E4','452')");
     CdrTableOptions loaded = loadCdrTableMaker(*connection, {2009, 1, 15});
     EXPECT_EQ(loaded.areaCodes == "452,451" || loaded.areaCodes == "451,452", true) << loaded.areaCodes;
-    EXPECT_EQ(loaded.period.tableName(), "dec08");
+    EXPECT_EQ(loaded.period.table().name(), "dec08");
     EXPECT_FALSE(loaded.tasks.row(9).ticked);
     EXPECT_FALSE(loaded.tasks.row(11).ticked);
     EXPECT_TRUE(loaded.tasks.row(10).ticked);

@@ -15,7 +15,7 @@ class SpecialServicesTest : public ReportTest {
 protected:
     SpecialServicesOptions options(const std::vector<int>& tickedRows) const {
         SpecialServicesOptions chosen;
-        chosen.period = {"JAN", "2009"};
+        chosen.period = choosePeriod("JAN", "2009");
         chosen.tasks.setAllTicked(false);
         for (int row : tickedRows) chosen.tasks.row(row).ticked = true;
         chosen.workDir = workDir.string();
@@ -25,8 +25,12 @@ protected:
         pipeline.emplace(*connection, view, chosen);
         return pipeline->run();
     }
-    fs::path isdReport() const { return SpecialServicesPipeline::isdReportPath(workDir.string(), "jan09"); }
-    fs::path report1551() const { return SpecialServicesPipeline::report1551Path(workDir.string(), "jan09"); }
+    fs::path isdReport() const {
+        return SpecialServicesPipeline::isdReportPath(workDir.string(), MonthTable(Month{2009, 1}));
+    }
+    fs::path report1551() const {
+        return SpecialServicesPipeline::report1551Path(workDir.string(), MonthTable(Month{2009, 1}));
+    }
     // The run log's messages, the date and time fields cut off.
     std::vector<std::string> logMessages() const {
         std::vector<std::string> messages;

@@ -145,7 +145,8 @@ TEST_F(CdrTablesTest, FailingLaunchStatementTakesTheAbortPath) {
 
 TEST_F(CdrTablesTest, LeftoverStagingTableIsDroppedAtTheNextLaunch) {
     insertRaw({call("2009-01-05", "4521230000", "E6"), call("2009-01-06", "4521230001", "E6")});
-    connection->execute("create table cdr." + stagingTableName("jan09") + " select * from raw.raw limit 1");
+    connection->execute("create table cdr." + stagingTableName(MonthTable(Month{2009, 1})) +
+                        " select * from raw.raw limit 1");
 
     EXPECT_EQ(run(options({4, 5})), RunOutcome::Completed);
 

@@ -8,9 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 namespace tevra {
 namespace {
@@ -130,6 +139,146 @@ TEST_F(InterruptCliTest, AFrozenServerIsNamedAndTheSecondCtrlCQuits) {
     auto stopped = test::runProgram(kScript, {"stop", "--data-dir", server.dir().string()});
     EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
     EXPECT_EQ(stopped.out, "stopped\n");
+}
+
+// A relay on loopback to the suite's server that holds the connections made after
+// holdFromNowOn() until release(): a cancel request that the server does not answer,
+// while the server itself goes on.
+class HoldingRelay {
+public:
+    explicit HoldingRelay(unsigned serverPort) : serverPort_(serverPort) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = loopback(0);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(listener_, 8) == 0 &&
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port_ = ntohs(address.sin_port);
+        }
+        acceptor_ = std::thread([this] { acceptConnections(); });
+    }
+    ~HoldingRelay() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        acceptor_.join();
+        for (std::thread& relay : relays_) relay.join();
+        ::close(listener_);
+    }
+    HoldingRelay(const HoldingRelay&) = delete;
+    HoldingRelay& operator=(const HoldingRelay&) = delete;
+
+    unsigned port() const { return port_; }
+    void holdFromNowOn() {
+        std::lock_guard lock(mutex_);
+        holding_ = true;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            holding_ = false;
+        }
+        changed_.notify_all();
+    }
+    int held() {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+
+private:
+    static sockaddr_in loopback(unsigned port) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        return address;
+    }
+    bool stopping() {
+        std::lock_guard lock(mutex_);
+        return stopping_;
+    }
+
+    void acceptConnections() {
+        while (!stopping()) {
+            pollfd waiting{listener_, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0) continue;
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            bool hold = false;
+            {
+                std::lock_guard lock(mutex_);
+                hold = holding_;
+                if (hold) ++held_;
+            }
+            relays_.emplace_back([this, client, hold] { relay(client, hold); });
+        }
+    }
+
+    void relay(int client, bool hold) {
+        if (hold) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return stopping_ || !holding_; });
+            if (stopping_) {
+                ::close(client);
+                return;
+            }
+        }
+        const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in address = loopback(serverPort_);
+        if (::connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            char buffer[16384];
+            bool open = true;
+            while (open && !stopping()) {
+                if (::poll(ends, 2, 50) <= 0) continue;
+                for (int i = 0; i < 2 && open; ++i) {
+                    if (ends[i].revents == 0) continue;
+                    const ssize_t got = ::read(ends[i].fd, buffer, sizeof buffer);
+                    open = got > 0 && ::write(ends[1 - i].fd, buffer, static_cast<std::size_t>(got)) == got;
+                }
+            }
+        }
+        ::close(server);
+        ::close(client);
+    }
+
+    unsigned serverPort_;
+    int listener_ = -1;
+    unsigned port_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = false;
+    bool stopping_ = false;
+    int held_ = 0;
+    std::thread acceptor_;
+    std::vector<std::thread> relays_;  // the acceptor's only, until it has ended
+};
+
+// The statement ends on its own while the cancel request of the Ctrl-C has no answer
+// yet: the program waits for the request before it ends, so that the request is not
+// still inside the client library while the library cleans up at exit.
+TEST_F(InterruptCliTest, AtItsEndTheProgramWaitsForACancelRequestStillUnderWay) {
+    test::ServerParams relayed = test::testServer();
+    HoldingRelay relay(relayed.port);
+    ASSERT_NE(relay.port(), 0);
+    relayed.host = "127.0.0.1";
+    relayed.port = relay.port();
+
+    test::StartedProgram query(TEVRA_CLI, queryOn(relayed, "select sleep(3) as slept"), environmentFor(home, relayed));
+    auto watcher = test::connectTestConnection();
+    ASSERT_TRUE(test::waitForRunningStatement(*watcher, "select sleep(3)%", 20s));
+    relay.holdFromNowOn();
+    query.signal(SIGINT);
+    std::this_thread::sleep_for(4s);  // the statement has ended by now
+    EXPECT_EQ(relay.held(), 1) << "the Ctrl-C sent one cancel request";
+    test::CliResult result;
+    EXPECT_FALSE(query.finish(1s, result)) << "the program ended while its cancel request was under way";
+
+    relay.release();
+    ASSERT_TRUE(query.finish(15s, result)) << "the request ends with the server's answer, and the program with it";
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "slept\n0\n") << "the cancel came after the statement: nothing was cut";
 }
 
 }  // namespace

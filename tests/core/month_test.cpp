@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace tevra {
 namespace {
 
@@ -34,6 +36,28 @@ TEST(Month, KeyTextParsesBackAndTablesNameTheirMonth) {
     EXPECT_LT((Month{2008, 12}.sortKey()), (Month{2009, 1}.sortKey()));
     EXPECT_EQ(monthNumber("DEC"), 12);
     EXPECT_EQ(monthNumber("dec"), 0) << "the list's own letters only";
+}
+
+// A month table is made from a month or from a name that is one, and nothing else.
+TEST(Month, MonthTablesAreMadeFromAMonthOrFromANameThatIsOne) {
+    struct Made {
+        Month month;
+        const char* name;
+    };
+    for (const Made& c :
+         {Made{{2009, 1}, "jan09"}, Made{{2005, 12}, "dec05"}, Made{{2010, 3}, "mar10"}, Made{{1999, 7}, "jul99"}}) {
+        MonthTable table(c.month);
+        EXPECT_EQ(table.name(), c.name);
+        EXPECT_EQ(MonthTable::parse(c.name), table) << c.name;
+        EXPECT_EQ(MonthTable::parse(c.name)->sortKey(), table.sortKey()) << c.name;
+    }
+    for (Month none : {Month{2009, 0}, Month{2009, 13}, Month{-1, 1}, Month{10000, 1}}) {
+        EXPECT_THROW(MonthTable{none}, std::invalid_argument) << none.year << "-" << none.month;
+    }
+    EXPECT_EQ(MonthTable::parse("JAN09")->name(), "JAN09") << "a listed name keeps its letters";
+    EXPECT_FALSE(MonthTable::parse("jan2009"));
+    EXPECT_FALSE(MonthTable::parse("cdrlog"));
+    EXPECT_LT(MonthTable(Month{2008, 12}).sortKey(), MonthTable(Month{2009, 1}).sortKey());
 }
 
 }  // namespace

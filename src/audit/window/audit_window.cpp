@@ -143,8 +143,8 @@ mdiAudit::mdiAudit(const Clock& clock, QWidget* parent)
     fillList(Combo1, monthItems());
     fillList(Combo2, yearItems(clock().year));
     const PeriodSelection chosen = chosenPeriod().value_or(defaultPeriod(clock()));
-    Combo1->setCurrentText(qText(chosen.month));
-    Combo2->setCurrentText(qText(chosen.year));
+    Combo1->setCurrentText(qText(chosen.monthText()));
+    Combo2->setCurrentText(qText(chosen.yearText()));
 
     view_ = std::make_unique<View>(*this, run_);
     connect(cmdGo, &QPushButton::clicked, this, &mdiAudit::onCommand);
@@ -172,7 +172,7 @@ void mdiAudit::startAudit() {
         return;
     }
     AuditOptions options;
-    options.period = {Combo1->currentText().toStdString(), Combo2->currentText().toStdString()};
+    options.period = choosePeriod(Combo1->currentText().toStdString(), Combo2->currentText().toStdString());
     options.ledgerFolder = workPath("extraction-ledger").string();
     cmdGo->setText("Stop");
     Combo1->setEnabled(false);
@@ -252,7 +252,7 @@ void mdiAudit::showAudit(const MonthAudit& audit, const std::string& workbook) {
 
 void mdiAudit::drawChart(const MonthAudit& audit) {
     auto* chart = new QChart;
-    chart->setTitle(qText("Calls per day, " + audit.period.month + " " + audit.period.year));
+    chart->setTitle(qText("Calls per day, " + audit.period.text()));
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setMargins(QMargins(4, 4, 4, 4));
     auto* days = new QValueAxis(chart);

@@ -119,8 +119,9 @@ void mdiCDRSEL::Load() {
         names.clear();
     }
     const QIcon table = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
-    for (const std::string& month : monthTables(names)) {
-        auto* item = new QTreeWidgetItem(ListView1, {qText(month)});
+    for (const MonthTable& month : monthTables(names)) {
+        months_.push_back(month);
+        auto* item = new QTreeWidgetItem(ListView1, {qText(month.name())});
         item->setIcon(0, table);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
@@ -147,7 +148,7 @@ CdrListingRequest mdiCDRSEL::request() const {
     chosen.number = Text1->text().toStdString();
     for (int row = 0; row < ListView1->topLevelItemCount(); ++row) {
         const QTreeWidgetItem* item = ListView1->topLevelItem(row);
-        if (item->checkState(0) == Qt::Checked) chosen.months.push_back(item->text(0).toStdString());
+        if (item->checkState(0) == Qt::Checked) chosen.months.push_back(months_.at(static_cast<std::size_t>(row)));
     }
     chosen.allCalls = Option1->isChecked();
     return chosen;

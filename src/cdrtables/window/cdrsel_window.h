@@ -10,6 +10,7 @@
 #include "ui/worker_run.h"
 
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -55,6 +56,7 @@ private:
 
     // The split of the selected exchange entry.
     ExchangeEntry exchange_;
+    std::vector<MonthTable> months_;  // the rows of ListView1
     std::shared_ptr<ListingResult> result_;
     // Last: it goes first, waiting for a listing that still uses the members above.
     WorkerRun worker_{this};

@@ -162,8 +162,8 @@ void TaskListWindow::loadTasks(const TaskList& tasks, const ClockReading& now) {
         showRow(number, tasks.row(number));
     }
     const PeriodSelection chosen = defaultPeriod(now);
-    Combo1->setCurrentText(qText(chosen.month));
-    Combo2->setCurrentText(qText(chosen.year));
+    Combo1->setCurrentText(qText(chosen.monthText()));
+    Combo2->setCurrentText(qText(chosen.yearText()));
     fitListWidth();
 }
 
@@ -185,8 +185,9 @@ void TaskListWindow::fitListWidth() {
     LV->setMinimumWidth(width);
 }
 
+// The two lists hold only the items they were filled with.
 PeriodSelection TaskListWindow::period() const {
-    return {Combo1->currentText().toStdString(), Combo2->currentText().toStdString()};
+    return choosePeriod(Combo1->currentText().toStdString(), Combo2->currentText().toStdString());
 }
 
 void TaskListWindow::readTicks(TaskList& tasks) const {

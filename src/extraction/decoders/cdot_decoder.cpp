@@ -184,10 +184,9 @@ struct CdotCounts {
 };
 
 void logFileEnd(ExtractionRun& run, const std::string& path, const CdotCounts& counts) {
-    run.writeOvenLog(std::to_string(counts.service) + " Service Records Skipped from CDOT File " + path);
-    if (counts.invalid > 0)
-        run.writeOvenLog(std::to_string(counts.invalid) + " Invalid Records Skipped from CDOT File " + path);
-    run.writeOvenLog(std::to_string(counts.written) + " Records Written from CDOT File " + path);
+    run.writeCountLine(counts.service, " Service Records Skipped from CDOT File " + path);
+    if (counts.invalid > 0) run.writeCountLine(counts.invalid, " Invalid Records Skipped from CDOT File " + path);
+    run.writeCountLine(counts.written, " Records Written from CDOT File " + path);
 }
 
 }  // namespace

@@ -77,19 +77,11 @@ public:
         decodeBlocks();
         run_.setProgressValue(run_.progressMaximum());
         run_.addWritten(written_);
-        std::string count;
-        if (emptyRecords_ > 0) {
-            appendDecimal(count, emptyRecords_);
-            run_.writeOvenLog(count + " Null Records Skipped from E10B File " + path_);
-            count.clear();
-        }
+        if (emptyRecords_ > 0) run_.writeCountLine(emptyRecords_, " Null Records Skipped from E10B File " + path_);
         if (invalidRecords_ > 0) {
-            appendDecimal(count, invalidRecords_);
-            run_.writeOvenLog(count + " Invalid Records Skipped from E10B File " + path_);
-            count.clear();
+            run_.writeCountLine(invalidRecords_, " Invalid Records Skipped from E10B File " + path_);
         }
-        appendDecimal(count, written_);
-        run_.writeOvenLog(count + " Records Written from E10B File " + path_);
+        run_.writeCountLine(written_, " Records Written from E10B File " + path_);
     }
 
 private:

@@ -176,19 +176,11 @@ public:
         for (int field = Date; field <= Units; ++field) memory_[field].assign(fields_[field].view());
         if (end == WalkEnd::Stopped || end == WalkEnd::CutByFileEnd) run_.setProgressValue(run_.progressMaximum());
         run_.addWritten(written_);
-        std::string count;
-        if (transitSkipped_ > 0) {
-            appendDecimal(count, transitSkipped_);
-            run_.writeOvenLog(count + "\tTransit Records Skipped");
-            count.clear();
-        }
+        if (transitSkipped_ > 0) run_.writeCountLine(transitSkipped_, "\tTransit Records Skipped");
         if (invalidSkipped_ > 0) {
-            appendDecimal(count, invalidSkipped_);
-            run_.writeOvenLog(count + "\tInvalid Records Skipped from EWSD File " + path_);
-            count.clear();
+            run_.writeCountLine(invalidSkipped_, "\tInvalid Records Skipped from EWSD File " + path_);
         }
-        appendDecimal(count, written_);
-        run_.writeOvenLog(count + "\tRecords Written from EWSD File " + path_);
+        run_.writeCountLine(written_, "\tRecords Written from EWSD File " + path_);
     }
 
 private:

@@ -232,11 +232,9 @@ void decodeBlock(OcbFile& file, std::size_t block, OcbRecordWriter& writer, OcbC
 }
 
 void logFileEnd(ExtractionRun& run, const std::string& path, const OcbCounts& counts) {
-    if (counts.empty > 0)
-        run.writeOvenLog(std::to_string(counts.empty) + " Null Records Skipped from OCB File " + path);
-    if (counts.invalid > 0)
-        run.writeOvenLog(std::to_string(counts.invalid) + " Invalid Records Skipped from OCB File " + path);
-    run.writeOvenLog(std::to_string(counts.written) + "Records Written from OCB File " + path);
+    if (counts.empty > 0) run.writeCountLine(counts.empty, " Null Records Skipped from OCB File " + path);
+    if (counts.invalid > 0) run.writeCountLine(counts.invalid, " Invalid Records Skipped from OCB File " + path);
+    run.writeCountLine(counts.written, "Records Written from OCB File " + path);
 }
 
 }  // namespace
