@@ -53,8 +53,10 @@ public:
 
     // The empty-or-drop operation behind menEmpty, menDDB, menDTBL, PopEmpty and PopDTB
     // (code 1 empty table, 2 drop database, 3 drop table), given by the database tools.
+    // Public for the tests, which record the code of each command without a server.
     void setEmptyOrDrop(std::function<void(int code)> operation) { emptyOrDrop_ = std::move(operation); }
-    // How the program ends ("E&xit" and closing); tests put a recorder here.
+    // How the program ends ("E&xit" and closing). Kept for the tests, which put a
+    // recorder here: the real end would end the test program.
     void setEndProgram(std::function<void()> end) { endProgram_ = std::move(end); }
 
     // SessionView, for the disconnect.

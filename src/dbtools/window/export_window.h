@@ -4,7 +4,7 @@
 // the progress bar moves, and "X" during an export asks whether to stop it.
 
 #include "dbtools/data_export.h"
-#include "ui/tool_window.h"
+#include "ui/run_window.h"
 #include "ui/worker_run.h"
 
 #include <atomic>
@@ -21,7 +21,7 @@ namespace tevra::ui {
 class FieldListBox;
 class TableChooser;
 
-class mdiET : public ToolWindow {
+class mdiET : public RunWindow {
     Q_OBJECT
 public:
     explicit mdiET(QWidget* parent = nullptr);
@@ -35,12 +35,6 @@ public:
     // During an export "X" asks "Do you want to terminated Export"; Yes stops it after
     // the record being written, and the final message still comes.
     bool canHide() const override;
-    bool unloadWindow() override { return run_.unloadWhenDone(); }
-    bool takeBack() override { return run_.keepWhenDone(); }
-
-signals:
-    // The final message has been shown (or the failure); the window is idle again.
-    void exportEnded();
 
 private:
     void exportFinished();

@@ -83,7 +83,7 @@ protected:
         }
     }
     void getCdr() {
-        QSignalSpy finished(window_.data(), &mdiCDRSEL::listingFinished);
+        QSignalSpy finished(window_.data(), &mdiCDRSEL::runFinished);
         control<QPushButton>("Command1")->click();
         ASSERT_TRUE(finished.wait(20000));
     }

@@ -142,7 +142,7 @@ TEST_F(ImportExportWindowTest, ImportIntoTheChosenColumnOrder) {
     window.Browse();
     EXPECT_EQ(pathBox(window)->text(), work_.filePath("month.txt"));
 
-    QSignalSpy ended(&window, &mdiITF::importEnded);
+    QSignalSpy ended(&window, &mdiITF::runFinished);
     window.findChild<QPushButton*>("Command4")->click();
     EXPECT_TRUE(running(window));
     ASSERT_TRUE(ended.wait(10000));
@@ -164,7 +164,7 @@ TEST_F(ImportExportWindowTest, ImportRefusalsFailuresAndTheServersWarnings) {
     EXPECT_FALSE(running(window));
 
     fieldList(window).model().setData(fieldList(window).model().index(2), Qt::Checked, Qt::CheckStateRole);
-    QSignalSpy ended(&window, &mdiITF::importEnded);
+    QSignalSpy ended(&window, &mdiITF::runFinished);
     window.Import();
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(messages_.messages.back().icon, MessageIcon::Critical);
@@ -199,7 +199,7 @@ TEST_F(ImportExportWindowTest, ImportOfAFileImportedBeforeAsksFirst) {
     mdiITF window;
     fieldList(window).model().setData(fieldList(window).model().index(6), Qt::Unchecked, Qt::CheckStateRole);  // exg
     pathBox(window)->setText(work_.filePath("morvil.txt"));
-    QSignalSpy ended(&window, &mdiITF::importEnded);
+    QSignalSpy ended(&window, &mdiITF::runFinished);
     window.Import();
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(messages_.texts().back(), "1 Records Imported\nLines Read as Ending in CR LF");
@@ -228,7 +228,7 @@ TEST_F(ImportExportWindowTest, ExportInBothFormatsByteForByte) {
     fields.MoveUp();
     fields.MoveUp();  // units first
     pathBox(window)->setText(QStringLiteral("fixed.txt"));
-    QSignalSpy ended(&window, &mdiET::exportEnded);
+    QSignalSpy ended(&window, &mdiET::runFinished);
     QSignalSpy progress(progressBar(window), &QProgressBar::valueChanged);
     window.findChild<QPushButton*>("Command4")->click();
     EXPECT_EQ(pathBox(window)->text(), "C:\\fixed.txt");
@@ -259,7 +259,7 @@ TEST_F(ImportExportWindowTest, XDuringAnExportAsksAndYesStopsIt) {
     session().currentTable = "another";
     mdiET window;
     csvOption(window)->setChecked(true);
-    QSignalSpy ended(&window, &mdiET::exportEnded);
+    QSignalSpy ended(&window, &mdiET::runFinished);
     window.Export();
     window.Export();  // a second export does not start while one runs
 
@@ -284,7 +284,7 @@ TEST_F(ImportExportWindowTest, ExportFailuresAreShownAndTheWindowIsIdleAgain) {
     pathBox(window)->clear();
     window.Export();
     pathBox(window)->setText(work_.filePath("missing/out.txt"));
-    QSignalSpy ended(&window, &mdiET::exportEnded);
+    QSignalSpy ended(&window, &mdiET::runFinished);
     window.Export();
     ASSERT_TRUE(ended.wait(10000));
     for (int row = 0; row < 4; ++row)
@@ -333,7 +333,7 @@ TEST_F(ImportExportWindowTest, AnExportCutShortByTheWindowGoingLeavesNoFile) {
     EXPECT_TRUE(messages_.messages.empty()) << messages_.texts().join("|").toStdString();
 
     mdiET next;
-    QSignalSpy ended(&next, &mdiET::exportEnded);
+    QSignalSpy ended(&next, &mdiET::runFinished);
     next.Export();
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(messages_.texts(), QStringList{"100000 Records Exported"});
