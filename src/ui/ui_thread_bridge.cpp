@@ -1,18 +1,20 @@
 #include "ui/ui_thread_bridge.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 #include <QWidget>
 
 namespace tevra::ui {
 
-// Called by name, so that the queued signal carries nothing of ours across threads.
+// Told by a bare event, which carries nothing of ours across threads, to run the next
+// posted call.
 class BridgeReceiver : public QObject {
-    Q_OBJECT
 public:
     explicit BridgeReceiver(std::shared_ptr<UiThreadBridge::State> state) : state_(std::move(state)) {}
 
-    Q_INVOKABLE void runNext() {
+protected:
+    void customEvent(QEvent*) override {
         std::function<void()> fn;
         {
             std::lock_guard lock(state_->mutex);
@@ -46,7 +48,7 @@ void UiThreadBridge::post(std::function<void()> fn) {
         if (state_->closed) return;
         state_->posted.push_back(std::move(fn));
     }
-    QMetaObject::invokeMethod(receiver_.get(), "runNext", Qt::QueuedConnection);
+    QCoreApplication::postEvent(receiver_.get(), new QEvent(QEvent::User));
 }
 
 void UiThreadBridge::call(std::function<void()> fn) {
@@ -100,5 +102,3 @@ void postBusyCursor(UiThreadBridge& bridge, QWidget* window, bool busy) {
 }
 
 }  // namespace tevra::ui
-
-#include "ui_thread_bridge.moc"

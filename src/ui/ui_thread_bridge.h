@@ -5,7 +5,7 @@
 // The window can hold the run at its next wait point while it asks the user something,
 // and closes the bridge when it goes away so that no worker waits for it for ever.
 // A posted call waits in the bridge's own queue, handed over under its mutex, and Qt
-// carries only the signal to take the next one: everything the worker made for the
+// carries only a bare event that says to take the next one: everything the worker made for the
 // call is then published to the window's thread by a lock that any thread checker
 // sees, not only by Qt's own event queue.
 

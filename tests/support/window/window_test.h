@@ -1,13 +1,15 @@
 #pragma once
 // The fixture of the window tests: a work folder of the test's own (the drive root of
 // every workstation path the window uses), the message boxes answered and recorded,
-// and the window's controls found by their names. DatabaseWindowTest also signs the
+// and the window's controls found by their names (test::child, also for tests without
+// the fixture: windows have no accessors for tests). DatabaseWindowTest also signs the
 // session in to the suite's server and keeps a second connection of the test's own to
 // set up tables and look at what the window did.
 //
 //   class SomeWindowTest : public test::DatabaseWindowTest {
 //       void SetUp() override { DatabaseWindowTest::SetUp(); server_->execute("create ..."); }
 //   };
+//   child<QLineEdit>(window, "Text1")->setText("month.txt");
 
 #include "support/test_server.h"
 #include "support/window/message_recorder.h"
