@@ -8,38 +8,19 @@
 // system databases are dropped and rebuilt. N defaults to 2,000,000.
 
 #include "audit/month_audit.h"
+#include "bench_server.h"
 #include "cdrtables/cdr_table_pipeline.h"
 #include "schema/system_tables.h"
 #include "session/db.h"
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <map>
 #include <string>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::map<std::string, std::string> readServer(const std::string& folder) {
-    std::map<std::string, std::string> values;
-    std::ifstream in(folder + "/connection");
-    for (std::string line; std::getline(in, line);)
-        if (std::size_t eq = line.find('='); eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-    if (values["port"].empty()) throw std::runtime_error("no server connection file in " + folder);
-    return values;
-}
-
-class SilentView : public tevra::RunnerView {
-public:
-    void rowChanged(int, const tevra::TaskRow&) override {}
-    void showProgress(const std::string&, const std::string&) override {}
-    void showMessage(tevra::MessageIcon icon, const std::string&, const std::string& text) override {
-        if (icon == tevra::MessageIcon::Critical) std::cerr << "message: " << text << '\n';
-    }
-};
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
@@ -91,14 +72,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        auto server = readServer(serverDir);
+        const tevra::bench::ServerFile server(serverDir);
         tevra::DbConnection db;
-        db.connect(server["host"], server["user"], server["password"], "",
-                   static_cast<unsigned>(std::stoul(server["port"])));
+        server.connect(db);
         auto start = Clock::now();
         generateMonth(db, records);
         std::cout << "generated " << records << " records in raw.raw in " << seconds(start) << " s" << std::endl;
-        SilentView view;
+        tevra::bench::SilentRunnerView view;
         start = Clock::now();
         tevra::CdrTablePipeline build(db, view, rows({1, 2, 3, 4}));
         build.run();
@@ -114,8 +94,7 @@ int main(int argc, char** argv) {
         std::cout << "index step (row 5): " << indexSeconds << " s" << std::endl;
         start = Clock::now();
         tevra::DbConnection second;
-        second.connect(server["host"], server["user"], server["password"], "",
-                       static_cast<unsigned>(std::stoul(server["port"])));
+        server.connect(second);
         tevra::AuditView quiet;
         tevra::MonthAudit audit = tevra::runMonthAudit(db, {tevra::choosePeriod("JAN", "2009"), ""}, quiet, &second);
         double auditSeconds = seconds(start);

@@ -7,6 +7,7 @@
 // DIR is the data folder of a server started with scripts/tevra-server.sh; its
 // system databases are dropped and rebuilt.
 
+#include "bench_server.h"
 #include "month_generator.h"
 #include "plain_statements.h"
 
@@ -23,7 +24,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -32,35 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using Seconds = std::chrono::duration<double>;
 using WallClock = std::chrono::system_clock;
-
-struct Server {
-    std::map<std::string, std::string> values;
-    std::string get(const std::string& key) const {
-        auto found = values.find(key);
-        return found == values.end() ? std::string() : found->second;
-    }
-};
-
-Server readServer(const std::string& folder) {
-    Server server;
-    std::ifstream in(folder + "/connection");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::size_t eq = line.find('=');
-        if (eq != std::string::npos) server.values[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    if (server.get("port").empty()) throw std::runtime_error("no server connection file in " + folder);
-    return server;
-}
-
-class SilentView : public tevra::RunnerView {
-public:
-    void rowChanged(int, const tevra::TaskRow&) override {}
-    void showProgress(const std::string&, const std::string&) override {}
-    void showMessage(tevra::MessageIcon icon, const std::string&, const std::string& text) override {
-        if (icon == tevra::MessageIcon::Critical) std::cerr << "message: " << text << '\n';
-    }
-};
 
 // What stepOf gives for a statement that finishes the step before it.
 constexpr const char* kPreviousStep = "^";
@@ -138,15 +109,15 @@ const char* const kDumpFile = "jan09.cdr";
 
 class Bench {
 public:
-    Bench(Server server, std::string workDir) : server_(std::move(server)), workDir_(std::move(workDir)) {}
+    Bench(tevra::bench::ServerFile server, std::string workDir)
+        : server_(std::move(server)), workDir_(std::move(workDir)) {}
 
     int run(long long records) {
         fs::create_directories(workDir_);
         std::cout << "generating " << records << " raw records ..." << std::flush;
         month_ = tevra::bench::generateMonth(workDir_, records);
         std::cout << " " << fs::file_size(month_.rawFile) / 1000000 << " MB" << std::endl;
-        connection_.connect(server_.get("host"), server_.get("user"), server_.get("password"), "",
-                            static_cast<unsigned>(std::stoul(server_.get("port"))));
+        server_.connect(connection_);
         for (const auto& plain : tevra::bench::plainSteps(month_.rawFile, dumpDir())) steps_.push_back({plain.name});
         runOurs();
         keepOurResults();
@@ -212,7 +183,7 @@ private:
         tevra::TextImport import{
             month_.rawFile, "raw", "raw", {"date", "time", "calling_id", "called_id", "duration", "units"}};
         long long imported = tevra::importTextFile(connection_, import);
-        SilentView view;
+        tevra::bench::SilentRunnerView view;
         tevra::CdrTablePipeline pipeline(connection_, view, options());
         tevra::RunOutcome outcome = pipeline.run();
         auto end = WallClock::now();
@@ -268,12 +239,7 @@ private:
     void runClient() {
         freshDatabases();
         std::string options = workDir_ + "/client.cnf";
-        {
-            std::ofstream cnf(options);
-            cnf << "[client]\nhost=" << server_.get("host") << "\nport=" << server_.get("port")
-                << "\nuser=" << server_.get("user") << "\npassword=" << server_.get("password") << "\n";
-        }
-        fs::permissions(options, fs::perms::owner_read | fs::perms::owner_write);
+        server_.writeClientOptions(options);
         for (const auto& plain : tevra::bench::plainSteps(month_.rawFile, dumpDir())) {
             std::string script = workDir_ + "/step.sql";
             {
@@ -307,7 +273,7 @@ private:
         tevra::CdrTableOptions reportOnly = options();
         reportOnly.tasks.setAllTicked(false);
         reportOnly.tasks.row(tevra::cdr_rows::kCugReport).ticked = true;
-        SilentView view;
+        tevra::bench::SilentRunnerView view;
         tevra::CdrTablePipeline(connection_, view, reportOnly).run();
     }
 
@@ -436,7 +402,7 @@ private:
         fs::remove(dumpPath(kDumpFile));
     }
 
-    Server server_;
+    tevra::bench::ServerFile server_;
     std::string workDir_;
     tevra::bench::GeneratedMonth month_;
     tevra::DbConnection connection_;
@@ -463,7 +429,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        return Bench(readServer(serverDir), workDir).run(records);
+        return Bench(tevra::bench::ServerFile(serverDir), workDir).run(records);
     } catch (const std::exception& failure) {
         std::cerr << failure.what() << '\n';
         return 1;

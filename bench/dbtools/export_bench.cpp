@@ -6,6 +6,7 @@
 // DIR is the data folder of a server started with scripts/tevra-server.sh; its
 // database raw is dropped and rebuilt.
 
+#include "bench_server.h"
 #include "dbtools/data_export.h"
 #include "schema/system_tables.h"
 #include "session/db.h"
@@ -19,10 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -31,18 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<std::string> kColumns{"date", "time", "calling_id", "called_id", "duration", "units", "exg"};
-
-std::map<std::string, std::string> readServer(const std::string& folder) {
-    std::map<std::string, std::string> values;
-    std::ifstream in(folder + "/connection");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::size_t eq = line.find('=');
-        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    if (values["port"].empty()) throw std::runtime_error("no server connection file in " + folder);
-    return values;
-}
 
 struct Figures {
     double seconds = 0;
@@ -71,14 +58,9 @@ Figures measure(const std::function<int()>& work) {
     return figures;
 }
 
-class NoView : public tevra::ExportView {
-public:
-    void showProgress(int) override {}
-};
-
 class Bench {
 public:
-    Bench(std::map<std::string, std::string> server, std::string workDir)
+    Bench(tevra::bench::ServerFile server, std::string workDir)
         : server_(std::move(server)), workDir_(std::move(workDir)) {}
 
     void run(long long records) {
@@ -100,8 +82,7 @@ public:
 private:
     std::unique_ptr<tevra::DbConnection> connect() const {
         auto connection = std::make_unique<tevra::DbConnection>();
-        connection->connect(server_.at("host"), server_.at("user"), server_.at("password"), "",
-                            static_cast<unsigned>(std::stoul(server_.at("port"))));
+        server_.connect(*connection);
         return connection;
     }
 
@@ -123,7 +104,7 @@ private:
     int exportRaw(tevra::ExportFormat format, const char* file) const {
         try {
             auto connection = connect();
-            NoView view;
+            tevra::bench::SilentExportView view;
             tevra::DataExport request{(fs::path(workDir_) / file).string(), "raw", "raw", kColumns, format};
             tevra::ExportOutcome outcome = tevra::exportData(*connection, request, view);
             std::fprintf(stderr, "%s: %s\n", file, tevra::exportedMessage(outcome.records).c_str());
@@ -138,12 +119,7 @@ private:
     // buffering the whole result first.
     int runClient(const char* file, bool quick) const {
         std::string options = workDir_ + "/client.cnf";
-        {
-            std::ofstream cnf(options);
-            cnf << "[client]\nhost=" << server_.at("host") << "\nport=" << server_.at("port")
-                << "\nuser=" << server_.at("user") << "\npassword=" << server_.at("password") << "\n";
-        }
-        fs::permissions(options, fs::perms::owner_read | fs::perms::owner_write);
+        server_.writeClientOptions(options);
         int out = ::open((fs::path(workDir_) / file).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(out, STDOUT_FILENO);
         std::string extra = "--defaults-extra-file=" + options;
@@ -163,7 +139,7 @@ private:
                     figures.status == 0 ? "" : "  (failed)");
     }
 
-    std::map<std::string, std::string> server_;
+    tevra::bench::ServerFile server_;
     std::string workDir_;
 };
 
@@ -186,7 +162,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        Bench(readServer(serverDir), workDir).run(records);
+        Bench(tevra::bench::ServerFile(serverDir), workDir).run(records);
     } catch (const std::exception& failure) {
         std::cerr << failure.what() << '\n';
         return 1;

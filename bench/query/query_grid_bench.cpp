@@ -7,6 +7,7 @@
 // DIR is the data folder of a server started with scripts/tevra-server.sh; the bench
 // makes the database tevra_bench there and drops it at the end.
 
+#include "bench_server.h"
 #include "dbtools/window/query_window.h"
 #include "platform/work_folder.h"
 #include "session/session.h"
@@ -16,7 +17,6 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -108,16 +109,19 @@ Options readOptions(int argc, char** argv) {
     return options;
 }
 
-tevra::SignIn readServer(const std::string& folder) {
-    const QSettings file(QString::fromStdString(folder + "/connection"), QSettings::IniFormat);
-    tevra::SignIn server{file.value("host").toString().toStdString(), file.value("port").toUInt(),
-                         file.value("user").toString().toStdString(), file.value("password").toString().toStdString()};
-    if (server.port == 0) throw std::runtime_error("no server connection file in " + folder);
-    return server;
-}
-
 // Six columns as the monthly tables have them: date, time, calling and called number,
 // duration, units.
+// The workbook the copy wrote: the newest of the work folder (earlier runs leave theirs).
+fs::path newestWorkbook(const std::string& folder) {
+    fs::path newest;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".xlsx" &&
+            (newest.empty() || entry.last_write_time() > fs::last_write_time(newest)))
+            newest = entry.path();
+    if (newest.empty()) throw std::runtime_error("no workbook written in " + folder);
+    return newest;
+}
+
 std::string createTable(long rows) {
     return "create table tevra_bench.t engine=MyISAM as select date_add('2009-01-01', interval seq mod 31 day) "
            "as date, sec_to_time(seq mod 86400) as time, concat('452', lpad(seq mod 10000000, 7, '0')) as "
@@ -134,7 +138,7 @@ int main(int argc, char** argv) {
     qputenv("TEVRA_NO_DESKTOP_OPEN", "1");
     QApplication app(argc, argv);
     try {
-        const tevra::SignIn server = readServer(options.serverDir);
+        const tevra::SignIn server = tevra::bench::ServerFile(options.serverDir).signIn();
         fs::create_directories(options.workDir);
         tevra::setWorkFolder(options.workDir);
         auto setup = tevra::openConnection(server);
@@ -174,8 +178,8 @@ int main(int argc, char** argv) {
         window->CopyToSpreadsheet();
         waitForRun(*window);
         const double copySeconds = clock.restart() / 1000.0;
-        const long long shownRows = window->grid().rowCount();
-        const auto workbookBytes = fs::file_size(window->lastWorkbook());
+        const long long shownRows = grid->model()->rowCount();
+        const auto workbookBytes = fs::file_size(newestWorkbook(options.workDir));
         const double peakMemory = memoryFigure("VmHWM:");
 
         std::printf("rows                     %lld (6 columns)\n", shownRows);

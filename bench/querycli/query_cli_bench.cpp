@@ -8,6 +8,7 @@
 // DIR is the data folder of a server started with scripts/tevra-server.sh; it makes the
 // database tevra_bench there and drops it at the end.
 
+#include "bench_server.h"
 #include "session/db.h"
 
 #include <fcntl.h>
@@ -23,24 +24,12 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::map<std::string, std::string> readServer(const std::string& folder) {
-    std::map<std::string, std::string> values;
-    std::ifstream in(folder + "/connection");
-    for (std::string line; std::getline(in, line);) {
-        std::size_t eq = line.find('=');
-        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    if (values["port"].empty()) throw std::runtime_error("no server connection file in " + folder);
-    return values;
-}
 
 struct Figures {
     double seconds = 0;
@@ -101,11 +90,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        auto server = readServer(serverDir);
+        const tevra::bench::ServerFile server(serverDir);
         fs::create_directories(workDir);
         tevra::DbConnection setup;
-        setup.connect(server.at("host"), server.at("user"), server.at("password"), "",
-                      static_cast<unsigned>(std::stoul(server.at("port"))));
+        server.connect(setup);
         setup.execute("drop database if exists tevra_bench");
         setup.execute("create database tevra_bench");
         setup.execute(
@@ -117,15 +105,13 @@ int main(int argc, char** argv) {
         const std::string statement = "select * from tevra_bench.t";
 
         const fs::path options = fs::path(workDir) / "client.cnf";
-        std::ofstream(options) << "[client]\nhost=" << server.at("host") << "\nport=" << server.at("port")
-                               << "\nuser=" << server.at("user") << "\npassword=" << server.at("password") << "\n";
-        fs::permissions(options, fs::perms::owner_read | fs::perms::owner_write);
-        ::setenv("TEVRA_PASSWORD", server.at("password").c_str(), 1);
+        server.writeClientOptions(options.string());
+        ::setenv("TEVRA_PASSWORD", server.get("password").c_str(), 1);
         ::setenv("HOME", workDir.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (fs::path(workDir) / "config").c_str(), 1);
-        const std::vector<std::string> tevra = {TEVRA_CLI,    "query",           "--host", server.at("host"),
-                                                "--port",     server.at("port"), "--user", server.at("user"),
-                                                "--work-dir", workDir,           statement};
+        const std::vector<std::string> tevra = {
+            TEVRA_CLI,          "query",      "--host", server.get("host"), "--port", server.get("port"), "--user",
+            server.get("user"), "--work-dir", workDir,  statement};
         const std::vector<std::string> client = {
             "mariadb", "--defaults-extra-file=" + options.string(), "-B", "--quick", "-e", statement};
         const fs::path ours = fs::path(workDir) / "tevra.txt", theirs = fs::path(workDir) / "client.txt";

@@ -6,37 +6,19 @@
 // Both DIRs are data folders of servers started with scripts/tevra-server.sh; the
 // first gets cdrhome (its cug table is replaced), the second cughome.cugnumbers.
 
+#include "bench_server.h"
 #include "refdata/cug_update.h"
 #include "session/db.h"
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <map>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
 using Seconds = std::chrono::duration<double>;
-
-std::map<std::string, std::string> readServer(const std::string& folder) {
-    std::map<std::string, std::string> values;
-    std::ifstream in(folder + "/connection");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::size_t eq = line.find('=');
-        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    if (values["port"].empty()) throw std::runtime_error("no server connection file in " + folder);
-    return values;
-}
-
-void connect(tevra::DbConnection& connection, std::map<std::string, std::string>& server) {
-    connection.connect(server["host"], server["user"], server["password"], std::string(),
-                       static_cast<unsigned>(std::stoul(server["port"])));
-}
 
 // N members of the whole month, of 100 groups, in statements of 5,000 rows.
 void fillCugServer(tevra::DbConnection& cug, long members) {
@@ -84,11 +66,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        auto home = readServer(serverDir);
-        auto cugServer = readServer(cugServerDir);
+        const tevra::bench::ServerFile home(serverDir);
+        const tevra::bench::ServerFile cugServer(cugServerDir);
         tevra::DbConnection homeConnection, cugConnection;
-        connect(homeConnection, home);
-        connect(cugConnection, cugServer);
+        home.connect(homeConnection);
+        cugServer.connect(cugConnection);
         fillCugServer(cugConnection, members);
         homeConnection.execute("create database if not exists cdrhome");
         homeConnection.execute(
@@ -97,7 +79,8 @@ int main(int argc, char** argv) {
         homeConnection.execute("replace into cdrhome.exg values ('CTLA','452')");
 
         tevra::CugUpdateRequest request;
-        request.login = {cugServer["host"] + ":" + cugServer["port"], cugServer["user"], cugServer["password"]};
+        request.login = {cugServer.get("host") + ":" + cugServer.get("port"), cugServer.get("user"),
+                         cugServer.get("password")};
         request.month = {2009, 1};
         request.keepCopy = false;
         std::printf("%ld members from the CUG server into cdrhome.cug\n", members);

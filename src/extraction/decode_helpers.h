@@ -2,6 +2,7 @@
 // Decoding helpers shared by several decoders. Positions are 1-based, as everywhere
 // in CDR files.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -179,6 +180,31 @@ inline char* putDecimal(char* out, uint64_t value) {
     std::size_t length = static_cast<std::size_t>(digits + sizeof digits - p);
     std::memcpy(out, p, length);
     return out + length;
+}
+// The decimal text of a value below 100000000, without leading zeros, as the eight
+// characters of one word (in memory order) of which the first `digits` count; the rest
+// are NULs. On little-endian machines it is built with three multiplications: the value
+// is split into lanes of four digits, then two, then one, each lane divided by a
+// multiplication and a shift that gives the exact quotient for the lane's range.
+inline uint64_t decimalWord(uint32_t value, unsigned& digits) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t x = value / 10000 | uint64_t{value % 10000} << 32;
+        uint64_t hundreds = (x * 10486) >> 20 & 0x0000007F0000007Full;
+        x = hundreds | (x - hundreds * 100) << 16;
+        uint64_t tens = (x * 103) >> 10 & 0x000F000F000F000Full;
+        x = tens | (x - tens * 10) << 8;
+        // The leading zeros are the word's lowest zero bytes; the last digit always counts
+        // (a bit set in the last byte keeps the count below 8 without a branch).
+        unsigned zeros = static_cast<unsigned>(std::countr_zero(x | uint64_t{1} << 56)) / 8;
+        digits = 8 - zeros;
+        return (x + 0x3030303030303030ull) >> (8 * zeros);
+    } else {
+        uint64_t word = 0;
+        char text[20];
+        digits = static_cast<unsigned>(putDecimal(text, value) - text);
+        for (unsigned i = 0; i < digits; ++i) word |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * (7 - i));
+        return word;
+    }
 }
 inline char* putTwoDigits(char* out, unsigned value) {
     value %= 100;

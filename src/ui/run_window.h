@@ -17,7 +17,8 @@ public:
     bool unloadWindow() override;
     // Shown again by ShowForm while its run still goes on: the window of that run.
     bool takeBack() override { return run_->keepWhenDone(); }
-    // True from the start of a run until it has ended.
+    // True from the start of a run until it has ended. Kept for the tests: each window
+    // shows its run in its own way (a Stop, a disabled button, a status line).
     bool running() const { return run_->running(); }
 
 signals:

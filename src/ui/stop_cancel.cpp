@@ -1,6 +1,7 @@
 #include "ui/stop_cancel.h"
 
 #include "session/cancel.h"
+#include "ui/ui_thread_bridge.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -11,17 +12,16 @@ void cancelRunStatement(QObject* window, const SignIn& signIn, unsigned long con
                         std::function<void()> noAnswer, std::function<bool()> stillRunning) {
     QPointer<QObject> guard(window);
     if (!stillRunning) stillRunning = [] { return false; };
+    // The application outlives every window: the note is carried over by it, and the
+    // window is looked for again on its own thread. Made here, on that thread, at the
+    // first Stop, and kept for the life of the program.
+    static UiThreadBridge* const notes = new UiThreadBridge(QCoreApplication::instance());
     cancelWhileRunning(signIn, connectionId, std::move(stillRunning),
                        [guard, noAnswer = std::move(noAnswer)](CancelResult answer) {
                            if (answer != CancelResult::NoAnswer || QCoreApplication::instance() == nullptr) return;
-                           // The application outlives every window: the note is carried over
-                           // by it, and the window is looked for again on its own thread.
-                           QMetaObject::invokeMethod(
-                               QCoreApplication::instance(),
-                               [guard, noAnswer] {
-                                   if (!guard.isNull()) noAnswer();
-                               },
-                               Qt::QueuedConnection);
+                           notes->post([guard, noAnswer] {
+                               if (!guard.isNull()) noAnswer();
+                           });
                        });
 }
 

@@ -20,7 +20,6 @@ public:
 
     // The layout below the title band, for the window's own controls.
     QVBoxLayout* body() const { return body_; }
-    QLabel* titleLabel() const { return lblTitle_; }
     // The background of the title band (the session's title colour).
     void setTitleColour(const QColor& colour);
 
@@ -48,6 +47,8 @@ signals:
     void hidden();
 
 protected:
+    // The title band's label (a window may give it its own font).
+    QLabel* titleLabel() const { return lblTitle_; }
     void onHide();
     // A thin edge in the title colour: the window has no frame of its own.
     void paintEvent(QPaintEvent* event) override;

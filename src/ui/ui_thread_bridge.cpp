@@ -1,36 +1,58 @@
 #include "ui/ui_thread_bridge.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 #include <QWidget>
 
 namespace tevra::ui {
 
-UiThreadBridge::UiThreadBridge(QObject* context) : context_(context) {}
+// Told by a bare event, which carries nothing of ours across threads, to run the next
+// posted call.
+class BridgeReceiver : public QObject {
+public:
+    explicit BridgeReceiver(std::shared_ptr<UiThreadBridge::State> state) : state_(std::move(state)) {}
 
-UiThreadBridge::~UiThreadBridge() { close(); }
+protected:
+    void customEvent(QEvent*) override {
+        std::function<void()> fn;
+        {
+            std::lock_guard lock(state_->mutex);
+            if (state_->posted.empty()) return;
+            fn = std::move(state_->posted.front());
+            state_->posted.pop_front();
+            if (state_->closed) return;
+        }
+        fn();
+    }
+
+private:
+    std::shared_ptr<UiThreadBridge::State> state_;
+};
+
+UiThreadBridge::UiThreadBridge(QObject* context) : receiver_(std::make_unique<BridgeReceiver>(state_)) {
+    receiver_->moveToThread(context->thread());
+}
+
+// What was posted and not run goes here, on the window's thread.
+UiThreadBridge::~UiThreadBridge() {
+    close();
+    std::deque<std::function<void()>> unrun;
+    std::lock_guard lock(state_->mutex);
+    unrun.swap(state_->posted);
+}
 
 void UiThreadBridge::post(std::function<void()> fn) {
-    auto state = state_;
     {
-        std::lock_guard lock(state->mutex);
-        if (state->closed) return;
+        std::lock_guard lock(state_->mutex);
+        if (state_->closed) return;
+        state_->posted.push_back(std::move(fn));
     }
-    QMetaObject::invokeMethod(
-        context_,
-        [state, fn = std::move(fn)] {
-            bool closed;
-            {
-                std::lock_guard lock(state->mutex);
-                closed = state->closed;
-            }
-            if (!closed) fn();
-        },
-        Qt::QueuedConnection);
+    QCoreApplication::postEvent(receiver_.get(), new QEvent(QEvent::User));
 }
 
 void UiThreadBridge::call(std::function<void()> fn) {
-    if (QThread::currentThread() == context_->thread()) {
+    if (QThread::currentThread() == receiver_->thread()) {
         fn();
         return;
     }

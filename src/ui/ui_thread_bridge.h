@@ -4,11 +4,16 @@
 // (a message box the run must wait for, as it did when everything ran on one thread).
 // The window can hold the run at its next wait point while it asks the user something,
 // and closes the bridge when it goes away so that no worker waits for it for ever.
+// A posted call waits in the bridge's own queue, handed over under its mutex, and Qt
+// carries only a bare event that says to take the next one: everything the worker made for the
+// call is then published to the window's thread by a lock that any thread checker
+// sees, not only by Qt's own event queue.
 
 #include <QObject>
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,15 +46,20 @@ public:
     // Releases every waiting worker; nothing runs on the window's thread afterwards.
     void close();
 
-private:
+    // Shared with the receiver on the window's thread.
     struct State {
         std::mutex mutex;
         std::condition_variable changed;
         std::atomic<bool> held{false};
         bool closed = false;
+        // The posted calls not yet run, oldest first.
+        std::deque<std::function<void()>> posted;
     };
-    QObject* context_;
+
+private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
+    // On the window's thread: runs the oldest posted call, once per post.
+    std::unique_ptr<QObject> receiver_;
 };
 
 // From the worker: the hourglass pointer over `window` while `busy`, else the normal

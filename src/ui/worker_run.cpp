@@ -22,6 +22,7 @@ WorkerRun::~WorkerRun() {
     stopRequested_ = true;
     if (stop_) stop_();
     thread_->wait();
+    std::lock_guard ended(ended_);
 }
 
 bool WorkerRun::start(std::function<void()> work, std::function<void()> stop) {
@@ -36,6 +37,8 @@ bool WorkerRun::start(std::function<void()> work, std::function<void()> stop) {
         } catch (...) {
             reportEscapedFailure("The run ended on an unknown failure.");
         }
+        // What the run leaves for the window is handed over here (see onThreadFinished).
+        std::lock_guard ended(ended_);
     }));
     connect(thread_.get(), &QThread::finished, this, &WorkerRun::onThreadFinished, Qt::QueuedConnection);
     thread_->start();
@@ -71,6 +74,9 @@ bool WorkerRun::keepWhenDone() {
 
 void WorkerRun::onThreadFinished() {
     thread_->wait();
+    // Taken after the worker let it go: what the run wrote is published to this thread
+    // by a lock that a thread checker sees, besides Qt's own wait.
+    { std::lock_guard ended(ended_); }
     thread_.reset();
     stop_ = nullptr;
     emit finished();

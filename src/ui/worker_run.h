@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <type_traits>
 
@@ -95,6 +96,7 @@ private:
     std::unique_ptr<QThread> thread_;
     std::function<void()> stop_;
     std::atomic<bool> stopRequested_{false};
+    std::mutex ended_;
     bool deleteWhenDone_ = false;
 };
 

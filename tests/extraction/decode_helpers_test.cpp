@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 namespace tevra {
 namespace {
@@ -134,6 +136,30 @@ TEST(DecodeHelpers, InPlaceWritersMatchTheAppendingOnes) {
     const unsigned char bytes[] = {0x04, 0x5A, 0xFF};
     EXPECT_EQ(std::string(buffer, putHexDigits(buffer, bytes, 1, 3)), "045AFF");
     EXPECT_EQ(std::string(buffer, putTwoDigits(buffer, 109)), "09");
+}
+
+// Every three-byte value (the EWSD durations and units), and every power of ten and its
+// neighbours up to the largest eight-digit value: the word holds putDecimal's text, then
+// NULs.
+TEST(DecodeHelpers, DecimalWordHoldsTheDecimalText) {
+    auto expectSame = [](uint32_t value) {
+        char expected[24], text[8];
+        std::string_view digits(expected, static_cast<std::size_t>(putDecimal(expected, value) - expected));
+        unsigned length = 0;
+        uint64_t word = decimalWord(value, length);
+        std::memcpy(text, &word, 8);
+        if (std::string_view(text, length) != digits ||
+            std::string_view(text + length, 8 - length) != std::string_view("\0\0\0\0\0\0\0\0", 8 - length))
+            ADD_FAILURE() << "decimalWord(" << value << ") gives " << std::string_view(text, 8) << " of length "
+                          << length;
+    };
+    for (uint32_t value = 0; value < (1u << 24); ++value) expectSame(value);
+    for (uint32_t power = 1; power <= 100000000; power *= 10)
+        for (uint32_t value : {power - 1, power, power + 1, 2 * power - 1, 5 * power, 9 * power + 9})
+            if (value < 100000000) expectSame(value);
+    expectSame(99999999);
+    expectSame(12345678);
+    expectSame(90000009);
 }
 
 TEST(DecodeHelpers, DecimalAndTwoDigitText) {

@@ -134,6 +134,26 @@ std::vector<Case> cases() {
          1,
          0,
          {}},
+        // Numbers of up to 16 digits are read in two words, longer ones and those too near
+        // the end of their record digit group by digit group.
+        {"numbers of every length keep all their digits",
+         file(
+             {ewsdRecord()
+                  .ownNumber("4521234567890123")
+                  .package101("45212345678901234")
+                  .package100(9, 1, 1, 1, 1, 1, 1),
+              ewsdRecord().ownNumber("7").package101("452123456789012345678901234567A").package100(9, 1, 1, 1, 1, 1, 1),
+              ewsdRecord()
+                  .package142(40, bytes({0x45, 0x21, 0x23, 0x45, 0x67, 0x89, 0x01, 0x23, 0x45}))
+                  .package100(9, 1, 1, 1, 1, 1, 1),
+              ewsdRecord().ownNumber("8").package100(9, 1, 1, 1, 1, 1, 1).package101("452123")}),
+         false,
+         {"2009/01/01,01:01:01,4521234567890123,45212345678901234,1,",
+          "2009/01/01,01:01:01,7,452123456789012345678901234567A,1,", "2009/01/01,01:01:01,452123456789012345,,1,",
+          "2009/01/01,01:01:01,8,452123,1,"},
+         4,
+         0,
+         {}},
         {"package 170 short of offset 5 empties the calling number",
          ewsdRecord().ownNumber("77").package142(40, {}, 170).package100(9, 1, 1, 1, 1, 1, 1),
          false,

@@ -46,15 +46,17 @@ public:
 
     // Toolbar button 1 to 21 in toolbar order; the gaps are empty placeholders.
     QAction* button(int number) const { return buttons_.at(number - 1); }
+    // The tool window ShowForm showed last, nullptr once it is unloaded. Kept for the
+    // tests: the workspace's active frame follows the desktop's focus, which a test
+    // without a desktop does not have.
     ToolWindow* currentToolWindow() const { return current_; }
-    QMdiArea* workspace() const { return workspace_; }
-    QWidget* banner() const { return picCaption_; }
-    QToolBar* toolbar() const { return toolbar_; }
 
     // The empty-or-drop operation behind menEmpty, menDDB, menDTBL, PopEmpty and PopDTB
     // (code 1 empty table, 2 drop database, 3 drop table), given by the database tools.
+    // Public for the tests, which record the code of each command without a server.
     void setEmptyOrDrop(std::function<void(int code)> operation) { emptyOrDrop_ = std::move(operation); }
-    // How the program ends ("E&xit" and closing); tests put a recorder here.
+    // How the program ends ("E&xit" and closing). Kept for the tests, which put a
+    // recorder here: the real end would end the test program.
     void setEndProgram(std::function<void()> end) { endProgram_ = std::move(end); }
 
     // SessionView, for the disconnect.

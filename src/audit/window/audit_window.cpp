@@ -73,7 +73,8 @@ private:
 mdiAudit::mdiAudit(QWidget* parent) : mdiAudit(systemClock(), parent) {}
 
 mdiAudit::mdiAudit(const Clock& clock, QWidget* parent)
-    : ToolWindow(QStringLiteral("mdiAudit"), QStringLiteral("Month Audit"), parent) {
+    : RunWindow(QStringLiteral("mdiAudit"), QStringLiteral("Month Audit"), parent) {
+    holdRun(run_);
     auto* line = new QHBoxLayout;
     Combo1 = new QComboBox(this);
     Combo1->setObjectName("Combo1");

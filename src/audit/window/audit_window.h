@@ -4,10 +4,11 @@
 // every exchange and day, and the calls of a flagged day when it is clicked (in the
 // chart or in the table). The audit runs on a worker with a connection of its own;
 // Stop cancels the statement it waits for. It writes WORK/<table>_audit.xlsx too.
+// Opened again while its run goes on, it is that run's window.
 
 #include "audit/month_audit.h"
 #include "cdrtables/run_clock.h"
-#include "ui/tool_window.h"
+#include "ui/run_window.h"
 #include "ui/worker_run.h"
 
 #include <atomic>
@@ -23,23 +24,16 @@ class QTableView;
 
 namespace tevra::ui {
 
-class mdiAudit : public ToolWindow {
+class mdiAudit : public RunWindow {
     Q_OBJECT
 public:
     explicit mdiAudit(QWidget* parent = nullptr);
     explicit mdiAudit(const Clock& clock, QWidget* parent = nullptr);
     ~mdiAudit() override;
 
-    bool unloadWindow() override { return run_.unloadWhenDone(); }
-    bool canHide() const override { return !run_.running(); }
-    bool running() const { return run_.running(); }
-    // The audit shown, once a run has ended well.
-    const std::optional<MonthAudit>& audit() const { return audit_; }
+    bool canHide() const override { return !running(); }
     // Lists the calls of one exchange on one day (as a click on a flagged day does).
     void showDay(const std::string& exchange, int day);
-
-signals:
-    void runFinished();
 
 private:
     class View;
@@ -62,6 +56,7 @@ private:
     QLabel* lblCalls;
     QTableView* lvCalls;
     QStandardItemModel* calls_;
+    // The audit shown, once a run has ended well.
     std::optional<MonthAudit> audit_;
     std::unique_ptr<View> view_;
     // The connections of the running run (0: none), for Stop's cancel, whose thread may

@@ -28,7 +28,9 @@ QString qText(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-mdiCDRSEL::mdiCDRSEL(QWidget* parent) : ToolWindow("mdiCDRSEL", "Select CDR", parent) {
+// runFinished: the listing has ended and its messages have been answered.
+mdiCDRSEL::mdiCDRSEL(QWidget* parent) : RunWindow("mdiCDRSEL", "Select CDR", parent) {
+    holdRun(worker_);
     buildControls();
     setFixedSize(560, 380);
     connect(&worker_, &WorkerRun::finished, this, [this] {
@@ -36,7 +38,7 @@ mdiCDRSEL::mdiCDRSEL(QWidget* parent) : ToolWindow("mdiCDRSEL", "Select CDR", pa
         unsetCursor();
         if (result_) showOutcome(*result_);
         result_.reset();
-        emit listingFinished();
+        emit runFinished();
     });
     Load();
 }

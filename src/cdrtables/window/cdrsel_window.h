@@ -6,7 +6,7 @@
 // the desktop's viewer.
 
 #include "cdrtables/cdr_listing.h"
-#include "ui/tool_window.h"
+#include "ui/run_window.h"
 #include "ui/worker_run.h"
 
 #include <memory>
@@ -20,20 +20,11 @@ class QTreeWidget;
 
 namespace tevra::ui {
 
-class mdiCDRSEL : public ToolWindow {
+class mdiCDRSEL : public RunWindow {
     Q_OBJECT
 public:
     explicit mdiCDRSEL(QWidget* parent = nullptr);
     ~mdiCDRSEL() override;
-
-    bool unloadWindow() override { return worker_.unloadWhenDone(); }
-    bool takeBack() override { return worker_.keepWhenDone(); }
-    // True from "Get CDR" until the listing has been written and shown.
-    bool running() const { return worker_.running(); }
-
-signals:
-    // The listing has ended and its messages have been answered.
-    void listingFinished();
 
 private:
     void buildControls();

@@ -93,9 +93,6 @@ TaskListWindow::TaskListWindow(const QString& name, const QString& title, QWidge
 
 TaskListWindow::~TaskListWindow() = default;
 
-QString TaskListWindow::levelText() const { return sbPanel1->text(); }
-QString TaskListWindow::activityText() const { return sbPanel2->text(); }
-
 QWidget* TaskListWindow::buildSelectionLine() {
     auto* line = new QWidget(this);
     selectionLine_ = new QHBoxLayout(line);

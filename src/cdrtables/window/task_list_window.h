@@ -36,10 +36,6 @@ public:
     // "X" does nothing while a run goes on.
     bool canHide() const override { return !running(); }
 
-    // Status panels 1 and 2.
-    QString levelText() const;
-    QString activityText() const;
-
 protected:
     TaskListWindow(const QString& name, const QString& title, QWidget* parent);
 

@@ -28,13 +28,12 @@ public:
     // "No": hides the window; nothing is run.
     void Decline();
 
-    const Confirmation& confirmation() const { return confirmation_; }
-    QLabel* caption(int number) const { return captions_.at(static_cast<std::size_t>(number - 1)); }
-
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Label `number` (1 to 5) of the five lines the window shows.
+    QLabel* caption(int number) const { return captions_.at(static_cast<std::size_t>(number - 1)); }
     void colourCaptions();
 
     WindowHost& host_;

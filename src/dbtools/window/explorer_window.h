@@ -41,10 +41,8 @@ public:
     // Tab positions of SSTab1.
     enum Tab { TablesTab = 0, DataTab = 1, StructureTab = 2, IndexTab = 3 };
 
-    // True while the rows of the data tab are being read.
+    // True while the rows of the data tab are being read (the screenshot tool waits on it).
     bool fillingData() const;
-    // The explorer's own row window, taken from the boxes at load and at "Go".
-    const RowWindow& rowWindow() const { return rowWindow_; }
 
     // A click with the left button on the database or the table of that name.
     void chooseDatabase(const QString& name);
@@ -103,6 +101,7 @@ private:
     ResultTableModel dataModel_;
     ResultTableModel structureModel_;
     ResultTableModel indexModel_;
+    // The explorer's own row window, taken from the boxes at load and at "Go".
     RowWindow rowWindow_;
     Qt::MouseButton lastButton_ = Qt::NoButton;
     // A data fill asked for while another one is still being cancelled.

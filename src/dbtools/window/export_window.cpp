@@ -50,7 +50,9 @@ QString finalMessage(const ExportOutcome& outcome) {
 
 }  // namespace
 
-mdiET::mdiET(QWidget* parent) : ToolWindow(QStringLiteral("mdiET"), QStringLiteral("Export Data"), parent) {
+// runFinished: the final message has been shown (or the failure); the window is idle again.
+mdiET::mdiET(QWidget* parent) : RunWindow(QStringLiteral("mdiET"), QStringLiteral("Export Data"), parent) {
+    holdRun(run_);
     fields_ = new FieldListBox(QStringLiteral("Fileds To Export"), this);
     chooser_ = new TableChooser(this, *fields_);
     Text1_ = new QLineEdit(QString::fromStdString(workPath("dataexport.txt").string()), this);
@@ -149,7 +151,7 @@ void mdiET::exportFinished() {
         messageBox(this, MessageIcon::Critical, QString(), QString::fromStdString(failure_));
     }
     ProgressBar1_->setValue(0);
-    emit exportEnded();
+    emit runFinished();
 }
 
 bool mdiET::canHide() const {

@@ -4,7 +4,7 @@
 // the progress bar moves, and "X" during an export asks whether to stop it.
 
 #include "dbtools/data_export.h"
-#include "ui/tool_window.h"
+#include "ui/run_window.h"
 #include "ui/worker_run.h"
 
 #include <atomic>
@@ -21,7 +21,7 @@ namespace tevra::ui {
 class FieldListBox;
 class TableChooser;
 
-class mdiET : public ToolWindow {
+class mdiET : public RunWindow {
     Q_OBJECT
 public:
     explicit mdiET(QWidget* parent = nullptr);
@@ -31,23 +31,10 @@ public:
     void InitET();
     // Starts the export of the ticked fields; refuses an empty path or no field.
     void Export();
-    bool exporting() const { return run_.running(); }
 
     // During an export "X" asks "Do you want to terminated Export"; Yes stops it after
     // the record being written, and the final message still comes.
     bool canHide() const override;
-    bool unloadWindow() override { return run_.unloadWhenDone(); }
-    bool takeBack() override { return run_.keepWhenDone(); }
-
-    TableChooser& chooser() const { return *chooser_; }
-    FieldListBox& fields() const { return *fields_; }
-    QLineEdit* pathBox() const { return Text1_; }
-    QRadioButton* csvOption() const { return Option2_; }
-    QProgressBar* progressBar() const { return ProgressBar1_; }
-
-signals:
-    // The final message has been shown (or the failure); the window is idle again.
-    void exportEnded();
 
 private:
     void exportFinished();

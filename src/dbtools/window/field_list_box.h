@@ -41,17 +41,16 @@ public:
     FieldListBox(const QString& caption, QWidget* parent = nullptr);
 
     FieldListModel& model() { return *model_; }
-    QListView* list() const { return ListView1_; }
     // The names of the ticked fields in display order.
     std::vector<std::string> tickedNames() const { return model_->fields().tickedNames(); }
-    // The selected row, -1 for none.
-    int selectedRow() const;
-    void selectRow(int row);
-
     void MoveUp();
     void MoveDown();
 
 private:
+    // The selected row, -1 for none.
+    int selectedRow() const;
+    void selectRow(int row);
+
     FieldListModel* model_;
     QListView* ListView1_;
     QToolButton* Command3_;

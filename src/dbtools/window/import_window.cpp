@@ -19,7 +19,9 @@
 
 namespace tevra::ui {
 
-mdiITF::mdiITF(QWidget* parent) : ToolWindow(QStringLiteral("mdiITF"), QStringLiteral("Import Text File"), parent) {
+// runFinished: the import's message has been answered and no import again was asked for.
+mdiITF::mdiITF(QWidget* parent) : RunWindow(QStringLiteral("mdiITF"), QStringLiteral("Import Text File"), parent) {
+    holdRun(run_);
     setWindowIcon(programIcon());
     fields_ = new FieldListBox(QStringLiteral("Fileds To Import"), this);
     chooser_ = new TableChooser(this, *fields_);
@@ -114,7 +116,7 @@ void mdiITF::importFinished() {
     } else {
         messageBox(this, MessageIcon::Critical, QString(), QString::fromStdString(failure_));
     }
-    emit importEnded();
+    emit runFinished();
 }
 
 }  // namespace tevra::ui

@@ -4,7 +4,7 @@
 // INFILE statement. The import runs on a worker thread with a connection of its own.
 
 #include "dbtools/import_text.h"
-#include "ui/tool_window.h"
+#include "ui/run_window.h"
 #include "ui/worker_run.h"
 
 #include <QString>
@@ -21,7 +21,7 @@ namespace tevra::ui {
 class FieldListBox;
 class TableChooser;
 
-class mdiITF : public ToolWindow {
+class mdiITF : public RunWindow {
     Q_OBJECT
 public:
     explicit mdiITF(QWidget* parent = nullptr);
@@ -31,19 +31,10 @@ public:
     void Browse();
     // Starts the import; refuses an empty path or no ticked field.
     void Import();
-    bool importing() const { return run_.running(); }
-    bool unloadWindow() override { return run_.unloadWhenDone(); }
-    bool takeBack() override { return run_.keepWhenDone(); }
 
-    // The dialog behind ">>" (tests answer it); it returns the empty text on cancel.
+    // The dialog behind ">>"; it returns the empty text on cancel. Kept for the tests: a
+    // file dialog of the desktop cannot be answered from a test.
     void setFileChooser(std::function<QString()> chooser) { chooseFile_ = std::move(chooser); }
-
-    TableChooser& chooser() const { return *chooser_; }
-    FieldListBox& fields() const { return *fields_; }
-    QLineEdit* pathBox() const { return Text1_; }
-
-signals:
-    void importEnded();
 
 private:
     void importFinished();

@@ -20,8 +20,6 @@ public:
     // window, says so and opens the explorer. A failure is shown and the window stays.
     void Create();
 
-    QLineEdit* nameBox() const { return Text1_; }
-
 private:
     WindowHost& host_;
     QLineEdit* Text1_;

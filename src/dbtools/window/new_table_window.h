@@ -27,12 +27,6 @@ public:
     // Creates the table; on success it becomes the current table.
     void Create();
 
-    QComboBox* databaseList() const { return Combo1_; }
-    QLineEdit* nameBox() const { return Text1_; }
-    QRadioButton* standardOption() const { return optStandard_; }
-    QRadioButton* customOption() const { return optCustom_; }
-    QPlainTextEdit* structureBox() const { return Text2_; }
-
 private:
     WindowHost& host_;
     QComboBox* Combo1_;

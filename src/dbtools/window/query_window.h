@@ -34,12 +34,9 @@ public:
     // Writes the history file; a run still going keeps the window alive until it ends.
     bool unloadWindow() override;
 
-    // True while a statement runs or the grid is copied.
+    // True while a statement runs or the grid is copied. Kept for the tests: the two
+    // runs show differently (Stop beside the line, the copy's progress bar).
     bool running() const { return run_.running(); }
-    const QueryHistory& history() const { return history_; }
-    const ResultTableModel& grid() const { return grid_; }
-    // The workbook the last copy wrote, empty before.
-    const std::filesystem::path& lastWorkbook() const { return lastWorkbook_; }
 
     // Copy to spreadsheet (double-click on the spreadsheet picture).
     void CopyToSpreadsheet();

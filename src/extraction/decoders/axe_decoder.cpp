@@ -26,6 +26,16 @@ struct AxeColumns {
     DateTimeColumns when;
     std::size_t duration, units;
     bool durationIsHhmmss;
+
+    // The characters a record must hold for every column of the layout to be in it.
+    constexpr std::size_t end() const {
+        return std::max({calling + 14, called + 14, when.year + 5, when.hour + 5, duration + 5, units + 5});
+    }
+    // The bytes from the record's start that the word by word path reads: the trimmed
+    // numbers are copied in two words from their first character.
+    constexpr std::size_t wordsEnd() const {
+        return std::max({calling + 30, called + 30, when.year + 8, when.hour + 8, duration + 8, units + 8});
+    }
 };
 
 constexpr AxeColumns layoutA(std::size_t s) {
@@ -68,6 +78,31 @@ bool writeLine(ExtractionRun& run, std::string_view record, const AxeColumns& c)
     p = c.durationIsHhmmss ? putHhmmssSeconds(p, duration) : putColumnNumber(p, duration);
     *p++ = ',';
     p = putColumnNumber(p, columnText(record, c.units, 6));
+    run.endRecord(p);
+    return true;
+}
+
+// writeLine for a record that holds every column, with at least wordsEnd() readable
+// bytes from its start: the same line, built from whole words.
+bool writeLineByWords(ExtractionRun& run, const char* record, const AxeColumns& c) {
+    words::Column<15> calling(record + c.calling - 1);
+    words::Column<15> called(record + c.called - 1);
+    const char* date = record + c.when.year - 1;
+    const char* time = record + c.when.hour - 1;
+    if (calling.holdsLineBreaker() || called.holdsLineBreaker() || words::sixHoldLineBreaker(date) ||
+        words::sixHoldLineBreaker(time))
+        return false;
+    // Two words more than the longest line, for the whole-word copies.
+    char* p = words::putDateTime(run.beginRecord(kLongestLine + 16), date, time);
+    *p++ = ',';
+    p = calling.putTrimmed(p);
+    *p++ = ',';
+    p = called.putTrimmed(p, true);
+    *p++ = ',';
+    const char* duration = record + c.duration - 1;
+    p = c.durationIsHhmmss ? words::putSixHhmmssSeconds(p, duration) : words::putSixColumnNumber(p, duration);
+    *p++ = ',';
+    p = words::putSixColumnNumber(p, record + c.units - 1);
     run.endRecord(p);
     return true;
 }
@@ -125,9 +160,12 @@ private:
             std::string_view record = columnText(block, p, length);
             if (!layoutChosen_) {
                 columns_ = chooseLayout(record);
+                columnsEnd_ = columns_.end();
+                wordsEnd_ = columns_.wordsEnd();
                 layoutChosen_ = true;
             }
-            if (writeLine(run_, record, columns_))
+            bool byWords = words::kUsable && record.size() >= columnsEnd_ && block.size() - (p - 1) >= wordsEnd_;
+            if (byWords ? writeLineByWords(run_, record.data(), columns_) : writeLine(run_, record, columns_))
                 ++counts_.written;
             else
                 ++counts_.invalid;
@@ -138,6 +176,7 @@ private:
     const std::string& path_;
     ExtractionRun& run_;
     AxeColumns columns_ = layoutA(1);
+    std::size_t columnsEnd_ = 0, wordsEnd_ = 0;
     bool layoutChosen_ = false;
     Counts counts_;
 };

@@ -7,6 +7,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tevra {
 
 namespace {
@@ -106,18 +110,6 @@ inline uint64_t hexWord(const unsigned char* bytes, std::size_t count, std::size
     return word;
 }
 
-// The decimal digits of a value below 100000000, without leading zeros, as one word.
-inline uint64_t decimalWord(uint32_t value, unsigned& digits) {
-    uint32_t high = value / 10000;
-    uint32_t low = value % 10000;
-    uint64_t word =
-        twoDigitsAt(high / 100, 0) | twoDigitsAt(high % 100, 2) | twoDigitsAt(low / 100, 4) | twoDigitsAt(low % 100, 6);
-    digits = 1u + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000) + (value >= 100000) +
-             (value >= 1000000) + (value >= 10000000);
-    unsigned zeros = 8 - digits;
-    return kLittleEndian ? word >> (8 * zeros) : word << (8 * zeros);
-}
-
 // One working field held in place while a file is decoded. Its text is written and read
 // only in whole 8-byte words at the same places: a word copied into the line then comes
 // straight from the store that wrote it, while a copy of text written byte by byte waits
@@ -139,9 +131,29 @@ struct FieldText {
     // The hexadecimal digits of `count` bytes, of which the first `digits` characters
     // count; `readable` (at least `count`) bytes lie in the record from `bytes`.
     void setHex(const unsigned char* bytes, std::size_t count, std::size_t digits, std::size_t readable) {
+        length = digits;
+        // Numbers of up to 16 digits, the usual ones, as two words whatever their length:
+        // a loop over their length would mispredict its end for every other number.
+#if defined(__SSE2__)
+        // With SSE2 the 16 digits of eight bytes are made at once: the high and low
+        // nibbles interleaved, then '0' added to each and 7 more from 10 on.
+        if (count <= 8 && readable >= 8) {
+            const __m128i nibble = _mm_set1_epi8(0x0F);
+            __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+            __m128i n = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(x, 4), nibble), _mm_and_si128(x, nibble));
+            __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(n, _mm_set1_epi8(9)), _mm_set1_epi8(7));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(words),
+                             _mm_add_epi8(_mm_add_epi8(n, _mm_set1_epi8('0')), letters));
+            return;
+        }
+#endif
+        if (kLittleEndian && count <= 8 && readable >= 8) {
+            words[0] = hexWord(bytes, 4, readable);
+            words[1] = hexWord(bytes + 4, 4, readable - 4);
+            return;
+        }
         for (std::size_t i = 0; i < count; i += 4)
             words[i / 4] = hexWord(bytes + i, count - i < 4 ? count - i : 4, readable - i);
-        length = digits;
     }
     // A value of at most 8 digits (the three-byte values of the packages).
     void setDecimal(uint32_t value) {
@@ -247,6 +259,11 @@ private:
     }
 
     unsigned char at(std::size_t pos) const { return record_[pos - 1]; }
+    // The three bytes from record position pos, low byte first (littleEndianValue's value
+    // without its loop).
+    uint32_t threeByteValue(std::size_t pos) const {
+        return uint32_t{at(pos)} | uint32_t{at(pos + 1)} << 8 | uint32_t{at(pos + 2)} << 16;
+    }
     // Whether record positions up to `last` lie inside the record.
     bool inside(std::size_t last) const { return last <= length_; }
 
@@ -278,6 +295,7 @@ private:
         while (walk < length_) {
             unsigned number = at(walk);
             const PackageRule& rule = kPackageRules[number];
+            // One switch over every kind, so that a package costs one indirect jump.
             switch (rule.kind) {
             case PackageKind::Unsupported:
                 reportUnsupported(number);
@@ -285,37 +303,35 @@ private:
             case PackageKind::Fixed:
             case PackageKind::OwnLength:
                 walk += rule.length;
+                continue;
+            case PackageKind::DateTime:
+                walk = inside(walk + 10) ? package100(walk) : 0;
                 break;
-            default:
-                walk = decodePackage(rule.kind, walk);
-                if (walk == 0) return true;
+            case PackageKind::Called:
+                walk = readNumber(walk + 1, fields_[Called]);
+                break;
+            case PackageKind::Units:
+                walk = inside(walk + 3) ? package103(walk) : 0;
+                break;
+            case PackageKind::CallingWithLength:
+                walk = packageWithLength(walk);
+                break;
+            case PackageKind::DigitCount:
+                walk = inside(walk + 6) ? walk + 7 + (at(walk + 6) + 1u) / 2 : 0;
+                break;
+            case PackageKind::CalledIfEmpty:
+                walk = package168(walk);
+                break;
+            case PackageKind::TenDigitCalling:
+                walk = package172(walk);
                 break;
             }
+            // A decoded package cut by the end of its record (0) ends the walk of that
+            // record, as a package that steps past the end does: what was read before it
+            // stands and the record is finished.
+            if (walk == 0) return true;
         }
         return true;
-    }
-
-    // Handles a decoded package at `walk`; returns the position after it, or 0 when the
-    // package reaches past the end of the record.
-    // A package cut by the end of its record ends the walk of that record, as a package
-    // that steps past the end does: what was read before it stands and the record is finished.
-    std::size_t decodePackage(PackageKind kind, std::size_t walk) {
-        switch (kind) {
-        case PackageKind::DateTime:
-            return inside(walk + 10) ? package100(walk) : 0;
-        case PackageKind::Called:
-            return readNumber(walk + 1, fields_[Called]);
-        case PackageKind::Units:
-            return inside(walk + 3) ? package103(walk) : 0;
-        case PackageKind::CallingWithLength:
-            return packageWithLength(walk);
-        case PackageKind::DigitCount:
-            return inside(walk + 6) ? walk + 7 + (at(walk + 6) + 1u) / 2 : 0;
-        case PackageKind::CalledIfEmpty:
-            return package168(walk);
-        default:
-            return package172(walk);
-        }
     }
 
     // "20" + year + "/" + month + "/" + day and hours ":" minutes ":" seconds, two digits
@@ -332,7 +348,7 @@ private:
         time.words[0] =
             twoDigitsAt(hour, 0) | charAt(':', 2) | twoDigitsAt(minute, 3) | charAt(':', 5) | twoDigitsAt(second, 6);
         time.length = 8;
-        fields_[Duration].setDecimal(littleEndianValue(record_, walk + 8, 3));
+        fields_[Duration].setDecimal(threeByteValue(walk + 8));
         dateTimeValid_ = isRealDateTime(year, month, day, hour, minute, second);
         return walk + 11;
     }
@@ -359,7 +375,7 @@ private:
     }
 
     std::size_t package103(std::size_t walk) {
-        fields_[Units].setDecimal(littleEndianValue(record_, walk + 1, 3));
+        fields_[Units].setDecimal(threeByteValue(walk + 1));
         return walk + 4;
     }
 

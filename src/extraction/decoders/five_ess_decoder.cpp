@@ -47,6 +47,24 @@ bool writeLine(ExtractionRun& run, std::string_view record) {
     return true;
 }
 
+// writeLine from whole words; every read lies inside the 127 characters of the record.
+bool writeLineByWords(ExtractionRun& run, const char* record) {
+    if (words::Column<46>(record + 9).holdsLineBreaker()) return false;
+    // Three words more than the longest line, for the whole-word copies.
+    char* p = words::putDateTime(run.beginRecord(kLongestLine + 24), record + 43, record + 49);
+    *p++ = ',';
+    p = words::Column<10>(record + 9).putTrimmed(p);
+    *p++ = ',';
+    p = words::Column<24>(record + 19).putTrimmed(p);
+    *p++ = ',';
+    p = words::putSixHhmmssSeconds(p, record + 55);
+    *p++ = ',';
+    p = words::putSixColumnNumber(p, record + 62);
+    run.endRecord(p);
+    return true;
+}
+static_assert(19 + 23 + 24 <= kRecordSize && 62 + 8 <= kRecordSize, "the words read lie in the record");
+
 struct FiveEssCounts {
     int written = 0;
     int invalid = 0;
@@ -70,7 +88,8 @@ FiveEssCounts decodeRecords(const std::string& path, ExtractionRun& run) {
         std::size_t length = std::min(kBlockSize, size - (blockPosition - 1));
         std::string_view block(reinterpret_cast<const char*>(file.bytes(blockPosition - 1, length)), length);
         for (std::size_t k = 0; k < kRecordsPerBlock && holdsRecordAt(blockPosition + kRecordSize * k); ++k) {
-            if (writeLine(run, block.substr(kRecordSize * k, kRecordSize)))
+            std::string_view record = block.substr(kRecordSize * k, kRecordSize);
+            if (words::kUsable ? writeLineByWords(run, record.data()) : writeLine(run, record))
                 ++counts.written;
             else
                 ++counts.invalid;

@@ -105,8 +105,6 @@ mdiMorvil::mdiMorvil(QWidget* parent) : RunWindow("mdiMorvil", "Morvil Oven", pa
 
 mdiMorvil::~mdiMorvil() = default;
 
-QString mdiMorvil::statusText() const { return statusPanel2->text(); }
-
 void mdiMorvil::buildControls() {
     body()->addWidget(buildFileList(), 1);
     pbr = new QProgressBar(this);

@@ -34,7 +34,6 @@ public:
 
     // The drop handling, also used by "Add Files...": adds each path not yet listed.
     void addFiles(const QStringList& paths);
-    QString statusText() const;
 
 private:
     class RunView;

@@ -5,6 +5,7 @@
 #include "session/session.h"
 #include "support/test_server.h"
 #include "support/window/message_recorder.h"
+#include "support/window/window_test.h"
 
 #include <QApplication>
 #include <QFile>
@@ -72,8 +73,8 @@ protected:
 
 TEST_F(LoginWindowTest, ShowsItsControls) {
     LoginWindow* window = login();
-    EXPECT_EQ(window->titleLabel()->text(), QStringLiteral("Login"));
-    EXPECT_EQ(window->titleLabel()->palette().color(QPalette::Window), QColor(0, 64, 64));
+    EXPECT_EQ(test::child<QLabel>(window, "lblTitle")->text(), QStringLiteral("Login"));
+    EXPECT_EQ(test::child<QLabel>(window, "lblTitle")->palette().color(QPalette::Window), QColor(0, 64, 64));
     EXPECT_NE(window->findChild<QLabel*>(QStringLiteral("Image1")), nullptr);
     EXPECT_EQ(window->findChild<QPushButton*>(QStringLiteral("cmdSignIn"))->text(), QStringLiteral("Sign In"));
     EXPECT_EQ(box("txtPwd")->echoMode(), QLineEdit::Password);

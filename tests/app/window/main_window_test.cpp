@@ -3,6 +3,7 @@
 #include "platform/settings.h"
 #include "session/session.h"
 #include "support/window/message_recorder.h"
+#include "support/window/window_test.h"
 #include "ui/tool_window.h"
 
 #include <QAction>
@@ -162,14 +163,14 @@ TEST_F(MainWindowTest, ToolbarHasTwentyOneItemsWithTooltipsAndGaps) {
                                "Launch Morvil Oven",
                                "",
                                "About Tevra"};
-    ASSERT_EQ(main->toolbar()->actions().size(), 21);
+    ASSERT_EQ(tevra::test::child<QToolBar>(main, "Toolbar1")->actions().size(), 21);
     for (int number = 1; number <= 21; ++number) {
         QAction* item = main->button(number);
         EXPECT_EQ(item->toolTip(), tooltips.at(number - 1)) << number;
         const bool gap = kGaps.count(number) == 1;
         EXPECT_EQ(item->icon().isNull(), gap) << number;
         if (gap) {
-            EXPECT_EQ(main->toolbar()->widgetForAction(item)->width(), 20) << number;
+            EXPECT_EQ(tevra::test::child<QToolBar>(main, "Toolbar1")->widgetForAction(item)->width(), 20) << number;
         }
     }
 }
@@ -243,7 +244,8 @@ TEST_F(MainWindowTest, QueryAndExplorerOpenMaximisedOthersCentred) {
             EXPECT_EQ(frame->pos(), rulePosition(window)) << c.window;
         }
         flushDeletes();
-        EXPECT_EQ(main->workspace()->subWindowList().size(), 1) << "one tool window at a time, after " << c.window;
+        EXPECT_EQ(tevra::test::child<QMdiArea>(main, "workspace")->subWindowList().size(), 1)
+            << "one tool window at a time, after " << c.window;
     }
 }
 
@@ -302,7 +304,7 @@ TEST_F(MainWindowTest, ChoosingTheOpenWindowsCommandReloadsIt) {
     EXPECT_TRUE(first.isNull()) << "the first window was unloaded";
     ASSERT_FALSE(second.isNull());
     EXPECT_EQ(second->objectName(), QStringLiteral("mdiAbout"));
-    EXPECT_EQ(main->workspace()->subWindowList().size(), 1);
+    EXPECT_EQ(tevra::test::child<QMdiArea>(main, "workspace")->subWindowList().size(), 1);
 }
 
 TEST_F(MainWindowTest, HidingTheToolbarRecentresHidingTheBannerDoesNot) {
@@ -313,18 +315,18 @@ TEST_F(MainWindowTest, HidingTheToolbarRecentresHidingTheBannerDoesNot) {
 
     main->menuCommand(QStringLiteral("menBanner"))->trigger();
     EXPECT_FALSE(main->menuCommand(QStringLiteral("menBanner"))->isChecked());
-    EXPECT_FALSE(main->banner()->isVisible());
+    EXPECT_FALSE(tevra::test::child<QWidget>(main, "picCaption")->isVisible());
     EXPECT_EQ(frame->pos(), moved);
 
     main->menuCommand(QStringLiteral("menTB"))->trigger();
     EXPECT_FALSE(main->menuCommand(QStringLiteral("menTB"))->isChecked());
-    EXPECT_FALSE(main->toolbar()->isVisible());
+    EXPECT_FALSE(tevra::test::child<QToolBar>(main, "Toolbar1")->isVisible());
     EXPECT_EQ(frame->pos(), rulePosition(window));
 
     main->menuCommand(QStringLiteral("menTB"))->trigger();
     main->menuCommand(QStringLiteral("menBanner"))->trigger();
-    EXPECT_TRUE(main->toolbar()->isVisible());
-    EXPECT_TRUE(main->banner()->isVisible());
+    EXPECT_TRUE(tevra::test::child<QToolBar>(main, "Toolbar1")->isVisible());
+    EXPECT_TRUE(tevra::test::child<QWidget>(main, "picCaption")->isVisible());
 }
 
 TEST_F(MainWindowTest, ResizeRecentresTheOpenWindow) {

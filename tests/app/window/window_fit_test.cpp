@@ -5,6 +5,7 @@
 #include "app/window/tool_windows.h"
 #include "schema/window/install_prompt.h"
 #include "support/window/window_checks.h"
+#include "support/window/window_test.h"
 #include "ui/colours.h"
 #include "ui/tool_window.h"
 
@@ -50,10 +51,10 @@ std::unique_ptr<MainWindow> mainWindowWithWorkspace(QSize workspace) {
     main->setEndProgram([] {});
     main->resize(1280, 800);
     test::showAndSettle(*main);
-    const QSize bars = main->size() - main->workspace()->contentsRect().size();
+    const QSize bars = main->size() - tevra::test::child<QMdiArea>(main, "workspace")->contentsRect().size();
     main->resize(workspace + bars);
     test::showAndSettle(*main);
-    EXPECT_EQ(main->workspace()->contentsRect().size(), workspace);
+    EXPECT_EQ(tevra::test::child<QMdiArea>(main, "workspace")->contentsRect().size(), workspace);
     return main;
 }
 
@@ -197,7 +198,7 @@ TEST(WorkspaceFit, AWindowLargerThanTheWorkspaceIsScrolledIntoView) {
     large->setMinimumSize(1400, 900);
     main->ShowForm(large);
     test::showAndSettle(*main);
-    QMdiArea* workspace = main->workspace();
+    QMdiArea* workspace = tevra::test::child<QMdiArea>(main, "workspace");
     EXPECT_EQ(large->parentWidget()->pos(), QPoint(0, 0)) << "starts at the top left, title band in view";
     ASSERT_TRUE(workspace->horizontalScrollBar()->isVisible());
     ASSERT_TRUE(workspace->verticalScrollBar()->isVisible());
@@ -216,8 +217,8 @@ TEST(WorkspaceFit, AWindowThatMayBeSmallerOpensNoLargerThanTheWorkspace) {
     main->ShowForm(roomy);
     test::showAndSettle(*main);
     EXPECT_EQ(roomy->parentWidget()->size(), QSize(1024, 600));
-    EXPECT_FALSE(main->workspace()->horizontalScrollBar()->isVisible());
-    EXPECT_FALSE(main->workspace()->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(tevra::test::child<QMdiArea>(main, "workspace")->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(tevra::test::child<QMdiArea>(main, "workspace")->verticalScrollBar()->isVisible());
 }
 
 class ApplicationPalette {
@@ -244,7 +245,7 @@ TEST(FixedColours, StayReadableOnALightAndADarkPalette) {
         main.resize(1280, 800);
         for (const QString& name : toolWindowNames()) {
             ToolWindow* window = main.ShowForm(name);
-            const QPalette band = window->titleLabel()->palette();
+            const QPalette band = test::child<QLabel>(window, "lblTitle")->palette();
             EXPECT_EQ(band.color(QPalette::WindowText), QColor(212, 208, 200))
                 << c.palette << " " << name.toStdString();
             EXPECT_GE(contrastRatio(band.color(QPalette::WindowText), band.color(QPalette::Window)), 4.5)
@@ -252,7 +253,7 @@ TEST(FixedColours, StayReadableOnALightAndADarkPalette) {
         }
         ToolWindow* about = main.ShowForm(QStringLiteral("mdiAbout"));
         for (const QLabel* label : about->findChildren<QLabel*>()) {
-            if (label->text().isEmpty() || label == about->titleLabel()) continue;
+            if (label->text().isEmpty() || label == test::child<QLabel>(about, "lblTitle")) continue;
             const QPalette colours = label->palette();
             EXPECT_GE(contrastRatio(colours.color(QPalette::WindowText), colours.color(QPalette::Window)), 4.5)
                 << c.palette << " about: " << label->text().toStdString();

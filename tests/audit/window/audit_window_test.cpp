@@ -1,20 +1,18 @@
 // The "Month Audit" window against the suite's server: it opens on the month chosen in
 // the CDR Table Maker, an audit draws one line per exchange with the missing day
-// marked, and a flagged day clicked lists its calls.
+// marked, a flagged day clicked lists its calls, Stop, and the window opened again
+// during its run.
 
 #include "audit/window/audit_window.h"
+#include "app/window/main_window.h"
 #include "cdrtables/window/mkcdr_window.h"
-#include "platform/work_folder.h"
 #include "schema/system_tables.h"
-#include "session/db.h"
-#include "session/session.h"
 #include "support/test_server.h"
 #include "support/window/window_test.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineSeries>
@@ -24,11 +22,9 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
@@ -39,11 +35,9 @@ class AuditWindowTest : public tevra::test::DatabaseWindowTest {
 protected:
     void SetUp() override {
         DatabaseWindowTest::SetUp();
-        tevra::test::dropSystemDatabases();
         namespace schema = tevra::schema;
-        for (auto statement : {schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateRaw, schema::kCreateRawTable,
-                               schema::kCreateLevelsSetup, schema::kCreateFilter0})
-            server_->execute(statement);
+        createSystemTables({schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateRaw, schema::kCreateRawTable,
+                            schema::kCreateLevelsSetup, schema::kCreateFilter0});
         server_->execute(
             "create table cdr.mar07(exg varchar(8),`date` date,`time` time,calling_id varchar(10),"
             "called_id varchar(15),duration int(6),units int(6),cug char(2),cugid varchar(20),cyc char(1))");
@@ -61,7 +55,7 @@ protected:
     }
     void TearDown() override {
         delete window_.data();
-        tevra::test::dropSystemDatabases();
+        server_->execute("unlock tables");
         DatabaseWindowTest::TearDown();
     }
     void open() {
@@ -73,6 +67,18 @@ protected:
         QSignalSpy finished(window_.data(), &mdiAudit::runFinished);
         ASSERT_TRUE(finished.wait(30000));
     }
+    template <class T>
+    T* control(const char* name) const {
+        return child<T>(window_, name);
+    }
+    void choosePeriod(const char* month, const char* year) const {
+        control<QComboBox>("Combo1")->setCurrentText(month);
+        control<QComboBox>("Combo2")->setCurrentText(year);
+    }
+    // The table of every exchange and day.
+    QStandardItemModel* days() const {
+        return qobject_cast<QStandardItemModel*>(control<QTableView>("lvDays")->model());
+    }
 
     QPointer<mdiAudit> window_;
 };
@@ -80,30 +86,29 @@ protected:
 TEST_F(AuditWindowTest, OpensOnTheMonthChosenInTheCdrTableMaker) {
     {
         tevra::ui::mdiMKCDR maker([] { return ClockReading{2007, 4, 15, 10, 30, 0}; });
-        maker.findChild<QComboBox*>("Combo1")->setCurrentText("JUN");
-        maker.findChild<QComboBox*>("Combo2")->setCurrentText("2006");
+        child<QComboBox>(maker, "Combo1")->setCurrentText("JUN");
+        child<QComboBox>(maker, "Combo2")->setCurrentText("2006");
     }
     open();
     EXPECT_EQ(window_->windowTitle(), "Month Audit");
-    EXPECT_EQ(window_->findChild<QComboBox*>("Combo1")->currentText(), "JUN");
-    EXPECT_EQ(window_->findChild<QComboBox*>("Combo2")->currentText(), "2006");
+    EXPECT_EQ(control<QComboBox>("Combo1")->currentText(), "JUN");
+    EXPECT_EQ(control<QComboBox>("Combo2")->currentText(), "2006");
 }
 
 TEST_F(AuditWindowTest, AnAuditDrawsTheExchangesAndAClickedFlaggedDayListsItsCalls) {
     open();
-    window_->findChild<QComboBox*>("Combo1")->setCurrentText("MAR");
-    window_->findChild<QComboBox*>("Combo2")->setCurrentText("2007");
-    window_->findChild<QPushButton*>("cmdGo")->click();
-    EXPECT_EQ(window_->findChild<QPushButton*>("cmdGo")->text(), "Stop");
+    choosePeriod("MAR", "2007");
+    control<QPushButton>("cmdGo")->click();
+    EXPECT_EQ(control<QPushButton>("cmdGo")->text(), "Stop");
     waitForRun();
     EXPECT_TRUE(messages_.texts().isEmpty()) << messages_.texts().join('\n').toStdString();
-    ASSERT_TRUE(window_->audit().has_value());
-    const QString summary = window_->findChild<QLabel*>("lblSummary")->text();
+    ASSERT_GT(days()->rowCount(), 0) << "the audit is shown";
+    const QString summary = control<QLabel>("lblSummary")->text();
     EXPECT_TRUE(summary.contains("Missing days:")) << summary.toStdString();
     EXPECT_TRUE(summary.contains("EXB 2007-03-10")) << summary.toStdString();
     EXPECT_TRUE(QFile::exists(workPath("mar07_audit.xlsx")));
 
-    QChart* chart = window_->findChild<QChartView*>("chartDays")->chart();
+    QChart* chart = control<QChartView>("chartDays")->chart();
     QStringList names;
     for (QAbstractSeries* series : chart->series()) names << series->name();
     EXPECT_EQ(names, (QStringList{"EXA", "EXB", "EXB flagged"}));
@@ -113,35 +118,73 @@ TEST_F(AuditWindowTest, AnAuditDrawsTheExchangesAndAClickedFlaggedDayListsItsCal
     EXPECT_EQ(marks->at(0), QPointF(10, 0));
     EXPECT_EQ(qobject_cast<QLineSeries*>(chart->series().at(0))->count(), 31);
 
-    auto* days = qobject_cast<QStandardItemModel*>(window_->findChild<QTableView*>("lvDays")->model());
-    ASSERT_EQ(days->rowCount(), 62);
-    EXPECT_EQ(days->item(31 + 9, 5)->text(), "missing day");
+    ASSERT_EQ(days()->rowCount(), 62);
+    EXPECT_EQ(days()->item(31 + 9, 5)->text(), "missing day");
 
     // The flagged mark clicked lists the day's calls: none.
     emit marks->clicked(QPointF(10, 0));
     waitForRun();
-    EXPECT_EQ(window_->findChild<QLabel*>("lblCalls")->text(), "Calls of EXB on 2007-03-10: 0");
+    EXPECT_EQ(control<QLabel>("lblCalls")->text(), "Calls of EXB on 2007-03-10: 0");
     window_->showDay("EXA", 3);
     waitForRun();
-    auto* calls = qobject_cast<QStandardItemModel*>(window_->findChild<QTableView*>("lvCalls")->model());
+    auto* calls = qobject_cast<QStandardItemModel*>(control<QTableView>("lvCalls")->model());
     EXPECT_EQ(calls->rowCount(), 6);
-    EXPECT_EQ(window_->findChild<QLabel*>("lblCalls")->text(), "Calls of EXA on 2007-03-03: 6");
+    EXPECT_EQ(control<QLabel>("lblCalls")->text(), "Calls of EXA on 2007-03-03: 6");
 }
 
 // Stop pressed at once: the audit ends at its next statement and shows nothing of it.
 TEST_F(AuditWindowTest, StopEndsTheAuditAndSaysSo) {
     open();
-    window_->findChild<QComboBox*>("Combo1")->setCurrentText("MAR");
-    window_->findChild<QComboBox*>("Combo2")->setCurrentText("2007");
+    choosePeriod("MAR", "2007");
     QSignalSpy finished(window_.data(), &mdiAudit::runFinished);
-    auto* command = window_->findChild<QPushButton*>("cmdGo");
+    auto* command = control<QPushButton>("cmdGo");
     command->click();
     command->click();
     ASSERT_TRUE(finished.wait(30000));
-    EXPECT_EQ(window_->findChild<QLabel*>("lblSummary")->text(), "The month audit was stopped.");
-    EXPECT_FALSE(window_->audit().has_value());
+    EXPECT_EQ(control<QLabel>("lblSummary")->text(), "The month audit was stopped.");
+    EXPECT_EQ(days()->rowCount(), 0) << "no audit is shown";
     EXPECT_EQ(command->text(), "Audit");
+    window_->showDay("EXA", 3);
+    EXPECT_EQ(command->text(), "Audit") << "with no audit shown there is no day to list";
     EXPECT_TRUE(messages_.texts().isEmpty());
+}
+
+// Unloaded by another window while its audit waits on the server, the audit window
+// opened again is the one whose run goes on, and its Stop still ends that run.
+TEST_F(AuditWindowTest, OpenedAgainDuringItsRunItShowsThatRun) {
+    auto shown = tevra::test::shownMainWindow(true);
+    tevra::ui::MainWindow& main = *shown;
+    window_ = qobject_cast<mdiAudit*>(main.ShowForm(QStringLiteral("mdiAudit")));
+    ASSERT_NE(window_, nullptr);
+    QPointer<mdiAudit> running = window_;
+    choosePeriod("MAR", "2007");
+    server_->execute("lock tables cdr.mar07 write");
+    QSignalSpy finished(running.data(), &mdiAudit::runFinished);
+    auto* go = control<QPushButton>("cmdGo");
+    go->click();
+    ASSERT_TRUE(running->running());
+    // The audit's first pass over the month waits on the server for the lock.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return value(
+                       "select count(*) from information_schema.processlist "
+                       "where info like '%mar07%' and id <> connection_id()") != "0";
+        },
+        10000));
+
+    main.ShowForm(QStringLiteral("mdiAbout"));
+    EXPECT_FALSE(running->isVisible());
+    EXPECT_EQ(main.ShowForm(QStringLiteral("mdiAudit")), running.data());
+    EXPECT_TRUE(running->isVisible());
+    EXPECT_EQ(go->text(), "Stop");
+    go->click();
+    const bool ended = finished.wait(20000);
+    server_->execute("unlock tables");
+    ASSERT_TRUE(ended) << "Stop ends the statement that waits";
+    EXPECT_EQ(control<QLabel>("lblSummary")->text(), "The month audit was stopped.");
+    EXPECT_TRUE(messages_.texts().isEmpty()) << messages_.texts().join('\n').toStdString();
+    QTest::qWait(50);
+    EXPECT_FALSE(running.isNull()) << "taken back, the window stays after its run";
 }
 
 }  // namespace

@@ -43,10 +43,8 @@ protected:
     void SetUp() override {
         DatabaseWindowTest::SetUp();
         qputenv("TEVRA_NO_DESKTOP_OPEN", "1");
-        tevra::test::dropSystemDatabases();
         namespace schema = tevra::schema;
-        for (auto statement : {schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateExg})
-            server_->execute(statement);
+        createSystemTables({schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateExg});
         server_->execute("insert into cdrhome.exg values('EXA','453'),('EXC','4531'),('EXN',NULL)");
         for (const char* month : {"jan09", "cdrlog", "dec08", "jan2009", "feb09", "JAN09", "janua"})
             server_->execute(std::string("create table cdr.") + month + kMonthColumns);
@@ -60,7 +58,6 @@ protected:
     }
     void TearDown() override {
         delete window_.data();
-        tevra::test::dropSystemDatabases();
         qunsetenv("TEVRA_NO_DESKTOP_OPEN");
         DatabaseWindowTest::TearDown();
     }
@@ -86,7 +83,7 @@ protected:
         }
     }
     void getCdr() {
-        QSignalSpy finished(window_.data(), &mdiCDRSEL::listingFinished);
+        QSignalSpy finished(window_.data(), &mdiCDRSEL::runFinished);
         control<QPushButton>("Command1")->click();
         ASSERT_TRUE(finished.wait(20000));
     }

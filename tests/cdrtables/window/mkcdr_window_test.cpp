@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -52,12 +53,10 @@ class MkcdrWindowTest : public tevra::test::DatabaseWindowTest {
 protected:
     void SetUp() override {
         DatabaseWindowTest::SetUp();
-        tevra::test::dropSystemDatabases();
         namespace schema = tevra::schema;
-        for (auto statement :
-             {schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateRaw, schema::kCreateRawTable,
-              schema::kCreateExg, schema::kCreateLevelsSetup, schema::kCreateFilter, schema::kCreateFilter0})
-            server_->execute(statement);
+        createSystemTables({schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateRaw, schema::kCreateRawTable,
+                            schema::kCreateExg, schema::kCreateLevelsSetup, schema::kCreateFilter,
+                            schema::kCreateFilter0});
         server_->execute(kCreateCug);
         server_->execute("insert into cdrhome.exg values('EXA','453'),('EXB','454'),('EXC','4531')");
         server_->execute("insert into cdrhome.levels values('45312345','EXA')");
@@ -68,7 +67,6 @@ protected:
     void TearDown() override {
         delete window_.data();
         server_->execute("unlock tables");
-        tevra::test::dropSystemDatabases();
         DatabaseWindowTest::TearDown();
     }
 
@@ -184,8 +182,8 @@ TEST_F(MkcdrWindowTest, RunBuildsTheMonthAndReportsCompletion) {
     calls.open("select exg from cdr.mar07", server_.get());
     ASSERT_EQ(calls.recordCount(), 1);
     EXPECT_EQ(calls.field(0).text(), "EXA");
-    EXPECT_TRUE(window_->levelText().isEmpty());
-    EXPECT_TRUE(window_->activityText().isEmpty());
+    EXPECT_TRUE(child<QLabel>(window_, "panel1")->text().isEmpty());
+    EXPECT_TRUE(child<QLabel>(window_, "panel2")->text().isEmpty());
     EXPECT_EQ(cmdGo()->text(), "Execute");
     EXPECT_TRUE(logText().contains("********** E N D of PROCESSING **********"));
 
@@ -205,7 +203,7 @@ TEST_F(MkcdrWindowTest, StopAndHideWhileAStatementRuns) {
     QSignalSpy finished(window_.data(), &mdiMKCDR::runFinished);
     cmdGo()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return status(1) == "Executing"; }, 20000));
-    EXPECT_EQ(window_->levelText(), "Level 1");
+    EXPECT_EQ(child<QLabel>(window_, "panel1")->text(), "Level 1");
 
     window_->findChild<QPushButton*>("cmdHide")->click();
     EXPECT_TRUE(window_->isVisible());

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -36,11 +37,9 @@ class SplWindowTest : public tevra::test::DatabaseWindowTest {
 protected:
     void SetUp() override {
         DatabaseWindowTest::SetUp();
-        tevra::test::dropSystemDatabases();
         namespace schema = tevra::schema;
-        for (auto statement : {schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateRaw, schema::kCreateRawTable,
-                               schema::kCreateService, schema::kCreateUniqueid})
-            server_->execute(statement);
+        createSystemTables({schema::kCreateCdrhome, schema::kCreateCdr, schema::kCreateRaw, schema::kCreateRawTable,
+                            schema::kCreateService, schema::kCreateUniqueid});
         server_->execute(
             "create table cdr.mar07(exg varchar(8),`date` date,`time` time,calling_id varchar(10),"
             "called_id varchar(15),duration int(6),units int(6),cug char(2),cugid varchar(20),"
@@ -53,7 +52,6 @@ protected:
     }
     void TearDown() override {
         delete window_.data();
-        tevra::test::dropSystemDatabases();
         DatabaseWindowTest::TearDown();
     }
 
@@ -96,7 +94,7 @@ TEST_F(SplWindowTest, RunWritesTheReportsAndShowsASkippedRowWithoutATime) {
     EXPECT_EQ(workFile("mar07_service_isd.txt"), "0,EXA,4531234567,4\r\n");
     EXPECT_FALSE(QFile::exists(QDir(work_.path()).filePath("mar07_1551.txt")));
     EXPECT_TRUE(workFile("tevra_ss.log").contains("********** E N D of PROCESSING **********"));
-    EXPECT_TRUE(window_->levelText().isEmpty());
+    EXPECT_TRUE(child<QLabel>(window_, "panel1")->text().isEmpty());
     EXPECT_EQ(window_->findChild<QPushButton*>("cmdGo")->text(), "Execute");
 
     list()->topLevelItem(2)->setCheckState(0, Qt::Checked);

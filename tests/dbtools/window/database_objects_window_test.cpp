@@ -75,7 +75,8 @@ protected:
     frmDBOP* confirmation() const { return tevra::ui::confirmationWindow(main_.get()); }
     QStringList captions() const {
         QStringList texts{confirmation()->windowTitle()};
-        for (int number = 1; number <= 5; ++number) texts << confirmation()->caption(number)->text();
+        for (int number = 1; number <= 5; ++number)
+            texts << child<QLabel>(confirmation(), QStringLiteral("lblCap%1").arg(number))->text();
         return texts;
     }
     bool enabled(const char* name) const { return main_->menuCommand(QString::fromLatin1(name))->isEnabled(); }
@@ -92,8 +93,8 @@ TEST_F(DatabaseObjectsWindowTest, NewDatabaseSaysSoAndOpensTheExplorer) {
     auto* window = qobject_cast<tevra::ui::mdiNewDB*>(main_->ShowForm(QStringLiteral("mdiNewDB")));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Create New Database");
-    EXPECT_EQ(window->titleLabel()->text(), "New Database");
-    window->nameBox()->setText(QStringLiteral("db1"));
+    EXPECT_EQ(child<QLabel>(window, "lblTitle")->text(), "New Database");
+    child<QLineEdit>(window, "Text1")->setText(QStringLiteral("db1"));
     window->findChild<QPushButton*>("Command1")->click();
     ASSERT_EQ(messages_.texts(), QStringList{"Database  db1 Created Successfuly"});
     EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Information);
@@ -102,7 +103,7 @@ TEST_F(DatabaseObjectsWindowTest, NewDatabaseSaysSoAndOpensTheExplorer) {
     EXPECT_EQ(main_->currentToolWindow()->objectName(), "mdiExp");
 
     window = qobject_cast<tevra::ui::mdiNewDB*>(main_->ShowForm(QStringLiteral("mdiNewDB")));
-    window->nameBox()->setText(QStringLiteral("db1"));
+    child<QLineEdit>(window, "Text1")->setText(QStringLiteral("db1"));
     window->Create();
     ASSERT_EQ(messages_.messages.size(), 2u);
     EXPECT_EQ(messages_.messages[1].icon, MessageIcon::Critical);
@@ -115,18 +116,18 @@ TEST_F(DatabaseObjectsWindowTest, NewTableWithTheStandardOrACustomStructure) {
     auto* window = qobject_cast<tevra::ui::mdiNewTb*>(main_->ShowForm(QStringLiteral("mdiNewTb")));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Create New Table");
-    EXPECT_EQ(window->databaseList()->currentText(), "tevra_w2");
-    EXPECT_GE(window->databaseList()->findText("mysql"), 0);
-    EXPECT_TRUE(window->standardOption()->isChecked());
-    EXPECT_FALSE(window->structureBox()->isEnabled());
-    window->customOption()->click();
-    EXPECT_TRUE(window->structureBox()->isEnabled());
-    window->structureBox()->setPlainText(QStringLiteral("id int"));
-    window->standardOption()->click();
-    EXPECT_FALSE(window->structureBox()->isEnabled());
+    EXPECT_EQ(child<QComboBox>(window, "Combo1")->currentText(), "tevra_w2");
+    EXPECT_GE(child<QComboBox>(window, "Combo1")->findText("mysql"), 0);
+    EXPECT_TRUE(child<QRadioButton>(window, "optStruct0")->isChecked());
+    EXPECT_FALSE(child<QPlainTextEdit>(window, "Text2")->isEnabled());
+    child<QRadioButton>(window, "optStruct1")->click();
+    EXPECT_TRUE(child<QPlainTextEdit>(window, "Text2")->isEnabled());
+    child<QPlainTextEdit>(window, "Text2")->setPlainText(QStringLiteral("id int"));
+    child<QRadioButton>(window, "optStruct0")->click();
+    EXPECT_FALSE(child<QPlainTextEdit>(window, "Text2")->isEnabled());
 
     // Standard chosen: the typed text is ignored.
-    window->nameBox()->setText(QString::fromUtf8(kHostile));
+    child<QLineEdit>(window, "Text1")->setText(QString::fromUtf8(kHostile));
     window->Create();
     EXPECT_EQ(messages_.texts(), QStringList{QStringLiteral("Table tevra_w2,%1 Created Successfuly").arg(kHostile)});
     EXPECT_EQ(value("select count(*) from information_schema.columns where table_schema='tevra_w2'"), "7");
@@ -134,8 +135,8 @@ TEST_F(DatabaseObjectsWindowTest, NewTableWithTheStandardOrACustomStructure) {
     EXPECT_EQ(session().currentTable, kHostile);
     EXPECT_TRUE(enabled("menEmpty"));
 
-    window->customOption()->click();
-    window->nameBox()->setText(QStringLiteral("custom"));
+    child<QRadioButton>(window, "optStruct1")->click();
+    child<QLineEdit>(window, "Text1")->setText(QStringLiteral("custom"));
     window->Create();
     EXPECT_EQ(value("select column_type from information_schema.columns where table_name='custom'"), "int(11)");
     EXPECT_EQ(session().currentTable, "custom");
@@ -178,8 +179,8 @@ TEST_F(DatabaseObjectsWindowTest, YesActsOnWhatWasConfirmedAndForgetsWhatIsGone)
 
     session().currentTable = kHostile;
     command("PopDTB");
-    EXPECT_EQ(confirmation()->caption(4)->text(), QStringLiteral("tevra_w . %1").arg(kHostile));
-    EXPECT_EQ(confirmation()->caption(5)->text(), "With 1 Records");
+    EXPECT_EQ(child<QLabel>(confirmation(), "lblCap4")->text(), QStringLiteral("tevra_w . %1").arg(kHostile));
+    EXPECT_EQ(child<QLabel>(confirmation(), "lblCap5")->text(), "With 1 Records");
     confirmation()->Confirm();
     EXPECT_EQ(value("select group_concat(table_name order by table_name) from information_schema.tables "
                     "where table_schema='tevra_w'"),
@@ -235,7 +236,7 @@ TEST_F(DatabaseObjectsWindowTest, TheExplorerShowsWhatIsLeft) {
     ASSERT_TRUE(tables().contains("other")) << tables().join("|").toStdString();
     explorer->showTab(tevra::ui::mdiExp::DataTab);
     command("PopDTB");
-    EXPECT_EQ(confirmation()->caption(4)->text(), "tevra_w . other");
+    EXPECT_EQ(child<QLabel>(confirmation(), "lblCap4")->text(), "tevra_w . other");
     confirmation()->Confirm();
     EXPECT_FALSE(tables().contains("other"));
     EXPECT_TRUE(tables().contains("t12"));

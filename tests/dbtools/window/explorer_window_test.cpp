@@ -170,7 +170,7 @@ TEST_F(ExplorerWindowTest, ListsTabsAndTheRowWindow) {
     ASSERT_EQ(grid("lvData")->rowCount(), 50);
     EXPECT_EQ(cell("lvData", 0, 0), "200");
     EXPECT_EQ(cell("lvData", 49, 0), "249");
-    EXPECT_EQ(explorer_->rowWindow().start, 200u);
+    EXPECT_EQ(child<QLineEdit>("txtStartValue")->text(), "200") << "the row window taken from the boxes";
 
     go("", "");
     EXPECT_EQ(child<QLineEdit>("txtStartValue")->text(), "0") << "an empty box stands for its default";
@@ -246,7 +246,7 @@ TEST_F(ExplorerWindowTest, EscCancelsASlowDataTabAndTheSessionServesOn) {
     ASSERT_EQ(found.size(), 1);
     QSignalSpy filled(explorer_.data(), &mdiExp::dataFilled);
     QTest::mouseClick(tables()->viewport(), Qt::LeftButton, {}, tables()->visualItemRect(found[0]).center());
-    EXPECT_TRUE(explorer_->fillingData());
+    EXPECT_EQ(child<QLabel>("lblDataState")->text(), "Reading rows...");
     QTest::qWait(300);
     EXPECT_TRUE(child<QPushButton>("cmdStop")->isEnabled());
     QTest::keyClick(tables(), Qt::Key_Escape);

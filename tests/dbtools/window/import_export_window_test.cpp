@@ -5,7 +5,6 @@
 #include "dbtools/window/export_window.h"
 #include "dbtools/window/field_list_box.h"
 #include "dbtools/window/import_window.h"
-#include "dbtools/window/table_chooser.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
 #include "session/session.h"
@@ -68,6 +67,28 @@ protected:
         for (int i = 0; i < list->count(); ++i) names << list->itemText(i);
         return names;
     }
+    // The window's controls: the file box, the lists (of its table chooser), the field
+    // list, the progress bar and the CSV option of "Export Data".
+    static QLineEdit* pathBox(const QWidget& window) { return child<QLineEdit>(window, "Text1"); }
+    static QComboBox* databaseList(const QWidget& window) { return child<QComboBox>(window, "Combo1"); }
+    static QComboBox* tableList(const QWidget& window) { return child<QComboBox>(window, "Combo2"); }
+    static tevra::ui::FieldListBox& fieldList(const QWidget& window) {
+        return *child<tevra::ui::FieldListBox>(window, "Frame2");
+    }
+    static QProgressBar* progressBar(const QWidget& window) { return child<QProgressBar>(window, "ProgressBar1"); }
+    static QRadioButton* csvOption(const QWidget& window) { return child<QRadioButton>(window, "Option2"); }
+    // The field list's list itself, whose current row is the selected field.
+    static QListView* fieldRows(const QWidget& window) { return child<QListView>(window, "ListView1"); }
+    static void selectField(const QWidget& window, int row) {
+        fieldRows(window)->setCurrentIndex(fieldRows(window)->model()->index(row, 0));
+    }
+    // A run goes on: its button waits for its end.
+    static bool running(const QWidget& window) { return !child<QPushButton>(window, "Command4")->isEnabled(); }
+    // The user picks the table at `index`.
+    static void pickTable(const QWidget& window, int index) {
+        tableList(window)->setCurrentIndex(index);
+        emit tableList(window)->activated(index);
+    }
     static QStringList fieldTexts(tevra::ui::FieldListBox& fields) {
         QStringList texts;
         for (const tevra::FieldItem& item : fields.model().fields().items())
@@ -78,24 +99,22 @@ protected:
 
 TEST_F(ImportExportWindowTest, ListsOpenOnTheCurrentTableAndFollowThePicks) {
     mdiET window;
-    EXPECT_EQ(window.chooser().databaseList()->currentText(), "tevra_ie");
-    EXPECT_FALSE(items(window.chooser().databaseList()).contains("mysql"));
-    EXPECT_FALSE(items(window.chooser().databaseList()).contains("information_schema"));
-    EXPECT_EQ(items(window.chooser().tableList()), (QStringList{"another", kTable}));
-    EXPECT_EQ(window.chooser().tableList()->currentText(), kTable);
-    EXPECT_EQ(fieldTexts(window.fields()), (QStringList{"calling", "code", "units", "day"}));
-    EXPECT_EQ(window.pathBox()->text(), work_.filePath("dataexport.txt")) << "the real path of the export file";
+    EXPECT_EQ(databaseList(window)->currentText(), "tevra_ie");
+    EXPECT_FALSE(items(databaseList(window)).contains("mysql"));
+    EXPECT_FALSE(items(databaseList(window)).contains("information_schema"));
+    EXPECT_EQ(items(tableList(window)), (QStringList{"another", kTable}));
+    EXPECT_EQ(tableList(window)->currentText(), kTable);
+    EXPECT_EQ(fieldTexts(fieldList(window)), (QStringList{"calling", "code", "units", "day"}));
+    EXPECT_EQ(pathBox(window)->text(), work_.filePath("dataexport.txt")) << "the real path of the export file";
 
     session().currentTable.clear();
     mdiITF import;
-    EXPECT_EQ(import.chooser().tableList()->currentText(), "another");
-    EXPECT_TRUE(fieldTexts(import.fields()).isEmpty());
-    import.chooser().tableList()->setCurrentIndex(1);
-    import.chooser().TableChosen();
-    EXPECT_EQ(fieldTexts(import.fields()), (QStringList{"calling", "code", "units", "day"}));
-    import.chooser().tableList()->setCurrentIndex(0);
-    import.chooser().TableChosen();
-    EXPECT_EQ(fieldTexts(import.fields()), QStringList{"n"});
+    EXPECT_EQ(tableList(import)->currentText(), "another");
+    EXPECT_TRUE(fieldTexts(fieldList(import)).isEmpty());
+    pickTable(import, 1);
+    EXPECT_EQ(fieldTexts(fieldList(import)), (QStringList{"calling", "code", "units", "day"}));
+    pickTable(import, 0);
+    EXPECT_EQ(fieldTexts(fieldList(import)), QStringList{"n"});
     EXPECT_TRUE(messages_.messages.empty());
 }
 
@@ -106,26 +125,26 @@ TEST_F(ImportExportWindowTest, ImportIntoTheChosenColumnOrder) {
     }
     server_->execute("truncate table tevra_ie.`it's a;b``c`");
     mdiITF window;
-    tevra::ui::FieldListBox& fields = window.fields();
+    tevra::ui::FieldListBox& fields = fieldList(window);
     fields.model().setData(fields.model().index(1), Qt::Unchecked, Qt::CheckStateRole);  // code
     fields.model().setData(fields.model().index(2), Qt::Unchecked, Qt::CheckStateRole);  // units
-    fields.selectRow(3);
+    selectField(window, 3);
     for (int up = 0; up < 3; ++up) fields.MoveUp();  // day first
     EXPECT_EQ(fieldTexts(fields), (QStringList{"day", "calling", "code (unticked)", "units (unticked)"}));
-    EXPECT_EQ(fields.selectedRow(), 0);
+    EXPECT_EQ(fieldRows(window)->currentIndex().row(), 0);
 
     window.setFileChooser([] { return QString(); });
     window.Browse();
-    EXPECT_EQ(window.pathBox()->text(), "");
+    EXPECT_EQ(pathBox(window)->text(), "");
     window.setFileChooser([this] { return work_.filePath("month.txt"); });
     window.Browse();
     window.setFileChooser([] { return QString(); });
     window.Browse();
-    EXPECT_EQ(window.pathBox()->text(), work_.filePath("month.txt"));
+    EXPECT_EQ(pathBox(window)->text(), work_.filePath("month.txt"));
 
-    QSignalSpy ended(&window, &mdiITF::importEnded);
+    QSignalSpy ended(&window, &mdiITF::runFinished);
     window.findChild<QPushButton*>("Command4")->click();
-    EXPECT_TRUE(window.importing());
+    EXPECT_TRUE(running(window));
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(messages_.texts(), QStringList{"2 Records Imported\nLines Read as Ending in CR LF"});
     EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Information);
@@ -137,15 +156,15 @@ TEST_F(ImportExportWindowTest, ImportIntoTheChosenColumnOrder) {
 TEST_F(ImportExportWindowTest, ImportRefusalsFailuresAndTheServersWarnings) {
     mdiITF window;
     window.Import();
-    window.pathBox()->setText(work_.filePath("missing.txt"));
+    pathBox(window)->setText(work_.filePath("missing.txt"));
     for (int row = 0; row < 4; ++row)
-        window.fields().model().setData(window.fields().model().index(row), Qt::Unchecked, Qt::CheckStateRole);
+        fieldList(window).model().setData(fieldList(window).model().index(row), Qt::Unchecked, Qt::CheckStateRole);
     window.Import();
     EXPECT_EQ(messages_.texts(), (QStringList{"Please Select Input Text File", "Please Select the Fields to Import"}));
-    EXPECT_FALSE(window.importing());
+    EXPECT_FALSE(running(window));
 
-    window.fields().model().setData(window.fields().model().index(2), Qt::Checked, Qt::CheckStateRole);
-    QSignalSpy ended(&window, &mdiITF::importEnded);
+    fieldList(window).model().setData(fieldList(window).model().index(2), Qt::Checked, Qt::CheckStateRole);
+    QSignalSpy ended(&window, &mdiITF::runFinished);
     window.Import();
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(messages_.messages.back().icon, MessageIcon::Critical);
@@ -155,7 +174,7 @@ TEST_F(ImportExportWindowTest, ImportRefusalsFailuresAndTheServersWarnings) {
         std::ofstream out(work_.filePath("units.txt").toStdString(), std::ios::binary);
         out << "12\r\n12x\r\n";
     }
-    window.pathBox()->setText(work_.filePath("units.txt"));
+    pathBox(window)->setText(work_.filePath("units.txt"));
     window.Import();
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(messages_.messages.back().icon, MessageIcon::Information);
@@ -178,9 +197,9 @@ TEST_F(ImportExportWindowTest, ImportOfAFileImportedBeforeAsksFirst) {
     session().currentDatabase = "raw";
     session().currentTable = "raw";
     mdiITF window;
-    window.fields().model().setData(window.fields().model().index(6), Qt::Unchecked, Qt::CheckStateRole);  // exg
-    window.pathBox()->setText(work_.filePath("morvil.txt"));
-    QSignalSpy ended(&window, &mdiITF::importEnded);
+    fieldList(window).model().setData(fieldList(window).model().index(6), Qt::Unchecked, Qt::CheckStateRole);  // exg
+    pathBox(window)->setText(work_.filePath("morvil.txt"));
+    QSignalSpy ended(&window, &mdiITF::runFinished);
     window.Import();
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(messages_.texts().back(), "1 Records Imported\nLines Read as Ending in CR LF");
@@ -204,16 +223,16 @@ TEST_F(ImportExportWindowTest, ImportOfAFileImportedBeforeAsksFirst) {
 
 TEST_F(ImportExportWindowTest, ExportInBothFormatsByteForByte) {
     mdiET window;
-    tevra::ui::FieldListBox& fields = window.fields();
-    fields.selectRow(2);
+    tevra::ui::FieldListBox& fields = fieldList(window);
+    selectField(window, 2);
     fields.MoveUp();
     fields.MoveUp();  // units first
-    window.pathBox()->setText(QStringLiteral("fixed.txt"));
-    QSignalSpy ended(&window, &mdiET::exportEnded);
-    QSignalSpy progress(window.progressBar(), &QProgressBar::valueChanged);
+    pathBox(window)->setText(QStringLiteral("fixed.txt"));
+    QSignalSpy ended(&window, &mdiET::runFinished);
+    QSignalSpy progress(progressBar(window), &QProgressBar::valueChanged);
     window.findChild<QPushButton*>("Command4")->click();
-    EXPECT_EQ(window.pathBox()->text(), "C:\\fixed.txt");
-    EXPECT_TRUE(window.exporting());
+    EXPECT_EQ(pathBox(window)->text(), "C:\\fixed.txt");
+    EXPECT_TRUE(running(window));
     EXPECT_EQ(window.cursor().shape(), Qt::WaitCursor);
     EXPECT_FALSE(window.findChild<QPushButton*>("Command4")->isEnabled());
     ASSERT_TRUE(ended.wait(10000));
@@ -222,13 +241,13 @@ TEST_F(ImportExportWindowTest, ExportInBothFormatsByteForByte) {
               "    12   4521111111        E6         2009-01-05   \r\n"
               "     0                     ABCDEFGH                \r\n"
               "999999   1                            2009-12-31   \r\n");
-    EXPECT_EQ(window.progressBar()->value(), 0);
+    EXPECT_EQ(progressBar(window)->value(), 0);
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last().at(0).toInt(), 0);
 
     fields.model().setData(fields.model().index(3), Qt::Unchecked, Qt::CheckStateRole);
-    window.csvOption()->setChecked(true);
-    window.pathBox()->setText(work_.filePath("out.csv"));
+    csvOption(window)->setChecked(true);
+    pathBox(window)->setText(work_.filePath("out.csv"));
     window.Export();
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(file("out.csv"), "12,4521111111,E6\r\n0,,ABCDEFGH\r\n999999,1,\r\n");
@@ -239,8 +258,8 @@ TEST_F(ImportExportWindowTest, XDuringAnExportAsksAndYesStopsIt) {
     server_->execute("insert into tevra_ie.another select seq from tevra_ie.seq_1_to_100000");
     session().currentTable = "another";
     mdiET window;
-    window.csvOption()->setChecked(true);
-    QSignalSpy ended(&window, &mdiET::exportEnded);
+    csvOption(window)->setChecked(true);
+    QSignalSpy ended(&window, &mdiET::runFinished);
     window.Export();
     window.Export();  // a second export does not start while one runs
 
@@ -262,21 +281,21 @@ TEST_F(ImportExportWindowTest, XDuringAnExportAsksAndYesStopsIt) {
 
 TEST_F(ImportExportWindowTest, ExportFailuresAreShownAndTheWindowIsIdleAgain) {
     mdiET window;
-    window.pathBox()->clear();
+    pathBox(window)->clear();
     window.Export();
-    window.pathBox()->setText(work_.filePath("missing/out.txt"));
-    QSignalSpy ended(&window, &mdiET::exportEnded);
+    pathBox(window)->setText(work_.filePath("missing/out.txt"));
+    QSignalSpy ended(&window, &mdiET::runFinished);
     window.Export();
     ASSERT_TRUE(ended.wait(10000));
     for (int row = 0; row < 4; ++row)
-        window.fields().model().setData(window.fields().model().index(row), Qt::Unchecked, Qt::CheckStateRole);
+        fieldList(window).model().setData(fieldList(window).model().index(row), Qt::Unchecked, Qt::CheckStateRole);
     window.Export();
     ASSERT_EQ(messages_.messages.size(), 3u);
     EXPECT_EQ(messages_.messages[0].text, "Please Select Output Text File");
     EXPECT_TRUE(messages_.messages[1].text.startsWith("Cannot create ")) << messages_.messages[1].text.toStdString();
     EXPECT_EQ(messages_.messages[2].text, "Please Select the Fields to Export");
     for (const auto& message : messages_.messages) EXPECT_EQ(message.icon, MessageIcon::Critical);
-    EXPECT_FALSE(window.exporting());
+    EXPECT_FALSE(running(window));
     EXPECT_NE(window.cursor().shape(), Qt::WaitCursor);
     EXPECT_TRUE(window.findChild<QPushButton*>("Command4")->isEnabled());
 }
@@ -292,7 +311,7 @@ TEST_F(ImportExportWindowTest, AnUnloadedWindowFinishesItsExportFirst) {
     window->Export();
     main.ShowForm(QStringLiteral("mdiAbout"));
     ASSERT_FALSE(window.isNull());
-    EXPECT_TRUE(window->exporting());
+    EXPECT_TRUE(running(*window));
     QSignalSpy gone(window.data(), &QObject::destroyed);
     ASSERT_TRUE(gone.wait(10000));
     EXPECT_EQ(messages_.texts(), QStringList{"100000 Records Exported"});
@@ -308,13 +327,13 @@ TEST_F(ImportExportWindowTest, AnExportCutShortByTheWindowGoingLeavesNoFile) {
     {
         mdiET window;
         window.Export();
-        ASSERT_TRUE(window.exporting());
+        ASSERT_TRUE(running(window));
     }
     EXPECT_FALSE(QFile::exists(work_.filePath("dataexport.txt")));
     EXPECT_TRUE(messages_.messages.empty()) << messages_.texts().join("|").toStdString();
 
     mdiET next;
-    QSignalSpy ended(&next, &mdiET::exportEnded);
+    QSignalSpy ended(&next, &mdiET::runFinished);
     next.Export();
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(messages_.texts(), QStringList{"100000 Records Exported"});
@@ -331,7 +350,7 @@ TEST_F(ImportExportWindowTest, AnExportCutShortByTheWindowGoingKeepsThePreviousE
     {
         mdiET window;
         window.Export();
-        ASSERT_TRUE(window.exporting());
+        ASSERT_TRUE(running(window));
     }
     QFile kept(work_.filePath("dataexport.txt"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

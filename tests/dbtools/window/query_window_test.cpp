@@ -11,12 +11,14 @@
 #include "support/window/window_test.h"
 #include "ui/show_file.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,8 +67,12 @@ protected:
     QLineEdit* line() const { return child<QLineEdit>("txtQ"); }
     QListWidget* list() const { return child<QListWidget>("List1"); }
     QString outcome() const { return child<QLabel>("lblRpt")->text(); }
+    // The result grid's model, the table behind lvQR.
+    const ResultTableModel& grid() const {
+        return dynamic_cast<const ResultTableModel&>(*child<QTableView>("lvQR")->model());
+    }
     QString cell(int row, int column) const {
-        const QAbstractItemModel& grid = window_->grid();
+        const QAbstractItemModel& grid = this->grid();
         return grid.data(grid.index(row, column)).toString();
     }
     // Types the statement and presses Enter; waits for its end.
@@ -92,12 +98,12 @@ TEST_F(QueryWindowTest, GridAndOutcomeLineOfAnUpdateASelectAndAFailure) {
     open();
     run("update tevra_q.t set id = id * 10");
     EXPECT_EQ(outcome(), "  Query Executed. 3 Rows Affected ");
-    EXPECT_EQ(window_->grid().columnCount(), 0);
+    EXPECT_EQ(grid().columnCount(), 0);
 
     run("select id, calling_id, note from tevra_q.t where id <= 20 order by id");
     EXPECT_EQ(outcome(), "  2 Rows Affected ");
-    EXPECT_EQ(window_->grid().captions(), (QStringList{"Sl.No", "ID", "CALLING_ID", "NOTE"}));
-    ASSERT_EQ(window_->grid().rowCount(), 2);
+    EXPECT_EQ(grid().captions(), (QStringList{"Sl.No", "ID", "CALLING_ID", "NOTE"}));
+    ASSERT_EQ(grid().rowCount(), 2);
     EXPECT_EQ(cell(0, 0), "1");
     EXPECT_EQ(cell(1, 0), "2");
     EXPECT_EQ(cell(0, 2), "0452123456");
@@ -108,8 +114,8 @@ TEST_F(QueryWindowTest, GridAndOutcomeLineOfAnUpdateASelectAndAFailure) {
     QTest::keyClicks(line(), "select sleep(0.5) as pause");
     QTest::keyClick(line(), Qt::Key_Return);
     ASSERT_TRUE(window_->running());
-    EXPECT_EQ(window_->grid().rowCount(), 0);
-    EXPECT_EQ(window_->grid().columnCount(), 0);
+    EXPECT_EQ(grid().rowCount(), 0);
+    EXPECT_EQ(grid().columnCount(), 0);
     EXPECT_EQ(outcome(), "");
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(outcome(), "  1 Rows Affected ");
@@ -120,7 +126,7 @@ TEST_F(QueryWindowTest, GridAndOutcomeLineOfAnUpdateASelectAndAFailure) {
     EXPECT_EQ(messages.messages[0].icon, MessageIcon::Critical);
     EXPECT_TRUE(messages.messages[0].text.contains("missing")) << messages.messages[0].text.toStdString();
     EXPECT_EQ(outcome(), "  2 Rows Affected ") << "a failure leaves the outcome line";
-    EXPECT_EQ(window_->grid().rowCount(), 2) << "and the grid";
+    EXPECT_EQ(grid().rowCount(), 2) << "and the grid";
 
     run("use tevra_q");
     run("select count(*) from t");
@@ -144,7 +150,7 @@ TEST_F(QueryWindowTest, LineKeysAndTheHistoryList) {
     EXPECT_EQ(line()->text(), "select 1") << "a semicolon typed is dropped";
     line()->clear();
     QTest::keyClick(line(), Qt::Key_Return);
-    EXPECT_EQ(window_->history().entries().size(), 3u) << "Enter on an empty line runs nothing";
+    EXPECT_EQ(list()->count(), 3) << "Enter on an empty line runs nothing";
 
     for (int i = 1; i <= 52; ++i) run(QStringLiteral("select %1").arg(i));
     ASSERT_EQ(list()->count(), 51);
@@ -214,12 +220,15 @@ TEST_F(QueryWindowTest, CopyToSpreadsheetWritesTheGridAsText) {
     // The viewer is switched off, as on a desktop without a launcher: the window says
     // where the workbook is.
     ASSERT_EQ(messages.messages.size(), 2u) << messages.texts().join("; ").toStdString();
-    EXPECT_EQ(messages.messages[1].text,
-              fileNotShownText("The workbook", QString::fromStdString(window_->lastWorkbook().string())));
-    ASSERT_TRUE(std::filesystem::exists(window_->lastWorkbook()));
-    EXPECT_EQ(window_->lastWorkbook().parent_path(), workFolder());
+    // The one workbook there is, in the work folder.
+    const QStringList workbooks = QDir(work_.path()).entryList({QStringLiteral("*.xlsx")}, QDir::Files);
+    ASSERT_EQ(workbooks.size(), 1) << workbooks.join("; ").toStdString();
+    const std::filesystem::path workbook = workFolder() / workbooks[0].toStdString();
+    EXPECT_EQ(messages.messages[1].text, fileNotShownText("The workbook", QString::fromStdString(workbook.string())));
+    ASSERT_TRUE(std::filesystem::exists(workbook));
+    EXPECT_EQ(workbook.parent_path(), workFolder());
 
-    test::XlsxContents file = test::readXlsx(window_->lastWorkbook().string());
+    test::XlsxContents file = test::readXlsx(workbook.string());
     ASSERT_EQ(file.sheetNames, Entries{"Query Result"});
     test::XlsxSheet& sheet = file.sheets[0];
     EXPECT_EQ(sheet.cells["A1"], "SL.NO");

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMimeData>
@@ -163,7 +164,7 @@ protected:
 
 TEST_F(MorvilWindowTest, OpensWithTheDefaults) {
     EXPECT_EQ(window_->windowTitle(), "Morvil Oven");
-    const QFont titleFont = window_->titleLabel()->font();
+    const QFont titleFont = tevra::test::child<QLabel>(window_, "lblTitle")->font();
     EXPECT_EQ(titleFont.family(), "MS Sans Serif");
     EXPECT_EQ(titleFont.pointSize(), 18);
     EXPECT_EQ(window_->findChild<QLineEdit*>("Text1")->text(), dir_.filePath("morvil.txt"));
@@ -304,7 +305,7 @@ TEST_F(MorvilWindowTest, RunWritesTheRecordsAndReportsTheCount) {
     EXPECT_TRUE(text.startsWith("2009-01-31,10:15:00,4521234567,0114567890,90,3\r\n")) << text.toStdString();
     EXPECT_TRUE(logText().contains("Skipped  -  File Type Unknown"));
     EXPECT_EQ(command1()->text(), "Extract Data");
-    EXPECT_TRUE(window_->statusText().isEmpty());
+    EXPECT_TRUE(tevra::test::child<QLabel>(window_, "panel2")->text().isEmpty());
     EXPECT_TRUE(nothingSelected());
 }
 
@@ -443,7 +444,7 @@ TEST_F(MorvilRunningTest, OpenedAgainDuringItsRunItShowsThatRun) {
     EXPECT_EQ(desk_.shown.back().title, "Morvil Report") << "shown again, the window needs no naming";
     QTest::qWait(50);
     EXPECT_FALSE(running.isNull()) << "taken back, the window stays after its run";
-    EXPECT_EQ(main.workspace()->subWindowList().size(), 1);
+    EXPECT_EQ(tevra::test::child<QMdiArea>(main, "workspace")->subWindowList().size(), 1);
 }
 
 }  // namespace

@@ -39,6 +39,17 @@ void DatabaseWindowTest::SetUp() {
     server_ = connectTestConnection();
 }
 
+void DatabaseWindowTest::TearDown() {
+    if (systemTables_) dropSystemDatabases();
+    WindowTest::TearDown();
+}
+
+void DatabaseWindowTest::createSystemTables(std::initializer_list<std::string_view> statements) {
+    dropSystemDatabases();
+    systemTables_ = true;
+    for (std::string_view statement : statements) server_->execute(statement);
+}
+
 std::string DatabaseWindowTest::value(const std::string& query) const {
     DbRecordset result;
     result.open(query, server_.get());
