@@ -12,6 +12,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <stdexcept>
 
@@ -143,10 +144,20 @@ LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, Te
     // A file that is not there is left to the load, which names the reason.
     std::filesystem::path file = workPath(import.path);
     std::error_code missing;
-    std::string content = std::filesystem::exists(file, missing) ? fileContentHash(file) : std::string();
-    if (std::optional<ImportedFile> earlier = findImport(connection, content); earlier && !import.again) {
-        throw AlreadyImported(alreadyImportedMessage(import.path, *earlier));
-    }
+    const bool present = std::filesystem::exists(file, missing);
+    // Anything but a regular file (a pipe would hold the load) is refused before the load.
+    if (present && !std::filesystem::is_regular_file(file, missing)) fileContentHash(file);
+    // The file's hash is taken on a thread of its own while the server loads the file
+    // into the stage (the hash of a month's file costs about a tenth of its load); a
+    // content imported before is refused once both are done, and its stage dropped.
+    std::future<std::string> hashing =
+        std::async(std::launch::async, [present, file] { return present ? fileContentHash(file) : std::string(); });
+    const auto dropStage = [&connection] {
+        try {
+            connection.execute(std::string("drop table if exists ") + kImportStage);
+        } catch (const DbException&) {
+        }
+    };
     connection.execute(std::string("drop table if exists ") + kImportStage);
     connection.execute(std::string("create table ") + kImportStage + " like raw.raw");
     staged.database = "raw";
@@ -155,11 +166,19 @@ LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, Te
     try {
         outcome = load(connection, staged);
     } catch (const DbException& failure) {
-        try {
-            connection.execute(std::string("drop table if exists ") + kImportStage);
-        } catch (const DbException&) {
-        }
+        hashing.wait();
+        dropStage();
         throw DbException(failure.number(), failure.what() + std::string(". Nothing was imported into raw.raw."));
+    }
+    std::string content;
+    try {
+        content = hashing.get();
+        if (std::optional<ImportedFile> earlier = findImport(connection, content); earlier && !import.again) {
+            throw AlreadyImported(alreadyImportedMessage(import.path, *earlier));
+        }
+    } catch (...) {
+        dropStage();
+        throw;
     }
     // A file without a record brings nothing that could be doubled: it is not recorded.
     if (outcome.records == 0) {
