@@ -59,7 +59,6 @@ private:
     bool usable_ = true;
     std::string problem_;
     std::string currentFingerprint_;
-    uint64_t currentSize_ = 0;
     // The current file's bytes hashed from its reads: 0 up to hashedUpTo_.
     std::string watchedPath_;
     ContentHash hash_;
