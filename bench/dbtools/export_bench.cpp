@@ -12,8 +12,6 @@
 #include "session/db.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,32 +29,8 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kColumns{"date", "time", "calling_id", "called_id", "duration", "units", "exg"};
 
-struct Figures {
-    double seconds = 0;
-    long peakKilobytes = 0;
-    int status = 0;
-};
-
-// Runs `work` in a child process of its own, so that its peak memory is its own.
-Figures measure(const std::function<int()>& work) {
-    std::cout.flush();
-    std::fflush(nullptr);
-    auto start = std::chrono::steady_clock::now();
-    pid_t child = ::fork();
-    if (child == 0) {
-        int code = work();
-        std::fflush(nullptr);
-        ::_exit(code);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    Figures figures;
-    figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    figures.peakKilobytes = usage.ru_maxrss;
-    figures.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    return figures;
-}
+using Figures = tevra::bench::ChildFigures;
+using tevra::bench::measureChild;
 
 class Bench {
 public:
@@ -66,10 +40,10 @@ public:
     void run(long long records) {
         fs::create_directories(workDir_);
         fillRaw(records);
-        Figures fixed = measure([&] { return exportRaw(tevra::ExportFormat::FixedWidth, "fixed.txt"); });
-        Figures csv = measure([&] { return exportRaw(tevra::ExportFormat::Csv, "csv.txt"); });
-        Figures client = measure([&] { return runClient("client.txt", false); });
-        Figures quick = measure([&] { return runClient("quick.txt", true); });
+        Figures fixed = measureChild([&] { return exportRaw(tevra::ExportFormat::FixedWidth, "fixed.txt"); });
+        Figures csv = measureChild([&] { return exportRaw(tevra::ExportFormat::Csv, "csv.txt"); });
+        Figures client = measureChild([&] { return runClient("client.txt", false); });
+        Figures quick = measureChild([&] { return runClient("quick.txt", true); });
         std::printf("\n%-20s %10s %10s %10s\n", "export of raw.raw", "seconds", "peak MB", "file MB");
         print("tevra fixed width", fixed, "fixed.txt");
         print("tevra CSV", csv, "csv.txt");

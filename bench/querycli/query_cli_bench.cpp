@@ -12,8 +12,6 @@
 #include "session/db.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,18 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Figures {
-    double seconds = 0;
-    long peakKilobytes = 0;
-    int status = 0;
-};
+using Figures = tevra::bench::ChildFigures;
 
 // Runs the program with stdout into `output` and returns its time and peak memory.
 Figures runInto(const std::vector<std::string>& args, const fs::path& output) {
-    std::fflush(nullptr);
-    auto start = std::chrono::steady_clock::now();
-    pid_t child = ::fork();
-    if (child == 0) {
+    return tevra::bench::measureChild([&] {
         int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(out, STDOUT_FILENO);
         std::vector<char*> argv;
@@ -50,16 +41,8 @@ Figures runInto(const std::vector<std::string>& args, const fs::path& output) {
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
         ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    Figures figures;
-    figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    figures.peakKilobytes = usage.ru_maxrss;
-    figures.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    return figures;
+        return 127;
+    });
 }
 
 std::string readText(const fs::path& path) {

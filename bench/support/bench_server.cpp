@@ -1,5 +1,12 @@
 #include "bench_server.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -38,6 +45,26 @@ void ServerFile::writeClientOptions(const std::string& path) const {
 
 void SilentRunnerView::showMessage(MessageIcon icon, const std::string&, const std::string& text) {
     if (icon == MessageIcon::Critical) std::cerr << "message: " << text << '\n';
+}
+
+ChildFigures measureChild(const std::function<int()>& work) {
+    std::cout.flush();
+    std::fflush(nullptr);
+    auto start = std::chrono::steady_clock::now();
+    pid_t child = ::fork();
+    if (child == 0) {
+        int code = work();
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    ChildFigures figures;
+    figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    figures.peakKilobytes = usage.ru_maxrss;
+    figures.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    return figures;
 }
 
 }  // namespace tevra::bench

@@ -1,6 +1,7 @@
 #pragma once
-// What the benchmarks share: the connection file of the server they run against, and
-// the views of a run that say nothing but its failures.
+// What the benchmarks share: the connection file of the server they run against, the
+// views of a run that say nothing but its failures, and the time and peak memory of work
+// done in a child process.
 //
 //   const tevra::bench::ServerFile server(serverDir);
 //   tevra::DbConnection db;
@@ -10,6 +11,7 @@
 #include "dbtools/data_export.h"
 #include "session/db.h"
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -49,5 +51,16 @@ class SilentExportView : public ExportView {
 public:
     void showProgress(int) override {}
 };
+
+// The wall time, the peak resident memory and the exit status of one child process.
+struct ChildFigures {
+    double seconds = 0;
+    long peakKilobytes = 0;
+    int status = 0;  // 128 when the child did not exit by itself
+};
+
+// Runs `work` in a child process of its own, so that its peak memory is its own; the
+// child ends with the code `work` returns (or `work` replaces the process by exec).
+ChildFigures measureChild(const std::function<int()>& work);
 
 }  // namespace tevra::bench

@@ -265,17 +265,24 @@ RawRecord dialled(std::optional<std::string> date, std::optional<std::string> ca
     return record;
 }
 
+// The filtered numbers and the two groups (a Business Group for good, a Centrex group
+// for half the month) of the month tests that hold one path against the other.
+const std::vector<std::pair<std::string, std::string>> kFilteredNumbers = {
+    {"4521230001", "M"}, {"4521234002", "B"}, {"4529990001", "M"}, {"4521230010", "B"}};
+const std::vector<CugMember> kGroupMembers = {
+    {"BG", "G1", "E1", "4521230010", "O", 4, "2008-01-01", "2100-01-01", "F"},
+    {"BG", "G1", "E1", "4521230011", "O", 4, "2008-01-01", "2100-01-01", "F"},
+    {"CX", "C1", "E1", "4521230020", "O", 4, "2009-01-01", "2009-01-15", "P"},
+    {"CX", "C1", "E1", "4521230021", "O", 4, "2009-01-01", "2009-01-15", "P"}};
+
 // With rows 1 to 9 ticked the launch takes the bill cycles in its own pass; rows 1 to
 // 8 and then row 9 alone take today's statement for each. The month's table and raw.raw
 // must come out the same, row for row, on a month of every kind of call.
 TEST_F(CdrTablesTest, FilterMarkedAtLaunchGivesTheTableOfTheRowByRowRun) {
     insertSpecialFilter({{"4529990001", "SF"}});
     insertLevels({{"452123", "E1"}, {"4521234", "E7"}});
-    insertFilter({{"4521230001", "M"}, {"4521234002", "B"}, {"4529990001", "M"}, {"4521230010", "B"}});
-    insertCug({{"BG", "G1", "E1", "4521230010", "O", 4, "2008-01-01", "2100-01-01", "F"},
-               {"BG", "G1", "E1", "4521230011", "O", 4, "2008-01-01", "2100-01-01", "F"},
-               {"CX", "C1", "E1", "4521230020", "O", 4, "2009-01-01", "2009-01-15", "P"},
-               {"CX", "C1", "E1", "4521230021", "O", 4, "2009-01-01", "2009-01-15", "P"}});
+    insertFilter(kFilteredNumbers);
+    insertCug(kGroupMembers);
     const std::vector<RawRecord> month = {
         dialled("2009-01-05", "4521230001", "0123456"),      // filtered, monthly
         dialled("2009-01-05", "4521234002", "9123456"),      // filtered, bimonthly, 7-digit code
@@ -325,44 +332,34 @@ TEST_F(CdrTablesTest, FilterMarkedAtLaunchGivesTheTableOfTheRowByRowRun) {
 namespace tevra::test {
 namespace {
 
-RawRecord placed(std::optional<std::string> date, std::optional<std::string> calling, const char* called,
-                 const char* exg = nullptr) {
-    RawRecord record{std::move(date), "08:15:00", std::move(calling), called, 30, 1, std::nullopt};
-    if (exg) record.exg = exg;
-    return record;
-}
-
 // With rows 1 to 9 ticked the special filter and levels 1 to 3 go over raw.raw once;
 // each row ticked alone runs today's statements. The month's table and raw.raw must
 // come out the same, row for row, on a month of every kind of call.
 TEST_F(CdrTablesTest, IdentificationInOnePassGivesTheTablesOfTheRowByRowRun) {
     insertSpecialFilter({{"4529990001", "SF"}, {"4521234501", "SP"}});
     insertLevels({{"452123", "E1"}, {"4521234", "E7"}, {"45212345", "E8"}, {"45299", "E5"}});
-    insertFilter({{"4521230001", "M"}, {"4521234002", "B"}, {"4529990001", "M"}, {"4521230010", "B"}});
-    insertCug({{"BG", "G1", "E1", "4521230010", "O", 4, "2008-01-01", "2100-01-01", "F"},
-               {"BG", "G1", "E1", "4521230011", "O", 4, "2008-01-01", "2100-01-01", "F"},
-               {"CX", "C1", "E1", "4521230020", "O", 4, "2009-01-01", "2009-01-15", "P"},
-               {"CX", "C1", "E1", "4521230021", "O", 4, "2009-01-01", "2009-01-15", "P"}});
+    insertFilter(kFilteredNumbers);
+    insertCug(kGroupMembers);
     const std::vector<RawRecord> month = {
-        placed("2009-01-05", "4521230001", "0123456"),      // 6-digit code, filtered
-        placed("2009-01-05", "4521234002", "9123456"),      // 7-digit code, filtered
-        placed("2009-01-05", "4521234599", "0123456"),      // 8-digit code over the 7 and the 6
-        placed("2009-01-06", "4529990001", "2123456"),      // special filter, filtered
-        placed("2009-01-06", "4521234501", "2123456"),      // special filter over the 8-digit code
-        placed("2009-01-07", "4530000000", "0123456"),      // of no exchange
-        placed("2009-01-07", "45299", "0123456"),           // shorter than the prefixes: the 5-digit code
-        placed("2009-01-07", "4521", "0123456"),            // shorter, of no code
-        placed(std::nullopt, "4521230001", "0123456"),      // no date
-        placed("2009-02-01", "4521234599", "0123456"),      // the next month
-        placed("2009-01-08", "4521230010", "4521230011"),   // Business Group call, filtered
-        placed("2009-01-09", "4521230011", "04521230010"),  // Business Group call
-        placed("2009-01-10", "4521230020", "0021"),         // Centrex call inside the membership
-        placed("2009-01-20", "4521230020", "0021"),         // and after it
-        placed("2009-01-10", "4521230001", "0123456", "OWN"),
-        placed("2009-01-10", "4529990001", "0123456", "OWN"),
-        placed("2009-01-11", std::nullopt, "0123456"),
-        placed("2009-01-12", "", "0123456"),
-        placed(std::nullopt, std::nullopt, "0123456")};
+        dialled("2009-01-05", "4521230001", "0123456"),      // 6-digit code, filtered
+        dialled("2009-01-05", "4521234002", "9123456"),      // 7-digit code, filtered
+        dialled("2009-01-05", "4521234599", "0123456"),      // 8-digit code over the 7 and the 6
+        dialled("2009-01-06", "4529990001", "2123456"),      // special filter, filtered
+        dialled("2009-01-06", "4521234501", "2123456"),      // special filter over the 8-digit code
+        dialled("2009-01-07", "4530000000", "0123456"),      // of no exchange
+        dialled("2009-01-07", "45299", "0123456"),           // shorter than the prefixes: the 5-digit code
+        dialled("2009-01-07", "4521", "0123456"),            // shorter, of no code
+        dialled(std::nullopt, "4521230001", "0123456"),      // no date
+        dialled("2009-02-01", "4521234599", "0123456"),      // the next month
+        dialled("2009-01-08", "4521230010", "4521230011"),   // Business Group call, filtered
+        dialled("2009-01-09", "4521230011", "04521230010"),  // Business Group call
+        dialled("2009-01-10", "4521230020", "0021"),         // Centrex call inside the membership
+        dialled("2009-01-20", "4521230020", "0021"),         // and after it
+        dialled("2009-01-10", "4521230001", "0123456", "OWN"),
+        dialled("2009-01-10", "4529990001", "0123456", "OWN"),
+        dialled("2009-01-11", std::nullopt, "0123456"),
+        dialled("2009-01-12", "", "0123456"),
+        dialled(std::nullopt, std::nullopt, "0123456")};
     const std::string monthRows = "select * from cdr.jan09";
     const std::string rawRows = "select * from raw.raw";
     // The server's count of TRUNCATE statements on the run's session: one for each
@@ -438,9 +435,9 @@ TEST_F(CdrTablesTest, IdentificationFallsBackToTheRowsOneByOne) {
          nullptr},
     };
     const std::vector<RawRecord> month = {
-        placed("2009-01-05", "4521234500", "0123456"), placed("2009-01-05", "4521239999", "0123456"),
-        placed("2009-01-05", "4521230000", "0123456"), placed("2009-01-05", "4521234000", "0123456", "OWN"),
-        placed(std::nullopt, "4521234000", "0123456"), placed("2009-01-05", std::nullopt, "0123456")};
+        dialled("2009-01-05", "4521234500", "0123456"), dialled("2009-01-05", "4521239999", "0123456"),
+        dialled("2009-01-05", "4521230000", "0123456"), dialled("2009-01-05", "4521234000", "0123456", "OWN"),
+        dialled(std::nullopt, "4521234000", "0123456"), dialled("2009-01-05", std::nullopt, "0123456")};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
