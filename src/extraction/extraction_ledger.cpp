@@ -24,7 +24,8 @@ namespace {
 
 constexpr const char* kHeading = "tevra extraction ledger ";
 constexpr const char* kLockName = ".lock";
-constexpr std::size_t kFields = 10;  // nine values and the checksum
+constexpr std::size_t kFieldsV1 = 10;  // nine values and the checksum
+constexpr std::size_t kFields = 14;    // thirteen values and the checksum
 
 std::string hex(uint64_t value, int digits) {
     static const char* kDigits = "0123456789abcdef";
@@ -96,10 +97,25 @@ bool unescape(std::string_view text, std::string& out) {
     return true;
 }
 
+// "reason=count,reason=count" in the reasons' order; empty when nothing was set aside.
+// A reason is a short name ("impossible-date"); a separator in one would become '-'.
+std::string setAsideText(const std::map<std::string, int64_t>& setAside) {
+    std::string text;
+    for (const auto& [reason, count] : setAside) {
+        if (!text.empty()) text += ',';
+        std::string name = escape(reason);
+        for (char& c : name)
+            if (c == ',' || c == '=') c = '-';
+        text += name + '=' + std::to_string(count);
+    }
+    return text;
+}
+
 std::string entryLine(const LedgerEntry& e) {
     std::string line = e.fingerprint + '\t' + std::to_string(e.size) + '\t' + e.family + '\t' +
                        std::to_string(e.records) + '\t' + e.firstCall + '\t' + e.lastCall + '\t' + escape(e.output) +
-                       '\t' + e.runTime + '\t' + escape(e.path);
+                       '\t' + e.runTime + '\t' + escape(e.path) + '\t' + ledgerStatusText(e.status) + '\t' +
+                       std::to_string(e.found) + '\t' + setAsideText(e.setAside) + '\t' + e.outputFingerprint;
     return line + '\t' + lineChecksum(line) + '\n';
 }
 
@@ -122,13 +138,41 @@ bool isFingerprint(std::string_view text) {
     return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
-// One entry line (without its line end); false when it is not whole.
+bool readStatus(std::string_view text, LedgerStatus& status) {
+    for (LedgerStatus candidate : {LedgerStatus::Whole, LedgerStatus::Partial, LedgerStatus::Damaged}) {
+        if (text == ledgerStatusText(candidate)) {
+            status = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool readSetAside(std::string_view text, std::map<std::string, int64_t>& setAside) {
+    setAside.clear();
+    while (!text.empty()) {
+        std::size_t comma = text.find(',');
+        std::string_view item = text.substr(0, comma);
+        std::size_t equals = item.find('=');
+        std::string reason;
+        uint64_t count = 0;
+        if (equals == std::string_view::npos || !unescape(item.substr(0, equals), reason) || reason.empty() ||
+            !readNumber(item.substr(equals + 1), count))
+            return false;
+        setAside[reason] = static_cast<int64_t>(count);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    }
+    return true;
+}
+
+// One entry line (without its line end) of either version; false when it is not whole.
 bool parseEntry(std::string_view line, LedgerEntry& entry) {
     std::vector<std::string_view> f = splitTabs(line);
-    if (f.size() != kFields) return false;
-    std::string_view body = line.substr(0, line.size() - f[9].size() - 1);
+    if (f.size() != kFields && f.size() != kFieldsV1) return false;
+    std::string_view checksum = f.back();
+    std::string_view body = line.substr(0, line.size() - checksum.size() - 1);
     uint64_t records = 0;
-    if (lineChecksum(body) != f[9] || !isFingerprint(f[0]) || !readNumber(f[1], entry.size) ||
+    if (lineChecksum(body) != checksum || !isFingerprint(f[0]) || !readNumber(f[1], entry.size) ||
         !readNumber(f[3], records))
         return false;
     entry.fingerprint = f[0];
@@ -137,7 +181,21 @@ bool parseEntry(std::string_view line, LedgerEntry& entry) {
     entry.firstCall = f[4];
     entry.lastCall = f[5];
     entry.runTime = f[7];
-    return unescape(f[6], entry.output) && unescape(f[8], entry.path);
+    if (!unescape(f[6], entry.output) || !unescape(f[8], entry.path)) return false;
+    if (f.size() == kFieldsV1) {
+        entry.status = LedgerStatus::Whole;
+        entry.found = entry.records;
+        entry.setAside.clear();
+        entry.outputFingerprint.clear();
+        return true;
+    }
+    uint64_t found = 0;
+    if (!readStatus(f[9], entry.status) || !readNumber(f[10], found) || !readSetAside(f[11], entry.setAside) ||
+        !(f[12].empty() || isFingerprint(f[12])))
+        return false;
+    entry.found = static_cast<int64_t>(found);
+    entry.outputFingerprint = f[12];
+    return true;
 }
 
 std::string systemError(const std::string& what, const std::filesystem::path& path) {
@@ -167,6 +225,18 @@ private:
 };
 
 }  // namespace
+
+const char* ledgerStatusText(LedgerStatus status) {
+    switch (status) {
+    case LedgerStatus::Whole:
+        return "whole";
+    case LedgerStatus::Partial:
+        return "partial";
+    case LedgerStatus::Damaged:
+        return "damaged";
+    }
+    return "whole";
+}
 
 struct ContentHash::State {
     XXH3_state_t* xxh = XXH3_createState();

@@ -6,8 +6,10 @@
 // The ledger is a folder in the work folder holding 256 shard files, "00.tsv" to
 // "ff.tsv", chosen by the fingerprint's first two digits: a look-up reads one shard
 // (1/256 of the ledger), so a large ledger does not slow a run. A shard starts with the
-// line "tevra extraction ledger 1"; each entry is one line of tab-separated fields
-// ending in a checksum of the line, so a damaged line is found, not believed.
+// line "tevra extraction ledger N"; each entry is one line of tab-separated fields
+// ending in a checksum of the line, so a damaged line is found, not believed. Version 1
+// lines (nine values) are still read, as files decoded whole with nothing set aside; a
+// shard is always written anew as version 2 (thirteen values).
 //
 // A shard is only ever replaced whole: under the folder's lock file the writer reads
 // the shard again and writes it anew, with the new entries, through WholeFile.
@@ -17,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -33,6 +36,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// How far a file was decoded: to its end, cut short (Stop, a failure, the file shorter
+// than its size), or given up at damage. Only a whole file counts as extracted.
+enum class LedgerStatus { Whole, Partial, Damaged };
+
+// The texts a ledger line stores ("whole", "partial", "damaged").
+const char* ledgerStatusText(LedgerStatus status);
+
 struct LedgerEntry {
     std::string fingerprint;  // 32 hexadecimal digits
     uint64_t size = 0;        // bytes
@@ -43,6 +53,13 @@ struct LedgerEntry {
     std::string output;       // the output file of the run
     std::string runTime;      // "YYYY-MM-DD HH:MM:SS", local time of the run's start
     std::string path;         // the file's path as the run was given it
+    // Version 2: how far the decoding got, and what became of every record found.
+    LedgerStatus status = LedgerStatus::Whole;
+    int64_t found = 0;  // records found in the file: written + set aside
+    // Records found but not written, by reason (the set-aside store's reason names: short
+    // names without ',' or '=').
+    std::map<std::string, int64_t> setAside;
+    std::string outputFingerprint;  // fingerprint of the output file as put in place, if known
 };
 
 // The fingerprint of a file's bytes: a 128-bit XXH3 hash as 32 hexadecimal digits.
@@ -69,7 +86,7 @@ private:
 
 class ExtractionLedger {
 public:
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
 
     // The folder "extraction-ledger" in the work folder; created on the first write.
     explicit ExtractionLedger(std::filesystem::path folder);

@@ -85,6 +85,7 @@ std::string RunLedger::afterDecode(const ExtractionFile& file, int64_t records, 
     entry.size = std::filesystem::file_size(file.path, unknown);
     entry.family = familyName(file.family);
     entry.records = records;
+    entry.found = records;
     entry.firstCall = span_.first();
     entry.lastCall = span_.last();
     entry.output = output_;

@@ -136,7 +136,7 @@ TEST(ExtractionLedger, ADamagedOrNewerShardIsNamedAndNeverRewritten) {
          "is damaged at line 2"},
         {"no heading", [](const std::string& t) { return t.substr(t.find('\n') + 1); }, "is damaged at line 1"},
         {"a newer version",
-         [](const std::string& t) { return "tevra extraction ledger 2\n" + t.substr(t.find('\n') + 1); },
+         [](const std::string& t) { return "tevra extraction ledger 3\n" + t.substr(t.find('\n') + 1); },
          "was written by a newer version of Tevra"},
     };
     for (const Case& c : cases) {
@@ -171,6 +171,46 @@ LedgerEntry entryNumbered(int writer, int n) {
     entry.path = "/cdr/file\twith a tab " + std::to_string(n);
     entry.runTime = "2009-02-01 10:00:00";
     return entry;
+}
+
+// A version 1 shard reads as files decoded whole with nothing set aside; an entry's
+// status, count found, reasons and output fingerprint come back as they were added.
+TEST(ExtractionLedger, VersionOneLinesReadAsWholeAndVersionTwoFieldsComeBack) {
+    CdrFolder folder;
+    ExtractionLedger ledger(folder.path("ledger"));
+    const std::string oldFingerprint(32, 'a');
+    std::string body = oldFingerprint +
+                       "\t120\tEWSD\t7\t2009-01-01,00:00:01\t2009-01-02,10:00:00\t/w/morvil.txt\t"
+                       "2009-02-01 10:00:00\t/cdr/a";
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : body) hash = (hash ^ c) * 16777619u;
+    char checksum[9];
+    std::snprintf(checksum, sizeof checksum, "%08x", hash);
+    fs::create_directories(folder.path("ledger"));
+    std::ofstream(ledger.shardPath(oldFingerprint), std::ios::binary) << "tevra extraction ledger 1\n"
+                                                                      << body << '\t' << checksum << '\n';
+
+    LedgerEntry cut = entryNumbered(1, 1);
+    cut.records = 5;
+    cut.status = LedgerStatus::Partial;
+    cut.found = 9;
+    cut.setAside = {{"impossible-date", 3}, {"unknown-package-138", 1}};
+    cut.outputFingerprint = std::string(32, 'c');
+    ledger.add({cut});
+
+    std::vector<LedgerEntry> all = ExtractionLedger(folder.path("ledger")).readAll();
+    ASSERT_EQ(all.size(), 2u);
+    const LedgerEntry& old = all[0].fingerprint == oldFingerprint ? all[0] : all[1];
+    const LedgerEntry& added = all[0].fingerprint == oldFingerprint ? all[1] : all[0];
+    EXPECT_EQ(old.status, LedgerStatus::Whole);
+    EXPECT_EQ(old.found, 7);
+    EXPECT_TRUE(old.setAside.empty());
+    EXPECT_EQ(old.path, "/cdr/a");
+    EXPECT_EQ(added.status, LedgerStatus::Partial);
+    EXPECT_EQ(added.found, 9);
+    EXPECT_EQ(added.setAside, cut.setAside);
+    EXPECT_EQ(added.outputFingerprint, cut.outputFingerprint);
+    EXPECT_EQ(added.path, cut.path);
 }
 
 TEST(ExtractionLedger, TwoWritersAtOnceLoseNoEntry) {
