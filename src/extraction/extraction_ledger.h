@@ -59,7 +59,9 @@ struct LedgerEntry {
     // Records found but not written, by reason (the set-aside store's reason names: short
     // names without ',' or '=').
     std::map<std::string, int64_t> setAside;
-    std::string outputFingerprint;  // fingerprint of the output file as put in place, if known
+    // The SHA-256 (64 hex digits) of the output file as put in place, if known: the key
+    // under which the import's ledger (cdrhome.raw_imports.content) records loading it.
+    std::string outputFingerprint;
 };
 
 // The fingerprint of a file's bytes: a 128-bit XXH3 hash as 32 hexadecimal digits.

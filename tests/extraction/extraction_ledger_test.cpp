@@ -195,7 +195,7 @@ TEST(ExtractionLedger, VersionOneLinesReadAsWholeAndVersionTwoFieldsComeBack) {
     cut.status = LedgerStatus::Partial;
     cut.found = 9;
     cut.setAside = {{"impossible-date", 3}, {"unknown-package-138", 1}};
-    cut.outputFingerprint = std::string(32, 'c');
+    cut.outputFingerprint = std::string(64, 'c');
     ledger.add({cut});
 
     std::vector<LedgerEntry> all = ExtractionLedger(folder.path("ledger")).readAll();
