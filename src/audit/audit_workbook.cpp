@@ -116,16 +116,75 @@ void writeCheck(Worksheet& sheet, const AuditCheck& check) {
     }
 }
 
+const char* kindText(BalanceLine::Kind kind) {
+    switch (kind) {
+    case BalanceLine::Kind::File:
+        return "file";
+    case BalanceLine::Kind::Import:
+        return "import";
+    case BalanceLine::Kind::Exchange:
+        return "exchange";
+    case BalanceLine::Kind::Month:
+        break;
+    }
+    return "month";
+}
+
+// The record balance: a line per file, import, exchange and the month, each number
+// where the line knows it, then the records of raw.raw the table does not hold, per
+// exchange and day.
+void writeBalance(Worksheet& sheet, const MonthAudit& audit) {
+    const RecordBalance& balance = audit.balance;
+    sheet.setName("Record Balance");
+    sheet.setCell(1, 1, "Record balance: " + std::to_string(balance.differences));
+    sheet.setRowBold(1);
+    int row = 2;
+    for (const std::string& note : balance.notes) sheet.setCell(row++, 1, note);
+    writeHeadings(sheet, ++row, {"LINE", "NAME", "STATUS", "RUNS", "FOUND", "WRITTEN", "SET ASIDE", "BY REASON", "LOADED",
+                                 "IN TABLE", "IN RAW.RAW, NOT IN THE TABLE", "DIFFERENCE", "NOTE"});
+    auto number = [&](int column, const std::optional<int64_t>& value) {
+        if (value) sheet.setCell(row, column, static_cast<double>(*value));
+    };
+    for (const BalanceLine& line : balance.lines) {
+        ++row;
+        sheet.setCell(row, 1, kindText(line.kind));
+        sheet.setCell(row, 2, line.name);
+        sheet.setCell(row, 3, line.status);
+        if (line.runs > 0) sheet.setCell(row, 4, static_cast<double>(line.runs));
+        number(5, line.found);
+        number(6, line.written);
+        number(7, line.setAside);
+        sheet.setCell(row, 8, line.byReason);
+        number(9, line.loaded);
+        number(10, line.inTable);
+        number(11, line.inRawOnly);
+        if (line.difference) sheet.setCell(row, 12, "difference");
+        sheet.setCell(row, 13, line.note);
+    }
+    row += 2;
+    writeHeadings(sheet, row, {"EXCHANGE", "DAY", "IN RAW.RAW, NOT IN THE TABLE"});
+    for (const LateRecords& late : balance.late) {
+        ++row;
+        sheet.setCell(row, 1, exchangeName(late.exchange));
+        sheet.setCell(row, 2, static_cast<double>(late.day));
+        sheet.setCell(row, 3, static_cast<double>(late.records));
+    }
+}
+
 }  // namespace
 
 std::string auditWorkbookName(const MonthAudit& audit) { return audit.period.table().name() + "_audit.xlsx"; }
 
 void writeAuditWorkbook(const MonthAudit& audit, const std::string& path) {
     Workbook workbook;
+    Worksheet& balance = workbook.addSheet();
+    writeBalance(balance, audit);
+    balance.autoFitColumns();
     // Sheets added go before the active one: each new sheet is moved behind by
     // writing them last to first.
     std::vector<const AuditCheck*> checks = audit.checks();
     checks.push_back(&audit.monthFiles);
+    checks.push_back(&audit.runningNumbers);
     for (auto check = checks.rbegin(); check != checks.rend(); ++check) {
         Worksheet& sheet = workbook.addSheet();
         writeCheck(sheet, **check);

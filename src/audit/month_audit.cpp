@@ -117,10 +117,65 @@ void addPerExchange(AuditCheck& c, const std::string& exchange, int64_t n) {
         found->second += n;
 }
 
+// A call as the balance matches it between raw.raw and the month's table: every field
+// the build copies but the exchange, which each side gives by its own expression.
+constexpr const char* kBalanceFields =
+    "concat_ws(char(1),ifnull(a.calling_id,char(2)),ifnull(a.called_id,char(2)),ifnull(a.date,char(2)),"
+    "ifnull(a.time,char(2)),ifnull(a.duration,char(2)),ifnull(a.units,char(2)))";
+
+// The calls of one exchange and day on one side of the balance: their count and two
+// sums of their hashes. Two sides with the same count and sums hold the same calls.
+struct CallSums {
+    int64_t records = 0, crc = 0, crcc = 0;
+    bool operator==(const CallSums& other) const {
+        return records == other.records && crc == other.crc && crcc == other.crcc;
+    }
+    void add(const CallSums& other) {
+        records += other.records;
+        crc += other.crc;
+        crcc += other.crcc;
+    }
+};
+using DaySums = std::map<std::pair<std::string, int>, CallSums>;
+
+std::string balanceSums() {
+    return std::string(",sum(crc32(") + kBalanceFields + ")),sum(crc32c(" + kBalanceFields + "))";
+}
+
+CallSums sumsOf(const DbRecordset& rows, int countField, int firstSum) {
+    return {rows.field(countField).toInt(), rows.field(firstSum).toInt(), rows.field(firstSum + 1).toInt()};
+}
+
+// The days an exchange should have had calls on beyond its own first and last: those
+// on which one of its neighbours (the other exchanges judged) has its usual calls, or,
+// with no neighbour, every day of the month.
+std::vector<bool> liveDays(const std::map<std::string, std::vector<int64_t>>& calls, const std::string& exchange,
+                           int days) {
+    std::vector<bool> live(static_cast<std::size_t>(days), false);
+    bool neighbours = false;
+    for (const auto& [other, counts] : calls) {
+        if (other == exchange) continue;
+        std::vector<int64_t> busy;
+        for (int64_t n : counts)
+            if (n > 0) busy.push_back(n);
+        if (busy.empty()) continue;
+        std::sort(busy.begin(), busy.end());
+        int64_t usual = busy[busy.size() / 2];
+        if (usual < kFewestCallsOfAUsualDay) continue;
+        neighbours = true;
+        for (std::size_t day = 0; day < live.size(); ++day)
+            if (counts[day] * 10 >= usual) live[day] = true;
+    }
+    if (!neighbours) live.assign(live.size(), true);
+    return live;
+}
+
 // Calls, minutes and units per exchange and day, and the counts of the checks that a
 // call shows by itself, in one pass over the month's calls: day 0 gathers the calls
-// dated outside the month or not at all.
-void readExchangeDays(Statements& db, const Source& source, const MonthDates& dates, MonthAudit& audit) {
+// dated outside the month or not at all. The month's calls of each exchange and day
+// are summed for the balance too.
+void readExchangeDays(Statements& db, const Source& source, const MonthDates& dates, MonthAudit& audit,
+                      DaySums& sums) {
     const std::string statement =
         "select " + source.exchange + " as exg, if(" + source.inMonth +
         ",dayofmonth(a.date),0) as day, count(*) as calls, sum(a.duration) as seconds, sum(a.units) as units,"
@@ -128,9 +183,8 @@ void readExchangeDays(Statements& db, const Source& source, const MonthDates& da
         " sum(a.date is not null and not (" +
         source.inMonth +
         ")) as outside,"
-        " sum(a.duration=0 and a.units>0) as zero_billed, sum(a.duration>86400) as over_day"
-        " from " +
-        source.from + " group by 1,2 order by 1,2";
+        " sum(a.duration=0 and a.units>0) as zero_billed, sum(a.duration>86400) as over_day" +
+        balanceSums() + " from " + source.from + " group by 1,2 order by 1,2";
     std::map<std::string, std::vector<ExchangeDay>> byExchange;
     db.each("Calls per exchange and day", statement, [&](const DbRecordset& rows) {
         std::string exchange = rows.field(0).text();
@@ -141,6 +195,7 @@ void readExchangeDays(Statements& db, const Source& source, const MonthDates& da
         addPerExchange(audit.longerThanDay, exchange, rows.field(8).toInt());
         // Calls of raw.raw that no exchange serves are a check of their own.
         if (day < 1 || day > dates.days || rows.field(0).isNull()) return;
+        sums[{exchange, day}] = sumsOf(rows, 2, 9);
         auto& days = byExchange[exchange];
         if (days.empty()) {
             for (int d = 1; d <= dates.days; ++d) days.push_back({exchange, d});
@@ -150,11 +205,12 @@ void readExchangeDays(Statements& db, const Source& source, const MonthDates& da
         entry.minutes = static_cast<double>(rows.field(3).toInt()) / 60.0;
         entry.units = rows.field(4).toInt();
     });
+    std::map<std::string, std::vector<int64_t>> calls;
+    for (const auto& [exchange, days] : byExchange)
+        for (const ExchangeDay& day : days) calls[exchange].push_back(day.calls);
     for (auto& [exchange, days] : byExchange) {
         audit.exchanges.push_back(exchange);
-        std::vector<int64_t> calls;
-        for (const ExchangeDay& day : days) calls.push_back(day.calls);
-        std::vector<bool> missing = missingDays(calls);
+        std::vector<bool> missing = missingDays(calls[exchange], liveDays(calls, exchange, dates.days));
         for (ExchangeDay& day : days) {
             day.missing = missing[static_cast<std::size_t>(day.day - 1)];
             audit.calls += day.calls;
@@ -216,22 +272,34 @@ void readDuplicates(Statements& db, const Source& source, AuditCheck& duplicates
             });
 }
 
-// The calls of raw.raw that the month's table does not hold: those of the month whose
-// calling number no exchange serves, those dated outside the month or not at all.
-// Beside a month's table they are read in a pass of their own.
-void readRawLeftOver(Statements& db, const Source& raw, MonthAudit& audit) {
+// The calls of raw.raw beside the month's table: those dated outside the month or not
+// at all, and the month's calls of each exchange and day summed for the balance, in one
+// pass; then the month's calls still without an exchange, for which alone the prefixes
+// are looked up (the build has given every other call of the month its exchange), with
+// the exchange the build would give them: those that get none are the numbers of no
+// exchange.
+void readRawLeftOver(Statements& db, const Source& raw, const MonthDates& dates, MonthAudit& audit, DaySums& sums) {
     db.each("Calls of raw.raw",
-            "select sum(a.date is null or a.time is null), sum(a.date is not null and not (" + raw.inMonth +
-                ")) from raw.raw a",
+            "select a.exg, if(" + raw.inMonth +
+                ",dayofmonth(a.date),0), count(*), sum(a.date is null or a.time is null), sum(a.date is not null and "
+                "not (" +
+                raw.inMonth + "))" + balanceSums() + " from raw.raw a group by 1,2",
             [&](const DbRecordset& rows) {
-                addPerExchange(audit.noDateOrTime, "raw.raw", rows.field(0).toInt());
-                addPerExchange(audit.outsideMonth, "raw.raw", rows.field(1).toInt());
+                addPerExchange(audit.noDateOrTime, "raw.raw", rows.field(3).toInt());
+                addPerExchange(audit.outsideMonth, "raw.raw", rows.field(4).toInt());
+                int day = static_cast<int>(rows.field(1).toInt());
+                if (!rows.field(0).isNull() && day >= 1 && day <= dates.days)
+                    sums[{rows.field(0).text(), day}].add(sumsOf(rows, 2, 5));
             });
-    // The build has given every other call of the month its exchange: the prefixes are
-    // looked up for the calls still without one only.
-    addPerExchange(audit.noExchange, "raw.raw",
-                   db.count("select count(*) from " + raw.from + " where a.exg is null and " + raw.inMonth + " and " +
-                            kRawExchange + " is null"));
+    db.each("Calls of raw.raw without an exchange",
+            "select " + std::string(kRawExchange) + ", dayofmonth(a.date), count(*)" + balanceSums() + " from " +
+                raw.from + " where a.exg is null and " + raw.inMonth + " group by 1,2",
+            [&](const DbRecordset& rows) {
+                if (rows.field(0).isNull())
+                    addPerExchange(audit.noExchange, "raw.raw", rows.field(2).toInt());
+                else
+                    sums[{rows.field(0).text(), static_cast<int>(rows.field(1).toInt())}].add(sumsOf(rows, 2, 3));
+            });
 }
 
 void readNoExchangeInRaw(Statements& db, const Source& raw, MonthAudit& audit) {
@@ -239,10 +307,19 @@ void readNoExchangeInRaw(Statements& db, const Source& raw, MonthAudit& audit) {
         db.count("select count(*) from " + raw.from + " where " + raw.inMonth + " and " + kRawExchange + " is null");
 }
 
-// The files of the ledger whose calls touch the month.
-void readFiles(const std::string& ledgerFolder, const MonthDates& dates, MonthAudit& audit) {
+// The month's files of the ledger, each content at each path once: a file decoded
+// again at the same path is another run of the same collection, the same content
+// under another name or from another folder a second collection. Of a file's runs
+// the balance follows the one whose output was loaded, else the latest.
+struct MonthFile {
+    std::vector<const LedgerEntry*> runs;  // in the ledger's order
+    std::string first, last;               // the dates of its first and last call
+    const LedgerEntry* chosen = nullptr;   // the run the balance follows
+};
+
+void readFiles(const std::string& ledgerFolder, const MonthDates& dates, MonthAudit& audit,
+               std::vector<LedgerEntry>& all, std::vector<MonthFile>& files) {
     if (ledgerFolder.empty()) return;
-    std::vector<LedgerEntry> all;
     try {
         all = ExtractionLedger(ledgerFolder).readAll();
     } catch (const LedgerError& error) {
@@ -250,32 +327,34 @@ void readFiles(const std::string& ledgerFolder, const MonthDates& dates, MonthAu
         return;
     }
     const std::string last = dayText(dates.first, dates.days);
+    std::map<std::pair<std::string, std::string>, std::size_t> byFile;
     for (const LedgerEntry& entry : all) {
-        if (!entry.firstCall.empty() && entry.firstCall.substr(0, 10) <= last &&
-            entry.lastCall.substr(0, 10) >= dates.first)
-            audit.files.push_back(entry);
+        // A call whose date is no date (a C-DOT file named otherwise) places its file in no month.
+        std::string first = ledgerCallDate(entry.firstCall), lastCall = ledgerCallDate(entry.lastCall);
+        if (first.empty() || lastCall.empty() || first > last || lastCall < dates.first) continue;
+        auto [at, added] = byFile.try_emplace({entry.fingerprint, entry.path}, files.size());
+        if (added) files.push_back({{}, first, lastCall});
+        files[at->second].runs.push_back(&entry);
     }
-    for (const LedgerEntry& entry : audit.files)
-        audit.monthFiles.rows.push_back({"extracted", entry.path, entry.runTime, entry.family,
-                                         std::to_string(entry.records), entry.firstCall, entry.lastCall, ""});
-    if (audit.files.empty()) {
+    if (files.empty()) {
         audit.filesNote = "The extraction ledger " + ledgerFolder + " holds no file of the month.";
         return;
     }
-    std::map<std::string, std::vector<const LedgerEntry*>> byFingerprint;
-    for (const LedgerEntry& entry : audit.files) byFingerprint[entry.fingerprint].push_back(&entry);
-    for (const auto& [fingerprint, entries] : byFingerprint) {
-        if (entries.size() < 2) continue;
-        audit.filesTwice.count += static_cast<int64_t>(entries.size()) - 1;
-        for (const LedgerEntry* entry : entries)
+    std::map<std::string, std::vector<const MonthFile*>> byFingerprint;
+    for (const MonthFile& file : files) byFingerprint[file.runs.front()->fingerprint].push_back(&file);
+    for (const auto& [fingerprint, copies] : byFingerprint) {
+        if (copies.size() < 2) continue;
+        audit.filesTwice.count += static_cast<int64_t>(copies.size()) - 1;
+        for (const MonthFile* file : copies) {
+            const LedgerEntry& run = *file->runs.back();
             audit.filesTwice.rows.push_back(
-                {"extracted", entry->path, entry->runTime, entry->family, std::to_string(entry->records), fingerprint});
+                {"extracted", run.path, run.runTime, run.family, std::to_string(run.records), fingerprint});
+        }
     }
     for (int day = 1; day <= dates.days; ++day) {
         std::string date = dayText(dates.first, day);
-        bool covered = std::any_of(audit.files.begin(), audit.files.end(), [&](const LedgerEntry& entry) {
-            return entry.firstCall.substr(0, 10) <= date && entry.lastCall.substr(0, 10) >= date;
-        });
+        bool covered = std::any_of(files.begin(), files.end(),
+                                   [&](const MonthFile& file) { return file.first <= date && file.last >= date; });
         if (!covered) {
             ++audit.daysWithoutFile.count;
             audit.daysWithoutFile.rows.push_back({date});
@@ -283,23 +362,321 @@ void readFiles(const std::string& ledgerFolder, const MonthDates& dates, MonthAu
     }
 }
 
+// Per folder and family, the running numbers of the month's files that skip.
+void readRunningNumbers(const std::vector<MonthFile>& files, AuditCheck& gaps) {
+    std::map<std::pair<std::string, std::string>, std::vector<std::string>> byFolder;
+    for (const MonthFile& file : files) {
+        const std::string& path = file.runs.front()->path;
+        std::size_t slash = path.find_last_of("/\\");
+        std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+        byFolder[{folder, file.runs.front()->family}].push_back(path.substr(slash == std::string::npos ? 0 : slash + 1));
+    }
+    for (const auto& [folder, names] : byFolder) {
+        std::size_t left = static_cast<std::size_t>(kListedRows) - std::min(gaps.rows.size(), std::size_t(kListedRows));
+        RunningNumberGaps found = missingRunningNumbers(names, left);
+        addPerExchange(gaps, folder.first.empty() ? "." : folder.first, found.missing);
+        for (const std::string& name : found.first) gaps.rows.push_back({folder.first, folder.second, name});
+    }
+}
+
+// One import of the import's ledger.
+struct ImportRow {
+    std::string content, file, imported, user;
+    int64_t records = 0;
+};
+
+struct Imports {
+    bool ledger = false;                     // the server holds the import's ledger
+    std::vector<ImportRow> ofMonth;          // made from the month's first day to the end of the month after
+    std::map<std::string, ImportRow> loads;  // the imports of the month's files' outputs, by content
+};
+
 // The import's ledger of the files loaded into raw.raw, when the server holds it: the
 // imports made from the month's first day to the end of the month after are listed as
 // the month's imports. The import refuses a content it holds already, and a content
 // imported again on request takes the place of its row: a file imported twice shows in
-// the duplicate calls, not here.
-void readImportLedger(Statements& db, const MonthDates& dates, MonthAudit& audit) {
+// the duplicate calls, not here. The imports of the month's files' outputs (the
+// extraction ledger names each output by the key the import's ledger keeps) link the
+// files to raw.raw.
+Imports readImportLedger(Statements& db, const MonthDates& dates, const std::vector<MonthFile>& files) {
+    Imports imports;
     if (db.count("select count(*) from information_schema.tables where table_schema='cdrhome'"
                  " and table_name='raw_imports'") == 0)
-        return;
+        return imports;
+    imports.ledger = true;
+    auto importOf = [](const DbRecordset& rows) {
+        return ImportRow{rows.field(0).text(), rows.field(1).text(), rows.field(2).text(), rows.field(4).text(),
+                         rows.field(3).toInt()};
+    };
+    const std::string columns = "select content,file,imported,records,user from ";
     db.each("Files imported",
-            std::string("select file,imported,records,user from ") + kImportLedger + " where imported>='" +
-                dates.first + "' and imported<date_add('" + dates.next + "',interval 1 month) order by imported",
-            [&](const DbRecordset& rows) {
-                ++audit.imports;
-                audit.monthFiles.rows.push_back({"imported", rows.field(0).text(), rows.field(1).text(), "",
-                                                 rows.field(2).text(), "", "", rows.field(3).text()});
-            });
+            columns + kImportLedger + " where imported>='" + dates.first + "' and imported<date_add('" + dates.next +
+                "',interval 1 month) order by imported",
+            [&](const DbRecordset& rows) { imports.ofMonth.push_back(importOf(rows)); });
+    std::set<std::string> outputs;
+    for (const MonthFile& file : files)
+        for (const LedgerEntry* run : file.runs)
+            if (!run->outputFingerprint.empty()) outputs.insert(run->outputFingerprint);
+    if (outputs.empty()) return imports;
+    std::string list;
+    for (const std::string& output : outputs) list += (list.empty() ? "" : ",") + db.connection().quote(output);
+    db.each("Files loaded", columns + kImportLedger + " where content in (" + list + ")",
+            [&](const DbRecordset& rows) { imports.loads.emplace(rows.field(0).text(), importOf(rows)); });
+    return imports;
+}
+
+// The records of the month each exchange has in the table and in raw.raw beside it.
+struct ExchangeRecords {
+    int64_t inTable = 0, inRawOnly = 0;
+};
+
+// Which of raw.raw's calls of the month the table holds, per exchange and day. A day
+// whose calls are the same on both sides (count and sums), or that one side lacks,
+// tells by itself; for the other days (raw.raw holds calls beside the table's, or in
+// their place) the calls of those dates are matched one by one, grouped by their hash.
+// Returns how many of the table's calls raw.raw holds too (none once it is cleared).
+int64_t matchRawToTable(Statements& db, const Source& table, const Source& raw, const MonthDates& dates,
+                        const DaySums& inTable, const DaySums& inRaw, std::map<std::string, ExchangeRecords>& records,
+                        std::vector<LateRecords>& late) {
+    std::map<std::pair<std::string, int>, int64_t> common;
+    std::set<std::pair<std::string, int>> keys, unsure;
+    std::set<int> unsureDays;
+    for (const auto& [key, sums] : inTable) keys.insert(key);
+    for (const auto& [key, sums] : inRaw) keys.insert(key);
+    auto sumsAt = [](const DaySums& side, const std::pair<std::string, int>& key) {
+        auto found = side.find(key);
+        return found == side.end() ? CallSums{} : found->second;
+    };
+    for (const auto& key : keys) {
+        CallSums t = sumsAt(inTable, key), r = sumsAt(inRaw, key);
+        if (t.records > 0 && r.records > 0 && !(t == r)) {
+            unsure.insert(key);
+            unsureDays.insert(key.second);
+        } else {
+            common[key] = t == r ? t.records : 0;
+        }
+    }
+    if (!unsureDays.empty()) {
+        std::string days;
+        for (int day : unsureDays) days += (days.empty() ? "'" : ",'") + dayText(dates.first, day) + "'";
+        const std::string hash = std::string("(crc32(") + kBalanceFields + ")<<32|crc32c(" + kBalanceFields + "))";
+        db.each("Calls of raw.raw beside the table",
+                "select g.exg,g.day,sum(least(g.t,g.r)) from (select u.exg,u.day,sum(u.s=0) t,sum(u.s=1) r from"
+                " (select " +
+                    table.exchange + " exg,dayofmonth(a.date) day," + hash + " h,0 s from " + table.from +
+                    " where a.date in (" + days + ") union all select " + raw.exchange + ",dayofmonth(a.date)," +
+                    hash + ",1 from " + raw.from + " where a.date in (" + days +
+                    ")) u group by u.h,u.exg,u.day) g group by g.exg,g.day",
+                [&](const DbRecordset& rows) {
+                    std::pair<std::string, int> key{rows.field(0).text(), static_cast<int>(rows.field(1).toInt())};
+                    if (!rows.field(0).isNull() && unsure.count(key)) common[key] = rows.field(2).toInt();
+                });
+    }
+    // Once the clean-up has run, no day of raw.raw holds all of the table's calls of that
+    // day, and every call of the month in raw.raw is one the table does not hold, also a
+    // copy of a billed call loaded again.
+    bool cleared = true;
+    int64_t held = 0;
+    for (const auto& key : keys) {
+        int64_t t = sumsAt(inTable, key).records;
+        held += common[key];
+        if (t > 0 && common[key] == t) cleared = false;
+    }
+    for (const auto& key : keys) {
+        int64_t t = sumsAt(inTable, key).records, r = sumsAt(inRaw, key).records;
+        int64_t both = cleared ? 0 : common[key];
+        records[key.first].inTable += t;
+        records[key.first].inRawOnly += r - both;
+        if (r > both) late.push_back({key.first, key.second, r - both});
+    }
+    return cleared ? 0 : held;
+}
+
+std::string byReasonText(const std::map<std::string, int64_t>& setAside) {
+    std::string text;
+    for (const auto& [reason, n] : setAside) text += (text.empty() ? "" : ", ") + reason + "=" + std::to_string(n);
+    return text;
+}
+
+void addNote(BalanceLine& line, const std::string& note) { line.note += (line.note.empty() ? "" : "; ") + note; }
+
+void flag(BalanceLine& line, const std::string& why) {
+    line.difference = true;
+    addNote(line, why);
+}
+
+// What the balance knows of one file of the month, from the run of it that it follows.
+BalanceLine fileLine(MonthFile& file, const Imports& imports, MonthAudit& audit) {
+    std::set<std::string> loaded;
+    const LedgerEntry* chosen = nullptr;
+    for (const LedgerEntry* run : file.runs) {
+        bool isLoaded = imports.loads.count(run->outputFingerprint) > 0;
+        if (isLoaded) loaded.insert(run->outputFingerprint);
+        bool chosenLoaded = chosen && imports.loads.count(chosen->outputFingerprint) > 0;
+        if (!chosen || (isLoaded && !chosenLoaded) || (isLoaded == chosenLoaded && run->runTime >= chosen->runTime))
+            chosen = run;
+    }
+    file.chosen = chosen;
+    BalanceLine line;
+    line.name = chosen->path;
+    line.status = ledgerStatusText(chosen->status);
+    line.runs = static_cast<int>(file.runs.size());
+    int64_t setAside = 0;
+    for (const auto& [reason, n] : chosen->setAside) setAside += n;
+    line.found = chosen->found;
+    line.written = chosen->records;
+    line.setAside = setAside;
+    line.byReason = byReasonText(chosen->setAside);
+    if (chosen->found != chosen->records + setAside)
+        flag(line, "found " + std::to_string(chosen->found) + ", written and set aside " +
+                       std::to_string(chosen->records + setAside));
+    if (chosen->status == LedgerStatus::Partial)
+        flag(line, "decoded in part: the records after the cut are in no count");
+    else if (chosen->status == LedgerStatus::Damaged)
+        flag(line, "damaged: the records after the damage are in no count");
+    if (loaded.size() > 1) flag(line, "loaded " + std::to_string(loaded.size()) + " times, from outputs of its runs");
+    if (!loaded.empty()) {
+        const ImportRow& import = imports.loads.at(chosen->outputFingerprint);
+        addNote(line, "loaded from " + import.file + " on " + import.imported);
+    } else if (chosen->outputFingerprint.empty()) {
+        addNote(line, "the ledger holds no fingerprint of its output: its loading cannot be followed");
+    } else if (!imports.ledger) {
+        addNote(line, "the server holds no import ledger");
+    } else {
+        addNote(line, "its output " + chosen->output +
+                          " is not in the import ledger (not loaded, or loaded before the import ledger existed)");
+    }
+    audit.files.push_back(*chosen);
+    audit.monthFiles.rows.push_back({"extracted", chosen->path, chosen->runTime, chosen->family,
+                                     std::to_string(chosen->records), chosen->firstCall, chosen->lastCall, ""});
+    return line;
+}
+
+// The lines written into one loaded output, by the ledger: the files of the latest run
+// that wrote it (runs that wrote the same content wrote the same lines).
+int64_t writtenInto(const std::vector<LedgerEntry>& all, const std::string& output) {
+    std::string latest;
+    for (const LedgerEntry& entry : all)
+        if (entry.outputFingerprint == output) latest = std::max(latest, entry.runTime);
+    int64_t written = 0;
+    for (const LedgerEntry& entry : all)
+        if (entry.outputFingerprint == output && entry.runTime == latest) written += entry.records;
+    return written;
+}
+
+// The record balance: the month's files, the imports of their outputs, the month's
+// records of each exchange in the table and in raw.raw beside it, and the month's sums.
+void buildBalance(MonthAudit& audit, const MonthDates& dates, const std::vector<LedgerEntry>& all,
+                  std::vector<MonthFile>& files, const Imports& imports,
+                  const std::map<std::string, ExchangeRecords>& records) {
+    RecordBalance& balance = audit.balance;
+    const std::string last = dayText(dates.first, dates.days);
+    bool everyFileLoaded = true, withinMonth = true;
+    std::set<std::string> outputs;
+    for (MonthFile& file : files) {
+        balance.lines.push_back(fileLine(file, imports, audit));
+        const BalanceLine& line = balance.lines.back();
+        balance.found += *line.found;
+        balance.setAside += *line.setAside;
+        balance.written += *line.written;
+        if (imports.loads.count(file.chosen->outputFingerprint))
+            outputs.insert(file.chosen->outputFingerprint);
+        else
+            everyFileLoaded = false;
+        withinMonth = withinMonth && file.first >= dates.first && file.last <= last;
+    }
+    for (const std::string& output : outputs) {
+        const ImportRow& import = imports.loads.at(output);
+        BalanceLine line;
+        line.kind = BalanceLine::Kind::Import;
+        line.name = import.file + " (imported " + import.imported + ")";
+        line.written = writtenInto(all, output);
+        line.loaded = import.records;
+        balance.loaded += import.records;
+        if (*line.written != *line.loaded)
+            flag(line, "the extraction wrote " + std::to_string(*line.written) + " lines into it, the import loaded " +
+                           std::to_string(*line.loaded) + " rows");
+        balance.lines.push_back(line);
+    }
+    for (const auto& [exchange, counts] : records) {
+        BalanceLine line;
+        line.kind = BalanceLine::Kind::Exchange;
+        line.name = exchange.empty() ? "(none)" : exchange;
+        if (!audit.rawOnly) line.inTable = counts.inTable;
+        line.inRawOnly = counts.inRawOnly;
+        balance.inTable += counts.inTable;
+        balance.inRawOnly += counts.inRawOnly;
+        if (audit.rawOnly)
+            line.note = "the month has no table yet";
+        else if (counts.inRawOnly > 0)
+            flag(line, std::to_string(counts.inRawOnly) + " records of the month in raw.raw, not in the table");
+        balance.lines.push_back(line);
+    }
+    if (audit.noExchange.count > 0 && !audit.rawOnly) {
+        BalanceLine line;
+        line.kind = BalanceLine::Kind::Exchange;
+        line.name = "(no exchange)";
+        line.inTable = 0;
+        line.inRawOnly = audit.noExchange.count;
+        balance.inRawOnly += audit.noExchange.count;
+        flag(line, "records of the month in raw.raw whose number no exchange serves");
+        balance.lines.push_back(line);
+    }
+
+    BalanceLine month;
+    month.kind = BalanceLine::Kind::Month;
+    month.name = audit.period.text();
+    if (!files.empty()) {
+        month.found = balance.found;
+        month.written = balance.written;
+        month.setAside = balance.setAside;
+        month.loaded = balance.loaded;
+    }
+    if (!audit.rawOnly) month.inTable = balance.inTable;
+    month.inRawOnly = balance.inRawOnly;
+    // The written records can be held against the month's records only when every
+    // record of the month came through a file of the ledger, loaded once.
+    std::vector<std::string> why;
+    if (files.empty()) why.push_back("the extraction ledger holds no file of the month");
+    if (!everyFileLoaded) why.push_back("not every file of the month was loaded through the import ledger");
+    if (!withinMonth) why.push_back("a file of the month holds calls of other months too");
+    for (const ImportRow& import : imports.ofMonth) {
+        bool ours = std::any_of(all.begin(), all.end(),
+                                [&](const LedgerEntry& entry) { return entry.outputFingerprint == import.content; });
+        if (!ours) {
+            why.push_back(import.file + " was loaded from elsewhere (no file of the extraction ledger wrote it)");
+            break;
+        }
+    }
+    if (audit.rawOnly) why.push_back("the month has no table yet");
+    if (why.empty()) {
+        if (balance.written != balance.inTable + balance.inRawOnly)
+            flag(month, "written " + std::to_string(balance.written) + ", in the table and raw.raw " +
+                            std::to_string(balance.inTable + balance.inRawOnly));
+    } else {
+        std::string text;
+        for (const std::string& reason : why) text += (text.empty() ? "" : "; ") + reason;
+        month.note = "not compared with the written records: " + text;
+    }
+    balance.lines.push_back(month);
+    for (const BalanceLine& line : balance.lines)
+        if (line.difference) ++balance.differences;
+}
+
+// Whether raw.raw still holds the month's table (before the month's clean-up) or none
+// of it (after): anything between is flagged.
+void noteRawState(MonthAudit& audit, int64_t held) {
+    RecordBalance& balance = audit.balance;
+    if (audit.rawOnly || balance.inTable == 0) return;
+    if (held == balance.inTable) {
+        balance.notes.push_back("raw.raw still holds every record of " + audit.table +
+                                " (the month is not cleared from raw.raw yet).");
+    } else if (held > 0) {
+        ++balance.differences;
+        balance.notes.push_back("raw.raw holds " + std::to_string(held) + " of the " +
+                                std::to_string(balance.inTable) + " records of " + audit.table +
+                                ": neither all of them (before the clean-up) nor none (after it).");
+    }
 }
 
 bool tableExists(Statements& db, const MonthTable& table) {
@@ -319,8 +696,53 @@ void nameChecks(MonthAudit& audit) {
     audit.filesTwice = check("Files Twice", "Files extracted or imported twice",
                              {"HOW", "FILE", "RUN", "FAMILY", "RECORDS", "FINGERPRINT"});
     audit.daysWithoutFile = check("Days Without File", "Days no file covers", {"DATE"});
+    audit.runningNumbers = check("Running Numbers", "Running numbers skipped", {"FOLDER", "FAMILY", "MISSING FILE"});
     audit.monthFiles = check("Files", "Files of the month",
                              {"HOW", "FILE", "WHEN", "FAMILY", "RECORDS", "FIRST CALL", "LAST CALL", "USER"});
+}
+
+// "Title:" and the count in the column of the checks' counts, then the list, if any.
+std::string countLine(const std::string& title, int64_t count, const std::string& list) {
+    std::string line = title + ":";
+    line.resize(std::max<std::size_t>(line.size() + 1, 36), ' ');
+    line += std::to_string(count);
+    if (!list.empty()) line += "  (" + list + ")";
+    return line;
+}
+
+// The field `field` of the first rows, joined.
+std::string listOf(const std::vector<std::vector<std::string>>& rows, std::size_t field) {
+    constexpr std::size_t kShown = 10;
+    std::string list;
+    for (std::size_t i = 0; i < rows.size() && i < kShown; ++i) list += (i ? ", " : "") + rows[i][field];
+    return list + (rows.size() > kShown ? ", ..." : "");
+}
+
+// The balance in the summary: its sums, the late records, and each flagged line.
+std::vector<std::string> balanceLines(const MonthAudit& audit) {
+    const RecordBalance& balance = audit.balance;
+    std::vector<std::string> lines;
+    lines.push_back(countLine("Record balance", balance.differences, ""));
+    if (!audit.files.empty())
+        lines.push_back("  Files: found " + std::to_string(balance.found) + " = written " +
+                        std::to_string(balance.written) + " + set aside " + std::to_string(balance.setAside) +
+                        "; loaded into raw.raw " + std::to_string(balance.loaded));
+    lines.push_back("  The month: in " + (audit.rawOnly ? std::string("no table") : audit.table) + " " +
+                    std::to_string(balance.inTable) + " + in raw.raw, not in the table " +
+                    std::to_string(balance.inRawOnly));
+    if (!balance.late.empty()) {
+        std::vector<std::vector<std::string>> late;
+        for (const LateRecords& day : balance.late)
+            late.push_back({(day.exchange.empty() ? "(none)" : day.exchange) + " " + dayText(datesOf(audit.period).first, day.day) + " " +
+                            std::to_string(day.records)});
+        lines.push_back("  In raw.raw, not in the table: " + listOf(late, 0));
+    }
+    constexpr int kFlaggedShown = 10;
+    int shown = 0;
+    for (const BalanceLine& line : balance.lines)
+        if (line.difference && shown++ < kFlaggedShown) lines.push_back("  " + line.name + ": " + line.note);
+    for (const std::string& note : balance.notes) lines.push_back("  " + note);
+    return lines;
 }
 
 std::string formatNumber(double value) {
@@ -332,6 +754,10 @@ std::string formatNumber(double value) {
 }  // namespace
 
 std::vector<bool> missingDays(const std::vector<int64_t>& calls) {
+    return missingDays(calls, std::vector<bool>(calls.size(), false));
+}
+
+std::vector<bool> missingDays(const std::vector<int64_t>& calls, const std::vector<bool>& live) {
     std::vector<bool> missing(calls.size(), false);
     std::vector<int64_t> busy;
     for (int64_t n : calls)
@@ -342,9 +768,60 @@ std::vector<bool> missingDays(const std::vector<int64_t>& calls) {
     if (usual < kFewestCallsOfAUsualDay) return missing;
     auto first = std::find_if(calls.begin(), calls.end(), [](int64_t n) { return n > 0; }) - calls.begin();
     auto last = calls.rend() - std::find_if(calls.rbegin(), calls.rend(), [](int64_t n) { return n > 0; }) - 1;
-    for (auto day = first; day <= last; ++day)
-        missing[static_cast<std::size_t>(day)] = calls[static_cast<std::size_t>(day)] * 10 < usual;
+    for (std::size_t day = 0; day < calls.size(); ++day) {
+        bool inside = static_cast<std::ptrdiff_t>(day) >= first && static_cast<std::ptrdiff_t>(day) <= last;
+        if (inside || (day < live.size() && live[day])) missing[day] = calls[day] * 10 < usual;
+    }
     return missing;
+}
+
+std::string ledgerCallDate(const std::string& call) {
+    auto digits = [&](std::size_t from, std::size_t count) {
+        return call.size() >= from + count &&
+               std::all_of(call.begin() + static_cast<std::ptrdiff_t>(from),
+                           call.begin() + static_cast<std::ptrdiff_t>(from + count),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    // EWSD writes its dates with slashes, every other family with dashes.
+    auto separator = [&](std::size_t at) { return call.size() > at && (call[at] == '-' || call[at] == '/'); };
+    if (!digits(0, 4) || !separator(4) || !digits(5, 2) || !separator(7) || !digits(8, 2)) return {};
+    if (call.size() > 10 && call[10] != ',') return {};
+    return call.substr(0, 4) + '-' + call.substr(5, 2) + '-' + call.substr(8, 2);
+}
+
+RunningNumberGaps missingRunningNumbers(const std::vector<std::string>& names, std::size_t listed) {
+    // A series: the text before the number and the text after it; its numbers are
+    // written as wide as the widest written with leading zeros.
+    constexpr std::size_t kLongestNumber = 18;
+    struct Numbers {
+        std::set<int64_t> numbers;
+        std::size_t width = 0;
+    };
+    std::map<std::pair<std::string, std::string>, Numbers> series;
+    for (const std::string& name : names) {
+        std::size_t dot = name.find_last_of('.');
+        std::size_t end = dot == std::string::npos || dot == 0 ? name.size() : dot;
+        std::size_t begin = end;
+        while (begin > 0 && name[begin - 1] >= '0' && name[begin - 1] <= '9') --begin;
+        if (begin == end || end - begin > kLongestNumber) continue;
+        std::string number = name.substr(begin, end - begin);
+        Numbers& found = series[{name.substr(0, begin), name.substr(end)}];
+        found.numbers.insert(std::stoll(number));
+        if (number.size() > 1 && number[0] == '0') found.width = std::max(found.width, number.size());
+    }
+    RunningNumberGaps gaps;
+    for (const auto& [form, found] : series) {
+        const std::set<int64_t>& numbers = found.numbers;
+        for (auto next = numbers.begin(), at = next++; next != numbers.end(); at = next++) {
+            gaps.missing += *next - *at - 1;
+            for (int64_t n = *at + 1; n < *next && gaps.first.size() < listed; ++n) {
+                std::string number = std::to_string(n);
+                if (number.size() < found.width) number.insert(0, found.width - number.size(), '0');
+                gaps.first.push_back(form.first + number + form.second);
+            }
+        }
+    }
+    return gaps;
 }
 
 std::vector<const AuditCheck*> MonthAudit::checks() const {
@@ -358,7 +835,7 @@ std::vector<AuditCheck*> MonthAudit::checks() {
 }
 
 bool MonthAudit::found() const {
-    if (calls == 0) return true;
+    if (calls == 0 || runningNumbers.count > 0 || balance.differences > 0) return true;
     for (const AuditCheck* c : checks())
         if (c->count > 0) return true;
     return false;
@@ -387,9 +864,11 @@ std::vector<std::string> MonthAudit::summaryLines() const {
         }
         lines.push_back(line);
     }
+    lines.push_back(countLine(runningNumbers.title, runningNumbers.count, listOf(runningNumbers.rows, 2)));
     lines.push_back("Files of the month: " + std::to_string(files.size()) + " extracted, " + std::to_string(imports) +
                     " imported");
     if (!filesNote.empty()) lines.push_back(filesNote);
+    for (std::string& line : balanceLines(*this)) lines.push_back(std::move(line));
     lines.push_back(found() ? "The audit found something to look at." : "The month is clean.");
     return lines;
 }
@@ -422,22 +901,38 @@ MonthAudit runMonthAudit(DbConnection& connection, const AuditOptions& options, 
         sorting.each("", "set session sort_buffer_size=" + std::to_string(kSortBuffer), [](const DbRecordset&) {});
         readDuplicates(sorting, source, audit.duplicates);
     });
-    readExchangeDays(db, source, dates, audit);
+    DaySums inTable, inRaw;
+    readExchangeDays(db, source, dates, audit, audit.rawOnly ? inRaw : inTable);
     if (audit.calls == 0)
         audit.note += std::string(audit.note.empty() ? "" : " ") + "The month has no calls in " + audit.table + ".";
     if (audit.rawOnly)
         readNoExchangeInRaw(db, raw, audit);
     else
-        readRawLeftOver(db, raw, audit);
+        readRawLeftOver(db, raw, dates, audit, inRaw);
+    std::map<std::string, ExchangeRecords> records;
+    // Without a table every record of the month is in raw.raw alone, as it should be.
+    std::vector<LateRecords> late;
+    int64_t held = matchRawToTable(db, source, raw, dates, inTable, inRaw, records, late);
+    if (!audit.rawOnly) audit.balance.late = std::move(late);
     listRows(db, both, audit.noDateOrTime, "a.date is null or a.time is null");
     listRows(db, both, audit.outsideMonth, "a.date is not null and not (" + inMonth + ")");
     listRows(db, {source}, audit.zeroDuration, "a.duration=0 and a.units>0");
     listRows(db, {source}, audit.longerThanDay, "a.duration>86400");
     listRows(db, {raw}, audit.noExchange, inMonth + " and " + kRawExchange + " is null");
     duplicates.get();
-    readFiles(options.ledgerFolder, dates, audit);
-    readImportLedger(db, dates, audit);
+    std::vector<LedgerEntry> ledger;
+    std::vector<MonthFile> files;
+    readFiles(options.ledgerFolder, dates, audit, ledger, files);
+    readRunningNumbers(files, audit.runningNumbers);
+    Imports imports = readImportLedger(db, dates, files);
+    buildBalance(audit, dates, ledger, files, imports, records);
+    for (const ImportRow& import : imports.ofMonth) {
+        ++audit.imports;
+        audit.monthFiles.rows.push_back(
+            {"imported", import.file, import.imported, "", std::to_string(import.records), "", "", import.user});
+    }
     audit.monthFiles.count = static_cast<int64_t>(audit.monthFiles.rows.size());
+    noteRawState(audit, held);
     return audit;
 }
 

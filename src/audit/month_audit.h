@@ -7,19 +7,26 @@
 //   - duplicate calls (equal calling and called number, date, time and duration);
 //   - calls outside the month, billed calls of zero duration, calls longer than a day,
 //     numbers that match no exchange, and calls without a date or a time;
-//   - the month's files: those extracted twice and the days no file covers.
+//   - the month's files: those collected twice, the days no file covers and the running
+//     numbers that skip;
+//   - the record balance: every record found in the month's files written or set aside,
+//     every written record loaded into raw.raw, and every loaded record of the month in
+//     the month's table or still in raw.raw.
 //
 // A missing day: for an exchange whose usual day (the median over its days with calls)
-// has at least kFewestCallsOfAUsualDay calls, a day between its first and its last day
-// with calls whose calls fall below a tenth of that usual day; a day without any call
-// is the plainest case. Days before an exchange's first call or after its last one are
-// not flagged by this rule: the files check names the days no file covers.
+// has at least kFewestCallsOfAUsualDay calls, a day whose calls fall below a tenth of
+// that usual day; a day without any call is the plainest case. A day before the
+// exchange's first call or after its last one is judged so only when the day was a day
+// of calls: when the exchange's neighbours (the other exchanges judged) have calls on
+// it, or, for an exchange alone in the month, by the month's calendar.
 
 #include "cdrtables/period_selection.h"
 #include "extraction/extraction_ledger.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,6 +58,36 @@ struct AuditCheck {
     std::vector<std::pair<std::string, int64_t>> perExchange;
 };
 
+// One line of the record balance: a file, an import, an exchange or the month. A
+// number the line cannot know is left out (std::nullopt).
+struct BalanceLine {
+    enum class Kind { File, Import, Exchange, Month };
+    Kind kind = Kind::File;
+    std::string name;
+    std::string status;  // a file's: "whole", "partial", "damaged"
+    int runs = 0;        // a file's extraction runs in the ledger
+    std::optional<int64_t> found, written, setAside, loaded, inTable, inRawOnly;
+    std::string byReason;  // "reason=count, ..."
+    std::string note;      // why a number is missing, or what the difference is
+    bool difference = false;
+};
+
+// The records of raw.raw of one exchange and day that the month's table does not hold.
+struct LateRecords {
+    std::string exchange;
+    int day = 0;
+    int64_t records = 0;
+};
+
+struct RecordBalance {
+    std::vector<BalanceLine> lines;  // files, imports, exchanges, then the month
+    std::vector<LateRecords> late;   // per exchange and day
+    int64_t differences = 0;         // lines flagged
+    // The month's sums, as the summary shows them.
+    int64_t found = 0, written = 0, setAside = 0, loaded = 0, inTable = 0, inRawOnly = 0;
+    std::vector<std::string> notes;  // links that could not be made, the state of raw.raw
+};
+
 struct MonthAudit {
     PeriodSelection period;
     std::string table;     // "cdr.jan09", or "raw.raw" when the month has no table
@@ -66,7 +103,12 @@ struct MonthAudit {
         daysWithoutFile;
     // The month's files of both ledgers, listed (not a check: it finds nothing).
     AuditCheck monthFiles;
-    std::vector<LedgerEntry> files;  // the month's files of the extraction ledger
+    // The file names of a folder's running numbers that no file of the month has.
+    AuditCheck runningNumbers;
+    RecordBalance balance;
+    // The month's files of the extraction ledger, each once (a file is its content at
+    // its path; of its runs, the one the balance follows).
+    std::vector<LedgerEntry> files;
     int imports = 0;                 // the month's imports of the import's ledger
     std::string filesNote;           // why the files check could not look (a ledger damaged, none of the month)
 
@@ -110,7 +152,23 @@ MonthAudit runMonthAudit(DbConnection& connection, const AuditOptions& options, 
 AuditCheck callsOfDay(DbConnection& connection, const MonthAudit& audit, const std::string& exchange, int day);
 
 // Whether a day of an exchange looks missing, by the rule above; `calls` holds the
-// exchange's calls of each day of the month, day 1 first.
+// exchange's calls of each day of the month, day 1 first. Without `live` the days
+// before the first call and after the last are not judged; with it, those of them that
+// `live` marks as days of calls are.
 std::vector<bool> missingDays(const std::vector<int64_t>& calls);
+std::vector<bool> missingDays(const std::vector<int64_t>& calls, const std::vector<bool>& live);
+
+// The date "YYYY-MM-DD" of a ledger call ("2009-01-31,23:59:07", EWSD's
+// "2009/01/31,..."), or empty when the text does not begin with a date.
+std::string ledgerCallDate(const std::string& call);
+
+// The running numbers missing among the files of one folder: of `names` (file names
+// without their folder), those that differ only in a number before the extension give
+// the names between their lowest and their highest number that are not there, in order.
+struct RunningNumberGaps {
+    int64_t missing = 0;
+    std::vector<std::string> first;  // the first `listed` of them
+};
+RunningNumberGaps missingRunningNumbers(const std::vector<std::string>& names, std::size_t listed);
 
 }  // namespace tevra

@@ -204,7 +204,8 @@ TEST_F(MonthAuditTest, TheWorkbookHoldsTheSummaryWithItsChartAndOneSheetPerCheck
     EXPECT_EQ(book.sheetNames,
               (std::vector<std::string>{"Summary", "Exchange Days", "Missing Days", "Duplicate Calls", "Outside Month",
                                         "Zero Duration", "Longer Than A Day", "No Exchange", "No Date Or Time",
-                                        "Files Twice", "Days Without File", "Files"}));
+                                        "Files Twice", "Days Without File", "Files", "Running Numbers",
+                                        "Record Balance"}));
     const XlsxSheet& summary = book.sheets[0];
     EXPECT_EQ(summary.cells.at("A1"), "Month audit of cdr.jan09 (JAN 2009)");
     EXPECT_EQ(summary.cells.at("A5"), "Missing days");
