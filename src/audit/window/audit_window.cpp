@@ -26,6 +26,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <iterator>
 
 namespace tevra::ui {
 
@@ -52,6 +53,18 @@ QTableView* makeTable(QWidget* parent, QStandardItemModel* model, const char* na
 }
 
 enum DayColumn { ExchangeColumn, DayNumberColumn, CallsColumn, MinutesColumn, UnitsColumn, FlaggedColumn };
+
+// Twelve exchanges' lines, each told from the others: twelve hues, in an order that puts
+// far hues side by side, dark enough for a light chart (a contrast of 3 on white) and,
+// as a second set, light enough for a dark one.
+const QColor kOnLight[] = {{0x9b, 0x08, 0x08}, {0x08, 0x9b, 0x52}, {0x9b, 0x08, 0x9b}, {0x52, 0x9b, 0x08},
+                           {0x08, 0x08, 0x9b}, {0x9b, 0x52, 0x08}, {0x08, 0x9b, 0x9b}, {0x9b, 0x08, 0x52},
+                           {0x08, 0x9b, 0x08}, {0x52, 0x08, 0x9b}, {0x8f, 0x8f, 0x14}, {0x08, 0x52, 0x9b}};
+const QColor kOnDark[] = {{0xf5, 0x47, 0x47}, {0x47, 0xf5, 0x9e}, {0xf5, 0x47, 0xf5}, {0x9e, 0xf5, 0x47},
+                          {0x64, 0x64, 0xd8}, {0xf5, 0x9e, 0x47}, {0x47, 0xf5, 0xf5}, {0xf5, 0x47, 0x9e},
+                          {0x47, 0xf5, 0x47}, {0x9e, 0x47, 0xf5}, {0xf5, 0xf5, 0x47}, {0x47, 0x9e, 0xf5}};
+
+bool isDark(const QColor& colour) { return colour.lightnessF() < 0.5; }
 
 }  // namespace
 
@@ -96,6 +109,12 @@ mdiAudit::mdiAudit(const Clock& clock, QWidget* parent)
     lblSummary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     lblSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The verdict and the workbook's path stand under the month, outside the summary's
+    // scrolling, so that a small screen shows them at once.
+    lblVerdict = new QLabel(this);
+    lblVerdict->setObjectName("lblVerdict");
+    lblVerdict->setWordWrap(true);
+    lblVerdict->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     chart_ = new QChartView(new QChart, this);
     chart_->setObjectName("chartDays");
@@ -105,6 +124,8 @@ mdiAudit::mdiAudit(const Clock& clock, QWidget* parent)
     days_ = new QStandardItemModel(0, 6, this);
     days_->setHorizontalHeaderLabels({"Exchange", "Day", "Calls", "Minutes", "Units", "Flagged"});
     lvDays = makeTable(this, days_, "lvDays");
+    // Before a run the columns fit their captions, so that all of them show.
+    lvDays->resizeColumnsToContents();
     calls_ = new QStandardItemModel(0, 0, this);
     lvCalls = makeTable(this, calls_, "lvCalls");
     lblCalls = new QLabel("Click a flagged day to list its calls.", this);
@@ -138,6 +159,7 @@ mdiAudit::mdiAudit(const Clock& clock, QWidget* parent)
     split->setSizes({320, 200});
 
     body()->addLayout(line);
+    body()->addWidget(lblVerdict);
     body()->addWidget(split, 1);
 
     fillList(Combo1, monthItems());
@@ -199,12 +221,18 @@ void mdiAudit::startAudit() {
                 }
                 run_.bridge().post([this, audit, written] { showAudit(audit, written); });
             } catch (const AuditStopped& stopped) {
-                run_.bridge().post([this, text = std::string(stopped.what())] { lblSummary->setText(qText(text)); });
+                run_.bridge().post([this, text = std::string(stopped.what())] {
+                    lblSummary->setText(qText(text));
+                    lblVerdict->clear();
+                });
             } catch (const std::exception& error) {
                 connectionId_->store(0);
                 secondId_->store(0);
                 run_.bridge().call([&] { messageBox(this, MessageIcon::Critical, QString(), error.what()); });
-                run_.bridge().post([this] { lblSummary->clear(); });
+                run_.bridge().post([this] {
+                    lblSummary->clear();
+                    lblVerdict->clear();
+                });
             }
             connectionId_->store(0);
             secondId_->store(0);
@@ -231,7 +259,7 @@ void mdiAudit::showAudit(const MonthAudit& audit, const std::string& workbook) {
     // The command's summary without its column padding, which only a fixed font keeps.
     QStringList lines;
     for (const std::string& line : audit.summaryLines()) lines << qText(line).replace(QRegularExpression(":  +"), ": ");
-    lines << "Workbook: " + qText(workbook);
+    lblVerdict->setText(lines.takeLast() + '\n' + "Workbook: " + qText(workbook));
     lblSummary->setText(lines.join('\n'));
     drawChart(audit);
     days_->removeRows(0, days_->rowCount());
@@ -252,6 +280,14 @@ void mdiAudit::showAudit(const MonthAudit& audit, const std::string& workbook) {
 
 void mdiAudit::drawChart(const MonthAudit& audit) {
     auto* chart = new QChart;
+    // The chart takes the palette's side, and each exchange a colour of its own on it.
+    const bool dark = isDark(palette().color(QPalette::Base));
+    chart->setTheme(dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
+    chart->setBackgroundBrush(palette().color(QPalette::Base));
+    const QColor* colours = dark ? kOnDark : kOnLight;
+    const std::size_t colourCount = std::size(kOnLight);
+    const QColor flaggedBorder = readableOn(chart->backgroundBrush().color(), QColor(Qt::red), QColor(255, 110, 110));
+    std::size_t next = 0;
     chart->setTitle(qText("Calls per day, " + audit.period.text()));
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setMargins(QMargins(4, 4, 4, 4));
@@ -269,6 +305,7 @@ void mdiAudit::drawChart(const MonthAudit& audit) {
     for (const std::string& exchange : audit.exchanges) {
         auto* line = new QLineSeries(chart);
         line->setName(exchangeText(exchange));
+        const QColor colour = colours[next++ % colourCount];
         QScatterSeries* marks = nullptr;
         for (const ExchangeDay& day : audit.days) {
             if (day.exchange != exchange) continue;
@@ -287,7 +324,10 @@ void mdiAudit::drawChart(const MonthAudit& audit) {
             chart->addSeries(series);
             series->attachAxis(days);
             series->attachAxis(calls);
+            // Set after adding, so that the theme's colours do not take their place.
+            series->setColor(colour);
         }
+        if (marks) marks->setBorderColor(flaggedBorder);
         if (marks)
             connect(marks, &QScatterSeries::clicked, this,
                     [this, exchange](const QPointF& point) { showDay(exchange, qRound(point.x())); });

@@ -50,6 +50,7 @@ private:
     QComboBox* Combo2;
     QPushButton* cmdGo;
     QLabel* lblSummary;
+    QLabel* lblVerdict;
     QChartView* chart_;
     QTableView* lvDays;
     QStandardItemModel* days_;

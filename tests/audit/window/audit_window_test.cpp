@@ -8,12 +8,17 @@
 #include "cdrtables/window/mkcdr_window.h"
 #include "schema/system_tables.h"
 #include "support/test_server.h"
+#include "support/window/window_checks.h"
 #include "support/window/window_test.h"
+#include "ui/colours.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QApplication>
 #include <QFile>
+#include <QHeaderView>
+#include <QStyle>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPointer>
@@ -25,6 +30,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -82,6 +89,24 @@ protected:
 
     QPointer<mdiAudit> window_;
 };
+
+// The application's palette for as long as it lives.
+class ApplicationPalette {
+public:
+    explicit ApplicationPalette(const QPalette& palette) : saved_(QApplication::palette()) {
+        QApplication::setPalette(palette);
+    }
+    ~ApplicationPalette() { QApplication::setPalette(saved_); }
+    ApplicationPalette(const ApplicationPalette&) = delete;
+    ApplicationPalette& operator=(const ApplicationPalette&) = delete;
+
+private:
+    QPalette saved_;
+};
+
+double distance(const QColor& a, const QColor& b) {
+    return std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
+}
 
 TEST_F(AuditWindowTest, OpensOnTheMonthChosenInTheCdrTableMaker) {
     {
@@ -185,6 +210,74 @@ TEST_F(AuditWindowTest, OpenedAgainDuringItsRunItShowsThatRun) {
     EXPECT_TRUE(messages_.texts().isEmpty()) << messages_.texts().join('\n').toStdString();
     QTest::qWait(50);
     EXPECT_FALSE(running.isNull()) << "taken back, the window stays after its run";
+}
+
+// Twelve exchanges in the chart: twelve lines, each a colour of its own, each readable
+// on the chart's background, on a light and on a dark palette.
+TEST_F(AuditWindowTest, TwelveExchangesGetTwelveColoursReadableOnLightAndDark) {
+    std::string values;
+    for (char exchange = 'C'; exchange <= 'L'; ++exchange)
+        for (int day = 1; day <= 31; ++day)
+            values += std::string(values.empty() ? "" : ",") + "('EX" + exchange + "','2007-03-" +
+                      (day < 10 ? "0" : "") + std::to_string(day) + "','10:00:00','4530000000','0044',60,1)";
+    server_->execute("insert into cdr.mar07(exg,date,time,calling_id,called_id,duration,units) values" + values);
+    struct Case {
+        const char* palette;
+        QPalette colours;
+    };
+    const Case cases[] = {{"light", QApplication::style()->standardPalette()}, {"dark", tevra::ui::darkPalette()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.palette);
+        ApplicationPalette palette(c.colours);
+        open();
+        choosePeriod("MAR", "2007");
+        control<QPushButton>("cmdGo")->click();
+        waitForRun();
+        QChart* chart = control<QChartView>("chartDays")->chart();
+        const QColor background = chart->backgroundBrush().color();
+        std::vector<QColor> lines;
+        for (QAbstractSeries* series : chart->series())
+            if (auto* line = qobject_cast<QLineSeries*>(series); line && series->type() == QAbstractSeries::SeriesTypeLine)
+                lines.push_back(line->color());
+        ASSERT_EQ(lines.size(), 12u);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_GE(tevra::ui::contrastRatio(lines[i], background), 3.0)
+                << "line " << i << " " << lines[i].name().toStdString() << " on " << background.name().toStdString();
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_GE(distance(lines[i], lines[j]), 60.0)
+                    << "lines " << j << " and " << i << ": " << lines[i].name().toStdString();
+        }
+        delete window_.data();
+    }
+}
+
+// At 12 point on a 1024x600 screen with the dark palette: before a run every column of
+// the day table shows with its caption; after it the verdict and the workbook's path
+// show without scrolling.
+TEST_F(AuditWindowTest, AtTwelvePointOnASmallScreenTheColumnsTheVerdictAndThePathShow) {
+    tevra::test::InterfaceFont font(12);
+    ApplicationPalette palette(tevra::ui::darkPalette());
+    open();
+    window_->resize(1024, 600);
+    tevra::test::showAndSettle(*window_);
+    auto* table = control<QTableView>("lvDays");
+    QHeaderView* header = table->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column)
+        EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column), table->viewport()->width())
+            << days()->headerData(column, Qt::Horizontal).toString().toStdString();
+    EXPECT_EQ(tevra::test::clippedTexts(*window_), std::vector<std::string>());
+
+    choosePeriod("MAR", "2007");
+    control<QPushButton>("cmdGo")->click();
+    waitForRun();
+    tevra::test::showAndSettle(*window_);
+    const QLabel* shown = nullptr;
+    for (const QLabel* label : window_->findChildren<QLabel*>())
+        if (label->text().contains("Workbook: ")) shown = label;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->text().contains("The audit found something to look at.")) << shown->text().toStdString();
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->visibleRegion().boundingRect(), shown->rect()) << "the label shows whole, not scrolled off";
 }
 
 }  // namespace
