@@ -140,8 +140,9 @@ void writeBalance(Worksheet& sheet, const MonthAudit& audit) {
     sheet.setRowBold(1);
     int row = 2;
     for (const std::string& note : balance.notes) sheet.setCell(row++, 1, note);
-    writeHeadings(sheet, ++row, {"LINE", "NAME", "STATUS", "RUNS", "FOUND", "WRITTEN", "SET ASIDE", "BY REASON", "LOADED",
-                                 "IN TABLE", "IN RAW.RAW, NOT IN THE TABLE", "DIFFERENCE", "NOTE"});
+    writeHeadings(sheet, ++row,
+                  {"LINE", "NAME", "STATUS", "RUNS", "FOUND", "WRITTEN", "SET ASIDE", "BY REASON", "LOADED", "IN TABLE",
+                   "IN RAW.RAW, NOT IN THE TABLE", "DIFFERENCE", "NOTE"});
     auto number = [&](int column, const std::optional<int64_t>& value) {
         if (value) sheet.setCell(row, column, static_cast<double>(*value));
     };

@@ -174,8 +174,7 @@ std::vector<bool> liveDays(const std::map<std::string, std::vector<int64_t>>& ca
 // call shows by itself, in one pass over the month's calls: day 0 gathers the calls
 // dated outside the month or not at all. The month's calls of each exchange and day
 // are summed for the balance too.
-void readExchangeDays(Statements& db, const Source& source, const MonthDates& dates, MonthAudit& audit,
-                      DaySums& sums) {
+void readExchangeDays(Statements& db, const Source& source, const MonthDates& dates, MonthAudit& audit, DaySums& sums) {
     const std::string statement =
         "select " + source.exchange + " as exg, if(" + source.inMonth +
         ",dayofmonth(a.date),0) as day, count(*) as calls, sum(a.duration) as seconds, sum(a.units) as units,"
@@ -369,7 +368,8 @@ void readRunningNumbers(const std::vector<MonthFile>& files, AuditCheck& gaps) {
         const std::string& path = file.runs.front()->path;
         std::size_t slash = path.find_last_of("/\\");
         std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
-        byFolder[{folder, file.runs.front()->family}].push_back(path.substr(slash == std::string::npos ? 0 : slash + 1));
+        byFolder[{folder, file.runs.front()->family}].push_back(
+            path.substr(slash == std::string::npos ? 0 : slash + 1));
     }
     for (const auto& [folder, names] : byFolder) {
         std::size_t left = static_cast<std::size_t>(kListedRows) - std::min(gaps.rows.size(), std::size_t(kListedRows));
@@ -464,8 +464,8 @@ int64_t matchRawToTable(Statements& db, const Source& table, const Source& raw, 
                 "select g.exg,g.day,sum(least(g.t,g.r)) from (select u.exg,u.day,sum(u.s=0) t,sum(u.s=1) r from"
                 " (select " +
                     table.exchange + " exg,dayofmonth(a.date) day," + hash + " h,0 s from " + table.from +
-                    " where a.date in (" + days + ") union all select " + raw.exchange + ",dayofmonth(a.date)," +
-                    hash + ",1 from " + raw.from + " where a.date in (" + days +
+                    " where a.date in (" + days + ") union all select " + raw.exchange + ",dayofmonth(a.date)," + hash +
+                    ",1 from " + raw.from + " where a.date in (" + days +
                     ")) u group by u.h,u.exg,u.day) g group by g.exg,g.day",
                 [&](const DbRecordset& rows) {
                     std::pair<std::string, int> key{rows.field(0).text(), static_cast<int>(rows.field(1).toInt())};
@@ -531,9 +531,9 @@ BalanceLine fileLine(MonthFile& file, const Imports& imports, MonthAudit& audit)
         flag(line, "found " + std::to_string(chosen->found) + ", written and set aside " +
                        std::to_string(chosen->records + setAside));
     if (chosen->status == LedgerStatus::Partial)
-        flag(line, "decoded in part: the records after the cut are in no count");
+        flag(line, "decoded in part: the records after the cut are not counted");
     else if (chosen->status == LedgerStatus::Damaged)
-        flag(line, "damaged: the records after the damage are in no count");
+        flag(line, "damaged: the records after the damage are not counted");
     if (loaded.size() > 1) flag(line, "loaded " + std::to_string(loaded.size()) + " times, from outputs of its runs");
     if (!loaded.empty()) {
         const ImportRow& import = imports.loads.at(chosen->outputFingerprint);
@@ -673,8 +673,8 @@ void noteRawState(MonthAudit& audit, int64_t held) {
                                 " (the month is not cleared from raw.raw yet).");
     } else if (held > 0) {
         ++balance.differences;
-        balance.notes.push_back("raw.raw holds " + std::to_string(held) + " of the " +
-                                std::to_string(balance.inTable) + " records of " + audit.table +
+        balance.notes.push_back("raw.raw holds " + std::to_string(held) + " of the " + std::to_string(balance.inTable) +
+                                " records of " + audit.table +
                                 ": neither all of them (before the clean-up) nor none (after it).");
     }
 }
@@ -733,8 +733,8 @@ std::vector<std::string> balanceLines(const MonthAudit& audit) {
     if (!balance.late.empty()) {
         std::vector<std::vector<std::string>> late;
         for (const LateRecords& day : balance.late)
-            late.push_back({(day.exchange.empty() ? "(none)" : day.exchange) + " " + dayText(datesOf(audit.period).first, day.day) + " " +
-                            std::to_string(day.records)});
+            late.push_back({(day.exchange.empty() ? "(none)" : day.exchange) + " " +
+                            dayText(datesOf(audit.period).first, day.day) + " " + std::to_string(day.records)});
         lines.push_back("  In raw.raw, not in the table: " + listOf(late, 0));
     }
     constexpr int kFlaggedShown = 10;
@@ -777,10 +777,9 @@ std::vector<bool> missingDays(const std::vector<int64_t>& calls, const std::vect
 
 std::string ledgerCallDate(const std::string& call) {
     auto digits = [&](std::size_t from, std::size_t count) {
-        return call.size() >= from + count &&
-               std::all_of(call.begin() + static_cast<std::ptrdiff_t>(from),
-                           call.begin() + static_cast<std::ptrdiff_t>(from + count),
-                           [](char c) { return c >= '0' && c <= '9'; });
+        return call.size() >= from + count && std::all_of(call.begin() + static_cast<std::ptrdiff_t>(from),
+                                                          call.begin() + static_cast<std::ptrdiff_t>(from + count),
+                                                          [](char c) { return c >= '0' && c <= '9'; });
     };
     // EWSD writes its dates with slashes, every other family with dashes.
     auto separator = [&](std::size_t at) { return call.size() > at && (call[at] == '-' || call[at] == '/'); };

@@ -109,8 +109,8 @@ struct MonthAudit {
     // The month's files of the extraction ledger, each once (a file is its content at
     // its path; of its runs, the one the balance follows).
     std::vector<LedgerEntry> files;
-    int imports = 0;                 // the month's imports of the import's ledger
-    std::string filesNote;           // why the files check could not look (a ledger damaged, none of the month)
+    int imports = 0;        // the month's imports of the import's ledger
+    std::string filesNote;  // why the files check could not look (a ledger damaged, none of the month)
 
     std::vector<const AuditCheck*> checks() const;
     std::vector<AuditCheck*> checks();

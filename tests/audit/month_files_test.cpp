@@ -30,8 +30,8 @@ protected:
                     continue;
                 for (int n = 0; n < 6; ++n) {
                     char row[160];
-                    std::snprintf(row, sizeof row, "('2009-01-%02d','%02d:00:00','%s1%02d','0712%06d',30,1,NULL)",
-                                  day, 8 + n, prefix, n, day * 10 + n);
+                    std::snprintf(row, sizeof row, "('2009-01-%02d','%02d:00:00','%s1%02d','0712%06d',30,1,NULL)", day,
+                                  8 + n, prefix, n, day * 10 + n);
                     values += (values.empty() ? "" : ",") + std::string(row);
                 }
             }
@@ -46,7 +46,8 @@ protected:
 };
 
 LedgerEntry entry(const std::string& fingerprint, const std::string& path, const std::string& family,
-                  const std::string& first, const std::string& last, const std::string& runTime = "2009-02-01 09:00:00") {
+                  const std::string& first, const std::string& last,
+                  const std::string& runTime = "2009-02-01 09:00:00") {
     LedgerEntry e;
     e.fingerprint = fingerprint;
     e.family = family;

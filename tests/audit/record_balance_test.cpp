@@ -32,8 +32,8 @@ protected:
             for (const char* prefix : {"4521230", "4525550"})
                 for (int n = 0; n < 6; ++n) {
                     char row[160];
-                    std::snprintf(row, sizeof row, "('2009-01-%02d','%02d:00:00','%s1%02d','0712%06d',30,1,NULL)",
-                                  day, 8 + n, prefix, n, day * 10 + n);
+                    std::snprintf(row, sizeof row, "('2009-01-%02d','%02d:00:00','%s1%02d','0712%06d',30,1,NULL)", day,
+                                  8 + n, prefix, n, day * 10 + n);
                     values += (values.empty() ? "" : ",") + std::string(row);
                 }
         connection->execute("insert into raw.raw values" + values);
@@ -111,9 +111,9 @@ TEST_F(RecordBalanceTest, AMonthWhoseEveryRecordIsAccountedForBalances) {
                         "  Files: found 372 = written 372 + set aside 0; loaded into raw.raw 372"),
               summary.end())
         << ::testing::PrintToString(summary);
-    EXPECT_NE(std::find(summary.begin(), summary.end(),
-                        "  The month: in cdr.jan09 372 + in raw.raw, not in the table 0"),
-              summary.end());
+    EXPECT_NE(
+        std::find(summary.begin(), summary.end(), "  The month: in cdr.jan09 372 + in raw.raw, not in the table 0"),
+        summary.end());
 }
 
 // A late file of three January calls of CTLA loaded after the build: before the

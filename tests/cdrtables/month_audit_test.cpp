@@ -201,11 +201,10 @@ TEST_F(MonthAuditTest, TheWorkbookHoldsTheSummaryWithItsChartAndOneSheetPerCheck
     EXPECT_EQ(auditWorkbookName(result), "jan09_audit.xlsx");
     writeAuditWorkbook(result, path);
     XlsxContents book = readXlsx(path);
-    EXPECT_EQ(book.sheetNames,
-              (std::vector<std::string>{"Summary", "Exchange Days", "Missing Days", "Duplicate Calls", "Outside Month",
-                                        "Zero Duration", "Longer Than A Day", "No Exchange", "No Date Or Time",
-                                        "Files Twice", "Days Without File", "Files", "Running Numbers",
-                                        "Record Balance"}));
+    EXPECT_EQ(book.sheetNames, (std::vector<std::string>{
+                                   "Summary", "Exchange Days", "Missing Days", "Duplicate Calls", "Outside Month",
+                                   "Zero Duration", "Longer Than A Day", "No Exchange", "No Date Or Time",
+                                   "Files Twice", "Days Without File", "Files", "Running Numbers", "Record Balance"}));
     const XlsxSheet& summary = book.sheets[0];
     EXPECT_EQ(summary.cells.at("A1"), "Month audit of cdr.jan09 (JAN 2009)");
     EXPECT_EQ(summary.cells.at("A5"), "Missing days");

@@ -12,13 +12,12 @@
 #include "support/window/window_test.h"
 #include "ui/colours.h"
 
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
-#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
-#include <QStyle>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPointer>
@@ -26,6 +25,7 @@
 #include <QScatterSeries>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 
@@ -237,7 +237,8 @@ TEST_F(AuditWindowTest, TwelveExchangesGetTwelveColoursReadableOnLightAndDark) {
         const QColor background = chart->backgroundBrush().color();
         std::vector<QColor> lines;
         for (QAbstractSeries* series : chart->series())
-            if (auto* line = qobject_cast<QLineSeries*>(series); line && series->type() == QAbstractSeries::SeriesTypeLine)
+            if (auto* line = qobject_cast<QLineSeries*>(series);
+                line && series->type() == QAbstractSeries::SeriesTypeLine)
                 lines.push_back(line->color());
         ASSERT_EQ(lines.size(), 12u);
         for (std::size_t i = 0; i < lines.size(); ++i) {
