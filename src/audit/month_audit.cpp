@@ -430,66 +430,78 @@ struct ExchangeRecords {
     int64_t inTable = 0, inRawOnly = 0;
 };
 
+using DayKey = std::pair<std::string, int>;
+
+// How many calls of each exchange and day of `keys` both the table and raw.raw hold:
+// the calls of those dates matched one by one, grouped by their hash.
+std::map<DayKey, int64_t> matchCalls(Statements& db, const Source& table, const Source& raw, const MonthDates& dates,
+                                     const std::set<DayKey>& keys) {
+    std::map<DayKey, int64_t> common;
+    std::set<int> days;
+    for (const DayKey& key : keys) days.insert(key.second);
+    if (days.empty()) return common;
+    std::string list;
+    for (int day : days) list += (list.empty() ? "'" : ",'") + dayText(dates.first, day) + "'";
+    const std::string hash = std::string("(crc32(") + kBalanceFields + ")<<32|crc32c(" + kBalanceFields + "))";
+    db.each("Calls of raw.raw beside the table",
+            "select g.exg,g.day,sum(least(g.t,g.r)) from (select u.exg,u.day,sum(u.s=0) t,sum(u.s=1) r from"
+            " (select " +
+                table.exchange + " exg,dayofmonth(a.date) day," + hash + " h,0 s from " + table.from +
+                " where a.date in (" + list + ") union all select " + raw.exchange + ",dayofmonth(a.date)," + hash +
+                ",1 from " + raw.from + " where a.date in (" + list +
+                ")) u group by u.h,u.exg,u.day) g group by g.exg,g.day",
+            [&](const DbRecordset& rows) {
+                DayKey key{rows.field(0).text(), static_cast<int>(rows.field(1).toInt())};
+                if (!rows.field(0).isNull() && keys.count(key)) common[key] = rows.field(2).toInt();
+            });
+    return common;
+}
+
 // Which of raw.raw's calls of the month the table holds, per exchange and day. A day
 // whose calls are the same on both sides (count and sums), or that one side lacks,
-// tells by itself; for the other days (raw.raw holds calls beside the table's, or in
-// their place) the calls of those dates are matched one by one, grouped by their hash.
-// Returns how many of the table's calls raw.raw holds too (none once it is cleared).
+// tells by itself. Before the clean-up raw.raw holds all of the table's calls of every
+// day, so a day where raw.raw holds more calls than the table, and others, is matched
+// call by call; after it, no day of raw.raw holds all of the table's calls of that day
+// and every call of the month in raw.raw is one the table does not hold (also a copy of
+// a billed call loaded again): a day where raw.raw holds fewer calls than the table is
+// matched only when another day shows raw.raw before its clean-up. Returns how many of
+// the table's calls raw.raw holds too (none once it is cleared).
 int64_t matchRawToTable(Statements& db, const Source& table, const Source& raw, const MonthDates& dates,
                         const DaySums& inTable, const DaySums& inRaw, std::map<std::string, ExchangeRecords>& records,
                         std::vector<LateRecords>& late) {
-    std::map<std::pair<std::string, int>, int64_t> common;
-    std::set<std::pair<std::string, int>> keys, unsure;
-    std::set<int> unsureDays;
+    std::map<DayKey, int64_t> common;
+    std::set<DayKey> keys, more, fewer;
     for (const auto& [key, sums] : inTable) keys.insert(key);
     for (const auto& [key, sums] : inRaw) keys.insert(key);
-    auto sumsAt = [](const DaySums& side, const std::pair<std::string, int>& key) {
+    auto sumsAt = [](const DaySums& side, const DayKey& key) {
         auto found = side.find(key);
         return found == side.end() ? CallSums{} : found->second;
     };
-    for (const auto& key : keys) {
+    for (const DayKey& key : keys) {
         CallSums t = sumsAt(inTable, key), r = sumsAt(inRaw, key);
-        if (t.records > 0 && r.records > 0 && !(t == r)) {
-            unsure.insert(key);
-            unsureDays.insert(key.second);
-        } else {
+        if (t.records == 0 || r.records == 0 || t == r)
             common[key] = t == r ? t.records : 0;
-        }
+        else
+            (r.records > t.records ? more : fewer).insert(key);
     }
-    if (!unsureDays.empty()) {
-        std::string days;
-        for (int day : unsureDays) days += (days.empty() ? "'" : ",'") + dayText(dates.first, day) + "'";
-        const std::string hash = std::string("(crc32(") + kBalanceFields + ")<<32|crc32c(" + kBalanceFields + "))";
-        db.each("Calls of raw.raw beside the table",
-                "select g.exg,g.day,sum(least(g.t,g.r)) from (select u.exg,u.day,sum(u.s=0) t,sum(u.s=1) r from"
-                " (select " +
-                    table.exchange + " exg,dayofmonth(a.date) day," + hash + " h,0 s from " + table.from +
-                    " where a.date in (" + days + ") union all select " + raw.exchange + ",dayofmonth(a.date)," + hash +
-                    ",1 from " + raw.from + " where a.date in (" + days +
-                    ")) u group by u.h,u.exg,u.day) g group by g.exg,g.day",
-                [&](const DbRecordset& rows) {
-                    std::pair<std::string, int> key{rows.field(0).text(), static_cast<int>(rows.field(1).toInt())};
-                    if (!rows.field(0).isNull() && unsure.count(key)) common[key] = rows.field(2).toInt();
-                });
-    }
-    // Once the clean-up has run, no day of raw.raw holds all of the table's calls of that
-    // day, and every call of the month in raw.raw is one the table does not hold, also a
-    // copy of a billed call loaded again.
+    for (const auto& [key, both] : matchCalls(db, table, raw, dates, more)) common[key] = both;
     bool cleared = true;
-    int64_t held = 0;
-    for (const auto& key : keys) {
+    for (const DayKey& key : keys) {
         int64_t t = sumsAt(inTable, key).records;
-        held += common[key];
         if (t > 0 && common[key] == t) cleared = false;
     }
-    for (const auto& key : keys) {
+    if (!cleared)
+        for (const auto& [key, both] : matchCalls(db, table, raw, dates, fewer)) common[key] = both;
+    int64_t held = 0;
+    for (const DayKey& key : keys) {
         int64_t t = sumsAt(inTable, key).records, r = sumsAt(inRaw, key).records;
         int64_t both = cleared ? 0 : common[key];
+        held += both;
         records[key.first].inTable += t;
         records[key.first].inRawOnly += r - both;
         if (r > both) late.push_back({key.first, key.second, r - both});
     }
-    return cleared ? 0 : held;
+    return held;
 }
 
 std::string byReasonText(const std::map<std::string, int64_t>& setAside) {

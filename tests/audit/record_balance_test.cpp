@@ -152,13 +152,15 @@ TEST_F(RecordBalanceTest, LateRecordsAreInRawNotInTheTableBeforeAndAfterTheClean
 // raw.raw holding part of the table's records is neither before nor after the clean-up.
 TEST_F(RecordBalanceTest, RawHoldingPartOfTheTableIsFlagged) {
     build();
-    connection->execute("delete from raw.raw where date<'2009-01-11'");
+    // Ten days gone whole, and two calls of the 15th.
+    connection->execute("delete from raw.raw where date<'2009-01-11' or (date='2009-01-15' and time='08:00:00')");
     MonthAudit result = audit();
     EXPECT_TRUE(result.found());
     EXPECT_EQ(result.balance.differences, 1);
+    EXPECT_TRUE(result.balance.late.empty());
     ASSERT_EQ(result.balance.notes.size(), 1u);
     EXPECT_EQ(result.balance.notes[0],
-              "raw.raw holds 252 of the 372 records of cdr.jan09: neither all of them (before the clean-up) nor none "
+              "raw.raw holds 250 of the 372 records of cdr.jan09: neither all of them (before the clean-up) nor none "
               "(after it).");
 }
 
