@@ -576,11 +576,10 @@ int64_t writtenInto(const std::vector<LedgerEntry>& all, const std::string& outp
     return written;
 }
 
-// The record balance: the month's files, the imports of their outputs, the month's
-// records of each exchange in the table and in raw.raw beside it, and the month's sums.
-void buildBalance(MonthAudit& audit, const MonthDates& dates, const std::vector<LedgerEntry>& all,
-                  std::vector<MonthFile>& files, const Imports& imports,
-                  const std::map<std::string, ExchangeRecords>& records) {
+// The balance's lines of the month's files and of the imports of their outputs. Returns
+// why the month's written records cannot be held against its records, if they cannot.
+std::vector<std::string> addFileLines(MonthAudit& audit, const MonthDates& dates, const std::vector<LedgerEntry>& all,
+                                      std::vector<MonthFile>& files, const Imports& imports) {
     RecordBalance& balance = audit.balance;
     const std::string last = dayText(dates.first, dates.days);
     bool everyFileLoaded = true, withinMonth = true;
@@ -610,6 +609,27 @@ void buildBalance(MonthAudit& audit, const MonthDates& dates, const std::vector<
                            std::to_string(*line.loaded) + " rows");
         balance.lines.push_back(line);
     }
+    // The written records can be held against the month's records only when every
+    // record of the month came through a file of the ledger, loaded once.
+    std::vector<std::string> why;
+    if (files.empty()) why.push_back("the extraction ledger holds no file of the month");
+    if (!everyFileLoaded) why.push_back("not every file of the month was loaded through the import ledger");
+    if (!withinMonth) why.push_back("a file of the month holds calls of other months too");
+    for (const ImportRow& import : imports.ofMonth) {
+        bool ours = std::any_of(all.begin(), all.end(),
+                                [&](const LedgerEntry& entry) { return entry.outputFingerprint == import.content; });
+        if (!ours) {
+            why.push_back(import.file + " was loaded from elsewhere (no file of the extraction ledger wrote it)");
+            break;
+        }
+    }
+    return why;
+}
+
+// The balance's lines of the month's exchanges: their records in the table and in
+// raw.raw beside it.
+void addExchangeLines(MonthAudit& audit, const std::map<std::string, ExchangeRecords>& records) {
+    RecordBalance& balance = audit.balance;
     for (const auto& [exchange, counts] : records) {
         BalanceLine line;
         line.kind = BalanceLine::Kind::Exchange;
@@ -634,7 +654,16 @@ void buildBalance(MonthAudit& audit, const MonthDates& dates, const std::vector<
         flag(line, "records of the month in raw.raw whose number no exchange serves");
         balance.lines.push_back(line);
     }
+}
 
+// The record balance: the month's files, the imports of their outputs, the month's
+// records of each exchange in the table and in raw.raw beside it, and the month's sums.
+void buildBalance(MonthAudit& audit, const MonthDates& dates, const std::vector<LedgerEntry>& all,
+                  std::vector<MonthFile>& files, const Imports& imports,
+                  const std::map<std::string, ExchangeRecords>& records) {
+    RecordBalance& balance = audit.balance;
+    std::vector<std::string> why = addFileLines(audit, dates, all, files, imports);
+    addExchangeLines(audit, records);
     BalanceLine month;
     month.kind = BalanceLine::Kind::Month;
     month.name = audit.period.text();
@@ -646,20 +675,6 @@ void buildBalance(MonthAudit& audit, const MonthDates& dates, const std::vector<
     }
     if (!audit.rawOnly) month.inTable = balance.inTable;
     month.inRawOnly = balance.inRawOnly;
-    // The written records can be held against the month's records only when every
-    // record of the month came through a file of the ledger, loaded once.
-    std::vector<std::string> why;
-    if (files.empty()) why.push_back("the extraction ledger holds no file of the month");
-    if (!everyFileLoaded) why.push_back("not every file of the month was loaded through the import ledger");
-    if (!withinMonth) why.push_back("a file of the month holds calls of other months too");
-    for (const ImportRow& import : imports.ofMonth) {
-        bool ours = std::any_of(all.begin(), all.end(),
-                                [&](const LedgerEntry& entry) { return entry.outputFingerprint == import.content; });
-        if (!ours) {
-            why.push_back(import.file + " was loaded from elsewhere (no file of the extraction ledger wrote it)");
-            break;
-        }
-    }
     if (audit.rawOnly) why.push_back("the month has no table yet");
     if (why.empty()) {
         if (balance.written != balance.inTable + balance.inRawOnly)
