@@ -1,5 +1,6 @@
 #include "audit/audit_workbook.h"
 
+#include "audit/chart_colours.h"
 #include "core/text.h"
 #include "platform/workbook.h"
 
@@ -27,6 +28,16 @@ void writeValue(Worksheet& sheet, int row, int column, const std::string& text) 
 }
 
 std::string exchangeName(const std::string& exchange) { return exchange.empty() ? "(none)" : exchange; }
+
+// Each exchange's line and flagged marks in the colour the window gives it.
+void colourByExchange(LineChart& chart, const MonthAudit& audit) {
+    for (LineChart::Series& series : chart.series) {
+        for (std::size_t i = 0; i < audit.exchanges.size(); ++i) {
+            const std::string name = exchangeName(audit.exchanges[i]);
+            if (series.name == name || series.name == name + " flagged") series.colour = chartColour(i, false);
+        }
+    }
+}
 
 // The summary's counts, then the calls of each day per exchange with the chart beside.
 void writeSummary(Worksheet& sheet, const MonthAudit& audit) {
@@ -83,6 +94,7 @@ void writeSummary(Worksheet& sheet, const MonthAudit& audit) {
         chart.series.push_back({exchangeName(exchange) + " flagged", column, true});
     chart.anchorRow = 1;
     chart.anchorColumn = 4;
+    colourByExchange(chart, audit);
     sheet.addLineChart(chart);
 }
 

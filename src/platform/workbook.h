@@ -4,8 +4,10 @@
 // workbook has the default sheets "Sheet1" to "Sheet3", a sheet added goes before the
 // active sheet and becomes the active one, and the file keeps the sheets' order.
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -51,7 +53,8 @@ struct LineChart {
     struct Series {
         std::string name;
         int column = 0;
-        bool markersOnly = false;  // points without a line, for marked values
+        bool markersOnly = false;                       // points without a line, for marked values
+        std::optional<uint32_t> colour = std::nullopt;  // 0xRRGGBB of the line or the marks; empty: the chart's own
     };
     std::string title, categoryTitle, valueTitle;
     int categoryColumn = 1, firstRow = 1, lastRow = 1;

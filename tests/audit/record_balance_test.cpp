@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 namespace tevra::test {
 namespace {
@@ -250,6 +251,39 @@ TEST_F(RecordBalanceTest, TheWorkbookHoldsTheBalanceOnASheetOfItsOwn) {
     bool late = false;
     for (const auto& [cell, text] : sheet.cells) late = late || text == "IN RAW.RAW, NOT IN THE TABLE";
     EXPECT_TRUE(late);
+}
+
+// Twelve exchanges in the workbook's chart: twelve lines, each in a colour of its own.
+TEST_F(RecordBalanceTest, TheWorkbooksChartGivesTwelveExchangesTwelveColours) {
+    std::vector<RawRecord> calls;
+    for (int exchange = 0; exchange < 10; ++exchange) {
+        std::string prefix = "45260" + std::to_string(exchange);
+        insertLevels({{prefix, "EX" + std::to_string(exchange)}});
+        for (int day = 1; day <= 31; ++day)
+            calls.push_back({"2009-01-" + std::string(day < 10 ? "0" : "") + std::to_string(day), "10:00:00",
+                             prefix + "0001", "0712", 30, 1, std::nullopt});
+    }
+    insertRaw(calls);
+    build();
+    MonthAudit result = audit();
+    ASSERT_EQ(result.exchanges.size(), 12u);
+    std::string path = (workDir / "colours.xlsx").string();
+    writeAuditWorkbook(result, path);
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr);
+    std::string chart = readZipEntry(archive, "xl/charts/chart1.xml");
+    zip_close(archive);
+    std::set<std::string> colours;
+    std::size_t series = 0;
+    for (std::size_t at = chart.find("<c:ser>"); at != std::string::npos; at = chart.find("<c:ser>", at + 1)) {
+        ++series;
+        std::size_t colour = chart.find("<a:srgbClr val=\"", at);
+        ASSERT_LT(colour, chart.find("</c:ser>", at)) << "series " << series << " has a colour of its own";
+        colours.insert(chart.substr(colour + 16, 6));
+    }
+    EXPECT_EQ(series, 12u);
+    EXPECT_EQ(colours.size(), 12u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "audit/window/audit_window.h"
 
 #include "audit/audit_workbook.h"
+#include "audit/chart_colours.h"
 #include "cdrtables/window/chosen_period.h"
 #include "platform/work_folder.h"
 #include "platform/workbook.h"
@@ -26,7 +27,6 @@
 #include <QValueAxis>
 
 #include <algorithm>
-#include <iterator>
 
 namespace tevra::ui {
 
@@ -53,16 +53,6 @@ QTableView* makeTable(QWidget* parent, QStandardItemModel* model, const char* na
 }
 
 enum DayColumn { ExchangeColumn, DayNumberColumn, CallsColumn, MinutesColumn, UnitsColumn, FlaggedColumn };
-
-// Twelve exchanges' lines, each told from the others: twelve hues, in an order that puts
-// far hues side by side, dark enough for a light chart (a contrast of 3 on white) and,
-// as a second set, light enough for a dark one.
-const QColor kOnLight[] = {{0x9b, 0x08, 0x08}, {0x08, 0x9b, 0x52}, {0x9b, 0x08, 0x9b}, {0x52, 0x9b, 0x08},
-                           {0x08, 0x08, 0x9b}, {0x9b, 0x52, 0x08}, {0x08, 0x9b, 0x9b}, {0x9b, 0x08, 0x52},
-                           {0x08, 0x9b, 0x08}, {0x52, 0x08, 0x9b}, {0x8f, 0x8f, 0x14}, {0x08, 0x52, 0x9b}};
-const QColor kOnDark[] = {{0xf5, 0x47, 0x47}, {0x47, 0xf5, 0x9e}, {0xf5, 0x47, 0xf5}, {0x9e, 0xf5, 0x47},
-                          {0x64, 0x64, 0xd8}, {0xf5, 0x9e, 0x47}, {0x47, 0xf5, 0xf5}, {0xf5, 0x47, 0x9e},
-                          {0x47, 0xf5, 0x47}, {0x9e, 0x47, 0xf5}, {0xf5, 0xf5, 0x47}, {0x47, 0x9e, 0xf5}};
 
 bool isDark(const QColor& colour) { return colour.lightnessF() < 0.5; }
 
@@ -284,8 +274,6 @@ void mdiAudit::drawChart(const MonthAudit& audit) {
     const bool dark = isDark(palette().color(QPalette::Base));
     chart->setTheme(dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
     chart->setBackgroundBrush(palette().color(QPalette::Base));
-    const QColor* colours = dark ? kOnDark : kOnLight;
-    const std::size_t colourCount = std::size(kOnLight);
     const QColor flaggedBorder = readableOn(chart->backgroundBrush().color(), QColor(Qt::red), QColor(255, 110, 110));
     std::size_t next = 0;
     chart->setTitle(qText("Calls per day, " + audit.period.text()));
@@ -305,7 +293,7 @@ void mdiAudit::drawChart(const MonthAudit& audit) {
     for (const std::string& exchange : audit.exchanges) {
         auto* line = new QLineSeries(chart);
         line->setName(exchangeText(exchange));
-        const QColor colour = colours[next++ % colourCount];
+        const QColor colour = QColor::fromRgb(chartColour(next++, dark));
         QScatterSeries* marks = nullptr;
         for (const ExchangeDay& day : audit.days) {
             if (day.exchange != exchange) continue;
