@@ -166,9 +166,9 @@ void writeChart(lxw_workbook* workbook, lxw_worksheet* out, const Worksheet& she
         chart_series_set_values(drawn, name, row(line.firstRow), col(series.column), row(line.lastRow),
                                 col(series.column));
         chart_series_set_name(drawn, series.name.c_str());
-        lxw_chart_line coloured{};
-        lxw_chart_fill filled{};
         if (series.colour) {
+            lxw_chart_line coloured{};
+            lxw_chart_fill filled{};
             coloured.color = filled.color = *series.colour;
             chart_series_set_line(drawn, &coloured);
             chart_series_set_marker_fill(drawn, &filled);

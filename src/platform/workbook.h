@@ -53,8 +53,9 @@ struct LineChart {
     struct Series {
         std::string name;
         int column = 0;
-        bool markersOnly = false;                       // points without a line, for marked values
-        std::optional<uint32_t> colour = std::nullopt;  // 0xRRGGBB of the line or the marks; empty: the chart's own
+        bool markersOnly = false;  // points without a line, for marked values
+        // 0xRRGGBB of the line or the marks; empty: the chart's own.
+        std::optional<uint32_t> colour = std::nullopt;
     };
     std::string title, categoryTitle, valueTitle;
     int categoryColumn = 1, firstRow = 1, lastRow = 1;
