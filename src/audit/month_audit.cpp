@@ -757,6 +757,8 @@ std::vector<std::string> balanceLines(const MonthAudit& audit) {
     lines.push_back("  The month: in " + (audit.rawOnly ? std::string("no table") : audit.table) + " " +
                     std::to_string(balance.inTable) + " + in raw.raw, not in the table " +
                     std::to_string(balance.inRawOnly));
+    if (!balance.lines.empty() && !balance.lines.back().difference && !balance.lines.back().note.empty())
+        lines.push_back("  The month's records are " + balance.lines.back().note);
     if (!balance.late.empty()) {
         std::vector<std::vector<std::string>> late;
         for (const LateRecords& day : balance.late)
@@ -838,6 +840,10 @@ RunningNumberGaps missingRunningNumbers(const std::vector<std::string>& names, s
     RunningNumberGaps gaps;
     for (const auto& [form, found] : series) {
         const std::set<int64_t>& numbers = found.numbers;
+        // Names whose numbers leave out more than they hold count something else than
+        // files (a date, as C-DOT's names carry, or a unit and a number): no series.
+        int64_t left = *numbers.rbegin() - *numbers.begin() + 1 - static_cast<int64_t>(numbers.size());
+        if (left > static_cast<int64_t>(numbers.size())) continue;
         for (auto next = numbers.begin(), at = next++; next != numbers.end(); at = next++) {
             gaps.missing += *next - *at - 1;
             for (int64_t n = *at + 1; n < *next && gaps.first.size() < listed; ++n) {

@@ -164,7 +164,8 @@ std::string ledgerCallDate(const std::string& call);
 
 // The running numbers missing among the files of one folder: of `names` (file names
 // without their folder), those that differ only in a number before the extension give
-// the names between their lowest and their highest number that are not there, in order.
+// the names between their lowest and their highest number that are not there, in order;
+// a series that would miss more numbers than it has files is no running series.
 struct RunningNumberGaps {
     int64_t missing = 0;
     std::vector<std::string> first;  // the first `listed` of them

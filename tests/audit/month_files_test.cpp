@@ -139,7 +139,9 @@ TEST(RunningNumbers, TheNamesMissingFromASeriesAreNamed) {
         {"a zero-padded series past its width", {"F0998", "F1001"}, 2, {"F0999", "F1000"}},
         {"two series of one folder apart", {"EWSD01", "EWSD02", "E10B01", "E10B03"}, 1, {"E10B02"}},
         {"names without a number and lone files are no series", {"morvil", "EWSD0001", "X1.dat"}, 0, {}},
-        {"a long gap counted whole, named as far as listed", {"N1", "N9"}, 7, {"N2", "N3", "N4"}},
+        {"a gap counted whole, named as far as listed", {"N1", "N2", "N3", "N4", "N9"}, 4, {"N5", "N6", "N7"}},
+        {"C-DOT's dated names are no series", {"ABCD010109.dat", "ABCD150109.dat"}, 0, {}},
+        {"numbers of another scheme are no series", {"AXEA0001.dat", "AXEA1001.dat"}, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
