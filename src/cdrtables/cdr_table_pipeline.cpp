@@ -107,19 +107,19 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values, std::optional<RawTab
         } catch (const RawTableBusy&) {
         }
     }
-    // With every row up to the filter ticked, the rows that go over the same records
-    // share a pass: the special filter and levels 1 to 3 one copy of raw.raw, the launch
-    // and the bill cycles one insert. A row ticked without all of them does its own
-    // statements.
-    bool sharedPasses = true;
-    for (int row = cdr_rows::kLevel1; row <= cdr_rows::kFilter; ++row)
-        sharedPasses = sharedPasses && runner.ticked(row);
+    // Rows that go over the same records share a pass when they are all ticked, whatever
+    // else is: the special filter and levels 1 to 3 (rows 1 to 3) one copy of raw.raw,
+    // the launch and the bill cycles (rows 4 and 9) one insert. A row ticked without the
+    // others of its pass does its own statements.
+    const bool identifyShared =
+        runner.ticked(cdr_rows::kLevel1) && runner.ticked(cdr_rows::kLevel2) && runner.ticked(cdr_rows::kLevel3);
+    const bool launchShared = runner.ticked(cdr_rows::kLaunch) && runner.ticked(cdr_rows::kFilter);
     bool identified = false;
     if (!runner.ticked(cdr_rows::kLevel1)) {
         runner.writeLogLine("Special Filter Work Skipped");
     } else {
         if (stopPoint()) return;
-        identified = sharedPasses && identifyInOnePass(runner);
+        identified = identifyShared && identifyInOnePass(runner);
         if (!identified) applySpecialFilter(runner);
     }
     for (int level : {1, 2, 3}) {
@@ -128,7 +128,7 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values, std::optional<RawTab
         identifyByPrefix(runner, level);
     }
     bool filterMarked = false;
-    if (stopPoint() || !launchCdrTable(runner, values, sharedPasses ? &filterMarked : nullptr)) return;
+    if (stopPoint() || !launchCdrTable(runner, values, launchShared ? &filterMarked : nullptr)) return;
     if (!clearsRaw) rawLock.reset();
     if (stopPoint()) return;
     indexCdrTable(runner, values);

@@ -417,6 +417,56 @@ TEST_F(CdrTablesTest, IdentificationInOnePassGivesTheTablesOfTheRowByRowRun) {
         << "the fixture has filtered, group and unfiltered calls";
 }
 
+// Each shared pass follows the rows it stands for, whatever else is ticked: the CDR Table
+// Maker's own default (no filter, no clean-up) and a month built without its CUG report
+// both take them, and give the tables of the rows run one by one.
+TEST_F(CdrTablesTest, SharedPassesRunWheneverTheirOwnRowsAreTicked) {
+    struct Case {
+        const char* name;
+        std::vector<int> ticked;
+        bool launchShared;  // rows 4 and 9 both ticked
+    };
+    const Case cases[] = {{"rows 1 to 8, as the window ticks them", {1, 2, 3, 4, 5, 6, 7, 8}, false},
+                          {"rows 1 to 7 and 9, the CUG report left for later", {1, 2, 3, 4, 5, 6, 7, 9}, true}};
+    const std::vector<RawRecord> month = {
+        dialled("2009-01-05", "4521230001", "0123456"),       dialled("2009-01-05", "4521234599", "0123456"),
+        dialled("2009-01-06", "4529990001", "2123456"),       dialled("2009-01-07", "4530000000", "0123456"),
+        dialled(std::nullopt, "4521230001", "0123456"),       dialled("2009-01-08", "4521230010", "4521230011"),
+        dialled("2009-01-09", "4521230011", "04521230010"),   dialled("2009-01-10", "4521230020", "0021"),
+        dialled("2009-01-10", "4521230001", "0123456", "OWN")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        insertSpecialFilter({{"4529990001", "SF"}});
+        insertLevels({{"452123", "E1"}, {"4521234", "E7"}, {"45212345", "E8"}});
+        insertFilter(kFilteredNumbers);
+        insertCug(kGroupMembers);
+        insertRaw(month);
+        view = RecordingView{};
+
+        ASSERT_EQ(run(options(c.ticked)), RunOutcome::Completed);
+        std::string log = logText();
+        EXPECT_NE(log.find("Special Filter and Levels 1 to 3 Run as One Pass"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Level 4 and Filtering Run as One Pass") != std::string::npos, c.launchShared) << log;
+        for (int row : c.ticked)
+            EXPECT_EQ(view.rows[static_cast<std::size_t>(row - 1)].status, kStatusCompleted) << row;
+        Rows shared = rows("select * from cdr.jan09");
+        Rows sharedRaw = rows("select * from raw.raw");
+
+        connection->execute("drop table cdr.jan09");
+        connection->execute("delete from raw.raw");
+        insertRaw(month);
+        // Rows 6 and 7 go together: each clears the group marks before it marks.
+        for (int row : c.ticked) {
+            if (row == cdr_rows::kCentrex) continue;
+            std::vector<int> alone = row == cdr_rows::kBusinessGroup ? std::vector<int>{6, 7} : std::vector<int>{row};
+            ASSERT_EQ(run(options(alone)), RunOutcome::Completed) << row;
+        }
+        EXPECT_EQ(rows("select * from cdr.jan09"), shared);
+        EXPECT_EQ(rows("select * from raw.raw"), sharedRaw);
+    }
+}
+
 // Where an in-memory copy cannot be made (a key twice) the rows run one by one, as
 // they would ticked alone; an empty special filter leaves the levels in one pass.
 TEST_F(CdrTablesTest, IdentificationFallsBackToTheRowsOneByOne) {

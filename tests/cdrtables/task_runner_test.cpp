@@ -80,7 +80,8 @@ TEST_F(CdrTablesTest, UntickedTaskIsSkippedAndAnEmptyCaptionNamed) {
 
 TEST_F(CdrTablesTest, StopDuringAStatementEndsTheRunAfterTheNextTask) {
     insertLevels({{"452123", "E6"}});
-    CdrTableOptions chosen = options({1, 2, 3, 4, 5});
+    // Row 3 unticked: levels 1 and 2 then run as tasks of their own, not as one pass.
+    CdrTableOptions chosen = options({1, 2, 4, 5});
     // The click comes while Level 1's statement runs: Level 2 still takes its turn.
     view.onRowChanged = [&](int number, const TaskRow& row) {
         if (number == 1 && row.status == kStatusCompleted) pipeline->requestStop();
