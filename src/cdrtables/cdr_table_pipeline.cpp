@@ -119,6 +119,12 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values, std::optional<RawTab
         runner.writeLogLine("Special Filter Work Skipped");
     } else {
         if (stopPoint()) return;
+        // The pass's checks read raw.raw and wait, as its statement would, for a lock
+        // another client holds on it: row 1 shows as running while they do.
+        if (identifyShared) {
+            runner.showProgress("1", "Level 1 Analysis - Running");
+            runner.beginTimedTask(cdr_rows::kLevel1);
+        }
         identified = identifyShared && identifyInOnePass(runner);
         if (!identified) applySpecialFilter(runner);
     }
