@@ -133,10 +133,17 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values, std::optional<RawTab
     if (stopPoint()) return;
     indexCdrTable(runner, values);
     if (stopPoint()) return;
-    if (runner.ticked(cdr_rows::kBusinessGroup) || runner.ticked(cdr_rows::kCentrex)) prepareCugMarking(runner, values);
-    markBusinessGroups(runner, values);
-    if (stopPoint()) return;
-    markCentrexGroups(runner, values);
+    bool cugCleared = false;
+    try {
+        if (runner.ticked(cdr_rows::kBusinessGroup) || runner.ticked(cdr_rows::kCentrex))
+            prepareCugMarking(runner, values, cugCleared);
+        markBusinessGroups(runner, values);
+        if (stopPoint()) return;
+        markCentrexGroups(runner, values);
+    } catch (const DbException& failure) {
+        if (!cugCleared || isCancelledStatement(failure)) throw;
+        throw DbException(failure.number(), std::string(failure.what()) + " " + cugMarksClearedNote(values));
+    }
     if (stopPoint()) return;
     runCugReportStep(runner, values);
     if (stopPoint()) return;

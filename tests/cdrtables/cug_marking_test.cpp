@@ -79,8 +79,9 @@ TEST_F(CugMarkingTest, CallsBetweenMembersOfOneGroupAreMarked) {
                     "4520000007|4520000008|2009-01-10|BG|G3", "4520000007|4520000008|2009-01-20|BG|G3",
                     "4520000007|4520000008|2009-01-21|NULL|NULL", "4520000009|4520000010|2009-01-05|NULL|NULL",
                     "4520000010|4520000009|2009-01-05|NULL|NULL", "4520000011|4520000012|2009-01-05|NULL|NULL"}));
-    EXPECT_EQ(rows("select count(*) from cdrhome.cug_bg_f union all select count(*) from cdrhome.cug_bg_p "
-                   "union all select count(*) from cdrhome.cug_cx_f union all select count(*) from cdrhome.cug_cx_p"),
+    EXPECT_EQ(rows("select count(*) from cdrhome.jan09_cug_bg_f union all select count(*) from "
+                   "cdrhome.jan09_cug_bg_p union all select count(*) from cdrhome.jan09_cug_cx_f union all select "
+                   "count(*) from cdrhome.jan09_cug_cx_p"),
               (Rows{"6", "3", "4", "2"}));
 }
 
@@ -94,6 +95,50 @@ TEST_F(CugMarkingTest, UntickedMarkingKeepsEarlierMarks) {
     EXPECT_EQ(view.rows[5].status, kStatusSkipped);
     EXPECT_EQ(view.rows[6].status, kStatusSkipped);
     EXPECT_EQ(value("select count(*) from information_schema.tables where table_name like 'cug\\_%'"), "0");
+}
+
+// The marking of one month while another month's marking goes on leaves the other's
+// work tables alone: here February's run, with the members gone, comes between
+// January's work tables and its marking, and January is marked from its own.
+TEST_F(CugMarkingTest, TwoMonthsMarkAtTheSameTimeEachWithItsOwnWorkTables) {
+    insertRaw({call("2009-01-05", "4520000001", "4520000002"), call("2009-02-05", "4520000001", "4520000002")});
+    CdrTableOptions february = options({4, 5});
+    february.period = choosePeriod("FEB", "2009");
+    ASSERT_EQ(run(february), RunOutcome::Completed);
+    february.tasks = options({6, 7}).tasks;
+    auto other = connectTestConnection();
+    RecordingView otherView;
+    RunOutcome otherOutcome = RunOutcome::Failed;
+    bool once = false;
+    view = RecordingView{};
+    view.onYield = [&](int row) {
+        if (row != 6 || once) return;
+        once = true;
+        other->execute("delete from cdrhome.cug");
+        otherOutcome = CdrTablePipeline(*other, otherView, february).run();
+    };
+    EXPECT_EQ(run(options({4, 5, 6, 7})), RunOutcome::Completed);
+    EXPECT_EQ(otherOutcome, RunOutcome::Completed);
+    EXPECT_EQ(value("select concat(cug,cugid) from cdr.jan09"), "BGG1");
+    EXPECT_EQ(value("select count(*) from cdr.feb09 where cug is not null"), "0");
+}
+
+// A failure after the marks were reset says that they are gone.
+TEST_F(CugMarkingTest, AFailureAfterTheResetSaysTheMarksWereCleared) {
+    insertRaw({call("2009-01-05", "4520000001", "4520000002")});
+    ASSERT_EQ(run(options({4, 5, 6, 7})), RunOutcome::Completed);
+    ASSERT_EQ(value("select concat(cug,cugid) from cdr.jan09"), "BGG1");
+    // The membership tables are made from a layout without the period column.
+    connection->execute("alter table cdrhome.cug drop column frp");
+    view = RecordingView{};
+    EXPECT_EQ(run(options({6, 7})), RunOutcome::Failed);
+    ASSERT_EQ(view.messages.size(), 1u);
+    const std::string note =
+        " The CUG marks of cdr.jan09 were cleared for this run and are not all set again: run rows 6 and 7 again.";
+    const std::string& text = view.messages[0].text;
+    ASSERT_GT(text.size(), note.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - note.size()), note) << text;
+    EXPECT_EQ(value("select count(*) from cdr.jan09 where cug is not null"), "0");
 }
 
 TEST_F(CugMarkingTest, ReportHasBusinessGroupThenCentrexSheet) {
@@ -258,9 +303,9 @@ TEST_F(CdrTablesTest, CallBetweenMembersOfTwoGroupsGetsTheGroupOfThePlainStateme
         EXPECT_NE(fast, "NULL");
 
         connection->execute("update cdr.jan09 set cug=null,cugid=null");
-        connection->execute("drop index cugid on cdrhome.cug_bg_f");
+        connection->execute("drop index cugid on cdrhome.jan09_cug_bg_f");
         connection->execute(
-            "update cdr.jan09 a, cdrhome.cug_bg_f b, cdrhome.cug_bg_f c set a.cug='BG',a.cugid=b.id where "
+            "update cdr.jan09 a, cdrhome.jan09_cug_bg_f b, cdrhome.jan09_cug_bg_f c set a.cug='BG',a.cugid=b.id where "
             "a.exg=b.exg and a.calling_id=b.member and b.cat='O' and b.id=c.id and (a.called_id=c.member or "
             "a.called_id= concat('0',c.member) or a.called_id=concat('95',c.member) or "
             "a.called_id=right(c.member,c.len))");
