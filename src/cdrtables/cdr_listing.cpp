@@ -115,6 +115,9 @@ std::string exchangeEntryText(std::string_view exchange, std::string_view areaCo
 }
 
 std::vector<std::string> loadExchangeEntries(DbConnection& connection) {
+    // A server that pads char columns to their width would name the exchanges with
+    // blanks after them.
+    StatementSqlMode sqlMode(connection);
     DbRecordset rows;
     rows.open("select * from cdrhome.exg", &connection);
     std::vector<std::string> entries;

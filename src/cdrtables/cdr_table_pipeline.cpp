@@ -48,6 +48,8 @@ std::string CdrTablePipeline::logPath(const std::string& workDir) {
 }
 
 RunOutcome CdrTablePipeline::run() {
+    // Every statement of the run, the first included, under the mode they are written for.
+    StatementSqlMode sqlMode(runner_.connection());
     std::optional<CdrRunValues> values;
     try {
         values = computeRunValues(options_, runner_.connection());
@@ -91,7 +93,6 @@ bool CdrTablePipeline::writesRaw() const {
 void CdrTablePipeline::runSteps(const CdrRunValues& values, std::optional<RawTableLock>& rawLock) {
     TaskRunner& runner = runner_;
     auto stopPoint = [&runner] { return runner.stopRequested(); };
-    StatementSqlMode sqlMode(runner.connection());
     requireLocalEngines(runner.connection(), touchedTables(values));
     RunSessionSettings settings(runner.connection());
     bool clearsRaw = runner.ticked(cdr_rows::kRawClear);
