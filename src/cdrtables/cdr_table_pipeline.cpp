@@ -9,6 +9,7 @@
 #include "cdrtables/table_building.h"
 #include "schema/raw_leftovers.h"
 #include "schema/table_engines.h"
+#include "schema/unfinished_months.h"
 #include "session/db.h"
 #include "session/raw_table_lock.h"
 #include "session/statement_mode.h"
@@ -68,11 +69,25 @@ RunOutcome CdrTablePipeline::run() {
         return runner_.failRun(refusal.what());
     }
     runner_.startRun();
+    // A record of the month that an earlier run left stays until the month is marked;
+    // one this run makes goes at its end, whatever the end: only a kill leaves it.
+    const std::string month = values->table.name();
+    const bool unfinishedBefore = unfinishedMonthRecorded(runner_.connection(), month);
+    auto forgetOwnRecord = [&] {
+        if (unfinishedBefore) return;
+        try {
+            forgetUnfinishedMonth(runner_.connection(), month);
+        } catch (const DbException&) {
+            // Stop's cancel came first: the record names the run as cut short.
+        }
+    };
     try {
         runSteps(*values, rawLock);
     } catch (const std::exception& failure) {
+        forgetOwnRecord();
         return runner_.endAfterFailure(failure);
     }
+    forgetOwnRecord();
     return runner_.endRun();
 }
 
@@ -141,6 +156,8 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values, std::optional<RawTab
         markBusinessGroups(runner, values);
         if (stopPoint()) return;
         markCentrexGroups(runner, values);
+        if (runner.ticked(cdr_rows::kBusinessGroup) && runner.ticked(cdr_rows::kCentrex))
+            forgetUnfinishedMonth(runner.connection(), values.table.name());
     } catch (const DbException& failure) {
         if (!cugCleared || isCancelledStatement(failure)) throw;
         throw DbException(failure.number(), std::string(failure.what()) + " " + cugMarksClearedNote(values));

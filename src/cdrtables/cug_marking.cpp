@@ -1,6 +1,7 @@
 #include "cdrtables/cug_marking.h"
 
 #include "cdrtables/server_tuning.h"
+#include "schema/unfinished_months.h"
 
 namespace tevra {
 
@@ -68,6 +69,7 @@ std::string cugMarksClearedNote(const CdrRunValues& values) {
 void prepareCugMarking(TaskRunner& runner, const CdrRunValues& values, bool& cleared) {
     runner.writeLogLine("Resetting CUG Entries");
     runner.showProgress("5b", "Resetting CUG Entries in the CDR Table");
+    recordUnfinishedMonth(runner.connection(), values.table.name());
     ignoringFailure([&] {
         std::string table = "cdr." + values.table.name();
         if (anyRowWhere(runner.connection(), table, "cug is not null or cugid is not null")) {

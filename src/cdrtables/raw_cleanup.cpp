@@ -142,9 +142,10 @@ void clearRawMonth(TaskRunner& runner, const CdrRunValues& values, const std::fu
     if (inPlace) {
         // Without the right to lock, the month's records that its table holds are
         // deleted in place: one statement, which no other client's write can slip
-        // past. A record raw.raw holds more often than the table goes with the others.
-        runner.execute("delete a from raw.raw a join (select distinct " + columnList("") + " from " + table +
-                       ") t on " + sameRecord("a.", "t.") + " where a.date like '" + values.monthKey + "%'");
+        // past. A record raw.raw holds more often than the table goes with the others;
+        // one with a NULL value matches none and stays.
+        runner.execute("delete from raw.raw where date like '" + values.monthKey + "%' and (" + columnList("") +
+                       ") in (select " + columnList("") + " from " + table + ")");
         runner.writeLogLine("Level 11. Month Deleted from Raw in Place");
         showKept(runner, keptRecords(runner, values, table, "raw.raw"));
         return;

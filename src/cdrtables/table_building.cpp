@@ -3,6 +3,7 @@
 #include "cdrtables/raw_rewrite.h"
 #include "cdrtables/server_tuning.h"
 #include "schema/raw_leftovers.h"
+#include "schema/unfinished_months.h"
 #include "session/db.h"
 
 #include <optional>
@@ -151,6 +152,8 @@ void createCdrTable(TaskRunner& runner, const CdrRunValues& values, const std::s
         if (filterMarked) *filterMarked = filter.has_value();
         runner.showProgress("4a", "Altering CDR Table");
         runner.execute("alter table " + staging + " comment='CDR'");
+        // Until its run ends or its marks are set, the table is not yet the whole month.
+        recordUnfinishedMonth(runner.connection(), values.table.name());
         runner.execute("rename table " + staging + " to " + table);
     } catch (const DbException&) {
         // Give the space back while the server still answers; the next launch drops it
@@ -273,6 +276,14 @@ bool launchCdrTable(TaskRunner& runner, const CdrRunValues& values, bool* filter
     runner.writeLogLine("Checking For Existance of CDR Table");
     if (cdrTableExists(runner, table)) {
         runner.markSkipped(cdr_rows::kLaunch);
+        // A run cut short after the rename left the month without what came after it.
+        if (unfinishedMonthRecorded(runner.connection(), values.table.name())) {
+            MonthTableGaps gaps{values.table.name(), !monthTableIndexed(runner.connection(), values.table.name()),
+                                true};
+            throw std::runtime_error("The Table " + values.table.name() +
+                                     " Already Exists. Can't Proceed: a run that built it was cut short, and it has " +
+                                     monthTableGapsText(gaps) + ".");
+        }
         runner.writeLogLine("CDR Table Already Exists. Exiting.");
         runner.view().showMessage(MessageIcon::Critical, kProgramTitle,
                                   "The Table " + values.table.name() + " Already Exists. Can't Proceed");

@@ -177,30 +177,32 @@ TEST_F(CugMarkingTest, ReportHasBusinessGroupThenCentrexSheet) {
 TEST_F(CugMarkingTest, ReportOfAMissingTableSavesTheFailureFile) {
     CdrTableOptions chosen = options({8});
     chosen.openWorkbook = true;
-    EXPECT_EQ(run(chosen), RunOutcome::Completed);
+    // A report not written ends the run failed: its row is not "Completed" and the run
+    // does not say "Requested Tasks Completed".
+    EXPECT_EQ(run(chosen), RunOutcome::Failed);
 
-    ASSERT_EQ(view.messages.size(), 2u);
+    ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
     EXPECT_NE(view.messages[0].text.find("jan09"), std::string::npos) << view.messages[0].text;
-    EXPECT_EQ(view.messages[1].text, kTasksCompleted);
     EXPECT_TRUE(view.openedFiles.empty());
     EXPECT_FALSE(std::filesystem::exists(workDir / kCugReportFile));
     XlsxContents saved = readXlsx((workDir / kCugReportFailedFile).string());
     EXPECT_EQ(saved.sheetNames, (Rows{"CENTREX - JAN 2009", "Sheet1", "Sheet2", "Sheet3"}));
-    EXPECT_EQ(view.rows[7].status, kStatusCompleted);
+    EXPECT_EQ(view.rows[7].status, kStatusExecuting);
 }
 
 TEST_F(CugMarkingTest, ReportThatCannotBeSavedSaysSo) {
     insertRaw({call("2009-01-05", "4520000001", "4520000002")});
     std::filesystem::create_directories(workDir / kCugReportFile);  // a folder in the report's place
-    EXPECT_EQ(run(options({4, 5, 6, 7, 8})), RunOutcome::Completed);
+    EXPECT_EQ(run(options({4, 5, 6, 7, 8, 10})), RunOutcome::Failed);
 
-    ASSERT_EQ(view.messages.size(), 2u);
+    ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
     EXPECT_NE(view.messages[0].text.find(kCugReportFile), std::string::npos) << view.messages[0].text;
     XlsxContents saved = readXlsx((workDir / kCugReportFailedFile).string());
     EXPECT_EQ(saved.sheetNames, (Rows{"BUSINESS GROUP - JAN 2009", "CENTREX - JAN 2009"}));
-    EXPECT_EQ(view.rows[7].status, kStatusCompleted);
+    EXPECT_EQ(view.rows[7].status, kStatusExecuting);
+    EXPECT_EQ(view.rows[9].status, kStatusPending) << "the run ends at the report";
 }
 
 // A disk that fills up while the workbook is written (the file size limit fails the
@@ -225,11 +227,12 @@ TEST_F(CugMarkingTest, ReportOnAFullDiskKeepsThePreviousReportAndLeavesNoEmptyFi
         if (row.status == kStatusExecuting) limit.rlim_cur = 3000;
         ::setrlimit(RLIMIT_FSIZE, &limit);
     };
-    EXPECT_EQ(run(options({4, 5, 6, 7, 8})), RunOutcome::Completed);
+    EXPECT_EQ(run(options({4, 5, 6, 7, 8})), RunOutcome::Failed);
     ::setrlimit(RLIMIT_FSIZE, &normal);
     std::signal(SIGXFSZ, normalSignal);
 
-    ASSERT_EQ(view.messages.size(), 2u);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.rows[7].status, kStatusExecuting);
     EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
     EXPECT_NE(view.messages[0].text.find(kCugReportFile), std::string::npos) << view.messages[0].text;
     EXPECT_EQ(readXlsx(report.string()).sheets[0].cells["A1"], "last month");
