@@ -117,11 +117,7 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values, std::optional<RawTab
     } else if (runner.ticked(cdr_rows::kLaunch)) {
         // The launch alone reads raw.raw: a raw.raw an interrupted run left empty is put
         // back first, unless another writer holds it, who then does the same.
-        try {
-            RawTableLock settling(runner.connection());
-            settleRawLeftovers(runner.connection());
-        } catch (const RawTableBusy&) {
-        }
+        settleRawLeftoversIfFree(runner.connection());
     }
     // With every row up to the filter ticked, the rows that go over the same records
     // share a pass: the special filter and levels 1 to 3 one copy of raw.raw, the launch

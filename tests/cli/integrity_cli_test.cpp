@@ -428,6 +428,22 @@ TEST_F(IntegrityCliTest, AMonthTableLeftUnfinishedByAKillIsNamedUntilFinished) {
     }
 }
 
+// A kill before the copy of raw.raw is dropped leaves it beside the identified
+// raw.raw; emptying raw.raw by a statement then settles it first, so that the month
+// imported again is in once, not put back beside the copy's rows.
+TEST_F(IntegrityCliTest, EmptyingRawAfterAKillDoesNotBringTheCopyBack) {
+    ASSERT_EQ(import(writeCalls()).exitCode, 0);
+    auto killed = test::runTevraTrapped(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-4"}),
+                                        with({{"KILL_BEFORE", "drop table raw.rawexg"}}));
+    ASSERT_EQ(killed.exitCode, 128 + 9) << killed.err;
+    ASSERT_EQ(value("select count(*) from raw.rawexg"), "3");
+    auto emptied = test::runTevra(withServer({"query", "truncate table raw.raw"}), environment);
+    EXPECT_EQ(emptied.exitCode, 0) << emptied.err;
+    EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema='raw'"), "1");
+    ASSERT_EQ(import(writeCalls(), {}, {"--again"}).exitCode, 0);
+    EXPECT_EQ(value("select count(*) from raw.raw"), "3");
+}
+
 // Every table an interrupted step leaves is named by check-tables with what becomes
 // of it, and the step's next run clears it.
 TEST_F(IntegrityCliTest, CheckTablesNamesEveryLeftover) {
