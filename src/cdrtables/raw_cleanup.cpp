@@ -76,13 +76,47 @@ std::string rawColumns(DbConnection& connection) {
     return list;
 }
 
-// The month's records of raw.raw that the month's table does not hold: of a record
-// that raw.raw holds n times and the table m times, n - m copies (none when m >= n).
+// The month's identified records of raw.raw that the month's table does not hold: of
+// a record that raw.raw holds n times and the table m times, n - m copies (none when
+// m >= n).
 std::string unheldRecords(DbConnection& connection, const CdrRunValues& values, const std::string& table) {
     return "select " + rawColumns(connection) + " from (select a.*,row_number() over (partition by " +
-           columnList("a.") + ") as tevra_copy from raw.raw a where a.date like '" + values.monthKey +
-           "%') r left join (select " + columnList("") + ",count(*) as held from " + table + " group by " +
-           columnList("") + ") t on " + sameRecord("r.", "t.") + " where r.tevra_copy > coalesce(t.held,0)";
+           columnList("a.") + ") as tevra_copy from raw.raw a where a.exg is not null and a.date like '" +
+           values.monthKey + "%') r left join (select " + columnList("") + ",count(*) as held from " + table +
+           " group by " + columnList("") + ") t on " + sameRecord("r.", "t.") +
+           " where r.tevra_copy > coalesce(t.held,0)";
+}
+
+// The count of the records `from` gives, and the sum of a 64-bit hash of each: equal
+// for two sets of records only when they are the same records, as often each, but
+// for a chance of one in 2^64.
+std::string recordsDigest(const std::string& from) {
+    std::string values;
+    for (const char* column : kRecordColumns)
+        values += std::string(values.empty() ? "" : ",") + "quote(" + column + ")";
+    return "select count(*),sum(cast(conv(left(md5(concat_ws(','," + values + ")),16),16,10) as unsigned)) from " +
+           from;
+}
+
+std::string digestOf(DbConnection& connection, const std::string& from) {
+    DbRecordset digest;
+    digest.open(recordsDigest(from), &connection);
+    std::string text = digest.field(0).text() + "/" + digest.field(1).text();
+    digest.close();
+    return text;
+}
+
+// The month's records that its table does not hold go into the copy too. The
+// comparison of every record, a sort of both, is made only when the two differ: a
+// month built and cleared without anything between is two reads.
+void copyUnheldRecords(TaskRunner& runner, const CdrRunValues& values, const std::string& table) {
+    DbConnection& connection = runner.connection();
+    // A record without an exchange never went into the table.
+    runner.execute(std::string("insert into ") + kClearedCopy + " select * from raw.raw a where a.exg is null and " +
+                   "a.date like '" + values.monthKey + "%'");
+    const std::string identified = "raw.raw a where a.exg is not null and a.date like '" + values.monthKey + "%'";
+    if (digestOf(connection, identified) == digestOf(connection, table)) return;
+    runner.execute(std::string("insert into ") + kClearedCopy + " " + unheldRecords(connection, values, table));
 }
 
 // The month's records still in `from` after the clean-up, logged; the message for the
@@ -132,10 +166,7 @@ void clearRawMonth(TaskRunner& runner, const CdrRunValues& values, const std::fu
         [&] {
             rewrite.emplace(runner, kClearedCopy, table + " read");
             inPlace = !rewrite->fill(copy);
-            if (!inPlace) {
-                runner.execute(std::string("insert into ") + kClearedCopy + " " +
-                               unheldRecords(runner.connection(), values, table));
-            }
+            if (!inPlace) copyUnheldRecords(runner, values, table);
         },
         "Clearing RAW Table");
     if (stopPoint() || !rewrite) return;
