@@ -14,6 +14,9 @@ namespace tevra {
 
 namespace {
 
+// The server's "Duplicate key name": the index is there.
+constexpr int kErrorDuplicateKeyName = 1061;
+
 constexpr const char* kSpecialFilterCount = "select * from cdrhome.filter0";
 constexpr const char* kSpecialFilterUpdate =
     "update raw.raw a,cdrhome.filter0 b set a.exg=b.exg where a.exg is null and a.calling_id=b.dn";
@@ -300,10 +303,15 @@ void indexCdrTable(TaskRunner& runner, const CdrRunValues& values) {
         throw std::runtime_error("The Table " + values.table.name() +
                                  " does not exist, so it cannot be indexed: build it with row 4 (Launching CDR Table)");
     }
-    ignoringFailure([&] {
+    // The index a second run finds there already is passed over; any other failure (a
+    // full disk, a table without the columns) leaves the month without its index and
+    // ends the run through its failure path.
+    try {
         runner.runTask(cdr_rows::kIndex, "create index cdr on cdr." + values.table.name() + "(exg,calling_id)",
                        "Indexing CDR Table");
-    });
+    } catch (const DbException& failure) {
+        if (isCancelledStatement(failure) || failure.number() != kErrorDuplicateKeyName) throw;
+    }
 }
 
 }  // namespace tevra
