@@ -3,6 +3,7 @@
 #include "cdrtables/report_file.h"
 #include "core/month.h"
 #include "core/text.h"
+#include "schema/raw_leftovers.h"
 #include "session/db.h"
 #include "session/statement_mode.h"
 
@@ -115,6 +116,9 @@ std::string exchangeEntryText(std::string_view exchange, std::string_view areaCo
 }
 
 std::vector<std::string> loadExchangeEntries(DbConnection& connection) {
+    // A server that pads char columns to their width would name the exchanges with
+    // blanks after them.
+    StatementSqlMode sqlMode(connection);
     DbRecordset rows;
     rows.open("select * from cdrhome.exg", &connection);
     std::vector<std::string> entries;
@@ -176,6 +180,17 @@ ListingResult writeCdrListing(DbConnection& connection, const CdrListingRequest&
         return result;
     }
     StatementSqlMode sqlMode(connection);
+    try {
+        // What a killed run left beside raw.raw is settled first; one that needs a
+        // person's decision is named instead of listing around it. A user who may
+        // only read leaves the leftovers to the next writer.
+        settleRawLeftoversIfFree(connection);
+    } catch (const RawLeftoverBlocks& refusal) {
+        result.status = ListingStatus::CannotWrite;
+        result.message = refusal.what();
+        return result;
+    } catch (const DbException&) {
+    }
     try {
         ReportFile report(path);
         if (request.months.empty()) {

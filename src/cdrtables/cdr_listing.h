@@ -77,7 +77,7 @@ enum class ListingStatus {
     Written,      // the report is in place (see missingMonths)
     NoExchange,   // the exchange list is empty
     WrongNumber,  // area code and number are not ten digits together
-    CannotWrite,  // the report file cannot be created or written: message
+    CannotWrite,  // the report file cannot be created or written, or a leftover blocks: message
     NoMonth,      // no month chosen
 };
 

@@ -9,6 +9,7 @@
 #include "cdrtables/table_building.h"
 #include "schema/raw_leftovers.h"
 #include "schema/table_engines.h"
+#include "schema/unfinished_months.h"
 #include "session/db.h"
 #include "session/raw_table_lock.h"
 #include "session/statement_mode.h"
@@ -48,6 +49,8 @@ std::string CdrTablePipeline::logPath(const std::string& workDir) {
 }
 
 RunOutcome CdrTablePipeline::run() {
+    // Every statement of the run, the first included, under the mode they are written for.
+    StatementSqlMode sqlMode(runner_.connection());
     std::optional<CdrRunValues> values;
     try {
         values = computeRunValues(options_, runner_.connection());
@@ -66,11 +69,25 @@ RunOutcome CdrTablePipeline::run() {
         return runner_.failRun(refusal.what());
     }
     runner_.startRun();
+    // A record of the month that an earlier run left stays until the month is marked;
+    // one this run makes goes at its end, whatever the end: only a kill leaves it.
+    const std::string month = values->table.name();
+    const bool unfinishedBefore = unfinishedMonthRecorded(runner_.connection(), month);
+    auto forgetOwnRecord = [&] {
+        if (unfinishedBefore) return;
+        try {
+            forgetUnfinishedMonth(runner_.connection(), month);
+        } catch (const DbException&) {
+            // Stop's cancel came first: the record names the run as cut short.
+        }
+    };
     try {
         runSteps(*values, rawLock);
     } catch (const std::exception& failure) {
+        forgetOwnRecord();
         return runner_.endAfterFailure(failure);
     }
+    forgetOwnRecord();
     return runner_.endRun();
 }
 
@@ -91,7 +108,6 @@ bool CdrTablePipeline::writesRaw() const {
 void CdrTablePipeline::runSteps(const CdrRunValues& values, std::optional<RawTableLock>& rawLock) {
     TaskRunner& runner = runner_;
     auto stopPoint = [&runner] { return runner.stopRequested(); };
-    StatementSqlMode sqlMode(runner.connection());
     requireLocalEngines(runner.connection(), touchedTables(values));
     RunSessionSettings settings(runner.connection());
     bool clearsRaw = runner.ticked(cdr_rows::kRawClear);
@@ -101,11 +117,7 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values, std::optional<RawTab
     } else if (runner.ticked(cdr_rows::kLaunch)) {
         // The launch alone reads raw.raw: a raw.raw an interrupted run left empty is put
         // back first, unless another writer holds it, who then does the same.
-        try {
-            RawTableLock settling(runner.connection());
-            settleRawLeftovers(runner.connection());
-        } catch (const RawTableBusy&) {
-        }
+        settleRawLeftoversIfFree(runner.connection());
     }
     // Rows that go over the same records share a pass when they are all ticked, whatever
     // else is: the special filter and levels 1 to 3 (rows 1 to 3) one copy of raw.raw,
@@ -139,10 +151,19 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values, std::optional<RawTab
     if (stopPoint()) return;
     indexCdrTable(runner, values);
     if (stopPoint()) return;
-    if (runner.ticked(cdr_rows::kBusinessGroup) || runner.ticked(cdr_rows::kCentrex)) prepareCugMarking(runner, values);
-    markBusinessGroups(runner, values);
-    if (stopPoint()) return;
-    markCentrexGroups(runner, values);
+    bool cugCleared = false;
+    try {
+        if (runner.ticked(cdr_rows::kBusinessGroup) || runner.ticked(cdr_rows::kCentrex))
+            prepareCugMarking(runner, values, cugCleared);
+        markBusinessGroups(runner, values);
+        if (stopPoint()) return;
+        markCentrexGroups(runner, values);
+        if (runner.ticked(cdr_rows::kBusinessGroup) && runner.ticked(cdr_rows::kCentrex))
+            forgetUnfinishedMonth(runner.connection(), values.table.name());
+    } catch (const DbException& failure) {
+        if (!cugCleared || isCancelledStatement(failure)) throw;
+        throw DbException(failure.number(), std::string(failure.what()) + " " + cugMarksClearedNote(values));
+    }
     if (stopPoint()) return;
     runCugReportStep(runner, values);
     if (stopPoint()) return;

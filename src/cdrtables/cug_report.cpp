@@ -4,6 +4,7 @@
 #include "session/db.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <vector>
 
 namespace tevra {
@@ -71,18 +72,19 @@ std::string reportPath(const CdrRunValues& values, const char* file) {
     return (std::filesystem::path(values.options.workDir) / file).string();
 }
 
-// Saves what was written as the failure file and shows one message: the failure's own
-// text (the server's, for a statement).
-void failReport(TaskRunner& runner, const CdrRunValues& values, const Workbook& workbook, const std::string& failure) {
+// Saves what was written as the failure file and ends the row with the failure's own
+// text (the server's, for a statement): the run takes its failure path, so that a
+// report not written is never "Completed".
+[[noreturn]] void failReport(const CdrRunValues& values, const Workbook& workbook, const std::string& failure) {
     std::string path = reportPath(values, kCugReportFailedFile);
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     try {
         workbook.save(path);
     } catch (const WorkbookError&) {
-        // The failure file is a courtesy; the message below is what counts.
+        // The failure file is a courtesy; the message is what counts.
     }
-    runner.view().showMessage(MessageIcon::Critical, kProgramTitle, failure);
+    throw std::runtime_error(failure);
 }
 
 }  // namespace
@@ -92,13 +94,7 @@ void writeCugReport(TaskRunner& runner, const CdrRunValues& values, const std::s
     Workbook workbook;
     try {
         workbook.addSheet().setName("CENTREX - " + period.text());
-        try {
-            runner.execute("select count(*) from " + table);
-        } catch (const DbException& failure) {
-            if (isCancelledStatement(failure)) throw;
-            failReport(runner, values, workbook, failure.what());
-            return;
-        }
+        runner.execute("select count(*) from " + table);
         fillSheet(workbook.activeSheet(), kCentrexColumns, centrexQuery(table), runner.connection());
         Worksheet& businessGroups = workbook.addSheet();
         businessGroups.setName("BUSINESS GROUP - " + period.text());
@@ -116,9 +112,9 @@ void writeCugReport(TaskRunner& runner, const CdrRunValues& values, const std::s
     } catch (const DbException& failure) {
         // A statement ended by Stop's cancel ends the run as stopped, as in every step.
         if (isCancelledStatement(failure)) throw;
-        failReport(runner, values, workbook, failure.what());
+        failReport(values, workbook, failure.what());
     } catch (const std::exception& failure) {
-        failReport(runner, values, workbook, failure.what());
+        failReport(values, workbook, failure.what());
     }
 }
 

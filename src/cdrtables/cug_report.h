@@ -15,8 +15,9 @@ inline constexpr const char* kCugReportFailedFile = "CUG Report.xlsx";
 // The step: skipped, or the report timed inline on row 8.
 void runCugReportStep(TaskRunner& runner, const CdrRunValues& values);
 
-// The report writer for the qualified table ("cdr.jan09"). It never ends the run: a
-// failure saves what was written as WORK/"CUG Report.xlsx" and shows one message.
+// The report writer for the qualified table ("cdr.jan09"). A failure saves what was
+// written as WORK/"CUG Report.xlsx" and throws std::runtime_error with its text, which
+// ends the run through its failure path (the row stays "Executing").
 void writeCugReport(TaskRunner& runner, const CdrRunValues& values, const std::string& table);
 
 }  // namespace tevra

@@ -115,6 +115,12 @@ void dumpCalls(TaskRunner& runner, const CdrRunValues& values) {
     DbConnection& connection = runner.connection();
     auto quote = [&connection](std::string_view text) { return connection.quote(text); };
     for (const DumpStatement& dump : dumpStatements(values, quote)) {
+        // Only a dump that runs changes its record: a run without row 10 leaves a dump
+        // that was cut short "begun", so that the next dump still calls its file partial.
+        if (!runner.ticked(cdr_rows::kDump)) {
+            runner.runTask(cdr_rows::kDump, dump.statement, dump.caption);
+            continue;
+        }
         DumpRecord previous = readDumpRecord(connection, dump.file);
         recordDumpBegun(connection, dump.file);
         try {

@@ -3,6 +3,7 @@
 #include "core/month.h"
 #include "core/text.h"
 #include "session/db.h"
+#include "session/statement_mode.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -58,6 +59,8 @@ std::string areaCodeList(std::string_view text, const DbConnection& connection) 
 }
 
 std::string loadAreaCodes(DbConnection& connection) {
+    // A server that pads char columns to their width finds no code of length 3.
+    StatementSqlMode sqlMode(connection);
     DbRecordset codes;
     codes.open("select distinct lac from cdrhome.exg where length(lac) = 3", &connection);
     std::string text;

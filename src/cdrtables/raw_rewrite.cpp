@@ -5,7 +5,8 @@
 
 namespace tevra {
 
-RawRewrite::RawRewrite(TaskRunner& runner, std::string copy) : runner_(runner), copy_(std::move(copy)) {
+RawRewrite::RawRewrite(TaskRunner& runner, std::string copy, std::string alsoRead)
+    : runner_(runner), copy_(std::move(copy)), alsoRead_(std::move(alsoRead)) {
     runner_.execute("drop table if exists " + copy_);
     runner_.execute("create table " + copy_ + " like raw.raw");
 }
@@ -13,7 +14,7 @@ RawRewrite::RawRewrite(TaskRunner& runner, std::string copy) : runner_(runner), 
 bool RawRewrite::lock() {
     if (locked_) return true;
     try {
-        runner_.execute(lockRawWithCopy(copy_));
+        runner_.execute(lockRawWithCopy(copy_) + (alsoRead_.empty() ? "" : ", " + alsoRead_));
     } catch (const DbException& failure) {
         if (isCancelledStatement(failure)) throw;
         runner_.execute("drop table if exists " + copy_);

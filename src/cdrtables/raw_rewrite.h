@@ -16,7 +16,9 @@ class RawRewrite {
 public:
     // Creates the copy like raw.raw. Throws DbException when it cannot be made (the
     // caller may then run its statement in place); raw.raw is untouched then.
-    RawRewrite(TaskRunner& runner, std::string copy);
+    // `alsoRead` names the other tables the filling reads ("cdr.jan09 read"), locked
+    // with raw.raw.
+    RawRewrite(TaskRunner& runner, std::string copy, std::string alsoRead = {});
     // Unless put back: the lock is let go and the copy dropped, raw.raw as it was.
     ~RawRewrite();
     RawRewrite(const RawRewrite&) = delete;
@@ -38,6 +40,7 @@ public:
 private:
     TaskRunner& runner_;
     std::string copy_;
+    std::string alsoRead_;
     bool locked_ = false;
     bool emptied_ = false;
     bool done_ = false;

@@ -1,6 +1,7 @@
 #include "cdrtables/special_services.h"
 
 #include "cdrtables/report_file.h"
+#include "schema/raw_leftovers.h"
 #include "schema/table_engines.h"
 #include "session/db.h"
 #include "session/statement_mode.h"
@@ -92,6 +93,13 @@ RunOutcome SpecialServicesPipeline::run() {
         month = options_.period.table();
     } catch (const std::invalid_argument& bad) {
         return runner_.failRun(bad.what());
+    }
+    // The run marks the month's table and its 1551 report reads raw.raw: what a killed
+    // run left beside raw.raw is settled first, or named.
+    try {
+        settleRawLeftoversIfFree(runner_.connection());
+    } catch (const std::exception& refusal) {
+        return runner_.failRun(refusal.what());
     }
     // The table check comes before the button reads "Stop": a month without its CDR
     // table ends the run with the check's own message.

@@ -3,6 +3,7 @@
 #include "cdrtables/raw_rewrite.h"
 #include "cdrtables/server_tuning.h"
 #include "schema/raw_leftovers.h"
+#include "schema/unfinished_months.h"
 #include "session/db.h"
 
 #include <optional>
@@ -12,6 +13,9 @@
 namespace tevra {
 
 namespace {
+
+// The server's "Duplicate key name": the index is there.
+constexpr int kErrorDuplicateKeyName = 1061;
 
 constexpr const char* kSpecialFilterCount = "select * from cdrhome.filter0";
 constexpr const char* kSpecialFilterUpdate =
@@ -151,6 +155,8 @@ void createCdrTable(TaskRunner& runner, const CdrRunValues& values, const std::s
         if (filterMarked) *filterMarked = filter.has_value();
         runner.showProgress("4a", "Altering CDR Table");
         runner.execute("alter table " + staging + " comment='CDR'");
+        // Until its run ends or its marks are set, the table is not yet the whole month.
+        recordUnfinishedMonth(runner.connection(), values.table.name());
         runner.execute("rename table " + staging + " to " + table);
     } catch (const DbException&) {
         // Give the space back while the server still answers; the next launch drops it
@@ -273,6 +279,14 @@ bool launchCdrTable(TaskRunner& runner, const CdrRunValues& values, bool* filter
     runner.writeLogLine("Checking For Existance of CDR Table");
     if (cdrTableExists(runner, table)) {
         runner.markSkipped(cdr_rows::kLaunch);
+        // A run cut short after the rename left the month without what came after it.
+        if (unfinishedMonthRecorded(runner.connection(), values.table.name())) {
+            MonthTableGaps gaps{values.table.name(), !monthTableIndexed(runner.connection(), values.table.name()),
+                                true};
+            throw std::runtime_error("The Table " + values.table.name() +
+                                     " Already Exists. Can't Proceed: a run that built it was cut short, and it has " +
+                                     monthTableGapsText(gaps) + ".");
+        }
         runner.writeLogLine("CDR Table Already Exists. Exiting.");
         runner.view().showMessage(MessageIcon::Critical, kProgramTitle,
                                   "The Table " + values.table.name() + " Already Exists. Can't Proceed");
@@ -289,10 +303,15 @@ void indexCdrTable(TaskRunner& runner, const CdrRunValues& values) {
         throw std::runtime_error("The Table " + values.table.name() +
                                  " does not exist, so it cannot be indexed: build it with row 4 (Launching CDR Table)");
     }
-    ignoringFailure([&] {
+    // The index a second run finds there already is passed over; any other failure (a
+    // full disk, a table without the columns) leaves the month without its index and
+    // ends the run through its failure path.
+    try {
         runner.runTask(cdr_rows::kIndex, "create index cdr on cdr." + values.table.name() + "(exg,calling_id)",
                        "Indexing CDR Table");
-    });
+    } catch (const DbException& failure) {
+        if (isCancelledStatement(failure) || failure.number() != kErrorDuplicateKeyName) throw;
+    }
 }
 
 }  // namespace tevra

@@ -9,6 +9,7 @@
 #include "cdrtables/task_list.h"
 #include "platform/workbook.h"
 #include "session/cancel.h"
+#include "session/statement_mode.h"
 
 #include <atomic>
 #include <filesystem>
@@ -53,6 +54,9 @@ int runAudit(AuditArguments& arguments) {
     MonthAudit audit;
     try {
         std::shared_ptr<DbConnection> second = openConnection(session().signIn());
+        // The audit's statements are written for one mode, whatever the server's.
+        StatementSqlMode sqlMode(session().connection());
+        StatementSqlMode secondSqlMode(*second);
         CliAuditView view(session().signIn(), *second);
         InterruptWatch watch(session().signIn(), session().connection(), [&view] { view.requestStop(); });
         struct Ended {

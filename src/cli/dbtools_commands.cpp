@@ -5,8 +5,10 @@
 #include "cli/progress_line.h"
 
 #include "dbtools/data_export.h"
+#include "dbtools/database_objects.h"
 #include "dbtools/import_text.h"
 #include "platform/work_folder.h"
+#include "schema/raw_leftovers.h"
 #include "session/db.h"
 
 #include <atomic>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace tevra::cli {
@@ -223,6 +226,15 @@ void printGrid(DbRecordset& rs, GridOutput& out) {
 // the memory of one row, and a failure part-way ends the grid with the server's message.
 int runQuery(ServerOptions& options, const std::string& statement) {
     if (!connectSession(options)) return ExitFailed;
+    // Emptying or dropping raw.raw or a month table first settles what a killed run
+    // left beside it, as the query window does.
+    std::optional<SettledRaw> settled;
+    try {
+        if (emptiesOrDropsCalls(statement, "")) settled.emplace(session().connection());
+    } catch (const std::exception& refusal) {
+        std::cerr << refusal.what() << std::endl;
+        return ExitFailed;
+    }
     InterruptWatch watch(session().signIn(), session().connection());
     DbRecordset& rs = session().recordset();
     GridOutput out;

@@ -1,10 +1,14 @@
 #include "dbtools/database_objects.h"
 
+#include "core/month.h"
+#include "core/text.h"
+#include "schema/raw_leftovers.h"
 #include "session/db.h"
 #include "session/raw_table_lock.h"
 #include "session/session.h"
 
 #include <optional>
+#include <regex>
 #include <stdexcept>
 
 namespace tevra {
@@ -126,13 +130,62 @@ std::string confirmedStatement(const Confirmation& confirmation) {
     return {};
 }
 
+bool holdsCalls(const std::string& database, const std::string& table) {
+    if (table.empty()) return sameNameIgnoringCase(database, "raw") || sameNameIgnoringCase(database, "cdr");
+    return isRawTable(database, table) || (sameNameIgnoringCase(database, "cdr") && MonthTable::parse(table));
+}
+
+namespace {
+
+// A name as the server reads it: back-quoted (a doubled back quote stands for one) or
+// bare.
+const char* const kName = R"((?:`(?:[^`]|``)+`|[A-Za-z0-9_$]+))";
+
+std::string unquoted(const std::string& name) {
+    if (name.size() < 2 || name.front() != '`') return name;
+    std::string inner = name.substr(1, name.size() - 2);
+    for (std::size_t at = inner.find("``"); at != std::string::npos; at = inner.find("``", at + 1)) inner.erase(at, 1);
+    return inner;
+}
+
+// Whether one of the comma-separated names [db.]table holds calls.
+bool namesCalls(const std::string& names, const std::string& database) {
+    static const std::regex one(std::string(R"(\s*(?:()") + kName + R"()\s*\.\s*)?()" + kName + R"()\s*(?:,|$))");
+    for (auto it = std::sregex_iterator(names.begin(), names.end(), one); it != std::sregex_iterator(); ++it) {
+        std::string db = (*it)[1].matched ? unquoted((*it)[1].str()) : database;
+        if (holdsCalls(db, unquoted((*it)[2].str()))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool emptiesOrDropsCalls(std::string_view statement, const std::string& database) {
+    const std::string table = std::string("(?:") + kName + R"(\s*\.\s*)?)" + kName;
+    static const std::regex emptied(R"(^\s*(?:truncate(?:\s+table)?|delete\s+from)\s+()" + table + R"()\s*;?\s*$)",
+                                    std::regex::icase);
+    static const std::regex dropped(
+        R"(^\s*drop\s+table\s+(?:if\s+exists\s+)?()" + table + R"((?:\s*,\s*)" + table + R"()*)\s*;?\s*$)",
+        std::regex::icase);
+    static const std::regex droppedDatabase(
+        std::string(R"(^\s*drop\s+(?:database|schema)\s+(?:if\s+exists\s+)?()") + kName + R"()\s*;?\s*$)",
+        std::regex::icase);
+    const std::string text(statement);
+    std::smatch match;
+    if (std::regex_match(text, match, emptied) || std::regex_match(text, match, dropped))
+        return namesCalls(match[1].str(), database);
+    if (std::regex_match(text, match, droppedDatabase)) return holdsCalls(unquoted(match[1].str()), "");
+    return false;
+}
+
 void runConfirmed(DbConnection& connection, const Confirmation& confirmation) {
     // Emptied or dropped while a run copies raw.raw, the table would come back with the
-    // run's copy: raw.raw has one writer at a time.
-    bool touchesRaw = isTableOperation(confirmation.operation) ? isRawTable(confirmation.database, confirmation.table)
-                                                               : isRawTable(confirmation.database, "raw");
-    std::optional<RawTableLock> rawLock;
-    if (touchesRaw) rawLock.emplace(connection);
+    // run's copy: raw.raw has one writer at a time. Emptied beside a copy a killed run
+    // left, raw.raw would take the copy's rows back at the next run: the leftovers are
+    // settled first.
+    std::optional<SettledRaw> settled;
+    if (holdsCalls(confirmation.database, isTableOperation(confirmation.operation) ? confirmation.table : ""))
+        settled.emplace(connection);
     connection.execute(confirmedStatement(confirmation));
 }
 

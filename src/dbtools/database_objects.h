@@ -70,8 +70,19 @@ Confirmation prepareConfirmation(DbConnection& connection, DbOperation operation
                                  const std::string& table);
 // "truncate table `db` . `t`", "drop database `db`", "drop table `db` . `t`".
 std::string confirmedStatement(const Confirmation& confirmation);
-// Runs the confirmed statement. Throws DbException, and RawTableBusy when it would
-// empty or drop raw.raw while another writer holds it.
+// Whether database.table holds the calls: raw.raw or a month table of cdr ("jan09").
+// An empty table names the database itself (raw or cdr).
+bool holdsCalls(const std::string& database, const std::string& table);
+// Whether a statement typed by the user empties or drops raw.raw or a month table, or
+// drops raw or cdr: "truncate [table] T", "delete from T" with nothing after the name,
+// "drop table [if exists] T[, T...]" and "drop database|schema [if exists] D", in any
+// letter case and spacing, with back-quoted names and a final ";", an unqualified T
+// taken in `database`. Every other statement is the user's own and runs as typed.
+bool emptiesOrDropsCalls(std::string_view statement, const std::string& database);
+// Runs the confirmed statement. Emptying or dropping raw.raw, a month table or their
+// database holds raw.raw and first settles what a killed run left beside it. Throws
+// DbException, RawTableBusy when another writer holds raw.raw, RawLeftoverBlocks
+// naming a leftover that needs a person's decision.
 void runConfirmed(DbConnection& connection, const Confirmation& confirmation);
 // After a drop, the session forgets the database or table that is gone, so that no
 // command acts on a name that no longer exists.

@@ -1,5 +1,7 @@
 #include "dbtools/statement_run.h"
 
+#include "dbtools/database_objects.h"
+#include "schema/raw_leftovers.h"
 #include "session/db.h"
 
 #include <chrono>
@@ -117,6 +119,24 @@ std::optional<std::string> queryOutcomeText(const StatementOutcome& outcome) {
         break;
     }
     return std::nullopt;
+}
+
+StatementOutcome runTypedStatement(DbConnection& connection, std::string_view statement, const std::string& database,
+                                   StatementView& view, std::optional<std::size_t> rowLimit) {
+    std::optional<SettledRaw> settled;
+    if (emptiesOrDropsCalls(statement, database)) {
+        try {
+            settled.emplace(connection);
+        } catch (const DbException&) {
+            throw;
+        } catch (const std::runtime_error& refusal) {
+            StatementOutcome refused;
+            refused.kind = StatementOutcome::Kind::Failed;
+            refused.error = refusal.what();
+            return refused;
+        }
+    }
+    return runStatement(connection, statement, view, rowLimit);
 }
 
 }  // namespace tevra

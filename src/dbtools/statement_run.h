@@ -51,6 +51,15 @@ struct StatementOutcome {
 StatementOutcome runStatement(DbConnection& connection, std::string_view statement, StatementView& view,
                               std::optional<std::size_t> rowLimit = std::nullopt);
 
+// A statement the user typed, on a connection whose default database is `database`.
+// One that empties or drops raw.raw, a month table or their database (see
+// emptiesOrDropsCalls) runs holding raw.raw, after what a killed run left beside it is
+// settled; when another writer holds raw.raw or a leftover needs a person's decision,
+// it is not sent and the outcome is Failed with the refusal. Every other statement
+// runs as runStatement runs it.
+StatementOutcome runTypedStatement(DbConnection& connection, std::string_view statement, const std::string& database,
+                                   StatementView& view, std::optional<std::size_t> rowLimit = std::nullopt);
+
 // The outcome of a statement the server or the connection refused: Cancelled when the
 // user had asked to stop or the server says it was interrupted, else Failed with the
 // server's number and text.

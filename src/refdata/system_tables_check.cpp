@@ -2,6 +2,7 @@
 
 #include "schema/raw_leftovers.h"
 #include "schema/system_tables.h"
+#include "schema/unfinished_months.h"
 #include "session/raw_table_lock.h"
 #include "session/statement_mode.h"
 
@@ -232,6 +233,13 @@ bool SystemTablesCheck::listLeftovers() {
                 addFinding(leftover.table.substr(0, dot), leftover.table.substr(dot + 1), leftover.message);
                 blocking |= !leftover.settles;
             }
+        } catch (const DbException&) {
+        }
+    }
+    if (lockFree(kRawLockName)) {
+        try {
+            for (const MonthTableGaps& gaps : findMonthTableGaps(*connection_))
+                addFinding("cdr", gaps.month, "Month table with " + monthTableGapsText(gaps));
         } catch (const DbException&) {
         }
     }

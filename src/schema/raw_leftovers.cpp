@@ -126,4 +126,13 @@ void settleRawLeftovers(DbConnection& connection) {
     connection.execute(std::string("drop table if exists ") + kImportStage);
 }
 
+SettledRaw::SettledRaw(DbConnection& connection) : lock_(connection) { settleRawLeftovers(connection); }
+
+void settleRawLeftoversIfFree(DbConnection& connection) {
+    try {
+        SettledRaw settled(connection);
+    } catch (const RawTableBusy&) {
+    }
+}
+
 }  // namespace tevra

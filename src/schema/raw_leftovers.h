@@ -18,6 +18,8 @@
 // Tables an earlier version of the program left, raw.rawold and raw.rawexgold (the
 // replaced table after a rename that went through), are dropped when raw.raw exists.
 
+#include "session/raw_table_lock.h"
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,6 +49,22 @@ std::vector<RawLeftover> findRawLeftovers(DbConnection& connection);
 // Settles every leftover as above; the caller holds the raw.raw lock. Throws
 // RawLeftoverBlocks for one that cannot be settled, DbException when the server fails.
 void settleRawLeftovers(DbConnection& connection);
+
+// raw.raw held and its leftovers settled, for an action that empties or drops raw.raw
+// or a month table (an emptied raw.raw beside a whole copy would take the copy's rows
+// back at the next run). Throws RawTableBusy when another writer holds raw.raw,
+// RawLeftoverBlocks naming a leftover that needs a person's decision, DbException.
+class SettledRaw {
+public:
+    explicit SettledRaw(DbConnection& connection);
+
+private:
+    RawTableLock lock_;
+};
+// The same for work that only reads raw.raw or a month table, or writes a month
+// table: raw.raw held by another writer is left to that writer, who settles first.
+// Throws RawLeftoverBlocks, DbException.
+void settleRawLeftoversIfFree(DbConnection& connection);
 
 // Whether the table "database.table" exists. Throws DbException.
 bool tableExists(DbConnection& connection, const std::string& qualifiedName);

@@ -3,7 +3,7 @@
 // the same statement does: ONLY_FULL_GROUP_BY refuses the reports' groupings,
 // ANSI_QUOTES reads a double-quoted text as a name, NO_ZERO_DATE refuses the
 // tables' zero defaults. Every run of the month's statements (the CDR table build,
-// the reports, the updates, import, export, the check and repair) sets this mode on
+// the reports, the audit, the updates, import, export, the check and repair) sets this mode on
 // its own connection for its duration; the query window keeps the server's, since
 // there the user's statements are the job.
 

@@ -164,6 +164,26 @@ TEST_F(CdrListingTest, ValuesEnterTheStatementsAsLiterals) {
               "calling_id='4521230100' and called_id like '0%' order by date,time");
 }
 
+// What a killed run left beside raw.raw is settled before the listing; a copy that
+// needs a person's decision refuses it, naming the copy, and the earlier report stays.
+TEST_F(CdrListingTest, WhatAKilledRunLeftBesideRawIsSettledOrNamedFirst) {
+    connection->execute("insert into raw.raw(date,calling_id) values('2009-02-01','4521230100')");
+    connection->execute("create table raw.rawexg like raw.raw");
+    connection->execute("insert into raw.rawexg select * from raw.raw");
+    ListingResult result = writeCdrListing(*connection, request({"jan09"}), path());
+    EXPECT_EQ(result.status, ListingStatus::Written);
+    EXPECT_EQ(rows("show tables from raw"), std::vector<std::string>{"raw"});
+
+    std::ofstream(path(), std::ios::binary) << "earlier report";
+    connection->execute("create table raw.rawexg like raw.raw");
+    connection->execute("insert into raw.rawexg select * from raw.raw");
+    connection->execute("insert into raw.rawexg select * from raw.raw");
+    result = writeCdrListing(*connection, request({"jan09"}), path());
+    EXPECT_EQ(result.status, ListingStatus::CannotWrite);
+    EXPECT_NE(result.message.find("raw.rawexg"), std::string::npos) << result.message;
+    EXPECT_EQ(fileText(path()), "earlier report");
+}
+
 TEST_F(CdrListingTest, RefusedRequestsLeaveThePreviousReport) {
     std::ofstream(path(), std::ios::binary) << "earlier report";
     struct Case {

@@ -79,8 +79,9 @@ TEST_F(CugMarkingTest, CallsBetweenMembersOfOneGroupAreMarked) {
                     "4520000007|4520000008|2009-01-10|BG|G3", "4520000007|4520000008|2009-01-20|BG|G3",
                     "4520000007|4520000008|2009-01-21|NULL|NULL", "4520000009|4520000010|2009-01-05|NULL|NULL",
                     "4520000010|4520000009|2009-01-05|NULL|NULL", "4520000011|4520000012|2009-01-05|NULL|NULL"}));
-    EXPECT_EQ(rows("select count(*) from cdrhome.cug_bg_f union all select count(*) from cdrhome.cug_bg_p "
-                   "union all select count(*) from cdrhome.cug_cx_f union all select count(*) from cdrhome.cug_cx_p"),
+    EXPECT_EQ(rows("select count(*) from cdrhome.jan09_cug_bg_f union all select count(*) from "
+                   "cdrhome.jan09_cug_bg_p union all select count(*) from cdrhome.jan09_cug_cx_f union all select "
+                   "count(*) from cdrhome.jan09_cug_cx_p"),
               (Rows{"6", "3", "4", "2"}));
 }
 
@@ -94,6 +95,50 @@ TEST_F(CugMarkingTest, UntickedMarkingKeepsEarlierMarks) {
     EXPECT_EQ(view.rows[5].status, kStatusSkipped);
     EXPECT_EQ(view.rows[6].status, kStatusSkipped);
     EXPECT_EQ(value("select count(*) from information_schema.tables where table_name like 'cug\\_%'"), "0");
+}
+
+// The marking of one month while another month's marking goes on leaves the other's
+// work tables alone: here February's run, with the members gone, comes between
+// January's work tables and its marking, and January is marked from its own.
+TEST_F(CugMarkingTest, TwoMonthsMarkAtTheSameTimeEachWithItsOwnWorkTables) {
+    insertRaw({call("2009-01-05", "4520000001", "4520000002"), call("2009-02-05", "4520000001", "4520000002")});
+    CdrTableOptions february = options({4, 5});
+    february.period = choosePeriod("FEB", "2009");
+    ASSERT_EQ(run(february), RunOutcome::Completed);
+    february.tasks = options({6, 7}).tasks;
+    auto other = connectTestConnection();
+    RecordingView otherView;
+    RunOutcome otherOutcome = RunOutcome::Failed;
+    bool once = false;
+    view = RecordingView{};
+    view.onYield = [&](int row) {
+        if (row != 6 || once) return;
+        once = true;
+        other->execute("delete from cdrhome.cug");
+        otherOutcome = CdrTablePipeline(*other, otherView, february).run();
+    };
+    EXPECT_EQ(run(options({4, 5, 6, 7})), RunOutcome::Completed);
+    EXPECT_EQ(otherOutcome, RunOutcome::Completed);
+    EXPECT_EQ(value("select concat(cug,cugid) from cdr.jan09"), "BGG1");
+    EXPECT_EQ(value("select count(*) from cdr.feb09 where cug is not null"), "0");
+}
+
+// A failure after the marks were reset says that they are gone.
+TEST_F(CugMarkingTest, AFailureAfterTheResetSaysTheMarksWereCleared) {
+    insertRaw({call("2009-01-05", "4520000001", "4520000002")});
+    ASSERT_EQ(run(options({4, 5, 6, 7})), RunOutcome::Completed);
+    ASSERT_EQ(value("select concat(cug,cugid) from cdr.jan09"), "BGG1");
+    // The membership tables are made from a layout without the period column.
+    connection->execute("alter table cdrhome.cug drop column frp");
+    view = RecordingView{};
+    EXPECT_EQ(run(options({6, 7})), RunOutcome::Failed);
+    ASSERT_EQ(view.messages.size(), 1u);
+    const std::string note =
+        " The CUG marks of cdr.jan09 were cleared for this run and are not all set again: run rows 6 and 7 again.";
+    const std::string& text = view.messages[0].text;
+    ASSERT_GT(text.size(), note.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - note.size()), note) << text;
+    EXPECT_EQ(value("select count(*) from cdr.jan09 where cug is not null"), "0");
 }
 
 TEST_F(CugMarkingTest, ReportHasBusinessGroupThenCentrexSheet) {
@@ -132,30 +177,32 @@ TEST_F(CugMarkingTest, ReportHasBusinessGroupThenCentrexSheet) {
 TEST_F(CugMarkingTest, ReportOfAMissingTableSavesTheFailureFile) {
     CdrTableOptions chosen = options({8});
     chosen.openWorkbook = true;
-    EXPECT_EQ(run(chosen), RunOutcome::Completed);
+    // A report not written ends the run failed: its row is not "Completed" and the run
+    // does not say "Requested Tasks Completed".
+    EXPECT_EQ(run(chosen), RunOutcome::Failed);
 
-    ASSERT_EQ(view.messages.size(), 2u);
+    ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
     EXPECT_NE(view.messages[0].text.find("jan09"), std::string::npos) << view.messages[0].text;
-    EXPECT_EQ(view.messages[1].text, kTasksCompleted);
     EXPECT_TRUE(view.openedFiles.empty());
     EXPECT_FALSE(std::filesystem::exists(workDir / kCugReportFile));
     XlsxContents saved = readXlsx((workDir / kCugReportFailedFile).string());
     EXPECT_EQ(saved.sheetNames, (Rows{"CENTREX - JAN 2009", "Sheet1", "Sheet2", "Sheet3"}));
-    EXPECT_EQ(view.rows[7].status, kStatusCompleted);
+    EXPECT_EQ(view.rows[7].status, kStatusExecuting);
 }
 
 TEST_F(CugMarkingTest, ReportThatCannotBeSavedSaysSo) {
     insertRaw({call("2009-01-05", "4520000001", "4520000002")});
     std::filesystem::create_directories(workDir / kCugReportFile);  // a folder in the report's place
-    EXPECT_EQ(run(options({4, 5, 6, 7, 8})), RunOutcome::Completed);
+    EXPECT_EQ(run(options({4, 5, 6, 7, 8, 10})), RunOutcome::Failed);
 
-    ASSERT_EQ(view.messages.size(), 2u);
+    ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
     EXPECT_NE(view.messages[0].text.find(kCugReportFile), std::string::npos) << view.messages[0].text;
     XlsxContents saved = readXlsx((workDir / kCugReportFailedFile).string());
     EXPECT_EQ(saved.sheetNames, (Rows{"BUSINESS GROUP - JAN 2009", "CENTREX - JAN 2009"}));
-    EXPECT_EQ(view.rows[7].status, kStatusCompleted);
+    EXPECT_EQ(view.rows[7].status, kStatusExecuting);
+    EXPECT_EQ(view.rows[9].status, kStatusPending) << "the run ends at the report";
 }
 
 // A disk that fills up while the workbook is written (the file size limit fails the
@@ -180,11 +227,12 @@ TEST_F(CugMarkingTest, ReportOnAFullDiskKeepsThePreviousReportAndLeavesNoEmptyFi
         if (row.status == kStatusExecuting) limit.rlim_cur = 3000;
         ::setrlimit(RLIMIT_FSIZE, &limit);
     };
-    EXPECT_EQ(run(options({4, 5, 6, 7, 8})), RunOutcome::Completed);
+    EXPECT_EQ(run(options({4, 5, 6, 7, 8})), RunOutcome::Failed);
     ::setrlimit(RLIMIT_FSIZE, &normal);
     std::signal(SIGXFSZ, normalSignal);
 
-    ASSERT_EQ(view.messages.size(), 2u);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.rows[7].status, kStatusExecuting);
     EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
     EXPECT_NE(view.messages[0].text.find(kCugReportFile), std::string::npos) << view.messages[0].text;
     EXPECT_EQ(readXlsx(report.string()).sheets[0].cells["A1"], "last month");
@@ -258,9 +306,9 @@ TEST_F(CdrTablesTest, CallBetweenMembersOfTwoGroupsGetsTheGroupOfThePlainStateme
         EXPECT_NE(fast, "NULL");
 
         connection->execute("update cdr.jan09 set cug=null,cugid=null");
-        connection->execute("drop index cugid on cdrhome.cug_bg_f");
+        connection->execute("drop index cugid on cdrhome.jan09_cug_bg_f");
         connection->execute(
-            "update cdr.jan09 a, cdrhome.cug_bg_f b, cdrhome.cug_bg_f c set a.cug='BG',a.cugid=b.id where "
+            "update cdr.jan09 a, cdrhome.jan09_cug_bg_f b, cdrhome.jan09_cug_bg_f c set a.cug='BG',a.cugid=b.id where "
             "a.exg=b.exg and a.calling_id=b.member and b.cat='O' and b.id=c.id and (a.called_id=c.member or "
             "a.called_id= concat('0',c.member) or a.called_id=concat('95',c.member) or "
             "a.called_id=right(c.member,c.len))");

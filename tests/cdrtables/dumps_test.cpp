@@ -1,5 +1,6 @@
 #include "cdrtables/cdr_fixture.h"
 #include "cdrtables/data_dumps.h"
+#include "cdrtables/dump_record.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,25 @@ TEST_F(DumpsTest, ADumpCutShortByAFullServerDiskIsCalledPartialNowAndAtTheNextRu
     EXPECT_EQ(run(chosen), RunOutcome::Failed);
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].text, dumpFileExistsMessage(file));
+}
+
+// A dump cut short leaves its record "begun"; runs without row 10 leave it so, and the
+// next dump still calls the file partial instead of merely there.
+TEST_F(DumpsTest, OnlyADumpChangesTheDumpRecord) {
+    const std::string file = dumpFile("jan09.cdr").string();
+    recordDumpBegun(*connection, file);
+    connection->execute("select 1 into outfile " + connection->quote(file));
+    for (const std::vector<int>& rows : {std::vector<int>{6, 7}, std::vector<int>{9}, std::vector<int>{}}) {
+        view = RecordingView{};
+        EXPECT_EQ(run(options(rows)), RunOutcome::Completed);
+        EXPECT_EQ(readDumpRecord(*connection, file).state, DumpState::Begun) << rows.size() << " rows ticked";
+    }
+    view = RecordingView{};
+    EXPECT_EQ(run(options({10})), RunOutcome::Failed);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(
+        view.messages[0].text.rfind("The dump file " + file + " already exists and is partial: the dump begun ", 0), 0u)
+        << view.messages[0].text;
 }
 
 TEST_F(DumpsTest, NoChoiceSendsNothing) {

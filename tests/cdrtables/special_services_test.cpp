@@ -99,6 +99,30 @@ TEST_F(SpecialServicesTest, MarksServiceCallsAndWritesBothReports) {
     }
 }
 
+// A clean-up of raw.raw killed after raw.raw was emptied leaves its calls in the copy:
+// the run puts them back before its 1551 report reads raw.raw. A copy that needs a
+// person's decision ends the run before anything is marked, naming it.
+TEST_F(SpecialServicesTest, WhatAKilledRunLeftBesideRawIsSettledFirst) {
+    prepareMonth();
+    insert1551Call("4253000001", "121");
+    connection->execute("create table raw.rawnew like raw.raw");
+    connection->execute("insert into raw.rawnew select * from raw.raw");
+    connection->execute("truncate table raw.raw");
+    ASSERT_EQ(run(options({1, 2, 3})), RunOutcome::Completed);
+    EXPECT_EQ(fileText(report1551()), "4253000001,121,1,1\r\n\r\n\r\nTotal Units = 1\r\n");
+    EXPECT_EQ(rows("show tables from raw"), std::vector<std::string>{"raw"});
+
+    connection->execute("create table raw.rawnew like raw.raw");
+    connection->execute("insert into raw.rawnew select * from raw.raw");
+    connection->execute("insert into raw.rawnew select * from raw.raw");
+    connection->execute("update cdr.jan09 set service='X'");
+    view = RecordingView{};
+    EXPECT_EQ(run(options({1, 2, 3})), RunOutcome::Failed);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_NE(view.messages[0].text.find("raw.rawnew"), std::string::npos) << view.messages[0].text;
+    EXPECT_EQ(rows("select distinct service from cdr.jan09"), std::vector<std::string>{"X"});
+}
+
 TEST_F(SpecialServicesTest, SecondRunResetsTheMarksAndRewritesTheReports) {
     prepareMonth();
     insert1551Call("4261000001", "121");

@@ -85,6 +85,25 @@ TEST_F(CdrTablesTest, LaunchMakesTheLabelledAndIndexedTable) {
         EXPECT_EQ(view.rows[static_cast<std::size_t>(row - 1)].status, kStatusCompleted) << row;
 }
 
+// The index a second run finds is passed over; an index the server cannot make ends
+// the run failed, never "Requested Tasks Completed".
+TEST_F(CdrTablesTest, AnIndexThatCannotBeMadeFailsTheRun) {
+    insertLevels({{"452123", "E6"}});
+    insertRaw({call("2009-01-05", "4521230000")});
+    ASSERT_EQ(run(options({1, 2, 3, 4, 5})), RunOutcome::Completed);
+    view = RecordingView{};
+    EXPECT_EQ(run(options({5, 6})), RunOutcome::Completed) << "the index is there already";
+
+    connection->execute("drop index cdr on cdr.jan09");
+    connection->execute("alter table cdr.jan09 drop column calling_id");
+    view = RecordingView{};
+    EXPECT_EQ(run(options({5, 9})), RunOutcome::Failed);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_NE(view.messages[0].text.find("calling_id"), std::string::npos) << view.messages[0].text;
+    EXPECT_EQ(view.rows[4].status, kStatusExecuting);
+    EXPECT_EQ(view.rows[8].status, kStatusPending);
+}
+
 TEST_F(CdrTablesTest, SecondLaunchOfTheMonthEndsTheRun) {
     insertLevels({{"452123", "E6"}});
     insertRaw({call("2009-01-05", "4521230000")});

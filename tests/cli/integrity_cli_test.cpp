@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr const char* kSixColumns = "date,time,calling_id,called_id,duration,units";
+constexpr const char* kTasksCompletedLine = "Requested Tasks Completed";
 
 class IntegrityCliTest : public test::CliFixture {
 protected:
@@ -364,6 +365,82 @@ TEST_F(IntegrityCliTest, RowElevenWithoutTheMonthsTableClearsNothing) {
     EXPECT_NE(run.err.find("The table cdr.jan09 does not exist, and raw.raw holds 2 identified records of 2009-01"),
               std::string::npos)
         << run.err;
+    EXPECT_EQ(value("select count(*) from raw.raw"), "3");
+}
+
+// A kill after the month's table took its name, or while it was marked, leaves a table
+// without its index or CUG marks: the next launch of the month names what it lacks and
+// fails instead of saying "Requested Tasks Completed", check-tables names it, and the
+// rows it names finish it.
+TEST_F(IntegrityCliTest, AMonthTableLeftUnfinishedByAKillIsNamedUntilFinished) {
+    struct Case {
+        const char* statement;
+        const char* lacks;
+        const char* finish;
+    };
+    const Case cases[] = {
+        {"rename table cdr.jan09_staging to cdr.jan09",
+         "no index and no CUG marks: finish it with rows 5 to 10 (make-cdr --tasks 5-10)", "5-8"},
+        {"update cdr.jan09 a, cdrhome.jan09_cug_bg_f b",
+         "no CUG marks: finish it with rows 6 to 10 (make-cdr --tasks 6-10)", "6-8"},
+    };
+    // The group marking of rows 6 and 7 reads the members' full layout.
+    connection->execute("drop table cdrhome.cug");
+    connection->execute(
+        "create table cdrhome.cug(type char(2),id varchar(15),exg varchar(10),member char(10),cat char(1),"
+        "len int(1),added_date date,removed_date date,frp char(1))");
+    connection->execute(
+        "insert into cdrhome.cug values('BG','G1','E6','4521230001','O',4,null,null,'F'),"
+        "('BG','G1','E6','4521230002','O',4,null,null,'F')");
+    auto makeCdr = [&](const char* tasks) {
+        return withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", tasks});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        connection->execute("truncate table raw.raw");
+        connection->execute("drop table if exists cdr.jan09");
+        connection->execute("drop table if exists cdrhome.raw_imports");
+        ASSERT_EQ(import(writeCalls()).exitCode, 0);
+        connection->execute("update raw.raw set called_id='4521230002' where calling_id='4521230001'");
+        auto killed = test::runTevraTrapped(makeCdr("1-8"), with({{"KILL_AFTER", c.statement}}));
+        ASSERT_EQ(killed.exitCode, 128 + 9) << killed.err;
+
+        auto rerun = test::runTevra(makeCdr("1-8"), environment);
+        EXPECT_EQ(rerun.exitCode, 1);
+        EXPECT_EQ(rerun.err, std::string("The Table jan09 Already Exists. Can't Proceed: a run that built it was cut "
+                                         "short, and it has ") +
+                                 c.lacks + ".\n");
+        EXPECT_EQ(rerun.out.find(kTasksCompletedLine), std::string::npos) << rerun.out;
+        auto checked = test::runTevra(withServer({"check-tables"}), environment);
+        EXPECT_NE(checked.out.find(std::string("\tcdr\tjan09\t\tMonth table with ") + c.lacks), std::string::npos)
+            << checked.out;
+
+        auto finished = test::runTevra(makeCdr(c.finish), environment);
+        EXPECT_EQ(finished.exitCode, 0) << finished.err;
+        EXPECT_EQ(value("select count(*) from information_schema.statistics where table_schema='cdr' and "
+                        "table_name='jan09' and index_name='cdr'"),
+                  "2");
+        EXPECT_EQ(value("select count(*) from cdr.jan09 where cug='BG'"), "1");
+        EXPECT_EQ(test::runTevra(withServer({"check-tables"}), environment).out.find("\tcdr\tjan09\t"),
+                  std::string::npos);
+        auto again = test::runTevra(makeCdr("1-8"), environment);
+        EXPECT_EQ(again.err, "The Table jan09 Already Exists. Can't Proceed\n");
+    }
+}
+
+// A kill before the copy of raw.raw is dropped leaves it beside the identified
+// raw.raw; emptying raw.raw by a statement then settles it first, so that the month
+// imported again is in once, not put back beside the copy's rows.
+TEST_F(IntegrityCliTest, EmptyingRawAfterAKillDoesNotBringTheCopyBack) {
+    ASSERT_EQ(import(writeCalls()).exitCode, 0);
+    auto killed = test::runTevraTrapped(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-4"}),
+                                        with({{"KILL_BEFORE", "drop table raw.rawexg"}}));
+    ASSERT_EQ(killed.exitCode, 128 + 9) << killed.err;
+    ASSERT_EQ(value("select count(*) from raw.rawexg"), "3");
+    auto emptied = test::runTevra(withServer({"query", "truncate table raw.raw"}), environment);
+    EXPECT_EQ(emptied.exitCode, 0) << emptied.err;
+    EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema='raw'"), "1");
+    ASSERT_EQ(import(writeCalls(), {}, {"--again"}).exitCode, 0);
     EXPECT_EQ(value("select count(*) from raw.raw"), "3");
 }
 

@@ -1,3 +1,4 @@
+#include "session/db.h"
 #include "support/cli_runner.h"
 #include "support/private_server.h"
 
@@ -18,6 +19,18 @@ namespace fs = std::filesystem;
 std::string readText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Where two month texts part, with some of each around it.
+std::string firstDifference(const std::string& left, const std::string& reference) {
+    std::size_t at =
+        std::mismatch(left.begin(), left.begin() + static_cast<long>(std::min(left.size(), reference.size())),
+                      reference.begin())
+            .first -
+        left.begin();
+    std::size_t from = at < 300 ? 0 : at - 300;
+    return "at " + std::to_string(at) + ":\n" + left.substr(from, 600) + "\n-- instead of --\n" +
+           reference.substr(from, 600);
 }
 
 std::vector<std::string> textLines(const std::string& text) {
@@ -88,6 +101,11 @@ public:
         tevra({"special-services", "--month", "JAN", "--year", "2009"});
         tevra({"select-cdr", "--exchange", "CTLA", "--number", "1230100", "--months", "jan09", "--all-calls"});
         tevra({"export", "--table", "cdr.jan09", "-o", (root_ / "jan09.txt").string()});
+        // The audit finds what it finds; its verdict is compared, not its exit code.
+        std::string audit;
+        for (const std::string& line : textLines(tevra({"audit", "--month", "JAN", "--year", "2009"}, {0, 1}))) {
+            if (line.rfind("Workbook: ", 0) != 0) audit += line + "\n";
+        }
 
         std::string left;
         left += "-- cdr.jan09\n" + tevra({"query", "select * from cdr.jan09 order by date,time,calling_id,called_id"});
@@ -99,6 +117,7 @@ public:
             left += std::string("-- ") + file + "\n" + readText(work / file);
         left += "-- export\n" + readText(root_ / "jan09.txt");
         left += "-- dump\n" + readText(fs::path(server_.dumpDir) / "jan09.cdr");
+        left += "-- audit\n" + audit;
 
         tevra({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "11"});
         left += "-- raw.raw after row 11\n" + tevra({"query", "select count(*) from raw.raw"});
@@ -106,20 +125,21 @@ public:
         return failures_ + left;
     }
 
-    std::string tevra(std::vector<std::string> args) {
+    std::string tevra(std::vector<std::string> args, const std::vector<int>& passing = {0}) {
         if (args[0] != "extract") {
             args.insert(args.begin() + 1, {"--host", server_.host, "--port", std::to_string(server_.port), "--user",
                                            server_.user, "--dump-dir", server_.dumpDir});
         }
-        return command(TEVRA_CLI, args);
+        return command(TEVRA_CLI, args, passing);
     }
 
 private:
     void sample(const std::vector<std::string>& args) { command(TEVRA_SAMPLE, args); }
 
-    std::string command(const std::string& program, const std::vector<std::string>& args) {
+    std::string command(const std::string& program, const std::vector<std::string>& args,
+                        const std::vector<int>& passing = {0}) {
         test::CliResult result = test::runProgram(program, args, environment_);
-        if (result.exitCode != 0) {
+        if (std::find(passing.begin(), passing.end(), result.exitCode) == passing.end()) {
             failures_ += "FAILED (" + std::to_string(result.exitCode) + "): " + args[0];
             for (std::size_t i = 1; i < args.size() && i < 3; ++i) failures_ += " " + args[i];
             failures_ += "\n" + result.err + "\n";
@@ -172,6 +192,30 @@ TEST(ServerModes, TheWholeMonthIsTheSameOnEveryServer) {
         if (!mode.empty()) {
             EXPECT_EQ(month.tevra({"query", "select @@session.sql_mode"}), "@@session.sql_mode\n" + mode + "\n");
         }
+    }
+
+    // The modes that change what a statement reads or writes, each in turn on one
+    // server as its global mode, which every new session takes.
+    const char* modes[] = {"PAD_CHAR_TO_FULL_LENGTH", "ONLY_FULL_GROUP_BY",   "ANSI_QUOTES", "NO_BACKSLASH_ESCAPES",
+                           "PIPES_AS_CONCAT",         "EMPTY_STRING_IS_NULL", "ORACLE"};
+    test::PrivateServer server((base / "server").string());
+    ASSERT_TRUE(server.running());
+    std::unique_ptr<DbConnection> admin = server.connect();
+    for (const char* mode : modes) {
+        SCOPED_TRACE(mode);
+        for (const char* database : {"cdrhome", "raw", "cdr", "cughome"})
+            admin->execute(std::string("drop database if exists ") + database);
+        for (const auto& entry : fs::directory_iterator(server.params().dumpDir)) fs::remove_all(entry.path());
+        admin->execute(std::string("set global sql_mode='") + mode + "'");
+        MonthRun month(server.params(), base / "run");
+        std::string left = month.run();
+        EXPECT_EQ(left.find("FAILED"), std::string::npos) << left.substr(0, 4000);
+        EXPECT_TRUE(left == reference) << "the month differs from the one of a server with the default mode "
+                                       << firstDifference(left, reference);
+        DbRecordset global;
+        global.open("select @@global.sql_mode", admin.get());
+        EXPECT_EQ(month.tevra({"query", "select @@session.sql_mode"}),
+                  "@@session.sql_mode\n" + global.field(0).text() + "\n");
     }
     fs::remove_all(base);
 }

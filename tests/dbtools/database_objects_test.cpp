@@ -1,6 +1,9 @@
 #include "dbtools/database_objects.h"
 #include "dbtools/dbtools_fixture.h"
 #include "dbtools/import_text.h"
+#include "dbtools/recording_statement_view.h"
+#include "dbtools/statement_run.h"
+#include "schema/raw_leftovers.h"
 #include "session/raw_table_lock.h"
 #include "session/session.h"
 #include "support/test_server.h"
@@ -9,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace tevra::test {
 namespace {
@@ -144,6 +148,103 @@ TEST_F(DatabaseObjectsTest, RawTableHeldByAnotherWriterIsNeitherEmptiedNorDroppe
     }
     runConfirmed(*connection, prepareConfirmation(*connection, DbOperation::EmptyTable, "raw", "raw"));
     EXPECT_THAT(rows("select count(*) from raw.raw"), ElementsAre("0")) << "once the writer is done";
+}
+
+// The statements of the query window that empty or drop the tables of the calls; every
+// other statement is the user's own.
+TEST(EmptiesOrDropsCalls, OnlyTheEmptyAndDropOfRawAndTheMonthTablesAreRecognised) {
+    struct Case {
+        const char* statement;
+        const char* database;
+        bool recognised;
+    } cases[] = {
+        {"truncate table raw.raw", "", true},
+        {"  TRUNCATE `raw` . `raw` ;  ", "", true},
+        {"truncate raw", "raw", true},
+        {"truncate raw", "", false},
+        {"delete from raw.raw", "", true},
+        {"delete from raw.raw where date like '2009-01%'", "", false},
+        {"drop table if exists cdrhome.exg, cdr.JAN09", "", true},
+        {"drop table cdr.jan09_staging", "", false},
+        {"drop table cdr.cdrlog", "", false},
+        {"drop table jan09", "cdr", true},
+        {"drop database if exists raw", "", true},
+        {"drop schema `CDR`", "", true},
+        {"drop database cdrhome", "", false},
+        {"select * from raw.raw", "", false},
+        {"insert into raw.raw select * from raw.rawexg", "", false},
+        {"truncate table raw.raw; drop table x", "", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(emptiesOrDropsCalls(c.statement, c.database), c.recognised) << c.statement;
+}
+
+// A kill before the copy of raw.raw was dropped leaves it beside the identified
+// raw.raw. Emptied from the desktop or the query window, raw.raw would take the copy's
+// rows back at the next import or run: the copy is settled first. One that needs a
+// person's decision refuses the action, naming it.
+TEST_F(DatabaseObjectsTest, EmptyOrDropOfTheCallTablesSettlesWhatAKilledRunLeftFirst) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> action;  // "" or the refusal
+        const char* rawRows;                  // after it
+    };
+    auto typed = [this](const char* statement, const char* database) {
+        return [this, statement, database] {
+            // The query window's connection has its database as the default.
+            if (*database) connection->execute(std::string("use ") + database);
+            RecordingStatementView view;
+            StatementOutcome outcome = runTypedStatement(*connection, statement, database, view);
+            return outcome.kind == StatementOutcome::Kind::Failed ? outcome.error : std::string();
+        };
+    };
+    auto confirmed = [this](DbOperation operation, const char* database, const char* table) {
+        return [this, operation, database, table] {
+            try {
+                runConfirmed(*connection, prepareConfirmation(*connection, operation, database, table));
+            } catch (const std::exception& refusal) {
+                return std::string(refusal.what());
+            }
+            return std::string();
+        };
+    };
+    const Case cases[] = {
+        {"the desktop's Empty Table", confirmed(DbOperation::EmptyTable, "raw", "raw"), "0"},
+        {"the desktop's Drop Table of the month", confirmed(DbOperation::DropTable, "cdr", "jan09"), "3"},
+        {"truncate in the query window", typed("truncate table raw.raw", ""), "0"},
+        {"delete in the query window", typed("DELETE FROM `raw`;", "raw"), "0"},
+        {"drop of the month in the query window", typed("drop table jan09", "cdr"), "3"},
+    };
+    makeDatabase("raw");
+    makeDatabase("cdr");
+    createTable(*connection, {"raw", "raw"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connection->execute("truncate table raw.raw");
+        connection->execute(
+            "insert into raw.raw(date,exg) values('2009-01-05','E1'),('2009-01-06','E1'),"
+            "('2009-02-01','E2')");
+        connection->execute("drop table if exists raw.rawexg");
+        connection->execute("create table raw.rawexg like raw.raw");
+        connection->execute("insert into raw.rawexg select * from raw.raw");
+        connection->execute("create table if not exists cdr.jan09(x int)");
+        EXPECT_EQ(c.action(), "");
+        EXPECT_THAT(rows("show tables from raw"), ElementsAre("raw")) << "the copy was settled";
+        EXPECT_THAT(rows("select count(*) from raw.raw"), ElementsAre(c.rawRows));
+        settleRawLeftovers(*connection);
+        EXPECT_THAT(rows("select count(*) from raw.raw"), ElementsAre(c.rawRows)) << "nothing comes back";
+
+        // raw.raw holding fewer rows than the copy, but some: a person decides.
+        connection->execute("create table raw.rawexg like raw.raw");
+        connection->execute("insert into raw.rawexg select * from raw.raw");
+        connection->execute("insert into raw.rawexg(date) values('2009-01-07'),('2009-01-08'),('2009-01-09')");
+        if (std::string(c.rawRows) == "0") connection->execute("insert into raw.raw(date) values('2009-01-07')");
+        connection->execute("create table if not exists cdr.jan09(x int)");
+        const std::string before = rows("select count(*) from raw.raw").at(0);
+        EXPECT_THAT(c.action(), HasSubstr("raw.rawexg")) << "the refusal names the leftover";
+        EXPECT_THAT(rows("select count(*) from raw.raw"), ElementsAre(before));
+        EXPECT_THAT(rows("show tables from cdr"), ElementsAre("jan09"));
+        connection->execute("drop table raw.rawexg");
+    }
 }
 
 TEST_F(DatabaseObjectsTest, HostileNamesThroughEveryCommand) {

@@ -6,6 +6,7 @@
 #include "platform/work_folder.h"
 #include "platform/workbook.h"
 #include "session/session.h"
+#include "session/statement_mode.h"
 #include "ui/colours.h"
 #include "ui/message_box.h"
 #include "ui/stop_cancel.h"
@@ -196,6 +197,8 @@ void mdiAudit::startAudit() {
             try {
                 std::shared_ptr<DbConnection> connection = openConnection(signIn);
                 std::shared_ptr<DbConnection> second = openConnection(signIn);
+                StatementSqlMode sqlMode(*connection);
+                StatementSqlMode secondSqlMode(*second);
                 secondId_->store(second->connectionId());
                 connectionId_->store(connection->connectionId());
                 MonthAudit audit = runMonthAudit(*connection, options, *view_, second.get());
@@ -340,6 +343,7 @@ void mdiAudit::startDayList(const std::string& exchange, int day) {
         [this, signIn, audit, exchange, day] {
             try {
                 std::shared_ptr<DbConnection> connection = openConnection(signIn);
+                StatementSqlMode sqlMode(*connection);
                 connectionId_->store(connection->connectionId());
                 AuditCheck calls = callsOfDay(*connection, audit, exchange, day);
                 run_.bridge().post([this, calls] { showCalls(calls); });

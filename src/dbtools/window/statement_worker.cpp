@@ -69,7 +69,8 @@ bool StatementWorker::start(StatementRequest request, StatementHandlers handlers
                     outcome.kind = StatementOutcome::Kind::Cancelled;
                 } else {
                     BridgedView view(run, handlers);
-                    outcome = runStatement(*connection, request.statement, view, request.rowLimit);
+                    outcome =
+                        runTypedStatement(*connection, request.statement, request.database, view, request.rowLimit);
                 }
                 shared->connectionId = 0;
                 database = defaultDatabase(*connection);
