@@ -58,8 +58,9 @@ int runUpdateCug(UpdateCugArguments& arguments) {
         }
     }
     // Remembered as "name:port", as the database server's host is.
-    if (arguments.cugPort != 3306 && splitHost(arguments.cugHost, 0).port == 0)
-        arguments.cugHost = hostWithPort(splitHost(arguments.cugHost, 0).name, arguments.cugPort);
+    const HostAndPort named = splitHost(arguments.cugHost, 0);
+    const std::string cugHost =
+        arguments.cugPort != 3306 && named.port == 0 ? hostWithPort(named.name, arguments.cugPort) : arguments.cugHost;
     if (!connectSession(arguments.server)) return ExitFailed;
     std::optional<std::string> password = readSecret("TEVRA_CUG_PASSWORD", "CUG Password: ");
     if (!password) {
@@ -69,14 +70,13 @@ int runUpdateCug(UpdateCugArguments& arguments) {
     }
     CugUpdateRequest request;
     request.login = {arguments.cugHost, arguments.cugUser, *password, arguments.cugPort,
-                     chooseTls(arguments.cugTls, last, arguments.cugHost)};
+                     chooseTls(arguments.cugTls, last, cugHost)};
     request.month = *month;
     request.keepCopy = !arguments.noKeep;
     request.copyStamp = cugCopyStamp(std::chrono::system_clock::now());
     CliCugView view(arguments.cugHost);
     if (!updateCug(session().connection(), request, view).success) return ExitFailed;
-    const std::string notStored =
-        rememberServer(ServerRole::Cug, {arguments.cugHost, arguments.cugUser, request.login.tls});
+    const std::string notStored = rememberServer(ServerRole::Cug, {cugHost, arguments.cugUser, request.login.tls});
     if (!notStored.empty()) std::cerr << notStored << std::endl;
     return ExitOk;
 }

@@ -22,17 +22,23 @@ protected:
     static void SetUpTestSuite() {
         folder_ = std::make_unique<test::TempFolder>("tevra-tls-cli-");
         certificates_ = test::makeTestCertificates((*folder_ / "certificates").string());
-        tlsServer_ = std::make_unique<test::PrivateServer>(
-            (*folder_ / "server").string(), test::tlsServerOptions(certificates_, test::ServerName::Loopback, true));
     }
     static void TearDownTestSuite() {
         tlsServer_.reset();
         folder_.reset();
     }
 
+    // Started when a test first asks for it: a server that requires TLS.
+    static const test::PrivateServer& tlsServer() {
+        if (!tlsServer_)
+            tlsServer_ = std::make_unique<test::PrivateServer>(
+                (*folder_ / "server").string(),
+                test::tlsServerOptions(certificates_, test::ServerName::Loopback, true));
+        return *tlsServer_;
+    }
     // The command line with the TLS server's host, port and user.
     static std::vector<std::string> onTlsServer(std::vector<std::string> args) {
-        const test::ServerParams& p = tlsServer_->params();
+        const test::ServerParams& p = tlsServer().params();
         args.insert(args.begin() + 1, {"--host", p.host, "--port", std::to_string(p.port), "--user", p.user});
         return args;
     }
@@ -40,7 +46,7 @@ protected:
         std::vector<std::string> args = {"query", "show session status like 'Ssl_cipher'"};
         args.insert(args.end(), options.begin(), options.end());
         std::map<std::string, std::string> env = environment;
-        env["TEVRA_PASSWORD"] = tlsServer_->params().password;
+        env["TEVRA_PASSWORD"] = tlsServer().params().password;
         return test::runTevra(onTlsServer(args), env);
     }
 
@@ -50,7 +56,7 @@ protected:
 };
 
 TEST_F(TlsCliTest, TheChoiceComesFromTheOptionsElseFromTheServersLastSignIn) {
-    ASSERT_TRUE(tlsServer_->running());
+    ASSERT_TRUE(tlsServer().running());
     auto byDefault = tlsQuery({});
     ASSERT_EQ(byDefault.exitCode, 0) << byDefault.err;
     EXPECT_NE(byDefault.out.find("Ssl_cipher\tTLS_"), std::string::npos) << byDefault.out;

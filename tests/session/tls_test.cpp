@@ -24,11 +24,6 @@ protected:
     static void SetUpTestSuite() {
         folder_ = std::make_unique<test::TempFolder>("tevra-tls-");
         certificates_ = test::makeTestCertificates((*folder_ / "certificates").string());
-        // The loopback server takes no connection over the network without TLS.
-        loopback_ = std::make_unique<test::PrivateServer>(
-            (*folder_ / "loopback").string(), test::tlsServerOptions(certificates_, test::ServerName::Loopback, true));
-        otherName_ = std::make_unique<test::PrivateServer>(
-            (*folder_ / "other").string(), test::tlsServerOptions(certificates_, test::ServerName::Other, false));
     }
     static void TearDownTestSuite() {
         loopback_.reset();
@@ -36,12 +31,28 @@ protected:
         folder_.reset();
     }
 
+    // Each server is started when a test first asks for it. The loopback server takes
+    // no connection over the network without TLS.
+    static const test::PrivateServer& loopback() {
+        if (!loopback_)
+            loopback_ = std::make_unique<test::PrivateServer>(
+                (*folder_ / "loopback").string(),
+                test::tlsServerOptions(certificates_, test::ServerName::Loopback, true));
+        return *loopback_;
+    }
+    static const test::PrivateServer& otherName() {
+        if (!otherName_)
+            otherName_ = std::make_unique<test::PrivateServer>(
+                (*folder_ / "other").string(), test::tlsServerOptions(certificates_, test::ServerName::Other, false));
+        return *otherName_;
+    }
+
     static const test::ServerParams& params(Server server) {
         switch (server) {
         case Server::Loopback:
-            return loopback_->params();
+            return loopback().params();
         case Server::OtherName:
-            return otherName_->params();
+            return otherName().params();
         case Server::Plain:
             break;
         }
@@ -69,7 +80,7 @@ protected:
 
 // What each mode accepts, and what it refuses with which words.
 TEST_F(TlsConnections, EachModeConnectsOnlyWhereItsChecksHold) {
-    ASSERT_TRUE(loopback_->running() && otherName_->running());
+    ASSERT_TRUE(loopback().running() && otherName().running());
     struct Case {
         const char* rule;
         Server server;
@@ -141,7 +152,7 @@ std::string sessionCipher(DbConnection& connection) {
 // it: a run's own and a Stop's cancel request, which a server that requires TLS would
 // otherwise refuse.
 TEST_F(TlsConnections, EveryConnectionOfADefaultSignInIsEncrypted) {
-    ASSERT_TRUE(loopback_->running());
+    ASSERT_TRUE(loopback().running());
     const test::ServerParams& p = params(Server::Loopback);
     test::RecordingSessionView view;
     session().disconnect(view);
@@ -163,7 +174,7 @@ TEST_F(TlsConnections, EveryConnectionOfADefaultSignInIsEncrypted) {
 
 // A sign-in that asks for verification carries it into the connections of its runs.
 TEST_F(TlsConnections, ARunsConnectionIsCheckedAsTheSignInWas) {
-    ASSERT_TRUE(otherName_->running());
+    ASSERT_TRUE(otherName().running());
     const test::ServerParams& p = params(Server::OtherName);
     test::RecordingSessionView view;
     session().disconnect(view);

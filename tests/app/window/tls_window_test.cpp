@@ -30,8 +30,6 @@ protected:
     static void SetUpTestSuite() {
         folder_ = std::make_unique<test::TempFolder>("tevra-tls-window-");
         certificates_ = test::makeTestCertificates((*folder_ / "certificates").string());
-        server_ = std::make_unique<test::PrivateServer>(
-            (*folder_ / "server").string(), test::tlsServerOptions(certificates_, test::ServerName::Loopback, true));
     }
     static void TearDownTestSuite() {
         server_.reset();
@@ -54,6 +52,14 @@ protected:
         forget();
         WindowTest::TearDown();
     }
+    // Started when a test first asks for it: a server that requires TLS.
+    static const test::PrivateServer& tlsServer() {
+        if (!server_)
+            server_ = std::make_unique<test::PrivateServer>(
+                (*folder_ / "server").string(),
+                test::tlsServerOptions(certificates_, test::ServerName::Loopback, true));
+        return *server_;
+    }
     // The other window tests sign in to the plain server with what is remembered.
     static void forget() { EXPECT_EQ(rememberServer(ServerRole::Database, {}), ""); }
 
@@ -75,9 +81,9 @@ protected:
 };
 
 TEST_F(TlsWindowTest, TheSignInUsesTheChosenTlsRemembersItAndTheStatusBarSaysSo) {
-    ASSERT_TRUE(server_->running());
+    ASSERT_TRUE(tlsServer().running());
     EXPECT_EQ(encryptionNote(), QString());
-    signIn(server_->params(), test::verifiedBy(certificates_, TlsMode::VerifyIdentity));
+    signIn(tlsServer().params(), test::verifiedBy(certificates_, TlsMode::VerifyIdentity));
     ASSERT_TRUE(session().connected()) << messages_.texts().join('\n').toStdString();
     EXPECT_TRUE(encryptionNote().startsWith(QStringLiteral("Encrypted (TLS_"))) << encryptionNote().toStdString();
     const RememberedServer remembered = readRememberedServer(ServerRole::Database);
