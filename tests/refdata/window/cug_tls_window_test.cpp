@@ -2,6 +2,7 @@
 // database's: host, user and TLS choice of the last successful update, never the
 // password; a TLS mode the CUG server cannot give stops the update.
 
+#include "platform/settings.h"
 #include "refdata/window/update_cug_window.h"
 #include "schema/first_time_setup.h"
 #include "session/server_settings.h"
@@ -11,6 +12,7 @@
 #include "support/window/window_test.h"
 #include "ui/tls_options_dialog.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -83,6 +85,9 @@ TEST_F(CugTlsWindowTest, TheWindowOpensOnTheRememberedServerAndRefusesTlsItCanno
     const RememberedServer remembered = readRememberedServer(ServerRole::Cug);
     EXPECT_EQ(remembered.host, host);
     EXPECT_EQ(remembered.tls.mode, TlsMode::Preferred);
+    QFile stored(QString::fromStdString(settingsFileName()));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(stored.readAll().contains(QByteArray::fromStdString(cugServer.password))) << "no password stored";
 }
 
 }  // namespace
