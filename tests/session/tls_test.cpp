@@ -142,6 +142,39 @@ TEST_F(TlsConnections, EachModeConnectsOnlyWhereItsChecksHold) {
     }
 }
 
+// A user created REQUIRE X509 signs in only with a certificate of the server's CA,
+// given as the client certificate and its key.
+TEST_F(TlsConnections, AClientCertificateSignsInAUserThatRequiresOne) {
+    ASSERT_TRUE(loopback().running());
+    const test::ServerParams& p = params(Server::Loopback);
+    loopback().connect()->execute(
+        "create or replace user 'desk'@'127.0.0.1' identified by 'desk-password' require x509");
+    struct Case {
+        const char* rule;
+        std::string certFile, keyFile;
+        const char* refusal;  // nullptr: it connects
+    };
+    const Case cases[] = {
+        {"without a certificate", "", "", "Access denied"},
+        {"with the workstation's certificate", certificates_.clientCert, certificates_.clientKey, nullptr},
+        {"a key without its certificate", "", certificates_.clientKey, "without the certificate it belongs to"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        TlsOptions tls = options(TlsMode::VerifyIdentity, Ca::Suite);
+        tls.certFile = c.certFile;
+        tls.keyFile = c.keyFile;
+        DbConnection connection;
+        try {
+            connection.connect(p.host, "desk", "desk-password", std::string(), p.port, tls);
+            EXPECT_EQ(c.refusal, nullptr) << "connected where it should be refused";
+        } catch (const DbException& e) {
+            ASSERT_NE(c.refusal, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+        }
+    }
+}
+
 std::string sessionCipher(DbConnection& connection) {
     DbRecordset rs;
     rs.open("show session status like 'Ssl_cipher'", connection);

@@ -23,7 +23,7 @@ bool makeCa(const std::string& folder, const std::string& name, const std::strin
                                ".pem -days 3650 -subj '/CN=" + subject + "'");
 }
 
-bool makeServerCert(const std::string& folder, const std::string& name, const std::string& altNames) {
+bool makeSignedCert(const std::string& folder, const std::string& name, const std::string& altNames) {
     std::ofstream(folder + "/" + name + ".ext") << "subjectAltName=" << altNames << "\n";
     return openssl(folder, std::string("req ") + kNewKey + " -keyout " + name + ".key -out " + name +
                                ".csr -subj '/CN=" + name + "'") &&
@@ -36,11 +36,12 @@ bool makeServerCert(const std::string& folder, const std::string& name, const st
 TestCertificates makeTestCertificates(const std::string& folder) {
     std::filesystem::create_directories(folder);
     const bool made = makeCa(folder, "ca", "Tevra Test CA") && makeCa(folder, "stranger", "Another CA") &&
-                      makeServerCert(folder, "server", "IP:127.0.0.1,DNS:localhost") &&
-                      makeServerCert(folder, "other", "DNS:billing.example");
+                      makeSignedCert(folder, "server", "IP:127.0.0.1,DNS:localhost") &&
+                      makeSignedCert(folder, "other", "DNS:billing.example") &&
+                      makeSignedCert(folder, "client", "DNS:billing-desk.example");
     if (!made) ADD_FAILURE() << "openssl could not make the test certificates in " << folder;
-    return {folder + "/ca.pem",    folder + "/server.pem", folder + "/server.key",
-            folder + "/other.pem", folder + "/other.key",  folder + "/stranger.pem"};
+    return {folder + "/ca.pem",    folder + "/server.pem", folder + "/server.key", folder + "/other.pem",
+            folder + "/other.key", folder + "/client.pem", folder + "/client.key", folder + "/stranger.pem"};
 }
 
 std::vector<std::string> tlsServerOptions(const TestCertificates& certificates, ServerName name, bool requireTls) {

@@ -11,12 +11,14 @@
 
 namespace tevra::test {
 
-// PEM files in one folder: `ca` signed `serverCert` (for 127.0.0.1 and localhost) and
-// `otherCert` (for billing.example only); `strangerCa` signed neither.
+// PEM files in one folder: `ca` signed `serverCert` (for 127.0.0.1 and localhost),
+// `otherCert` (for billing.example only) and `clientCert` (a workstation's); `strangerCa`
+// signed none of them.
 struct TestCertificates {
     std::string ca;
     std::string serverCert, serverKey;
     std::string otherCert, otherKey;
+    std::string clientCert, clientKey;
     std::string strangerCa;
 };
 
