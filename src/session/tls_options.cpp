@@ -59,17 +59,20 @@ std::string tlsOptionsProblem(const TlsOptions& options) {
 }
 
 void applyTlsOptions(MYSQL* mysql, const TlsOptions& options) {
-    if (options.mode == TlsMode::Off) return;
     // Without any TLS option the connector never asks for TLS. "Enforce" is its switch
     // to ask: it takes TLS whenever the server offers it and goes on in plain text when
-    // the server offers none. A CA file makes it check the certificate's chain.
-    my_bool on = 1;
-    mysql_optionsv(mysql, MYSQL_OPT_SSL_ENFORCE, &on);
+    // the server offers none. Verifying the server's certificate checks chain and host
+    // name and refuses a server without TLS before the login. Both are said either way:
+    // later releases of the connector changed their defaults.
+    my_bool useTls = options.mode != TlsMode::Off ? 1 : 0;
+    my_bool verifyIdentity = options.mode == TlsMode::VerifyIdentity ? 1 : 0;
+    mysql_optionsv(mysql, MYSQL_OPT_SSL_ENFORCE, &useTls);
+    mysql_optionsv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verifyIdentity);
+    if (options.mode == TlsMode::Off) return;
+    // A CA file makes the connector check the certificate's chain, in any mode.
     if (!options.caFile.empty()) mysql_optionsv(mysql, MYSQL_OPT_SSL_CA, options.caFile.c_str());
     if (!options.certFile.empty()) mysql_optionsv(mysql, MYSQL_OPT_SSL_CERT, options.certFile.c_str());
     if (!options.keyFile.empty()) mysql_optionsv(mysql, MYSQL_OPT_SSL_KEY, options.keyFile.c_str());
-    // Checks chain and host name, and refuses a server without TLS before the login.
-    if (options.mode == TlsMode::VerifyIdentity) mysql_optionsv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
 }
 
 std::string tlsRefusal(MYSQL* mysql, const TlsOptions& options, const std::string& host) {
