@@ -3,6 +3,7 @@
 // message box go to stdout (information) or stderr (errors), one line each.
 // Exit codes: 0 the job ran to its end, 1 it failed, 2 a usage error.
 
+#include "session/server_settings.h"
 #include "session/session.h"
 
 #include <CLI/CLI.hpp>
@@ -16,6 +17,13 @@ namespace tevra::cli {
 
 enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
 
+// --ssl-mode, --ssl-ca, --ssl-cert and --ssl-key of a server, also from the
+// environment (TEVRA_SSL_MODE ...); texts as given, empty when not.
+struct TlsArguments {
+    std::string mode, caFile, certFile, keyFile;
+    bool given() const { return !mode.empty() || !caFile.empty() || !certFile.empty() || !keyFile.empty(); }
+};
+
 // Options shared by every command that talks to a server.
 struct ServerOptions {
     std::string host;  // default: the stored last host, else localhost
@@ -25,6 +33,7 @@ struct ServerOptions {
     std::string dumpDir;  // default: the server's own folder (secure_file_priv), else /dump
     // Print a hint on stderr when the sign-in finds no system databases.
     bool hintSetup = true;
+    TlsArguments tls;
 };
 
 // The face of the session logic on the command line: information on stdout, errors
@@ -42,6 +51,13 @@ private:
 
 // Adds --host, --port, --user, --work-dir and --dump-dir to a sub-command.
 void addServerOptions(CLI::App& command, ServerOptions& options);
+// Adds the TLS options of a server: "--ssl-mode" ... and TEVRA_SSL_MODE ... for an empty
+// `prefix`, "--cug-ssl-mode" ... and TEVRA_CUG_SSL_MODE ... for "cug". `server` names it
+// in the help.
+void addTlsOptions(CLI::App& command, TlsArguments& arguments, const std::string& prefix, const std::string& server);
+// The TLS options given; when none is given, the ones remembered with the server if
+// `host` is the host remembered with them, else the default (preferred).
+TlsOptions chooseTls(const TlsArguments& given, const RememberedServer& remembered, const std::string& host);
 // Adds only --work-dir (commands that need no server).
 void addWorkDirOption(CLI::App& command, std::string& workDir);
 // Fills the defaults, resolves the work folder, reads the password from TEVRA_PASSWORD

@@ -2,8 +2,8 @@
 
 #include "cli/cli.h"
 
-#include "platform/settings.h"
 #include "platform/work_folder.h"
+#include "session/server_settings.h"
 
 #include <fcntl.h>
 #include <termios.h>
@@ -69,6 +69,7 @@ void addServerOptions(CLI::App& command, ServerOptions& options) {
     command.add_option("--dump-dir", options.dumpDir,
                        "the server's dump folder (default: the DumpFolder setting, else the server's own folder "
                        "secure_file_priv, else /dump)");
+    addTlsOptions(command, options.tls, "", "the MySQL server");
 }
 
 void addWorkDirOption(CLI::App& command, std::string& workDir) {
@@ -110,7 +111,7 @@ bool splitTableName(const std::string& text, std::string& database, std::string&
 bool connectSession(ServerOptions& options) {
     options.workDir = resolveWorkDir(options.workDir);
     if (options.workDir.empty()) return false;
-    LastSession last = readLastSession();
+    const RememberedServer last = readRememberedServer(ServerRole::Database);
     if (options.host.empty()) options.host = last.host.empty() ? "localhost" : last.host;
     if (options.user.empty()) options.user = last.user;
     if (options.user.empty()) {
@@ -129,12 +130,13 @@ bool connectSession(ServerOptions& options) {
     std::string host = options.host;
     if (options.port != 3306 && splitHost(host, 0).port == 0)
         host = hostWithPort(splitHost(host, 0).name, options.port);
+    const TlsOptions tls = chooseTls(options.tls, last, host);
     CliSessionView view;
     view.hintSetup = options.hintSetup;
-    session().connect(host, options.user, *password, view);
+    session().connect(host, options.user, *password, view, 3306, tls);
     if (!session().connected()) return false;
-    // The command goes on: only the next default of --host and --user is lost.
-    const std::string notStored = writeLastSession(host, options.user);
+    // The command goes on: only the next default of --host, --user and the TLS options is lost.
+    const std::string notStored = rememberServer(ServerRole::Database, {host, options.user, tls});
     if (!notStored.empty()) std::cerr << notStored << std::endl;
     return true;
 }

@@ -21,6 +21,7 @@ struct UpdateCugArguments {
     std::string cugHost, cugUser, month;
     unsigned cugPort = 3306;
     bool noKeep = false;
+    TlsArguments cugTls;
 };
 
 // The final message on stdout, a failure on stderr; the progress is not printed.
@@ -45,6 +46,21 @@ int runUpdateCug(UpdateCugArguments& arguments) {
                   << std::endl;
         return ExitUsage;
     }
+    // Host and user default to the CUG server of the last successful update.
+    const RememberedServer last = readRememberedServer(ServerRole::Cug);
+    if (arguments.cugHost.empty()) arguments.cugHost = last.host;
+    if (arguments.cugUser.empty()) arguments.cugUser = last.user;
+    for (const auto& [value, option] :
+         {std::pair{&arguments.cugHost, "--cug-host"}, {&arguments.cugUser, "--cug-user"}}) {
+        if (value->empty()) {
+            std::cerr << option << " is required: no CUG server is remembered from an earlier update" << std::endl;
+            return ExitUsage;
+        }
+    }
+    // Remembered as "name:port", as the database server's host is.
+    const HostAndPort named = splitHost(arguments.cugHost, 0);
+    const std::string cugHost =
+        arguments.cugPort != 3306 && named.port == 0 ? hostWithPort(named.name, arguments.cugPort) : arguments.cugHost;
     if (!connectSession(arguments.server)) return ExitFailed;
     std::optional<std::string> password = readSecret("TEVRA_CUG_PASSWORD", "CUG Password: ");
     if (!password) {
@@ -53,12 +69,16 @@ int runUpdateCug(UpdateCugArguments& arguments) {
         return ExitFailed;
     }
     CugUpdateRequest request;
-    request.login = {arguments.cugHost, arguments.cugUser, *password, arguments.cugPort};
+    request.login = {arguments.cugHost, arguments.cugUser, *password, arguments.cugPort,
+                     chooseTls(arguments.cugTls, last, cugHost)};
     request.month = *month;
     request.keepCopy = !arguments.noKeep;
     request.copyStamp = cugCopyStamp(std::chrono::system_clock::now());
     CliCugView view(arguments.cugHost);
-    return updateCug(session().connection(), request, view).success ? ExitOk : ExitFailed;
+    if (!updateCug(session().connection(), request, view).success) return ExitFailed;
+    const std::string notStored = rememberServer(ServerRole::Cug, {cugHost, arguments.cugUser, request.login.tls});
+    if (!notStored.empty()) std::cerr << notStored << std::endl;
+    return ExitOk;
 }
 
 struct UpdateFilterArguments {
@@ -144,10 +164,12 @@ void registerRefdataCommands(CLI::App& app, int& exitCode) {
     CLI::App* updateCugCommand =
         app.add_subcommand("update-cug", "Rebuild cdrhome.cug for a month from the CUG server's cughome.cugnumbers");
     addServerOptions(*updateCugCommand, cug->server);
-    updateCugCommand->add_option("--cug-host", cug->cugHost, "the CUG server, also as name:port")->required();
+    updateCugCommand->add_option("--cug-host", cug->cugHost,
+                                 "the CUG server, also as name:port (default: the one of the last update)");
     updateCugCommand->add_option("--cug-port", cug->cugPort, "the CUG server's port")->check(CLI::Range(1, 65535));
-    updateCugCommand->add_option("--cug-user", cug->cugUser, "the CUG server's user (password: TEVRA_CUG_PASSWORD)")
-        ->required();
+    updateCugCommand->add_option("--cug-user", cug->cugUser,
+                                 "the CUG server's user (default: the last update's; password: TEVRA_CUG_PASSWORD)");
+    addTlsOptions(*updateCugCommand, cug->cugTls, "cug", "the CUG server");
     updateCugCommand->add_option("--month", cug->month, "the CDR month, YYYY-MM")->required();
     updateCugCommand->add_flag("--no-keep", cug->noKeep, "drop the previous table instead of keeping it as cug_STAMP");
     updateCugCommand->callback([cug, &exitCode] { exitCode = runUpdateCug(*cug); });

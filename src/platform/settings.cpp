@@ -18,23 +18,15 @@ void withSettings(const std::function<void(QSettings&)>& use) {
     use(settings);
 }
 
-std::string readText(const char* group, const char* key) {
-    std::string text;
-    withSettings([&](QSettings& settings) {
-        text = settings.value(QString::fromLatin1(group) + QLatin1Char('/') + QString::fromLatin1(key))
-                   .toString()
-                   .toStdString();
-    });
-    return text;
-}
+std::string readText(const char* group, const char* key) { return readSetting(std::string(group) + "/" + key); }
 
 // Sets the values and writes them out at once. QSettings keeps a failure to itself
 // until its status is asked, so it is asked after the sync.
-std::string store(std::initializer_list<std::pair<const char*, std::string>> values) {
+std::string store(const std::vector<std::pair<std::string, std::string>>& values) {
     std::string failure;
     withSettings([&](QSettings& settings) {
         for (const auto& [key, value] : values)
-            settings.setValue(QString::fromLatin1(key), QString::fromStdString(value));
+            settings.setValue(QString::fromStdString(key), QString::fromStdString(value));
         settings.sync();
         if (settings.status() == QSettings::NoError) return;
         failure = "The settings could not be saved in " + settings.fileName().toStdString() +
@@ -63,6 +55,15 @@ std::string setDumpFolderSetting(const std::string& folder) { return store({{"Pa
 std::string updatePageSetting() { return readText("Help", "UpdatePage"); }
 
 std::string setUpdatePageSetting(const std::string& address) { return store({{"Help/UpdatePage", address}}); }
+
+std::string readSetting(const std::string& key) {
+    std::string text;
+    withSettings(
+        [&](QSettings& settings) { text = settings.value(QString::fromStdString(key)).toString().toStdString(); });
+    return text;
+}
+
+std::string writeSettings(const std::vector<std::pair<std::string, std::string>>& values) { return store(values); }
 
 std::string settingsFileName() {
     std::string name;

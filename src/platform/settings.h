@@ -4,6 +4,8 @@
 // Passwords are never stored.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tevra {
 
@@ -36,6 +38,12 @@ std::string dumpFolderSetting();
 // default) when nobody has set one.
 std::string updatePageSetting();
 [[nodiscard]] std::string setUpdatePageSetting(const std::string& address);
+// Any text setting by its "Group/Key" name, for the subsystems that keep settings of
+// their own (the servers' TLS choices); empty when not set.
+std::string readSetting(const std::string& key);
+// Stores the values ("Group/Key", text) together, as the setters above do.
+[[nodiscard]] std::string writeSettings(const std::vector<std::pair<std::string, std::string>>& values);
+
 // The file the settings are kept in, to tell a user where to set one by hand.
 std::string settingsFileName();
 

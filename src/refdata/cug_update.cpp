@@ -139,7 +139,8 @@ public:
     long long run() {
         HostAndPort server = splitHost(request_.login.host, request_.login.port);
         requireLocalEngines(home_, {"cdrhome.cug"});
-        cug_.connect(server.name, request_.login.user, request_.login.password, std::string(), server.port);
+        cug_.connect(server.name, request_.login.user, request_.login.password, std::string(), server.port,
+                     request_.login.tls);
         StatementSqlMode cugSqlMode(cug_);
         home_.execute(kDropStaging);
         home_.execute(kDropReplaced);

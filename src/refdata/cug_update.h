@@ -25,6 +25,7 @@ struct CugServerLogin {
     std::string user;
     std::string password;
     unsigned port = 3306;
+    TlsOptions tls = {};
 };
 
 struct CugUpdateRequest {

@@ -175,9 +175,13 @@ DbConnection::DbConnection() { initLibrary(); }
 DbConnection::~DbConnection() { close(); }
 
 void DbConnection::connect(const std::string& host, const std::string& user, const std::string& password,
-                           const std::string& database, unsigned port) {
+                           const std::string& database, unsigned port, const TlsOptions& tls) {
     close();
     error_.clear();
+    if (std::string problem = tlsOptionsProblem(tls); !problem.empty()) {
+        error_.set(kErrorTls, problem);
+        throw DbException(error_.number(), error_.description());
+    }
     mysql_ = mysql_init(nullptr);
     if (!mysql_) {
         error_.set(2008, "MySQL client ran out of memory");
@@ -191,11 +195,19 @@ void DbConnection::connect(const std::string& host, const std::string& user, con
     mysql_optionsv(mysql_, MYSQL_OPT_PROTOCOL, &protocol);
     mysql_optionsv(mysql_, MYSQL_OPT_LOCAL_INFILE, &localInfile);
     mysql_optionsv(mysql_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    applyTlsOptions(mysql_, tls);
     LocalInfileGuard::install(mysql_, this);
     if (!mysql_real_connect(mysql_, host.c_str(), user.c_str(), password.c_str(),
                             database.empty() ? nullptr : database.c_str(), port, nullptr,
                             CLIENT_MULTI_RESULTS | CLIENT_LOCAL_FILES)) {
-        error_.set(static_cast<int>(mysql_errno(mysql_)), mysql_error(mysql_));
+        const int number = static_cast<int>(mysql_errno(mysql_));
+        error_.set(number, number == kErrorTls ? describeTlsFailure(mysql_error(mysql_), tls) : mysql_error(mysql_));
+        mysql_close(mysql_);
+        mysql_ = nullptr;
+        throw DbException(error_.number(), error_.description());
+    }
+    if (std::string refusal = tlsRefusal(mysql_, tls, host); !refusal.empty()) {
+        error_.set(kErrorTls, refusal);
         mysql_close(mysql_);
         mysql_ = nullptr;
         throw DbException(error_.number(), error_.description());
@@ -203,8 +215,13 @@ void DbConnection::connect(const std::string& host, const std::string& user, con
     connectionId_ = mysql_thread_id(mysql_);
 }
 
+std::string DbConnection::tlsCipher() const {
+    const char* cipher = mysql_ ? mysql_get_ssl_cipher(mysql_) : nullptr;
+    return cipher ? cipher : "";
+}
+
 void DbConnection::connect(const SignIn& signIn) {
-    connect(signIn.host, signIn.user, signIn.password.text(), std::string(), signIn.port);
+    connect(signIn.host, signIn.user, signIn.password.text(), std::string(), signIn.port, signIn.tls);
 }
 
 void DbConnection::close() {

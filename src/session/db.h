@@ -3,6 +3,7 @@
 // DbField and DbError, over MariaDB Connector/C.
 
 #include "core/secret.h"
+#include "session/tls_options.h"
 
 #include <atomic>
 #include <cstdint>
@@ -89,6 +90,8 @@ struct SignIn {
     std::string user;
     // Shared by every copy of the sign-in (every run), wiped when the last one goes.
     Secret password;
+    // Every connection of the sign-in is secured alike: the runs' and the cancel's too.
+    TlsOptions tls = {};
 };
 
 // What a statement did, returned by the call that ran it.
@@ -119,13 +122,18 @@ public:
     // Throws DbException when the server cannot be reached or refuses the login.
     // LOAD DATA LOCAL INFILE is allowed, but only for the file the running statement
     // itself names.
+    // TLS is used whenever the server offers it unless `tls` says otherwise; a
+    // connection that cannot give what its TLS mode asks is refused (kErrorTls).
     void connect(const std::string& host, const std::string& user, const std::string& password,
-                 const std::string& database, unsigned port = 3306);
+                 const std::string& database, unsigned port = 3306, const TlsOptions& tls = {});
     // The same with no default database.
     void connect(const SignIn& signIn);
     // Also ends a streaming recordset still open on this connection.
     void close();
     bool isOpen() const { return mysql_ != nullptr; }
+    // The TLS cipher of the open connection ("TLS_AES_256_GCM_SHA384"); empty when it
+    // is not encrypted or not open.
+    std::string tlsCipher() const;
 
     // The next statement's LOAD DATA LOCAL sends the file's lines (each ended by LF)
     // only while each is at most `bytes` long: at the first longer one it stops, the

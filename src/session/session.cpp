@@ -44,7 +44,7 @@ std::string hostWithPort(const std::string& name, unsigned port) {
 Session::Session() = default;
 
 void Session::connect(const std::string& host, const std::string& user, const std::string& password, SessionView& view,
-                      unsigned defaultPort) {
+                      unsigned defaultPort, const TlsOptions& tls) {
     if (connected_) {
         view.hideLogin();
         view.showMessage(MessageIcon::Information, "Connected", "Your Are Already Connected");
@@ -57,7 +57,7 @@ void Session::connect(const std::string& host, const std::string& user, const st
         connection_ = std::make_shared<DbConnection>();
         recordset_ = std::make_unique<DbRecordset>(*connection_);
         HostAndPort target = splitHost(host, defaultPort);
-        SignIn signIn{target.name, target.port, user, password};
+        SignIn signIn{target.name, target.port, user, password, tls};
         connection_->connect(signIn);
         view.hideLogin();
         host_ = host;

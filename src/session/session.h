@@ -46,9 +46,10 @@ public:
 
     // Signs in; reports through the view. The password is kept in memory only, for
     // the connections of runs, and forgotten at Disconnect.
-    // A host "name:port" connects to that port, otherwise 3306 (or defaultPort).
+    // A host "name:port" connects to that port, otherwise 3306 (or defaultPort). Every
+    // connection of the sign-in (the session's, each run's, a Stop's) is secured by `tls`.
     void connect(const std::string& host, const std::string& user, const std::string& password, SessionView& view,
-                 unsigned defaultPort = 3306);
+                 unsigned defaultPort = 3306, const TlsOptions& tls = {});
     void disconnect(SessionView& view);
     // False only when the server says database cdrhome does not exist.
     bool systemDatabasesPresent();

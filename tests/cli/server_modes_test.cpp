@@ -1,6 +1,7 @@
 #include "session/db.h"
 #include "support/cli_runner.h"
 #include "support/private_server.h"
+#include "support/tls_test_server.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,9 @@ std::vector<std::string> textLines(const std::string& text) {
 // a step that fails adds its command and message.
 class MonthRun {
 public:
-    MonthRun(const test::ServerParams& server, fs::path root) : server_(server), root_(std::move(root)) {
+    // `more` adds to the environment of every command (the TLS options).
+    MonthRun(const test::ServerParams& server, fs::path root, const std::map<std::string, std::string>& more = {})
+        : server_(server), root_(std::move(root)) {
         fs::remove_all(root_);
         fs::create_directories(root_ / "work");
         environment_ = {{"HOME", root_.string()},
@@ -59,6 +62,7 @@ public:
                         {"TEVRA_HOME", (root_ / "work").string()},
                         {"TEVRA_PASSWORD", server.password},
                         {"TEVRA_CUG_PASSWORD", server.password}};
+        environment_.insert(more.begin(), more.end());
     }
     ~MonthRun() { fs::remove_all(root_); }
 
@@ -126,14 +130,17 @@ public:
     }
 
     std::string tevra(std::vector<std::string> args, const std::vector<int>& passing = {0}) {
-        if (args[0] != "extract") {
-            args.insert(args.begin() + 1, {"--host", server_.host, "--port", std::to_string(server_.port), "--user",
-                                           server_.user, "--dump-dir", server_.dumpDir});
-        }
+        if (args[0] != "extract") args = withServer(std::move(args));
         return command(TEVRA_CLI, args, passing);
     }
 
 private:
+    std::vector<std::string> withServer(std::vector<std::string> args) const {
+        args.insert(args.begin() + 1, {"--host", server_.host, "--port", std::to_string(server_.port), "--user",
+                                       server_.user, "--dump-dir", server_.dumpDir});
+        return args;
+    }
+
     void sample(const std::vector<std::string>& args) { command(TEVRA_SAMPLE, args); }
 
     std::string command(const std::string& program, const std::vector<std::string>& args,
@@ -156,11 +163,14 @@ private:
 struct ServerCase {
     const char* name;
     std::vector<std::string> options;
+    std::map<std::string, std::string> environment;
 };
 
 // The month gives the same tables and files, byte for byte, whatever the SQL mode the
 // server runs with and however it stores names: every run sets the mode its
-// statements are written for on its own session.
+// statements are written for on its own session. A server that takes connections
+// over TLS alone, its certificate checked against the CA, serves it the same way, as
+// the database and as the CUG server.
 TEST(ServerModes, TheWholeMonthIsTheSameOnEveryServer) {
     const fs::path base = fs::temp_directory_path() / ("tevra-server-modes-" + std::to_string(::getpid()));
     std::string reference;
@@ -172,18 +182,26 @@ TEST(ServerModes, TheWholeMonthIsTheSameOnEveryServer) {
     ASSERT_EQ(reference.find("FAILED"), std::string::npos) << reference.substr(0, 4000);
     ASSERT_NE(reference.find("CTLA"), std::string::npos) << reference.substr(0, 2000);
 
+    const test::TestCertificates certificates = test::makeTestCertificates((base / "certificates").string());
     const ServerCase cases[] = {
         {"a current server's strict default",
          {"--sql-mode=ONLY_FULL_GROUP_BY,STRICT_TRANS_TABLES,NO_ZERO_IN_DATE,NO_ZERO_DATE,ERROR_FOR_DIVISION_BY_ZERO,"
-          "NO_ENGINE_SUBSTITUTION"}},
-        {"double quotes as names", {"--sql-mode=ANSI_QUOTES"}},
-        {"names stored in lower case", {"--lower-case-table-names=1"}},
+          "NO_ENGINE_SUBSTITUTION"},
+         {}},
+        {"double quotes as names", {"--sql-mode=ANSI_QUOTES"}, {}},
+        {"names stored in lower case", {"--lower-case-table-names=1"}, {}},
+        {"TLS required by the server, its identity checked",
+         test::tlsServerOptions(certificates, test::ServerName::Loopback, true),
+         {{"TEVRA_SSL_MODE", "verify-identity"},
+          {"TEVRA_SSL_CA", certificates.ca},
+          {"TEVRA_CUG_SSL_MODE", "verify-identity"},
+          {"TEVRA_CUG_SSL_CA", certificates.ca}}},
     };
     for (const ServerCase& c : cases) {
         SCOPED_TRACE(c.name);
         test::PrivateServer server((base / "server").string(), c.options);
         ASSERT_TRUE(server.running());
-        MonthRun month(server.params(), base / "run");
+        MonthRun month(server.params(), base / "run", c.environment);
         std::string left = month.run();
         EXPECT_EQ(left.find("FAILED"), std::string::npos) << left.substr(0, 4000);
         EXPECT_TRUE(left == reference) << "the month differs from the one of a server with the default mode";
@@ -191,6 +209,10 @@ TEST(ServerModes, TheWholeMonthIsTheSameOnEveryServer) {
         std::string mode = c.options[0].rfind("--sql-mode=", 0) == 0 ? c.options[0].substr(11) : std::string();
         if (!mode.empty()) {
             EXPECT_EQ(month.tevra({"query", "select @@session.sql_mode"}), "@@session.sql_mode\n" + mode + "\n");
+        }
+        if (!c.environment.empty()) {
+            EXPECT_NE(month.tevra({"query", "show session status like 'Ssl_cipher'"}).find("\tTLS_"),
+                      std::string::npos);
         }
     }
 

@@ -33,6 +33,7 @@ expect _tevra "--help --version" tevra --
 expect _tevra "--month" tevra make-cdr --mo
 expect _tevra "JAN JUN JUL" tevra make-cdr --month J
 expect _tevra "--repair" tevra check-tables --rep
+expect _tevra "verify-ca verify-identity" tevra query --ssl-mode verify
 expect _tevra "$folder/jan09.ewsd" tevra extract "$folder/jan"
 if [ "$gui" = ON ]; then
   expect _tevra_gui "--write-icon --work-dir" tevra-gui --w

@@ -2,8 +2,10 @@
 
 #include "platform/settings.h"
 #include "schema/window/install_prompt.h"
+#include "session/server_settings.h"
 #include "ui/icons.h"
 #include "ui/message_box.h"
+#include "ui/tls_options_dialog.h"
 #include "ui/window_host.h"
 
 #include <QFormLayout>
@@ -49,6 +51,8 @@ LoginWindow::LoginWindow(WindowHost& host, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
+    cmdOptions_ = new TlsOptionsButton(QStringLiteral("MySQL Server"), this);
+    buttons->addWidget(cmdOptions_);
     cmdSignIn_ = new QPushButton(QStringLiteral("Sign In"), this);
     cmdSignIn_->setObjectName(QStringLiteral("cmdSignIn"));
     cmdSignIn_->setMinimumWidth(96);
@@ -58,6 +62,7 @@ LoginWindow::LoginWindow(WindowHost& host, QWidget* parent)
     const LastSession last = readLastSession();
     txtHost_->setText(QString::fromStdString(last.host));
     txtUsr_->setText(QString::fromStdString(last.user));
+    cmdOptions_->setOptions(readRememberedServer(ServerRole::Database).tls);
     const Rgb& colour = session().titleColour;
     setTitleColour(QColor(colour.red, colour.green, colour.blue));
 
@@ -89,10 +94,11 @@ void LoginWindow::SignIn() {
     const std::string user = txtUsr_->text().toStdString();
     // Signing in again while connected changes nothing, so nothing is stored either.
     const bool wasConnected = session().connected();
-    session().connect(host, user, txtPwd_->text().toStdString(), *this);
+    const TlsOptions tls = cmdOptions_->options();
+    session().connect(host, user, txtPwd_->text().toStdString(), *this, 3306, tls);
     if (!session().connected() || wasConnected) return;
     txtPwd_->clear();
-    const std::string notStored = writeLastSession(host, user);
+    const std::string notStored = rememberServer(ServerRole::Database, {host, user, tls});
     if (!notStored.empty()) messageBox(this, MessageIcon::Information, QString(), QString::fromStdString(notStored));
     host_.SetToolBar();
 }

@@ -9,6 +9,7 @@ class QPushButton;
 
 namespace tevra::ui {
 
+class TlsOptionsButton;
 class WindowHost;
 
 class LoginWindow : public ToolWindow, public SessionView {
@@ -17,7 +18,7 @@ public:
     explicit LoginWindow(WindowHost& host, QWidget* parent = nullptr);
 
     // Sign In: the three boxes must be filled (blanks count), then the session signs
-    // in; after a successful sign-in host and user are stored (never the password) and
+    // in; after a successful sign-in host, user and the TLS choice are stored (never the password) and
     // the main window's commands follow the new state.
     void SignIn();
 
@@ -41,6 +42,8 @@ private:
     QLineEdit* txtUsr_;
     QLineEdit* txtPwd_;
     QPushButton* cmdSignIn_;
+    // The TLS choice, remembered with host and user.
+    TlsOptionsButton* cmdOptions_;
 };
 
 }  // namespace tevra::ui

@@ -199,6 +199,9 @@ void MainWindow::buildStatusBar() {
     lblConnection_ = new QLabel(statusBar());
     lblConnection_->setObjectName(QStringLiteral("lblConnection"));
     statusBar()->addWidget(lblConnection_);
+    lblTls_ = new QLabel(statusBar());
+    lblTls_->setObjectName(QStringLiteral("lblTls"));
+    statusBar()->addWidget(lblTls_);
 }
 
 QToolBar* MainWindow::buildToolbar() {
@@ -312,11 +315,19 @@ void MainWindow::SetToolBar() {
         menuCommand(QString::fromLatin1(name))->setEnabled(false);
     button(19)->setEnabled(true);
     lblConnection_->setText(connectionText());
+    lblTls_->setText(encryptionText());
 }
 
 QString MainWindow::connectionText() {
     if (!session().connected()) return QStringLiteral("Not connected");
     return QString::fromStdString(session().host()) + QStringLiteral(" as ") + QString::fromStdString(session().user());
+}
+
+QString MainWindow::encryptionText() {
+    if (!session().connected()) return {};
+    const std::string cipher = session().connection().tlsCipher();
+    return cipher.empty() ? QStringLiteral("Not encrypted")
+                          : QStringLiteral("Encrypted (%1)").arg(QString::fromStdString(cipher));
 }
 
 QAction* MainWindow::toolbarButton(const QString& tooltip) const {

@@ -76,6 +76,9 @@ private:
     void buildStatusBar();
     // The status bar's note of the connection: "HOST as USER", or "Not connected".
     static QString connectionText();
+    // Whether the session's connection is encrypted: "Encrypted (CIPHER)", "Not
+    // encrypted", or nothing when not connected.
+    static QString encryptionText();
     QAction* addEntry(QMenu* menu, const char* name, const char* caption, void (MainWindow::*handler)());
     void addSeparator(QMenu* menu, const char* name);
     void unloadCurrent();
@@ -119,6 +122,7 @@ private:
     QLabel* imgCaption_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QLabel* lblConnection_ = nullptr;
+    QLabel* lblTls_ = nullptr;
     std::vector<QAction*> buttons_;
     QMdiArea* workspace_ = nullptr;
     QPointer<ToolWindow> current_;

@@ -1,8 +1,10 @@
 #include "refdata/window/update_cug_window.h"
 
+#include "session/server_settings.h"
 #include "session/session.h"
 #include "ui/message_box.h"
 #include "ui/month_edit.h"
+#include "ui/tls_options_dialog.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -94,12 +96,21 @@ QWidget* mdiUpdateCUG::buildLoginFrame() {
     form->addRow("Host", txtHost);
     form->addRow("User ID", txtUser);
     form->addRow("Password", txtPwd);
+    cmdOptions = new TlsOptionsButton("CUG Server", frame);
+    form->addRow(QString(), cmdOptions);
+    form->setAlignment(cmdOptions, Qt::AlignRight);
+    // The CUG server of the last successful update, as the login window keeps the database's.
+    const RememberedServer last = readRememberedServer(ServerRole::Cug);
+    txtHost->setText(QString::fromStdString(last.host));
+    txtUser->setText(QString::fromStdString(last.user));
+    cmdOptions->setOptions(last.tls);
     return frame;
 }
 
 CugUpdateRequest mdiUpdateCUG::request() const {
     CugUpdateRequest request;
-    request.login = {txtHost->text().toStdString(), txtUser->text().toStdString(), txtPwd->text().toStdString()};
+    request.login = {txtHost->text().toStdString(), txtUser->text().toStdString(), txtPwd->text().toStdString(), 3306,
+                     cmdOptions->options()};
     request.month = {dtp1->date().year(), dtp1->date().month()};
     request.keepCopy = chkKeep->isChecked();
     request.copyStamp = cugCopyStamp(std::chrono::system_clock::now());
@@ -111,7 +122,13 @@ void mdiUpdateCUG::onUpdate() {
     if (run_.running()) return;
     Command1->setEnabled(false);
     run_.startOnConnection(
-        session().signIn(), [this, request = request()](DbConnection& home) { updateCug(home, request, *view_); },
+        session().signIn(),
+        [this, request = request()](DbConnection& home) {
+            if (!updateCug(home, request, *view_).success) return;
+            const std::string notStored =
+                rememberServer(ServerRole::Cug, {request.login.host, request.login.user, request.login.tls});
+            if (!notStored.empty()) view_->showMessage(MessageIcon::Information, std::string(), notStored);
+        },
         [this](const DbException& e) { view_->showMessage(MessageIcon::Critical, kCugErrorTitle, e.what()); });
 }
 

@@ -19,6 +19,8 @@ class QPushButton;
 
 namespace tevra::ui {
 
+class TlsOptionsButton;
+
 class mdiUpdateCUG : public RunWindow {
     Q_OBJECT
 public:
@@ -39,6 +41,8 @@ private:
     QLineEdit* txtPwd;
     QDateEdit* dtp1;
     QProgressBar* ProgressBar1;
+    // The CUG server's TLS choice, remembered with its host and user.
+    TlsOptionsButton* cmdOptions;
     QCheckBox* chkKeep;
     QPushButton* Command1;
     std::unique_ptr<RunView> view_;
