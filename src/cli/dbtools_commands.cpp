@@ -68,7 +68,7 @@ struct TableArguments {
 
 struct ExportArguments : TableArguments {
     std::string output;
-    bool csv = false;
+    bool csv = false, csvQuoted = false;
 };
 
 int runExport(ExportArguments& arguments) {
@@ -77,7 +77,9 @@ int runExport(ExportArguments& arguments) {
     // Any table can be exported; the system databases are not needed.
     arguments.server.hintSetup = false;
     if (!connectSession(arguments.server)) return ExitFailed;
-    request.format = arguments.csv ? ExportFormat::Csv : ExportFormat::FixedWidth;
+    request.format = arguments.csvQuoted ? ExportFormat::QuotedCsv
+                     : arguments.csv     ? ExportFormat::Csv
+                                         : ExportFormat::FixedWidth;
     // A path of this machine is taken as it stands; the default is the window's.
     request.path = arguments.output.empty() ? workPath("c:\\dataexport.txt").string()
                                             : std::filesystem::absolute(arguments.output).string();
@@ -107,7 +109,7 @@ int runExport(ExportArguments& arguments) {
 
 struct ImportArguments : TableArguments {
     std::string file;
-    bool again = false;
+    bool again = false, csvQuoted = false;
 };
 
 int runImport(ImportArguments& arguments) {
@@ -127,6 +129,7 @@ int runImport(ImportArguments& arguments) {
         return ExitFailed;
     }
     import.again = arguments.again;
+    import.form = arguments.csvQuoted ? CsvForm::Quoted : CsvForm::Escaped;
     if (!connectSession(arguments.server)) return ExitFailed;
     try {
         import.columns = arguments.chosenColumns(session().connection(), import.database, import.table);
@@ -254,8 +257,12 @@ void registerDbToolsCommands(CLI::App& app, int& exitCode) {
                                 "extraction output fills raw.raw's first six and leaves exg empty)");
     importCommand
         ->add_option("file", importArguments->file,
-                     "the text file: fields separated by ',', lines ending in CR LF or LF")
+                     "the text file: fields separated by ',', lines ending in CR LF or LF, special characters "
+                     "after a backslash and NULL as \\N (as export --csv and the server's INTO OUTFILE write them)")
         ->required();
+    importCommand->add_flag("--csv-quoted", importArguments->csvQuoted,
+                            "the fields are RFC 4180 quoted, NULL the bare word NULL (as export --csv-quoted writes "
+                            "them)");
     importCommand->add_flag(
         "--again", importArguments->again,
         "import into raw.raw a file whose content was imported before (its rows are then in twice)");
@@ -265,8 +272,16 @@ void registerDbToolsCommands(CLI::App& app, int& exitCode) {
     CLI::App* command = app.add_subcommand("export", "Write the columns of a table into a text file");
     arguments->addOptions(*command, "DATABASE.TABLE to export",
                           "the columns to write, in the file's order (default: all columns of the table)");
-    command->add_flag("--csv", arguments->csv,
-                      "comma-separated values (default: fixed-width columns from the column types)");
+    CLI::Option* csv =
+        command->add_flag("--csv", arguments->csv,
+                          "comma-separated values as the server's INTO OUTFILE writes them, read back by tevra "
+                          "import: NULL as \\N, a backslash, comma, CR, LF or NUL after a backslash (default: "
+                          "fixed-width columns from the column types)");
+    command
+        ->add_flag("--csv-quoted", arguments->csvQuoted,
+                   "comma-separated values for spreadsheets (RFC 4180): values with a comma, quote or line break "
+                   "in double quotes, NULL as the bare word NULL; tevra import --csv-quoted reads them back")
+        ->excludes(csv);
     command->add_option("-o,--output", arguments->output, "the text file (default: WORK/dataexport.txt)");
     command->callback([arguments, &exitCode] { exitCode = runExport(*arguments); });
 

@@ -68,7 +68,7 @@ TEST_F(DbToolsCliTest, CsvOfChosenColumnsIntoAGivenFile) {
                                  environment);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(readFile(out), "7,4521111111\r\n12345,\r\n");
+    EXPECT_EQ(readFile(out), "7,4521111111\r\n12345,\\N\r\n");
 }
 
 TEST_F(DbToolsCliTest, RefusalsAndFailures) {
