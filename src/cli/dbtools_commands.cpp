@@ -2,14 +2,18 @@
 
 #include "cli/cli.h"
 #include "cli/interrupt.h"
+#include "cli/output_target.h"
 #include "cli/progress_line.h"
 
+#include "core/text.h"
 #include "dbtools/data_export.h"
 #include "dbtools/import_text.h"
+#include "platform/whole_file.h"
 #include "platform/work_folder.h"
 #include "session/db.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -82,7 +86,8 @@ int runExport(ExportArguments& arguments) {
                                          : ExportFormat::FixedWidth;
     // A path of this machine is taken as it stands; the default is the window's.
     request.path = arguments.output.empty() ? workPath("c:\\dataexport.txt").string()
-                                            : std::filesystem::absolute(arguments.output).string();
+                                            : std::filesystem::absolute(outputPathOf(arguments.output)).string();
+    std::ostream& messages = messageStream(request.path);
     CliExportView view("Exporting " + arguments.table + " to " + request.path);
     auto previous = std::signal(SIGINT, stopExportOnInterrupt);
     int code = ExitOk;
@@ -91,7 +96,7 @@ int runExport(ExportArguments& arguments) {
         request.columns = arguments.chosenColumns(connection, request.database, request.table);
         ExportOutcome outcome = exportData(connection, request, view);
         view.done();
-        std::cout << exportedMessage(outcome.records) << std::endl;
+        messages << exportedMessage(outcome.records) << std::endl;
         for (const std::string& line : cutMessages(outcome)) std::cerr << line << std::endl;
         if (outcome.stopped) {
             std::cerr << "Export stopped: " << request.path << " holds the first " << outcome.records << " records"
@@ -155,7 +160,6 @@ int runImport(ImportArguments& arguments) {
 // written in large pieces, each cell copied once.
 class GridOutput {
 public:
-    ~GridOutput() { flush(); }
     // Tabs, line breaks, backslashes and NUL bytes inside a value are escaped with a
     // backslash, as the mariadb client's batch mode does, so that every row stays one
     // line of the grid.
@@ -168,10 +172,14 @@ public:
         if (buffer_.size() >= kFlushAt) flush();
     }
     void put(char c) { buffer_ += c; }
+    // Throws FileWriteError when stdout takes no more (a full disk): the rows not
+    // written are not read either.
     void flush() {
-        if (!buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
+        const bool written =
+            buffer_.empty() || std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) == buffer_.size();
         buffer_.clear();
-        std::fflush(stdout);
+        if (!written || std::fflush(stdout) != 0)
+            throw FileWriteError("Cannot write", "standard output", errorText(errno));
     }
 
 private:
@@ -237,12 +245,19 @@ int runQuery(ServerOptions& options, const std::string& statement) {
             int n = rs.affectedRows();
             std::cout << n << (n == 1 ? " row affected" : " rows affected") << std::endl;
         }
-    } catch (const DbException& e) {
         out.flush();
+    } catch (const DbException& e) {
+        try {
+            out.flush();
+        } catch (const FileWriteError&) {
+            // The server's message says what ended the grid.
+        }
+        std::cerr << e.what() << std::endl;
+        return ExitFailed;
+    } catch (const FileWriteError& e) {
         std::cerr << e.what() << std::endl;
         return ExitFailed;
     }
-    out.flush();
     rs.close();
     return ExitOk;
 }
@@ -282,7 +297,8 @@ void registerDbToolsCommands(CLI::App& app, int& exitCode) {
                    "comma-separated values for spreadsheets (RFC 4180): values with a comma, quote or line break "
                    "in double quotes, NULL as the bare word NULL; tevra import --csv-quoted reads them back")
         ->excludes(csv);
-    command->add_option("-o,--output", arguments->output, "the text file (default: WORK/dataexport.txt)");
+    command->add_option("-o,--output", arguments->output,
+                        "the text file, - for stdout (the count then on stderr; default: WORK/dataexport.txt)");
     command->callback([arguments, &exitCode] { exitCode = runExport(*arguments); });
 
     auto queryOptions = std::make_shared<ServerOptions>();

@@ -1,7 +1,13 @@
 #include "cli/cli.h"
 
+#include "core/text.h"
 #include "session/cancel.h"
 
+#include <mysql.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <iostream>
 
 namespace {
@@ -32,16 +38,32 @@ int run(int argc, char** argv) {
     return exitCode;
 }
 
+// Lines that did not reach stdout (a full disk) make a failure of a command that
+// went well otherwise.
+int checkStandardOutput(int code) {
+    errno = 0;
+    std::cout.flush();
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && !std::cout.fail()) return code;
+    std::cerr << "Cannot write standard output: "
+              << (errno != 0 ? tevra::errorText(errno) : "not every line reached it") << std::endl;
+    return code == tevra::cli::ExitOk ? tevra::cli::ExitFailed : code;
+}
+
 }  // namespace
 
 // Setting up the commands can fail too (no memory): that is reported like any failure.
 // A cancel request that a Ctrl-C sent and the server has not yet answered is waited
 // for before the program ends: still inside the client library, it would race the
 // library's clean-up at exit.
+// The client library ignores SIGPIPE when it starts (its own sockets are sent to
+// without the signal); a command whose reader has gone, as in `tevra query ... | head`,
+// ends quietly on the signal as cat does.
 int main(int argc, char** argv) {
+    mysql_library_init(0, nullptr, nullptr);
+    std::signal(SIGPIPE, SIG_DFL);
     int code = tevra::cli::ExitFailed;
     try {
-        code = run(argc, argv);
+        code = checkStandardOutput(run(argc, argv));
     } catch (const std::exception& e) {
         std::cerr << e.what() << std::endl;
     } catch (...) {

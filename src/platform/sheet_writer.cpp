@@ -25,7 +25,7 @@ SheetWriter::SheetWriter(const std::string& path, const std::string& sheetName, 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.use_zip64 = LXW_TRUE;
-    file_ = openWorkbookFile(path);
+    file_ = std::make_unique<WorkbookFile>(path);
     workbook_ = workbook_new_opt(file_->writingPath().c_str(), &options);
     if (!workbook_) throw WorkbookError("The workbook " + path + " cannot be written");
     sheet_ = workbook_add_worksheet(workbook_, sheetName.c_str());
@@ -78,7 +78,7 @@ void SheetWriter::close() {
     }
     lxw_error result = workbook_close(workbook_);
     workbook_ = nullptr;
-    commitWorkbookFile(*file_, result);
+    file_->commit(result);
 }
 
 }  // namespace tevra

@@ -211,31 +211,9 @@ void writeSheet(lxw_workbook* workbook, FormatCache& formats, const Worksheet& s
 
 }  // namespace
 
-std::unique_ptr<WholeFile> openWorkbookFile(const std::string& path) {
-    try {
-        return std::make_unique<WholeFile>(path, FileAccess::OwnerOnly);
-    } catch (const FileWriteError& failure) {
-        throw WorkbookError("The workbook " + path + " cannot be written: " + failure.reason());
-    }
-}
-
-void commitWorkbookFile(WholeFile& file, int libraryResult) {
-    const std::string path = file.path().string();
-    if (libraryResult != LXW_NO_ERROR) {
-        file.discard();
-        throw WorkbookError("The workbook " + path +
-                            " cannot be written: " + lxw_strerror(static_cast<lxw_error>(libraryResult)));
-    }
-    try {
-        file.commit();
-    } catch (const FileWriteError& failure) {
-        throw WorkbookError("The workbook " + path + " cannot be written: " + failure.reason());
-    }
-}
-
 void Workbook::save(const std::string& path) const {
-    std::unique_ptr<WholeFile> file = openWorkbookFile(path);
-    lxw_workbook* workbook = workbook_new(file->writingPath().c_str());
+    WorkbookFile file(path);
+    lxw_workbook* workbook = workbook_new(file.writingPath().c_str());
     if (!workbook) throw WorkbookError("The workbook " + path + " cannot be written");
     FormatCache formats(workbook);
     try {
@@ -244,7 +222,7 @@ void Workbook::save(const std::string& path) const {
         lxw_workbook_free(workbook);
         throw;
     }
-    commitWorkbookFile(*file, workbook_close(workbook));
+    file.commit(workbook_close(workbook));
 }
 
 }  // namespace tevra
