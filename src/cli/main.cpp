@@ -15,7 +15,7 @@ namespace {
 int run(int argc, char** argv) {
     CLI::App app{"Tevra: call data records from the exchanges to the month's CDR table"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", "tevra 2.8");
+    app.set_version_flag("--version", "tevra " TEVRA_VERSION);
     int exitCode = tevra::cli::ExitOk;
     tevra::cli::registerSessionCommands(app, exitCode);
     tevra::cli::registerExtractionCommands(app, exitCode);
