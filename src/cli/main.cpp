@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -27,6 +29,13 @@ int run(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        // A first word that is no option and no command is most likely a mistyped command.
+        const std::string first = argc > 1 ? argv[1] : "-";
+        const auto named = [&first](const CLI::App* command) { return command->check_name(first); };
+        if (first[0] != '-' && std::as_const(app).get_subcommands(named).empty()) {
+            std::cerr << "tevra: no command '" << first << "'; tevra --help lists the commands" << std::endl;
+            return tevra::cli::ExitUsage;
+        }
         int code = app.exit(e);
         return code == 0 ? 0 : tevra::cli::ExitUsage;
     } catch (const std::exception& e) {

@@ -27,9 +27,21 @@ std::string columnList(const std::vector<std::string>& columns) {
 }
 
 // The server loads what it can and only warns about values it had to change; those
-// are named so that no cut number goes unnoticed.
+// are named so that no cut number goes unnoticed. The protocol carries the count in 16
+// bits: a count at its top is asked for in full, else said to be at least that.
 std::string warningSummary(DbConnection& connection, unsigned count) {
-    std::string summary = std::to_string(count) + (count == 1 ? " Warning" : " Warnings") + " from the Server";
+    constexpr unsigned kProtocolCountLimit = 0xFFFF;
+    std::string counted = std::to_string(count);
+    if (count >= kProtocolCountLimit) {
+        try {
+            DbRecordset all;
+            all.open("show count(*) warnings", &connection);
+            counted = all.field(0).text();
+        } catch (const DbException&) {
+            counted = "At least " + counted;
+        }
+    }
+    std::string summary = counted + (count == 1 ? " Warning" : " Warnings") + " from the Server";
     try {
         DbRecordset first;
         first.open("show warnings limit 1", &connection);
@@ -216,7 +228,10 @@ long long importTextFile(DbConnection& connection, const TextImport& import, std
         try {
             outcome = load(connection, staged);
         } catch (const DbException& failure) {
-            throw DbException(failure.number(), failure.what() + rowsLeftBehind(connection, import));
+            // A file that cannot be opened brought no row.
+            throw DbException(failure.number(), failure.what() + (failure.number() == kErrorLocalFileNotFound
+                                                                      ? std::string(". Nothing was imported.")
+                                                                      : rowsLeftBehind(connection, import)));
         }
     }
     if (warnings) *warnings = outcome.warnings;

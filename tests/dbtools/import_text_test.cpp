@@ -238,6 +238,27 @@ TEST_F(ImportTextTest, AFailedImportGivesTheRowsItLeftInTheTable) {
             std::string::npos)
             << message;
     }
+    // A file that cannot be opened brought nothing.
+    try {
+        importTextFile(*connection, {(workDir / "missing.txt").string(), "raw", "small", {"n"}});
+        FAIL() << "a missing file was imported";
+    } catch (const DbException& failure) {
+        EXPECT_EQ(std::string(failure.what()), "Cannot open the file '" + (workDir / "missing.txt").string() +
+                                                   "': No such file or directory. Nothing was imported.");
+    }
+}
+
+// The protocol carries a statement's warning count in 16 bits: 70000 lines that each
+// lack a column are counted in full, not as 65535.
+TEST_F(ImportTextTest, AWarningCountPastTheProtocolsSixteenBitsIsCountedInFull) {
+    connection->execute("create table raw.pairs(`n` int, `m` int)");
+    std::string text;
+    for (int n = 1; n <= 70000; ++n) text += std::to_string(n) + "\r\n";
+    std::string warnings;
+    EXPECT_EQ(
+        importTextFile(*connection, {writeText(workDir / "short.txt", text), "raw", "pairs", {"n", "m"}}, &warnings),
+        70000);
+    EXPECT_EQ(warnings, "70000 Warnings from the Server, the first: Row 1 doesn't contain data for all columns");
 }
 
 }  // namespace
