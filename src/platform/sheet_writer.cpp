@@ -1,4 +1,5 @@
 #include "platform/sheet_writer.h"
+#include "platform/sheet_print.h"
 #include "platform/workbook_file.h"
 
 #include <xlsxwriter.h>
@@ -72,10 +73,14 @@ void SheetWriter::writeNumber(int row, int column, double number, bool bold) {
 }
 
 void SheetWriter::close() {
+    std::vector<double> widths;
     for (const auto& [column, length] : longest_) {
         auto c = static_cast<lxw_col_t>(column - 1);
         worksheet_set_column(sheet_, c, c, fittedColumnWidth(length), nullptr);
+        widths.push_back(fittedColumnWidth(length));
     }
+    // The first row holds the captions.
+    setUpPrinting(sheet_, widths, 0, 1);
     lxw_error result = workbook_close(workbook_);
     workbook_ = nullptr;
     file_->commit(result);
