@@ -4,6 +4,8 @@
 #include "session/cancel.h"
 
 #include <mysql.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -58,18 +60,31 @@ int checkStandardOutput(int code) {
     return code == tevra::cli::ExitOk ? tevra::cli::ExitFailed : code;
 }
 
+// A command whose reader has gone, as in `tevra query ... | head`, ends quietly on
+// SIGPIPE as cat does. The client library ignores the signal for its sockets, whose
+// failures it reports itself: the signal ends the program only when it is stdout that
+// has lost its reader (a pipe's write end then polls as an error).
+extern "C" void endWhenStdoutIsGone(int) {
+    pollfd out{STDOUT_FILENO, 0, 0};
+    if (::poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0) {
+        std::signal(SIGPIPE, SIG_DFL);
+        std::raise(SIGPIPE);
+    }
+}
+
 }  // namespace
 
 // Setting up the commands can fail too (no memory): that is reported like any failure.
 // A cancel request that a Ctrl-C sent and the server has not yet answered is waited
 // for before the program ends: still inside the client library, it would race the
 // library's clean-up at exit.
-// The client library ignores SIGPIPE when it starts (its own sockets are sent to
-// without the signal); a command whose reader has gone, as in `tevra query ... | head`,
-// ends quietly on the signal as cat does.
 int main(int argc, char** argv) {
     mysql_library_init(0, nullptr, nullptr);
-    std::signal(SIGPIPE, SIG_DFL);
+    struct sigaction brokenPipe {};
+    brokenPipe.sa_handler = endWhenStdoutIsGone;
+    brokenPipe.sa_flags = SA_RESTART;
+    sigemptyset(&brokenPipe.sa_mask);
+    ::sigaction(SIGPIPE, &brokenPipe, nullptr);
     int code = tevra::cli::ExitFailed;
     try {
         code = checkStandardOutput(run(argc, argv));
