@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -116,7 +118,7 @@ TEST_F(DbToolsCliTest, AFullDiskIsAFailureAndAClosedPipeEndsQuietly) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        const char* redirection;
+        std::string redirection;
         int exitCode;
         std::string errHas;  // empty: nothing about the write on stderr
     };
@@ -134,7 +136,14 @@ TEST_F(DbToolsCliTest, AFullDiskIsAFailureAndAClosedPipeEndsQuietly) {
          1,
          "Cannot write standard output: "},
         {"query into a closed pipe", bigQuery, "| head -c 1 >/dev/null", 128 + SIGPIPE, ""},
+        // A pipe named with -o is a file of the command's: its reader gone is a failure.
+        {"export into a FIFO whose reader has gone",
+         {"export", "--table", "tevra_cli.seq_1_to_3000000", "--csv", "-o", (home / "fifo").string()},
+         "& head -c 1 '" + (home / "fifo").string() + "' >/dev/null; wait $!",
+         1,
+         "Cannot write " + (home / "fifo").string() + ": Broken pipe\n"},
     };
+    ASSERT_EQ(::mkfifo((home / "fifo").c_str(), 0600), 0);
     for (const Case& c : cases) {
         auto result = test::runTevraInShell(withServer(c.args), c.redirection, environment);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.name << ": " << result.err;
