@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libxlsxwriter-dev libcli11-dev libxxhash-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libzip-dev python3-openpyxl
-  clang-format clang-tidy help2man dpkg-dev file
+  clang-format clang-tidy help2man dpkg-dev file lintian
   fonts-dejavu-core
 )
 

@@ -52,11 +52,43 @@ The MySQL password; without it the password is asked for on the terminal.
 The CUG server's password for update-cug.
 ROFF
 fi
-cat >>"$include" <<'ROFF'
-[SEE ALSO]
-.BR tevra (1),
-.BR tevra-gui (1)
+if [ -n "$commands" ]; then
+  cat >>"$include" <<'ROFF'
+[EXIT STATUS]
+.TP
+.B 0
+The job ran to its end.
+.TP
+.B 1
+The job failed: the server or a file refused, a write failed (a full disk), a run was
+stopped, or \fBaudit\fR found something in the month. The message on stderr says what.
+.TP
+.B 2
+A usage error: an unknown command or option, a missing or malformed value.
+.PP
+A command whose output goes to a pipe whose reader has gone ends on SIGPIPE without a
+message, as \fBcat\fR(1) does.
 ROFF
+else
+  cat >>"$include" <<'ROFF'
+[EXIT STATUS]
+.TP
+.B 0
+The desktop was closed, or the help, version or icon was written.
+.TP
+.B 1
+The icon of \fB\-\-write\-icon\fR could not be written.
+ROFF
+fi
+# SEE ALSO names the other program where it is built beside this one, and the client
+# whose batch output the query grid follows; never the page itself.
+{
+  printf '[SEE ALSO]\n'
+  for other in tevra tevra-gui; do
+    if [ "$other" != "$name" ] && [ -x "$(dirname "$program")/$other" ]; then printf '.BR %s (1),\n' "$other"; fi
+  done
+  printf '.BR mariadb (1)\n'
+} >>"$include"
 
 # The page is named after the program, whatever name its --version line gives it.
 version="$("$name" --version 2>/dev/null | head -n 1 | awk '{print $NF}')"

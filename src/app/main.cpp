@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -32,14 +33,30 @@ int fail(const QString& message) {
     return 1;
 }
 
+// --help and --version are answered before the desktop starts: a terminal without a
+// display gets them too.
+bool onlyAsksForTexts(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char* option : {"-h", "--help", "--help-all", "-v", "--version"}) {
+            if (std::strcmp(argv[i], option) == 0) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     useOffscreenForPictures(argc, argv);
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QString::fromLatin1(tevra::kProgramTitle));
-    QApplication::setApplicationName(QString::fromLatin1(tevra::kProgramTitle));
-    QApplication::setApplicationVersion(tevra::ui::programVersion());
+    std::unique_ptr<QCoreApplication> application;
+    if (onlyAsksForTexts(argc, argv))
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        application = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication& app = *application;
+    QCoreApplication::setOrganizationName(QString::fromLatin1(tevra::kProgramTitle));
+    QCoreApplication::setApplicationName(QString::fromLatin1(tevra::kProgramTitle));
+    QCoreApplication::setApplicationVersion(tevra::ui::programVersion());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Tevra: CDR extraction and monthly CDR tables"));

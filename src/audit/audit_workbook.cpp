@@ -50,7 +50,7 @@ void writeSummary(Worksheet& sheet, const MonthAudit& audit) {
     sheet.setCell(row, 1, "Calls");
     sheet.setCell(row++, 2, static_cast<double>(audit.calls));
     sheet.setCell(row, 1, "Minutes");
-    sheet.setCell(row++, 2, audit.minutes);
+    sheet.setCell(row++, 2, audit.minutes, NumberFormat::TwoDecimals);
     sheet.setCell(row, 1, "Units");
     sheet.setCell(row++, 2, static_cast<double>(audit.units));
     for (const AuditCheck* check : audit.checks()) {
@@ -92,8 +92,10 @@ void writeSummary(Worksheet& sheet, const MonthAudit& audit) {
     for (const auto& [exchange, column] : columnOf) chart.series.push_back({exchangeName(exchange), column, false});
     for (const auto& [exchange, column] : flaggedColumnOf)
         chart.series.push_back({exchangeName(exchange) + " flagged", column, true});
-    chart.anchorRow = 1;
-    chart.anchorColumn = 4;
+    // Beside the days, clear of every cell however many exchanges there are; printed,
+    // the sheet then fits one page.
+    chart.anchorRow = top;
+    chart.anchorColumn = static_cast<int>(headings.size()) + 2;
     colourByExchange(chart, audit);
     sheet.addLineChart(chart);
 }
@@ -101,12 +103,13 @@ void writeSummary(Worksheet& sheet, const MonthAudit& audit) {
 void writeExchangeDays(Worksheet& sheet, const MonthAudit& audit) {
     sheet.setName("Exchange Days");
     writeHeadings(sheet, 1, {"EXCHANGE", "DAY", "CALLS", "MINUTES", "UNITS", "FLAGGED"});
+    sheet.setTitleRow(1);
     int row = 2;
     for (const ExchangeDay& day : audit.days) {
         sheet.setCell(row, 1, exchangeName(day.exchange));
         sheet.setCell(row, 2, static_cast<double>(day.day));
         sheet.setCell(row, 3, static_cast<double>(day.calls));
-        sheet.setCell(row, 4, day.minutes);
+        sheet.setCell(row, 4, day.minutes, NumberFormat::TwoDecimals);
         sheet.setCell(row, 5, static_cast<double>(day.units));
         if (day.missing) sheet.setCell(row, 6, "missing day");
         ++row;
@@ -121,6 +124,7 @@ void writeCheck(Worksheet& sheet, const AuditCheck& check) {
     sheet.setCell(1, 1, count);
     sheet.setRowBold(1);
     writeHeadings(sheet, 3, check.headings);
+    sheet.setTitleRow(3);
     int row = 4;
     for (const std::vector<std::string>& fields : check.rows) {
         for (std::size_t i = 0; i < fields.size(); ++i) writeValue(sheet, row, static_cast<int>(i) + 1, fields[i]);

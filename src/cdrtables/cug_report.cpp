@@ -64,6 +64,7 @@ void fillSheet(Worksheet& sheet, const std::vector<ReportColumn>& columns, const
     rows.close();
     sheet.setRowBold(1);
     sheet.setInterior(1, 1, static_cast<int>(columns.size()), CellColour::fromBgr(kHeadingColour));
+    sheet.setTitleRow(1);
     sheet.autoFitColumns();
     sheet.formatUsedRange(kReportFontSize, kBlackColourIndex);
 }

@@ -2,6 +2,7 @@
 
 #include "cli/cli.h"
 #include "cli/interrupt.h"
+#include "cli/output_target.h"
 #include "cli/task_run_output.h"
 
 #include "audit/audit_workbook.h"
@@ -48,6 +49,7 @@ int runAudit(AuditArguments& arguments) {
     AuditOptions options;
     TaskList noTasks;
     if (!choosePeriodAndTasks(arguments.month, arguments.year, std::nullopt, options.period, noTasks)) return ExitUsage;
+    if (!workbookTargetAllowed(arguments.output)) return ExitUsage;
     if (!connectSession(arguments.server)) return ExitFailed;
     const std::filesystem::path work = arguments.server.workDir;
     options.ledgerFolder = (work / "extraction-ledger").string();
@@ -68,16 +70,18 @@ int runAudit(AuditArguments& arguments) {
         std::cerr << error.what() << std::endl;
         return ExitFailed;
     }
-    std::string path = arguments.output.empty() ? (work / auditWorkbookName(audit)).string() : arguments.output;
-    for (const std::string& line : audit.summaryLines()) std::cout << line << '\n';
+    std::string path =
+        arguments.output.empty() ? (work / auditWorkbookName(audit)).string() : outputPathOf(arguments.output);
+    std::ostream& messages = messageStream(path);
+    for (const std::string& line : audit.summaryLines()) messages << line << '\n';
     try {
         writeAuditWorkbook(audit, path);
     } catch (const WorkbookError& error) {
-        std::cout.flush();
+        messages.flush();
         std::cerr << error.what() << std::endl;
         return ExitFailed;
     }
-    std::cout << "Workbook: " << path << std::endl;
+    messages << "Workbook: " << path << std::endl;
     return audit.found() ? ExitFailed : ExitOk;
 }
 
@@ -91,7 +95,9 @@ void registerAuditCommands(CLI::App& app, int& exitCode) {
                            "exit 0 when clean, 1 when something was found");
     audit->add_option("--month", arguments->month, "JAN .. DEC")->required();
     audit->add_option("--year", arguments->year, "the year, 2009")->required();
-    audit->add_option("-o,--output", arguments->output, "the workbook (default: WORK/<table>_audit.xlsx)");
+    audit->add_option("-o,--output", arguments->output,
+                      "the workbook, - for stdout when that is no terminal (the summary then on stderr; "
+                      "default: WORK/<table>_audit.xlsx)");
     addServerOptions(*audit, arguments->server);
     audit->callback([arguments, &exitCode] { exitCode = runAudit(*arguments); });
 }

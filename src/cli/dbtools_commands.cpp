@@ -2,16 +2,20 @@
 
 #include "cli/cli.h"
 #include "cli/interrupt.h"
+#include "cli/output_target.h"
 #include "cli/progress_line.h"
 
+#include "core/text.h"
 #include "dbtools/data_export.h"
 #include "dbtools/database_objects.h"
 #include "dbtools/import_text.h"
+#include "platform/whole_file.h"
 #include "platform/work_folder.h"
 #include "schema/raw_leftovers.h"
 #include "session/db.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -71,7 +75,7 @@ struct TableArguments {
 
 struct ExportArguments : TableArguments {
     std::string output;
-    bool csv = false;
+    bool csv = false, csvQuoted = false;
 };
 
 int runExport(ExportArguments& arguments) {
@@ -80,10 +84,13 @@ int runExport(ExportArguments& arguments) {
     // Any table can be exported; the system databases are not needed.
     arguments.server.hintSetup = false;
     if (!connectSession(arguments.server)) return ExitFailed;
-    request.format = arguments.csv ? ExportFormat::Csv : ExportFormat::FixedWidth;
+    request.format = arguments.csvQuoted ? ExportFormat::QuotedCsv
+                     : arguments.csv     ? ExportFormat::Csv
+                                         : ExportFormat::FixedWidth;
     // A path of this machine is taken as it stands; the default is the window's.
     request.path = arguments.output.empty() ? workPath("c:\\dataexport.txt").string()
-                                            : std::filesystem::absolute(arguments.output).string();
+                                            : std::filesystem::absolute(outputPathOf(arguments.output)).string();
+    std::ostream& messages = messageStream(request.path);
     CliExportView view("Exporting " + arguments.table + " to " + request.path);
     auto previous = std::signal(SIGINT, stopExportOnInterrupt);
     int code = ExitOk;
@@ -92,7 +99,7 @@ int runExport(ExportArguments& arguments) {
         request.columns = arguments.chosenColumns(connection, request.database, request.table);
         ExportOutcome outcome = exportData(connection, request, view);
         view.done();
-        std::cout << exportedMessage(outcome.records) << std::endl;
+        messages << exportedMessage(outcome.records) << std::endl;
         for (const std::string& line : cutMessages(outcome)) std::cerr << line << std::endl;
         if (outcome.stopped) {
             std::cerr << "Export stopped: " << request.path << " holds the first " << outcome.records << " records"
@@ -110,7 +117,7 @@ int runExport(ExportArguments& arguments) {
 
 struct ImportArguments : TableArguments {
     std::string file;
-    bool again = false;
+    bool again = false, csvQuoted = false;
 };
 
 int runImport(ImportArguments& arguments) {
@@ -130,6 +137,7 @@ int runImport(ImportArguments& arguments) {
         return ExitFailed;
     }
     import.again = arguments.again;
+    import.form = arguments.csvQuoted ? CsvForm::Quoted : CsvForm::Escaped;
     if (!connectSession(arguments.server)) return ExitFailed;
     try {
         import.columns = arguments.chosenColumns(session().connection(), import.database, import.table);
@@ -155,7 +163,6 @@ int runImport(ImportArguments& arguments) {
 // written in large pieces, each cell copied once.
 class GridOutput {
 public:
-    ~GridOutput() { flush(); }
     // Tabs, line breaks, backslashes and NUL bytes inside a value are escaped with a
     // backslash, as the mariadb client's batch mode does, so that every row stays one
     // line of the grid.
@@ -168,10 +175,14 @@ public:
         if (buffer_.size() >= kFlushAt) flush();
     }
     void put(char c) { buffer_ += c; }
+    // Throws FileWriteError when stdout takes no more (a full disk): the rows not
+    // written are not read either.
     void flush() {
-        if (!buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
+        const bool written =
+            buffer_.empty() || std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) == buffer_.size();
         buffer_.clear();
-        std::fflush(stdout);
+        if (!written || std::fflush(stdout) != 0)
+            throw FileWriteError("Cannot write", "standard output", errorText(errno));
     }
 
 private:
@@ -246,12 +257,19 @@ int runQuery(ServerOptions& options, const std::string& statement) {
             int n = rs.affectedRows();
             std::cout << n << (n == 1 ? " row affected" : " rows affected") << std::endl;
         }
-    } catch (const DbException& e) {
         out.flush();
+    } catch (const DbException& e) {
+        try {
+            out.flush();
+        } catch (const FileWriteError&) {
+            // The server's message says what ended the grid.
+        }
+        std::cerr << e.what() << std::endl;
+        return ExitFailed;
+    } catch (const FileWriteError& e) {
         std::cerr << e.what() << std::endl;
         return ExitFailed;
     }
-    out.flush();
     rs.close();
     return ExitOk;
 }
@@ -266,8 +284,12 @@ void registerDbToolsCommands(CLI::App& app, int& exitCode) {
                                 "extraction output fills raw.raw's first six and leaves exg empty)");
     importCommand
         ->add_option("file", importArguments->file,
-                     "the text file: fields separated by ',', lines ending in CR LF or LF")
+                     "the text file: fields separated by ',', lines ending in CR LF or LF, special characters "
+                     "after a backslash and NULL as \\N (as export --csv and the server's INTO OUTFILE write them)")
         ->required();
+    importCommand->add_flag("--csv-quoted", importArguments->csvQuoted,
+                            "the fields are RFC 4180 quoted, NULL the bare word NULL (as export --csv-quoted writes "
+                            "them)");
     importCommand->add_flag(
         "--again", importArguments->again,
         "import into raw.raw a file whose content was imported before (its rows are then in twice)");
@@ -277,9 +299,18 @@ void registerDbToolsCommands(CLI::App& app, int& exitCode) {
     CLI::App* command = app.add_subcommand("export", "Write the columns of a table into a text file");
     arguments->addOptions(*command, "DATABASE.TABLE to export",
                           "the columns to write, in the file's order (default: all columns of the table)");
-    command->add_flag("--csv", arguments->csv,
-                      "comma-separated values (default: fixed-width columns from the column types)");
-    command->add_option("-o,--output", arguments->output, "the text file (default: WORK/dataexport.txt)");
+    CLI::Option* csv =
+        command->add_flag("--csv", arguments->csv,
+                          "comma-separated values as the server's INTO OUTFILE writes them, read back by tevra "
+                          "import: NULL as \\N, a backslash, comma, CR, LF or NUL after a backslash (default: "
+                          "fixed-width columns from the column types)");
+    command
+        ->add_flag("--csv-quoted", arguments->csvQuoted,
+                   "comma-separated values for spreadsheets (RFC 4180): values with a comma, quote or line break "
+                   "in double quotes, NULL as the bare word NULL; tevra import --csv-quoted reads them back")
+        ->excludes(csv);
+    command->add_option("-o,--output", arguments->output,
+                        "the text file, - for stdout (the count then on stderr; default: WORK/dataexport.txt)");
     command->callback([arguments, &exitCode] { exitCode = runExport(*arguments); });
 
     auto queryOptions = std::make_shared<ServerOptions>();

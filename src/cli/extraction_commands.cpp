@@ -1,4 +1,5 @@
 #include "cli/cli.h"
+#include "cli/output_target.h"
 #include "cli/progress_line.h"
 
 #include "core/text.h"
@@ -13,7 +14,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tevra::cli {
@@ -140,14 +140,6 @@ bool detectAll(const std::vector<std::string>& paths, std::vector<ExtractionFile
         std::cerr << std::endl;
     }
     return true;
-}
-
-// "-", or a path that names the file standard output goes to (/dev/stdout).
-bool isStandardOutput(const std::string& path) {
-    struct stat named {
-    }, out{};
-    return path == "-" || (::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
-                           named.st_dev == out.st_dev && named.st_ino == out.st_ino);
 }
 
 int runDetect(const std::vector<std::string>& paths) {

@@ -1,6 +1,7 @@
 // tevra special-services, tevra select-cdr.
 
 #include "cli/cli.h"
+#include "cli/output_target.h"
 #include "cli/task_run_output.h"
 
 #include "cdrtables/cdr_listing.h"
@@ -89,7 +90,7 @@ std::optional<ExchangeEntry> findExchange(DbConnection& connection, const std::s
 std::string outputPath(const std::string& given) {
     if (given.empty()) return workPath(kDefaultListingPath).string();
     bool onDrive = given.size() >= 2 && given[1] == ':';
-    return onDrive ? workPath(given).string() : std::filesystem::absolute(given).string();
+    return onDrive ? workPath(given).string() : std::filesystem::absolute(outputPathOf(given)).string();
 }
 
 int runSelectCdr(SelectCdrArguments& arguments) {
@@ -107,7 +108,8 @@ int runSelectCdr(SelectCdrArguments& arguments) {
     std::optional<ExchangeEntry> exchange = findExchange(session().connection(), arguments.exchange, exitCode);
     if (!exchange) return exitCode;
     request.exchange = *exchange;
-    ListingResult result = writeCdrListing(session().connection(), request, outputPath(arguments.output));
+    const std::string path = outputPath(arguments.output);
+    ListingResult result = writeCdrListing(session().connection(), request, path);
     switch (result.status) {
     case ListingStatus::Written:
         break;
@@ -120,7 +122,7 @@ int runSelectCdr(SelectCdrArguments& arguments) {
         std::cerr << result.message << std::endl;
         return ExitUsage;
     }
-    std::cout << result.path << std::endl;
+    messageStream(path) << result.path << std::endl;
     if (result.missingMonths.empty()) return ExitOk;
     std::cerr << missingMonthsMessage(result) << std::endl;
     return ExitFailed;
@@ -146,7 +148,8 @@ void registerReportCommands(CLI::App& app, int& exitCode) {
     sel->add_option("--months", select->months, "month tables in cdr, comma-separated, such as jan09,feb09")
         ->required();
     sel->add_flag("--all-calls", select->allCalls, "list every call (default: STD calls only)");
-    sel->add_option("-o,--output", select->output, "the report file (default: WORK/cdr.txt)");
+    sel->add_option("-o,--output", select->output,
+                    "the report file, - for stdout (its name then on stderr; default: WORK/cdr.txt)");
     sel->callback([select, &exitCode] { exitCode = runSelectCdr(*select); });
 }
 

@@ -163,11 +163,52 @@ void appendFixedLine(std::string& line, const DbRecordset& rows, const std::vect
     line += "\r\n";
 }
 
-// One line: the values joined by ",", nothing quoted.
-void appendCsvLine(std::string& line, const DbRecordset& rows) {
+// The comma-separated line as the server's SELECT ... INTO OUTFILE with FIELDS TERMINATED
+// BY ',' LINES TERMINATED BY '\r\n' writes it, so that its LOAD DATA reads every cell
+// back: NULL as \N, and a backslash, a comma, CR and NUL after a backslash (NUL as
+// \0). The server leaves a line feed bare, which its reader takes as data under CR LF
+// lines; it is escaped here too, so that a reader of LF lines keeps the record whole.
+// A value without these characters is written as it is.
+void appendEscaped(std::string& line, std::string_view value) {
+    static constexpr std::string_view kSpecial{"\\,\r\n\0", 5};
+    if (value.find_first_of(kSpecial) == std::string_view::npos) {
+        line.append(value);
+        return;
+    }
+    for (char c : value) {
+        if (kSpecial.find(c) != std::string_view::npos) line += '\\';
+        line += c == '\0' ? '0' : c;
+    }
+}
+
+// RFC 4180, as spreadsheets read it: a value holding a comma, a double quote, CR or LF
+// goes in double quotes with its quotes doubled. NULL is the bare word NULL, and a text
+// that is the word NULL is quoted, so that the server's LOAD DATA with OPTIONALLY
+// ENCLOSED BY '"' ESCAPED BY '' tells the two apart; every other byte stays as it is.
+void appendQuoted(std::string& line, std::string_view value) {
+    if (value.find_first_of(",\"\r\n") == std::string_view::npos && value != "NULL") {
+        line.append(value);
+        return;
+    }
+    line += '"';
+    for (char c : value) {
+        if (c == '"') line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+void appendCsvLine(std::string& line, const DbRecordset& rows, ExportFormat format) {
     for (int k = 0; k < rows.fieldCount(); ++k) {
         if (k > 0) line += ',';
-        line += rows.field(k).text();
+        const std::optional<std::string>& value = rows.cell(k);
+        const bool quoted = format == ExportFormat::QuotedCsv;
+        if (!value)
+            line += quoted ? "NULL" : "\\N";
+        else if (quoted)
+            appendQuoted(line, *value);
+        else
+            appendEscaped(line, *value);
     }
     line += "\r\n";
 }
@@ -275,7 +316,7 @@ ExportOutcome exportData(DbConnection& connection, const DataExport& request, Ex
         if (fixed)
             appendFixedLine(file.buffer(), rows, layout, cuts, outcome.records);
         else
-            appendCsvLine(file.buffer(), rows);
+            appendCsvLine(file.buffer(), rows, request.format);
         file.flushWhenFull();
         progress.recordWritten();
         if (view.stopRequested()) {

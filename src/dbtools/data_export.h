@@ -13,7 +13,11 @@ namespace tevra {
 
 class DbConnection;
 
-enum class ExportFormat { FixedWidth, Csv };
+// Csv: what the server's SELECT ... INTO OUTFILE writes with FIELDS TERMINATED BY ','
+// LINES TERMINATED BY '\r\n' (NULL as \N, special characters after a backslash),
+// which LOAD DATA and `tevra import` read back. QuotedCsv: RFC 4180 for spreadsheets,
+// values in double quotes where needed and NULL as the bare word NULL.
+enum class ExportFormat { FixedWidth, Csv, QuotedCsv };
 enum class Alignment { Left, Right };
 
 // The place of one column in a fixed-width line.

@@ -27,9 +27,21 @@ std::string columnList(const std::vector<std::string>& columns) {
 }
 
 // The server loads what it can and only warns about values it had to change; those
-// are named so that no cut number goes unnoticed.
+// are named so that no cut number goes unnoticed. The protocol carries the count in 16
+// bits: a count at its top is asked for in full, else said to be at least that.
 std::string warningSummary(DbConnection& connection, unsigned count) {
-    std::string summary = std::to_string(count) + (count == 1 ? " Warning" : " Warnings") + " from the Server";
+    constexpr unsigned kProtocolCountLimit = 0xFFFF;
+    std::string counted = std::to_string(count);
+    if (count >= kProtocolCountLimit) {
+        try {
+            DbRecordset all;
+            all.open("show count(*) warnings", &connection);
+            counted = all.field(0).text();
+        } catch (const DbException&) {
+            counted = "At least " + counted;
+        }
+    }
+    std::string summary = counted + (count == 1 ? " Warning" : " Warnings") + " from the Server";
     try {
         DbRecordset first;
         first.open("show warnings limit 1", &connection);
@@ -62,23 +74,26 @@ std::string importStatement(const TextImport& import, const DbConnection& connec
     const std::string path = workPath(import.path).string();
     return "LOAD DATA LOCAL INFILE " + connection.quote(path) + " INTO TABLE " +
            DbConnection::quoteName(import.database) + "." + DbConnection::quoteName(import.table) +
-           " FIELDS TERMINATED BY ',' LINES TERMINATED BY " + (import.lineEnd == LineEnd::Lf ? "'\\n'" : "'\\r\\n'") +
-           " (" + columnList(import.columns) + ")";
+           " FIELDS TERMINATED BY ','" +
+           (import.form == CsvForm::Quoted ? std::string(" OPTIONALLY ENCLOSED BY '\"' ESCAPED BY ''") : "") +
+           " LINES TERMINATED BY " + (import.lineEnd == LineEnd::Lf ? "'\\n'" : "'\\r\\n'") + " (" +
+           columnList(import.columns) + ")";
 }
 
 // The first MiB holds thousands of records: enough to tell the files' own line end
-// from a bare LF inside a field.
+// from a bare LF inside a field. A line feed or carriage return after a backslash is
+// part of a value, as LOAD DATA reads it, and is not counted.
 LineEnd fileLineEnd(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     char piece[64 * 1024];
-    char previous = 0;
+    bool escaped = false, bareCr = false;
     long long crLf = 0, lf = 0;
     for (int pieces = 0; pieces < 16 && file.read(piece, sizeof piece).gcount() > 0; ++pieces) {
-        std::string_view text(piece, static_cast<std::size_t>(file.gcount()));
-        for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
-            ++((at > 0 ? text[at - 1] : previous) == '\r' ? crLf : lf);
+        for (char c : std::string_view(piece, static_cast<std::size_t>(file.gcount()))) {
+            if (c == '\n' && !escaped) ++(bareCr ? crLf : lf);
+            bareCr = c == '\r' && !escaped;
+            escaped = c == '\\' && !escaped;
         }
-        previous = text.back();
     }
     return lf > crLf ? LineEnd::Lf : LineEnd::CrLf;
 }
@@ -213,7 +228,10 @@ long long importTextFile(DbConnection& connection, const TextImport& import, std
         try {
             outcome = load(connection, staged);
         } catch (const DbException& failure) {
-            throw DbException(failure.number(), failure.what() + rowsLeftBehind(connection, import));
+            // A file that cannot be opened brought no row.
+            throw DbException(failure.number(), failure.what() + (failure.number() == kErrorLocalFileNotFound
+                                                                      ? std::string(". Nothing was imported.")
+                                                                      : rowsLeftBehind(connection, import)));
         }
     }
     if (warnings) *warnings = outcome.warnings;

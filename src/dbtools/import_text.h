@@ -14,19 +14,26 @@ class DbConnection;
 // How the lines of the file end: CR LF as the extraction writes them, or LF alone.
 enum class LineEnd { CrLf, Lf };
 
+// How the fields are written: with backslash escapes (\N for NULL) as the server's
+// INTO OUTFILE and the CSV export write them, or RFC 4180 quoted as the quoted CSV
+// export and spreadsheets write them (NULL as the bare word NULL).
+enum class CsvForm { Escaped, Quoted };
+
 struct TextImport {
     std::string path;  // a workstation path; "c:\..." leads into the work folder
     std::string database;
     std::string table;
     std::vector<std::string> columns;  // the file's fields go into these, in order
     LineEnd lineEnd = LineEnd::CrLf;   // importTextFile takes it from the file
+    CsvForm form = CsvForm::Escaped;
     // raw.raw: import a content the ledger holds already (the user said so).
     bool again = false;
 };
 
 // LOAD DATA LOCAL INFILE '<path>' INTO TABLE `db`.`table` FIELDS TERMINATED BY ','
 // LINES TERMINATED BY '\r\n' (`c1`,`c2`): the workstation path as a string literal,
-// the names as quoted identifiers; '\n' for a file of LF lines.
+// the names as quoted identifiers; '\n' for a file of LF lines; the quoted form adds
+// OPTIONALLY ENCLOSED BY '"' ESCAPED BY '' to the fields.
 std::string importStatement(const TextImport& import, const DbConnection& connection);
 // The line end of most lines in the file's first MiB: LF when more lines end in a
 // line feed without a carriage return before it than with one; CR LF otherwise, also

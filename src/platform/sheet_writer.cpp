@@ -1,4 +1,5 @@
 #include "platform/sheet_writer.h"
+#include "platform/sheet_print.h"
 #include "platform/workbook_file.h"
 
 #include <xlsxwriter.h>
@@ -25,7 +26,7 @@ SheetWriter::SheetWriter(const std::string& path, const std::string& sheetName, 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.use_zip64 = LXW_TRUE;
-    file_ = openWorkbookFile(path);
+    file_ = std::make_unique<WorkbookFile>(path);
     workbook_ = workbook_new_opt(file_->writingPath().c_str(), &options);
     if (!workbook_) throw WorkbookError("The workbook " + path + " cannot be written");
     sheet_ = workbook_add_worksheet(workbook_, sheetName.c_str());
@@ -72,13 +73,17 @@ void SheetWriter::writeNumber(int row, int column, double number, bool bold) {
 }
 
 void SheetWriter::close() {
+    std::vector<double> widths;
     for (const auto& [column, length] : longest_) {
         auto c = static_cast<lxw_col_t>(column - 1);
         worksheet_set_column(sheet_, c, c, fittedColumnWidth(length), nullptr);
+        widths.push_back(fittedColumnWidth(length));
     }
+    // The first row holds the captions.
+    setUpPrinting(sheet_, widths, 0, 1);
     lxw_error result = workbook_close(workbook_);
     workbook_ = nullptr;
-    commitWorkbookFile(*file_, result);
+    file_->commit(result);
 }
 
 }  // namespace tevra

@@ -5,8 +5,8 @@
 // widths are fitted to the longest text of each column, as Worksheet::autoFitColumns
 // fits them.
 
-#include "platform/whole_file.h"
 #include "platform/workbook.h"
+#include "platform/workbook_file.h"
 
 #include <map>
 #include <memory>
@@ -47,7 +47,7 @@ private:
     void noteLength(int column, std::size_t length);
 
     std::string path_;
-    std::unique_ptr<WholeFile> file_;
+    std::unique_ptr<WorkbookFile> file_;
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
     lxw_format* plain_ = nullptr;

@@ -1,9 +1,11 @@
 #include "platform/workbook.h"
+#include "platform/sheet_print.h"
 #include "platform/workbook_file.h"
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <tuple>
 
@@ -13,6 +15,10 @@ namespace {
 
 constexpr const char* kForbiddenNameCharacters = ":\\/?*[]";
 constexpr std::size_t kLongestSheetName = 31;
+// A chart is drawn 720 pixels wide, one and a half times the library's own width:
+// wide enough for a month's days, narrow enough for a page.
+constexpr double kLibraryChartWidth = 480;
+constexpr double kChartWidth = 1.5 * kLibraryChartWidth;
 
 // The text a cell shows, for the column width.
 std::size_t shownLength(const CellValue& value) {
@@ -39,6 +45,8 @@ public:
             format_set_border(format, LXW_BORDER_THIN);
             format_set_border_color(format, LXW_COLOR_BLACK);
         }
+        if (look.wholeNumber) format_set_num_format(format, "0");
+        if (look.twoDecimals) format_set_num_format(format, "0.00");
         formats_.emplace(look, format);
         return format;
     }
@@ -69,7 +77,10 @@ void Worksheet::setName(const std::string& name) {
 
 void Worksheet::setCell(int row, int column, const std::string& text) { cells_[{row, column}] = text; }
 
-void Worksheet::setCell(int row, int column, double number) { cells_[{row, column}] = number; }
+void Worksheet::setCell(int row, int column, double number, NumberFormat format) {
+    cells_[{row, column}] = number;
+    numberFormats_[{row, column}] = format;
+}
 
 const CellValue* Worksheet::cell(int row, int column) const {
     auto found = cells_.find({row, column});
@@ -148,6 +159,12 @@ CellLook Worksheet::lookAt(int row, int column) const {
     }
     look.fontSize = fontSize_;
     look.border = borderColourIndex_ > 0;
+    const CellValue* value = cell(row, column);
+    if (const double* number = value ? std::get_if<double>(value) : nullptr) {
+        auto format = numberFormats_.find({row, column});
+        look.twoDecimals = format != numberFormats_.end() && format->second == NumberFormat::TwoDecimals;
+        look.wholeNumber = !look.twoDecimals && std::abs(*number) < 1e15 && *number == std::trunc(*number);
+    }
     return look;
 }
 
@@ -185,9 +202,28 @@ void writeChart(lxw_workbook* workbook, lxw_worksheet* out, const Worksheet& she
     chart_axis_set_name(chart->x_axis, line.categoryTitle.c_str());
     chart_axis_set_name(chart->y_axis, line.valueTitle.c_str());
     lxw_chart_options options{};
-    options.x_scale = 2.0;
+    options.x_scale = kChartWidth / kLibraryChartWidth;
     options.y_scale = 1.5;
     worksheet_insert_chart_opt(out, row(line.anchorRow), col(line.anchorColumn), chart, &options);
+}
+
+// The width of a column as the file gives it: fitted, or the spreadsheet's default.
+double columnWidth(const Worksheet& sheet, int column) {
+    constexpr double kDefaultWidth = 8.43;
+    auto found = sheet.columnWidths().find(column);
+    return found == sheet.columnWidths().end() ? kDefaultWidth : found->second;
+}
+
+void printSheet(lxw_worksheet* out, const Worksheet& sheet) {
+    std::vector<double> widths;
+    for (int column = 1; column <= sheet.lastColumn(); ++column) widths.push_back(columnWidth(sheet, column));
+    double chartPixels = 0;
+    for (const LineChart& chart : sheet.charts()) {
+        double left = 0;
+        for (int column = 1; column < chart.anchorColumn; ++column) left += columnPixels(columnWidth(sheet, column));
+        chartPixels = std::max(chartPixels, left + kChartWidth);
+    }
+    setUpPrinting(out, widths, chartPixels, sheet.titleRow());
 }
 
 void writeSheet(lxw_workbook* workbook, FormatCache& formats, const Worksheet& sheet) {
@@ -214,35 +250,14 @@ void writeSheet(lxw_workbook* workbook, FormatCache& formats, const Worksheet& s
         }
     }
     for (const LineChart& chart : sheet.charts()) writeChart(workbook, out, sheet, chart);
+    printSheet(out, sheet);
 }
 
 }  // namespace
 
-std::unique_ptr<WholeFile> openWorkbookFile(const std::string& path) {
-    try {
-        return std::make_unique<WholeFile>(path, FileAccess::OwnerOnly);
-    } catch (const FileWriteError& failure) {
-        throw WorkbookError("The workbook " + path + " cannot be written: " + failure.reason());
-    }
-}
-
-void commitWorkbookFile(WholeFile& file, int libraryResult) {
-    const std::string path = file.path().string();
-    if (libraryResult != LXW_NO_ERROR) {
-        file.discard();
-        throw WorkbookError("The workbook " + path +
-                            " cannot be written: " + lxw_strerror(static_cast<lxw_error>(libraryResult)));
-    }
-    try {
-        file.commit();
-    } catch (const FileWriteError& failure) {
-        throw WorkbookError("The workbook " + path + " cannot be written: " + failure.reason());
-    }
-}
-
 void Workbook::save(const std::string& path) const {
-    std::unique_ptr<WholeFile> file = openWorkbookFile(path);
-    lxw_workbook* workbook = workbook_new(file->writingPath().c_str());
+    WorkbookFile file(path);
+    lxw_workbook* workbook = workbook_new(file.writingPath().c_str());
     if (!workbook) throw WorkbookError("The workbook " + path + " cannot be written");
     FormatCache formats(workbook);
     try {
@@ -251,7 +266,7 @@ void Workbook::save(const std::string& path) const {
         lxw_workbook_free(workbook);
         throw;
     }
-    commitWorkbookFile(*file, workbook_close(workbook));
+    file.commit(workbook_close(workbook));
 }
 
 }  // namespace tevra

@@ -32,6 +32,11 @@ struct CellColour {
 
 using CellValue = std::variant<std::string, double>;
 
+// How a number shows in its cell. Automatic: a whole number without decimals (a count,
+// never in the exponent form of the spreadsheet's General), any other as General does.
+// TwoDecimals: exactly two decimals, for minutes.
+enum class NumberFormat { Automatic, TwoDecimals };
+
 // The width of a column fitted to its longest text, up to the widest a column can be.
 double fittedColumnWidth(std::size_t longestText);
 
@@ -41,9 +46,11 @@ struct CellLook {
     long interior = -1;   // RGB, -1 for none
     double fontSize = 0;  // 0: the program's default
     bool border = false;
+    bool wholeNumber = false;  // shown without decimals
+    bool twoDecimals = false;  // shown with two decimals
     bool operator<(const CellLook& other) const {
-        return std::tie(bold, interior, fontSize, border) <
-               std::tie(other.bold, other.interior, other.fontSize, other.border);
+        return std::tie(bold, interior, fontSize, border, wholeNumber, twoDecimals) <
+               std::tie(other.bold, other.interior, other.fontSize, other.border, other.wholeNumber, other.twoDecimals);
     }
 };
 
@@ -73,7 +80,7 @@ public:
     void setName(const std::string& name);
     // Rows and columns from 1, as in "A1".
     void setCell(int row, int column, const std::string& text);
-    void setCell(int row, int column, double number);
+    void setCell(int row, int column, double number, NumberFormat format = NumberFormat::Automatic);
     const CellValue* cell(int row, int column) const;
     void setRowBold(int row);
     // The interior colour of the cells from (row, firstColumn) to (row, lastColumn).
@@ -91,6 +98,9 @@ public:
     // A native chart of the workbook, written with the sheet.
     void addLineChart(LineChart chart) { charts_.push_back(std::move(chart)); }
     const std::vector<LineChart>& charts() const { return charts_; }
+    // The row of headings that every printed page repeats (0: none).
+    void setTitleRow(int row) { titleRow_ = row; }
+    int titleRow() const { return titleRow_; }
 
 private:
     std::string name_;
@@ -103,6 +113,8 @@ private:
     std::vector<Interior> interiors_;
     std::map<int, double> widths_;
     std::vector<LineChart> charts_;
+    std::map<std::pair<int, int>, NumberFormat> numberFormats_;
+    int titleRow_ = 0;
     double fontSize_ = 0;        // 0: the program's default
     int borderColourIndex_ = 0;  // 0: no borders
 };

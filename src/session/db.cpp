@@ -138,6 +138,7 @@ struct LocalInfileGuard {
 
     // The connector's own numbers for a missing and an unreadable file.
     static constexpr int kErrorFileNotFound = CR_FILE_NOT_FOUND;
+    static_assert(kErrorFileNotFound == kErrorLocalFileNotFound);
     static constexpr int kErrorFileRead = CR_FILE_READ;
 
     static void install(MYSQL* mysql, DbConnection* connection) {

@@ -26,6 +26,8 @@ inline constexpr int kErrorLocalFileRefused = 2068;
 // A line of the workstation file is longer than the statement's limit allows
 // (DbConnection::limitLocalFileLines).
 inline constexpr int kErrorLocalFileLineTooLong = 2069;
+// The workstation file of a LOCAL INFILE statement cannot be opened: nothing was read.
+inline constexpr int kErrorLocalFileNotFound = 5004;
 
 // The file a LOAD DATA/LOAD XML ... LOCAL INFILE statement names: the first string
 // literal after LOCAL INFILE, unescaped as the server reads it. Nothing when the

@@ -229,6 +229,14 @@ TEST_F(MonthAuditTest, TheWorkbookHoldsTheSummaryWithItsChartAndOneSheetPerCheck
     EXPECT_NE(chart.find("Summary!$D$17:$D$47"), std::string::npos);
     EXPECT_NE(chart.find("Summary!$A$17:$A$47"), std::string::npos);
     EXPECT_NE(drawing.find("<c:chart "), std::string::npos);
+    // Beside the day table (columns A to D from row 16), over no cell of it.
+    EXPECT_NE(drawing.find("<xdr:from><xdr:col>5</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>15</xdr:row>"),
+              std::string::npos)
+        << drawing;
+    // Minutes with two decimals, as a number.
+    EXPECT_EQ(summary.cells.at("A3"), "Minutes");
+    EXPECT_TRUE(summary.numeric.at("B3"));
+    EXPECT_NE(book.styles.find("formatCode=\"0.00\""), std::string::npos);
 
     const XlsxSheet& duplicates = book.sheets[3];
     EXPECT_EQ(duplicates.cells.at("A1"), "Duplicate calls: 1");

@@ -69,5 +69,21 @@ TEST_F(AuditCliTest, ExitsZeroWhenCleanOneWhenSomethingIsFoundAndTwoOnAUsageErro
     }
 }
 
+// The workbook on stdout for a pipe or a file, the summary then on stderr; a terminal
+// is refused before anything runs.
+TEST_F(AuditCliTest, WorkbookOnStdoutUnlessThatIsATerminal) {
+    const std::vector<std::string> args = withServer({"audit", "--month", "JAN", "--year", "2009", "-o", "-"});
+    auto piped = test::runTevra(args, environment);
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.out.substr(0, 4), std::string("PK\x03\x04")) << "a zip file: the workbook";
+    EXPECT_EQ(piped.err.substr(0, piped.err.find('\n')), "Month audit of cdr.jan09 (JAN 2009)");
+    EXPECT_NE(piped.err.find("Workbook: /dev/stdout\n"), std::string::npos) << piped.err;
+    EXPECT_FALSE(fs::exists("-") || fs::exists(home / "work" / "-"));
+
+    auto terminal = test::runTevraWithStdoutOnTerminal(args, environment);
+    EXPECT_EQ(terminal.exitCode, 2) << terminal.err;
+    EXPECT_EQ(terminal.err, "A workbook is not written to a terminal: redirect stdout or give -o FILE\r\n");
+}
+
 }  // namespace
 }  // namespace tevra

@@ -107,6 +107,18 @@ TEST_F(ReportCliTest, SelectCdrWritesTheListingAndNamesIt) {
     EXPECT_NE(readFile(chosen).find("   feb09 : Data Not Available for the Specified Period\r\n"), std::string::npos);
 }
 
+TEST_F(ReportCliTest, SelectCdrToStdoutNamesItOnStderr) {
+    auto result = test::runTevra(withServer({"select-cdr", "--exchange", "CTLA", "--number", "1230100", "--months",
+                                             "jan09", "--all-calls", "-o", "-"}),
+                                 environment);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.substr(0, result.out.find("\r\n")),
+              "   CDR DETAILS OF NUMBER : 1230100          EXCHANGE : CTLA ");
+    EXPECT_NE(result.out.find("\r\n   Total Calls = 2\r\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "/dev/stdout\n");
+    EXPECT_FALSE(fs::exists("-") || fs::exists(home / "work" / "-"));
+}
+
 TEST_F(ReportCliTest, BadRequestsAreRefused) {
     struct Case {
         std::vector<std::string> args;

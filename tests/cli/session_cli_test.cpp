@@ -165,6 +165,13 @@ TEST_F(SessionCliTest, UsageErrorsExitTwoAndThePasswordIsNoOption) {
         EXPECT_EQ(result.exitCode, 2) << args.back() << ": " << result.err;
         EXPECT_EQ(result.out, "");
     }
+    // A mistyped command is named; without any the program asks for one.
+    auto unknown = test::runTevra({"nosuch", "--table", "x.y"}, environment);
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_EQ(unknown.err, "tevra: no command 'nosuch'; tevra --help lists the commands\n");
+    auto none = test::runTevra({}, environment);
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_EQ(none.err.substr(0, none.err.find('\n')), "A subcommand is required");
 }
 
 TEST_F(SessionCliTest, SetupCreatesTheSystemDatabases) {

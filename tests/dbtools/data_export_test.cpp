@@ -1,5 +1,7 @@
 #include "dbtools/data_export.h"
 #include "dbtools/dbtools_fixture.h"
+#include "dbtools/import_text.h"
+#include "support/test_server.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -109,9 +111,9 @@ TEST_F(DataExportTest, FixedWidthFollowsTheColumnTypesInTheChosenOrder) {
               "999999   1                 2009-12-31              \r\n");
 }
 
-TEST_F(DataExportTest, CsvWritesValuesAsTheyAreAndNullAsNothing) {
+TEST_F(DataExportTest, CsvWritesPlainValuesAsTheyAreAndNullAsTheServerDoes) {
     exportData(*connection, request({"code", "units", "calling"}, ExportFormat::Csv), view);
-    EXPECT_EQ(readFile(workDir / "out.txt"), "E6,12,4521111111\r\nABCDEFGH,0,\r\n,999999,1\r\n");
+    EXPECT_EQ(readFile(workDir / "out.txt"), "E6,12,4521111111\r\nABCDEFGH,0,\\N\r\n,999999,1\r\n");
 }
 
 TEST_F(DataExportTest, CutValuesAreCountedPerColumn) {
@@ -268,6 +270,156 @@ TEST_F(DataExportTest, HostileNamesAreExportedAsThemselves) {
         exportData(*connection, request, view);
         EXPECT_EQ(readFile(workDir / "h.txt"), "abc,1\r\n") << hostile;
     }
+}
+
+// Each character that a comma-separated line must protect, written as the server's own
+// SELECT ... INTO OUTFILE writes it; only the line feed differs, escaped here (the
+// server leaves it bare), and both files load back to the same value.
+TEST_F(DataExportTest, CsvWritesEachSpecialCharacterAsTheServersOutfile) {
+    struct Case {
+        const char* name;
+        const char* value;  // an SQL expression
+        std::string ours, servers;
+    };
+    const Case cases[] = {
+        {"plain", "'abc'", "abc", "abc"},
+        {"backslash", "'a\\\\b'", "a\\\\b", "a\\\\b"},
+        {"comma", "'a,b'", "a\\,b", "a\\,b"},
+        {"carriage return", "'a\\rb'", "a\\\rb", "a\\\rb"},
+        {"line feed", "'a\\nb'", "a\\\nb", "a\nb"},
+        {"NUL", "'a\\0b'", "a\\0b", "a\\0b"},
+        {"the text \\N", "'\\\\N'", "\\\\N", "\\\\N"},
+        {"the text NULL", "'NULL'", "NULL", "NULL"},
+        {"NULL", "NULL", "\\N", "\\N"},
+        {"tab and quote", "'a\\t\"b'", "a\t\"b", "a\t\"b"},
+    };
+    makeDatabase("tevra_outfile", {"create table t(v varbinary(10))", "create table back(v varbinary(10))"});
+    const std::filesystem::path serverFile = std::filesystem::path(testServer().dumpDir) / "tevra_outfile_case.txt";
+    for (const Case& c : cases) {
+        connection->execute("truncate table t");
+        connection->execute(std::string("insert into t values(") + c.value + ")");
+        std::filesystem::remove(serverFile);
+        connection->execute("select v from t into outfile " + connection->quote(serverFile.string()) +
+                            " fields terminated by ',' lines terminated by '\\r\\n'");
+        EXPECT_EQ(readFile(serverFile), c.servers + "\r\n") << c.name;
+        exportData(*connection, {(workDir / "ours.txt").string(), "tevra_outfile", "t", {"v"}, ExportFormat::Csv},
+                   view);
+        EXPECT_EQ(readFile(workDir / "ours.txt"), c.ours + "\r\n") << c.name;
+        for (const std::filesystem::path& file : {serverFile, workDir / "ours.txt"}) {
+            connection->execute("truncate table back");
+            importTextFile(*connection, {file.string(), "tevra_outfile", "back", {"v"}});
+            EXPECT_EQ(rows("select v is null, hex(v) from back"), rows("select v is null, hex(v) from t"))
+                << c.name << " from " << file;
+        }
+    }
+    std::filesystem::remove(serverFile);
+}
+
+// A table of every kind of column and of the values a text file finds hard, as the
+// batch client shows it: cells joined by tabs, tab, line breaks, backslash and NUL
+// escaped, NULL as `nullText`.
+class RoundTripTest : public DataExportTest {
+protected:
+    void SetUp() override {
+        DataExportTest::SetUp();
+        makeDatabase(
+            "tevra_round",
+            {"create table t(id int primary key, i bigint, u bigint unsigned, d decimal(12,3), f double, fl float,"
+             " day date, at datetime(6), span time(3), stamp timestamp(6) null, y year, c char(6), v varchar(40),"
+             " t text, vb varbinary(16), bl blob, bt bit(8), e enum('a','b,c'), st set('x','y'), j json)",
+             "create table back like t", "insert into t(id) values(1)",
+             "insert into t values(2,-9223372036854775808,18446744073709551615,-123456789.125,1e-300,1.5,"
+             "'2009-01-31','2009-01-31 23:59:59.999999','-838:59:59.000','2009-01-31 10:00:00.5',2009,"
+             "'NULL','a\\\\b','\\\\N',x'00ff0d0a2c5c22',x'5c4e',b'1010','b,c','x,y','{\"a\": \"b,c\\\\n\"}')",
+             "insert into t values(3,0,0,0,0,0,'1000-01-01','1000-01-01 00:00:00','00:00:00.001',"
+             "'1970-01-02 00:00:00',1901,'','comma,inside','cr\\r\\nlf',x'',x'',b'0','a','',"
+             "'[]')",
+             "insert into t(id,c,v,t,vb,bl,bt) values(4,'ta\\tb','ends in \\\\','\"quoted\" \\0 text',"
+             "x'0d',x'0a0a',b'1101')",
+             "insert into t(id,v,t) values(5,'N','\xc3\xbcml\xc3\xa4ut,\\n\\\\N')"});
+    }
+    std::string batchView(const std::string& table, const std::string& nullText) {
+        DbRecordset result;
+        result.open("select * from tevra_round." + table + " order by id", connection.get());
+        std::string view;
+        for (; !result.eof(); result.moveNext()) {
+            for (int k = 0; k < result.fieldCount(); ++k) {
+                if (k > 0) view += '\t';
+                const std::optional<std::string>& value = result.cell(k);
+                view += value ? batchText(*value) : nullText;
+            }
+            view += '\n';
+        }
+        return view;
+    }
+    static std::string batchText(const std::string& value) {
+        std::string text;
+        for (char c : value) {
+            switch (c) {
+            case '\t':
+                text += "\\t";
+                break;
+            case '\n':
+                text += "\\n";
+                break;
+            case '\r':
+                text += "\\r";
+                break;
+            case '\\':
+                text += "\\\\";
+                break;
+            case '\0':
+                text += "\\0";
+                break;
+            default:
+                text += c;
+            }
+        }
+        return text;
+    }
+    // Reads the file back through the export and the import of the given forms.
+    void roundTrip(ExportFormat format, CsvForm form) {
+        const std::vector<std::string> all = tableColumns(*connection, "tevra_round", "t");
+        const std::string path = (workDir / "round.csv").string();
+        EXPECT_EQ(exportData(*connection, {path, "tevra_round", "t", all, format}, view).records, 5);
+        std::string warnings;
+        TextImport import{path, "tevra_round", "back", all};
+        import.form = form;
+        EXPECT_EQ(importTextFile(*connection, import, &warnings), 5);
+        EXPECT_EQ(warnings, "");
+    }
+};
+
+TEST_F(RoundTripTest, CsvReadsBackCellForCell) {
+    roundTrip(ExportFormat::Csv, CsvForm::Escaped);
+    EXPECT_EQ(batchView("back", "\\N"), batchView("t", "\\N"));
+    // What the mariadb client's own LOAD DATA reads, without the import around it.
+    connection->execute("truncate table tevra_round.back");
+    connection->execute("load data local infile " + connection->quote((workDir / "round.csv").string()) +
+                        " into table tevra_round.back fields terminated by ',' lines terminated by '\\r\\n'");
+    EXPECT_EQ(batchView("back", "\\N"), batchView("t", "\\N"));
+}
+
+TEST_F(RoundTripTest, QuotedCsvReadsBackAndAsASpreadsheetReadsIt) {
+    roundTrip(ExportFormat::QuotedCsv, CsvForm::Quoted);
+    EXPECT_EQ(batchView("back", "\\N"), batchView("t", "\\N"));
+    // Python's csv module, as a spreadsheet sees the file: NULL is the word NULL there,
+    // as in the batch client's grid.
+    const std::filesystem::path script = workDir / "read.py";
+    std::ofstream(script) << "import csv, sys\n"
+                             "def batch(c):\n"
+                             "    for a, b in (('\\\\', '\\\\\\\\'), ('\\t', '\\\\t'), ('\\n', '\\\\n'),"
+                             " ('\\r', '\\\\r'), ('\\0', '\\\\0')):\n"
+                             "        c = c.replace(a, b)\n"
+                             "    return c\n"
+                             "with open(sys.argv[1], newline='', encoding='latin-1') as f:\n"
+                             "    text = ''.join('\\t'.join(batch(c) for c in row) + '\\n' for row in csv.reader(f))\n"
+                             "sys.stdout.buffer.write(text.encode('latin-1'))\n";
+    const std::filesystem::path out = workDir / "read.txt";
+    const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + (workDir / "round.csv").string() +
+                                "' > '" + out.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(readFile(out), batchView("t", "NULL"));
 }
 
 }  // namespace

@@ -108,6 +108,10 @@ TEST_F(ImportTextTest, MostLineEndsOfTheFirstMiBChooseTheLineEndOfTheLoad) {
         {"no line end at all", "abc", LineEnd::CrLf},
         {"CR and LF read in two pieces", longLine + "\r\n", LineEnd::CrLf},
         {"LF after a long first line", longLine + "x\n", LineEnd::Lf},
+        // The CSV export escapes the line breaks inside a value with a backslash.
+        {"escaped line feeds inside the values of CR LF lines", "a\\\nb\\\nc\r\nd\\\n\r\n", LineEnd::CrLf},
+        {"an escaped CR before an LF line end", "a\\\r\nb\n", LineEnd::Lf},
+        {"an escaped backslash before the line end", "a\\\\\nb\\\\\n", LineEnd::Lf},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fileLineEnd(writeText(workDir / "lines.txt", c.text)), c.expected) << c.name;
@@ -117,6 +121,10 @@ TEST_F(ImportTextTest, MostLineEndsOfTheFirstMiBChooseTheLineEndOfTheLoad) {
     EXPECT_EQ(importStatement(lf, *connection),
               "LOAD DATA LOCAL INFILE '/data/morvil.txt' INTO TABLE `raw`.`raw` FIELDS TERMINATED BY ',' "
               "LINES TERMINATED BY '\\n' (`date`)");
+    TextImport quoted{"/data/may.csv", "raw", "raw", {"date"}, LineEnd::CrLf, CsvForm::Quoted};
+    EXPECT_EQ(importStatement(quoted, *connection),
+              "LOAD DATA LOCAL INFILE '/data/may.csv' INTO TABLE `raw`.`raw` FIELDS TERMINATED BY ',' "
+              "OPTIONALLY ENCLOSED BY '\"' ESCAPED BY '' LINES TERMINATED BY '\\r\\n' (`date`)");
 }
 
 TEST_F(ImportTextTest, AFileOfLfLinesLoadsOneRecordPerLine) {
@@ -230,6 +238,27 @@ TEST_F(ImportTextTest, AFailedImportGivesTheRowsItLeftInTheTable) {
             std::string::npos)
             << message;
     }
+    // A file that cannot be opened brought nothing.
+    try {
+        importTextFile(*connection, {(workDir / "missing.txt").string(), "raw", "small", {"n"}});
+        FAIL() << "a missing file was imported";
+    } catch (const DbException& failure) {
+        EXPECT_EQ(std::string(failure.what()), "Cannot open the file '" + (workDir / "missing.txt").string() +
+                                                   "': No such file or directory. Nothing was imported.");
+    }
+}
+
+// The protocol carries a statement's warning count in 16 bits: 70000 lines that each
+// lack a column are counted in full, not as 65535.
+TEST_F(ImportTextTest, AWarningCountPastTheProtocolsSixteenBitsIsCountedInFull) {
+    connection->execute("create table raw.pairs(`n` int, `m` int)");
+    std::string text;
+    for (int n = 1; n <= 70000; ++n) text += std::to_string(n) + "\r\n";
+    std::string warnings;
+    EXPECT_EQ(
+        importTextFile(*connection, {writeText(workDir / "short.txt", text), "raw", "pairs", {"n", "m"}}, &warnings),
+        70000);
+    EXPECT_EQ(warnings, "70000 Warnings from the Server, the first: Row 1 doesn't contain data for all columns");
 }
 
 }  // namespace

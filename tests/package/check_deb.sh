@@ -2,8 +2,8 @@
 # Builds the Debian package from the build folder with CPack and checks what IT gets
 # from `apt install ./tevra_VERSION_amd64.deb`: the name, version and architecture, a
 # dependency on the Debian package of each library the programs need (each one a
-# package this machine knows), and the programs, manual pages, completion, menu entry
-# and icon in their places. The manual page of tevra names every command of its help.
+# package this machine knows), and the programs, manual pages, completion, menu entry,
+# icon, copyright file and changelog in their places; lintian finds no error or warning. The manual page of tevra names every command of its help.
 #
 #   check_deb.sh BUILD_DIR VERSION GUI(ON|OFF)
 set -euo pipefail
@@ -39,8 +39,18 @@ while read -r name; do
     || apt-cache show "$name" >/dev/null 2>&1 || fail "Depends names '$name', which is no package known here"
 done <<<"$names"
 
+# Debian's own checks: no error and no warning (the one override is explained in
+# resources/debian/lintian-overrides).
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1 || { cat "$out/lintian.log" >&2; fail "lintian finds errors or warnings"; }
+else
+  fail "lintian is not installed (scripts/install-deps.sh installs it)"
+fi
+grep -q '@localhost' <<<"$(field Maintainer)" && fail "the Maintainer '$(field Maintainer)' is at localhost"
+
 contents="$(dpkg-deb -c "$deb" | awk '{print $NF}')"
-expected=(./usr/bin/tevra ./usr/share/man/man1/tevra.1.gz ./usr/share/bash-completion/completions/tevra)
+expected=(./usr/bin/tevra ./usr/share/man/man1/tevra.1.gz ./usr/share/bash-completion/completions/tevra
+  ./usr/share/doc/tevra/copyright ./usr/share/doc/tevra/changelog.gz)
 [ "$gui" = ON ] && expected+=(./usr/bin/tevra-gui ./usr/share/man/man1/tevra-gui.1.gz
   ./usr/share/bash-completion/completions/tevra-gui ./usr/share/applications/tevra.desktop
   ./usr/share/icons/hicolor/256x256/apps/tevra.png)

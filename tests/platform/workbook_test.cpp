@@ -141,5 +141,88 @@ TEST_F(WorkbookTest, SheetWriterCutsTooLongTextsAtACharacter) {
     EXPECT_FALSE(fs::exists(path("dropped.xlsx"))) << "a writer not closed leaves no file";
 }
 
+// The number format a cell of the written file shows its number in ("General" when
+// none is set).
+std::string numberFormatOf(const test::XlsxContents& file, std::size_t sheet, const std::string& cell) {
+    std::smatch style, xfs;
+    const std::string& xml = file.sheets.at(sheet).xml;
+    if (!std::regex_search(xml, style, std::regex("<c r=\"" + cell + "\" s=\"([0-9]+)\""))) return "General";
+    std::regex_search(file.styles, xfs, std::regex("<cellXfs[^>]*>(.*?)</cellXfs>"));
+    std::string list = xfs[1];
+    std::vector<std::string> ids;
+    std::smatch xf;
+    for (auto at = list.cbegin(); std::regex_search(at, list.cend(), xf, std::regex("<xf numFmtId=\"([0-9]+)\""));
+         at = xf.suffix().first)
+        ids.push_back(xf[1]);
+    const std::string id = ids.at(std::stoul(style[1]));
+    if (id == "0") return "General";
+    std::smatch code;
+    std::regex_search(file.styles, code, std::regex("<numFmt numFmtId=\"" + id + "\" formatCode=\"([^\"]*)\""));
+    return code[1];
+}
+
+// Counts show as whole numbers (never in the exponent form), minutes with two
+// decimals; every sheet prints on A4 one page wide, landscape when wide, its title row
+// on every page and its name and page in the footer.
+TEST_F(WorkbookTest, NumbersShowAsTheCommandLineShowsThemAndEverySheetPrints) {
+    Workbook workbook;
+    Worksheet& narrow = workbook.activeSheet();
+    narrow.setName("Narrow");
+    narrow.setCell(1, 1, "CALLS");
+    narrow.setCell(2, 1, 123456789012.0);
+    narrow.setCell(3, 1, 11671.533333333334, NumberFormat::TwoDecimals);
+    narrow.setCell(4, 1, 120.0, NumberFormat::TwoDecimals);
+    narrow.setCell(5, 1, 0.25);
+    narrow.setTitleRow(1);
+    Worksheet& wide = workbook.addSheet();
+    wide.setName("Wide");
+    for (int column = 1; column <= 12; ++column) wide.setCell(1, column, std::string(20, 'x'));
+    wide.autoFitColumns();
+    workbook.deleteSheet("Sheet2");
+    workbook.deleteSheet("Sheet3");
+    workbook.save(path("print.xlsx"));
+
+    test::XlsxContents file = test::readXlsx(path("print.xlsx"));
+    ASSERT_EQ(file.sheetNames, (std::vector<std::string>{"Wide", "Narrow"}));
+    EXPECT_EQ(numberFormatOf(file, 1, "A2"), "0");
+    EXPECT_EQ(numberFormatOf(file, 1, "A3"), "0.00");
+    EXPECT_EQ(numberFormatOf(file, 1, "A4"), "0.00");
+    EXPECT_EQ(numberFormatOf(file, 1, "A5"), "General");
+    struct Case {
+        std::size_t sheet;
+        const char* orientation;
+    };
+    for (Case c : {Case{0, "landscape"}, Case{1, "portrait"}}) {
+        const std::string& xml = file.sheets[c.sheet].xml;
+        EXPECT_NE(xml.find("<pageSetUpPr fitToPage=\"1\"/>"), std::string::npos) << file.sheetNames[c.sheet];
+        EXPECT_NE(xml.find(std::string("<pageSetup paperSize=\"9\" fitToHeight=\"0\" orientation=\"") + c.orientation +
+                           "\"/>"),
+                  std::string::npos)
+            << file.sheetNames[c.sheet] << xml;
+        EXPECT_NE(xml.find("<oddFooter>&amp;L&amp;A&amp;RPage &amp;P of &amp;N</oddFooter>"), std::string::npos);
+    }
+    int error = 0;
+    zip_t* archive = zip_open(path("print.xlsx").c_str(), ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr);
+    const std::string book = test::readZipEntry(archive, "xl/workbook.xml");
+    zip_close(archive);
+    EXPECT_NE(book.find("<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"1\">Narrow!$1:$1</definedName>"),
+              std::string::npos)
+        << book;
+    EXPECT_EQ(book.find("localSheetId=\"0\""), std::string::npos) << "the wide sheet has no title row";
+
+    // A sheet written row by row prints the same way, its captions on every page.
+    SheetWriter rows(path("rows.xlsx"), "Query Result", 8);
+    rows.writeText(1, 1, "N", true);
+    rows.writeNumber(2, 1, 1);
+    rows.close();
+    archive = zip_open(path("rows.xlsx").c_str(), ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_NE(test::readZipEntry(archive, "xl/worksheets/sheet1.xml").find("<pageSetUpPr fitToPage=\"1\"/>"),
+              std::string::npos);
+    EXPECT_NE(test::readZipEntry(archive, "xl/workbook.xml").find("'Query Result'!$1:$1"), std::string::npos);
+    zip_close(archive);
+}
+
 }  // namespace
 }  // namespace tevra

@@ -68,6 +68,21 @@ inline CliResult runTevra(const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& environment = {}) {
     return runProgram(TEVRA_CLI, args, environment);
 }
+// `tevra ARGS` followed in bash by `redirection` (">/dev/full", "| head -c 1"), with
+// pipefail: the exit code is tevra's, 141 when SIGPIPE ended it.
+inline CliResult runTevraInShell(const std::vector<std::string>& args, const std::string& redirection,
+                                 const std::map<std::string, std::string>& environment = {}) {
+    std::vector<std::string> line{"-c", "set -o pipefail; \"$0\" \"$@\" " + redirection, TEVRA_CLI};
+    line.insert(line.end(), args.begin(), args.end());
+    return runProgram("/bin/bash", line, environment);
+}
+// `tevra ARGS` with stdout, too, on the terminal (`err` holds both).
+inline CliResult runTevraWithStdoutOnTerminal(const std::vector<std::string>& args,
+                                              const std::map<std::string, std::string>& environment = {}) {
+    std::vector<std::string> line{"-c", "exec \"$0\" \"$@\" 1>&2", TEVRA_CLI};
+    line.insert(line.end(), args.begin(), args.end());
+    return runOnTerminal("/bin/bash", line, environment);
+}
 #endif
 
 #if defined(TEVRA_CLI) && defined(TEVRA_STATEMENT_TRAP)

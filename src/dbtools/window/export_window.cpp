@@ -71,9 +71,13 @@ mdiET::mdiET(QWidget* parent) : RunWindow(QStringLiteral("mdiET"), QStringLitera
     Option1_->setChecked(true);
     Option2_ = new QRadioButton(QStringLiteral("CSV"), frame3);
     Option2_->setObjectName(QStringLiteral("Option2"));
+    // RFC 4180 quoting, as spreadsheets read a comma-separated file.
+    Option3_ = new QRadioButton(QStringLiteral("CSV for Spreadsheets"), frame3);
+    Option3_->setObjectName(QStringLiteral("Option3"));
     auto* formats = new QHBoxLayout(frame3);
     formats->addWidget(Option1_);
     formats->addWidget(Option2_);
+    formats->addWidget(Option3_);
     formats->addStretch(1);
     Command4_ = new QPushButton(QStringLiteral("Export"), this);
     Command4_->setObjectName(QStringLiteral("Command4"));
@@ -123,7 +127,9 @@ void mdiET::Export() {
     request.path = Text1_->text().toStdString();
     request.database = chooser_->database();
     request.table = chooser_->table();
-    request.format = Option2_->isChecked() ? ExportFormat::Csv : ExportFormat::FixedWidth;
+    request.format = Option3_->isChecked()   ? ExportFormat::QuotedCsv
+                     : Option2_->isChecked() ? ExportFormat::Csv
+                                             : ExportFormat::FixedWidth;
 
     outcome_.reset();
     failure_.clear();

@@ -44,6 +44,7 @@ private:
     QLineEdit* Text1_;
     QRadioButton* Option1_;
     QRadioButton* Option2_;
+    QRadioButton* Option3_;
     QPushButton* Command4_;
     QProgressBar* ProgressBar1_;
     // What the worker leaves for the window; read after the run has ended.

@@ -250,8 +250,13 @@ TEST_F(ImportExportWindowTest, ExportInBothFormatsByteForByte) {
     pathBox(window)->setText(work_.filePath("out.csv"));
     window.Export();
     ASSERT_TRUE(ended.wait(10000));
-    EXPECT_EQ(file("out.csv"), "12,4521111111,E6\r\n0,,ABCDEFGH\r\n999999,1,\r\n");
+    EXPECT_EQ(file("out.csv"), "12,4521111111,E6\r\n0,\\N,ABCDEFGH\r\n999999,1,\r\n");
     EXPECT_NE(window.cursor().shape(), Qt::WaitCursor);
+
+    child<QRadioButton>(window, "Option3")->setChecked(true);
+    window.Export();
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(file("out.csv"), "12,4521111111,E6\r\n0,NULL,ABCDEFGH\r\n999999,1,\r\n");
 }
 
 TEST_F(ImportExportWindowTest, XDuringAnExportAsksAndYesStopsIt) {
