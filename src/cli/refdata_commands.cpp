@@ -21,6 +21,7 @@ struct UpdateCugArguments {
     std::string cugHost, cugUser, month;
     unsigned cugPort = 3306;
     bool noKeep = false;
+    bool allowEmpty = false;
 };
 
 // The final message on stdout, a failure on stderr; the progress is not printed.
@@ -56,6 +57,7 @@ int runUpdateCug(UpdateCugArguments& arguments) {
     request.login = {arguments.cugHost, arguments.cugUser, *password, arguments.cugPort};
     request.month = *month;
     request.keepCopy = !arguments.noKeep;
+    request.allowEmpty = arguments.allowEmpty;
     request.copyStamp = cugCopyStamp(std::chrono::system_clock::now());
     CliCugView view(arguments.cugHost);
     return updateCug(session().connection(), request, view).success ? ExitOk : ExitFailed;
@@ -150,6 +152,8 @@ void registerRefdataCommands(CLI::App& app, int& exitCode) {
         ->required();
     updateCugCommand->add_option("--month", cug->month, "the CDR month, YYYY-MM")->required();
     updateCugCommand->add_flag("--no-keep", cug->noKeep, "drop the previous table instead of keeping it as cug_STAMP");
+    updateCugCommand->add_flag("--allow-empty", cug->allowEmpty,
+                               "let a month without members empty cdrhome.cug (refused otherwise)");
     updateCugCommand->callback([cug, &exitCode] { exitCode = runUpdateCug(*cug); });
 
     auto filter = std::make_shared<UpdateFilterArguments>();
