@@ -207,8 +207,8 @@ private:
         count.open("select count(*) from cdrhome.cug", &home_);
         const long long rows = count.field(0).toInt();
         if (rows == 0) return;
-        throw UpdateFailure("The CUG server gives no members for " + request_.month.keyText() + ", and cdrhome.cug holds " +
-                            std::to_string(rows) +
+        throw UpdateFailure("The CUG server gives no members for " + request_.month.keyText() +
+                            ", and cdrhome.cug holds " + std::to_string(rows) +
                             " rows: the update would leave it empty. To empty it on purpose, tick \"Allow an Empty "
                             "Table\" (update-cug --allow-empty).");
     }

@@ -175,13 +175,14 @@ TEST_F(IntegrityCliTest, ImportKilledAtAnyStatementNeverDoublesTheFile) {
     const Case cases[] = {
         {"before the stage is loaded", "KILL_BEFORE", "LOAD DATA", "0", false},
         {"after the stage is loaded", "KILL_AFTER", "LOAD DATA", "0", false},
-        {"after the ledger row", "KILL_AFTER", "replace into cdrhome.raw_imports", "0", false},
+        {"after the move is written down", "KILL_AFTER", "replace into cdrhome.raw_import_moves", "0", false},
         {"after the move", "KILL_AFTER", "insert into raw.raw select", "3", true},
-        {"after the ledger is marked done", "KILL_AFTER", "update cdrhome.raw_imports", "3", true},
+        {"after the ledger row", "KILL_AFTER", "replace into cdrhome.raw_imports", "3", true},
+        {"after the move is forgotten", "KILL_AFTER", "delete from cdrhome.raw_import_moves", "3", true},
     };
     for (const Case& c : cases) {
         connection->execute("truncate table raw.raw");
-        connection->execute("drop table if exists cdrhome.raw_imports");
+        connection->execute("drop table if exists cdrhome.raw_imports, cdrhome.raw_import_moves");
         std::string file = writeCalls();
         auto killed = import(file, {{c.trap, c.statement}});
         EXPECT_EQ(killed.exitCode, 128 + 9) << c.name << ": " << killed.err;
@@ -200,6 +201,100 @@ TEST_F(IntegrityCliTest, ImportKilledAtAnyStatementNeverDoublesTheFile) {
         EXPECT_EQ(value("select count(*) from information_schema.tables where table_name='raw_import'"), "0")
             << c.name << ": the stage is gone";
     }
+}
+
+// raw.raw emptied on purpose and the month imported again: killed at any statement of
+// --again and run again, raw.raw holds the file once. Until the rows are in, the earlier
+// import's ledger row stays (a plain import is refused); once they are in, the rerun is
+// refused once, saying so.
+TEST_F(IntegrityCliTest, AgainKilledAtAnyStatementHoldsTheFileOnce) {
+    struct Case {
+        const char* trap;
+        const char* statement;
+        bool moved;  // the rows went in before the kill
+    };
+    const Case cases[] = {
+        {"KILL_BEFORE", "create table raw.raw_import", false},
+        {"KILL_BEFORE", "LOAD DATA", false},
+        {"KILL_AFTER", "LOAD DATA", false},
+        {"KILL_BEFORE", "replace into cdrhome.raw_import_moves", false},
+        {"KILL_AFTER", "replace into cdrhome.raw_import_moves", false},
+        {"KILL_BEFORE", "insert into raw.raw select", false},
+        {"KILL_AFTER", "insert into raw.raw select", true},
+        {"KILL_BEFORE", "drop table raw.raw_import", true},
+        {"KILL_AFTER", "drop table raw.raw_import", true},
+        {"KILL_BEFORE", "replace into cdrhome.raw_imports", true},
+        {"KILL_AFTER", "replace into cdrhome.raw_imports", true},
+        {"KILL_BEFORE", "delete from cdrhome.raw_import_moves", true},
+    };
+    const std::string ledgerFile = "select group_concat(file) from cdrhome.raw_imports where raw_before is null";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.trap) + " " + c.statement);
+        connection->execute("truncate table raw.raw");
+        connection->execute("drop table if exists cdrhome.raw_imports, cdrhome.raw_import_moves");
+        const std::string first = writeCalls();
+        ASSERT_EQ(import(first).exitCode, 0);
+        connection->execute("truncate table raw.raw");
+
+        const std::string again = writeCalls("again.txt");
+        auto killed = import(again, {{c.trap, c.statement}}, {"--again"});
+        ASSERT_EQ(killed.exitCode, 128 + 9) << killed.err;
+        EXPECT_EQ(value("select count(*) from raw.raw"), c.moved ? "3" : "0");
+        if (!c.moved) {
+            auto plain = import(first);
+            EXPECT_EQ(plain.exitCode, 1) << "the earlier import is still in the ledger";
+            EXPECT_NE(plain.err.find(first + " was imported into raw.raw on "), std::string::npos) << plain.err;
+            EXPECT_EQ(value("select count(*) from raw.raw"), "0");
+            EXPECT_EQ(value(ledgerFile), first);
+        }
+
+        auto rerun = import(again, {}, {"--again"});
+        if (c.moved) {
+            EXPECT_EQ(rerun.exitCode, 1);
+            EXPECT_EQ(rerun.err, again + " was imported into raw.raw on " +
+                                     value("select imported from cdrhome.raw_imports") + " by " +
+                                     value("select user from cdrhome.raw_imports") +
+                                     " (3 rows). Nothing was imported. That import was cut short after its rows went "
+                                     "into raw.raw; it is complete.\n");
+        } else {
+            EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+        }
+        EXPECT_EQ(value("select count(*) from raw.raw"), "3");
+        EXPECT_EQ(value(ledgerFile), again);
+        EXPECT_EQ(value("select count(*) from cdrhome.raw_import_moves"), "0");
+        EXPECT_EQ(value("select count(*) from information_schema.tables where table_name='raw_import'"), "0");
+
+        // Told once: the next --again is the user's own word.
+        EXPECT_EQ(import(first).exitCode, 1);
+        EXPECT_EQ(import(again, {}, {"--again"}).exitCode, 0);
+        EXPECT_EQ(value("select count(*) from raw.raw"), "6");
+    }
+}
+
+// Killed before it dropped its copy, make-cdr leaves raw.raw identified beside the
+// copy; raw.raw emptied on purpose then looks like a kill after raw.raw was emptied.
+// The copy goes back, and the import stops there instead of putting the month in twice.
+TEST_F(IntegrityCliTest, ACopyPutBackIntoAnEmptiedRawStopsTheImport) {
+    ASSERT_EQ(import(writeCalls()).exitCode, 0);
+    auto killed = test::runTevraTrapped(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-3"}),
+                                        with({{"KILL_BEFORE", "drop table raw.rawexg"}}));
+    ASSERT_EQ(killed.exitCode, 128 + 9) << killed.err;
+    ASSERT_EQ(value("select count(*) from raw.rawexg"), "3");
+    connection->execute("truncate table raw.raw");
+
+    auto again = import(writeCalls(), {}, {"--again"});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err,
+              "raw.raw was empty, and the rows of raw.rawexg, left beside it by an interrupted make-cdr, were put back "
+              "into it: raw.raw now holds 3 rows. Nothing was imported. If raw.raw had been emptied on purpose, empty "
+              "it again; then import the file.\n");
+    EXPECT_EQ(value("select count(*) from raw.raw"), "3");
+    EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema='raw'"), "1");
+
+    connection->execute("truncate table raw.raw");
+    auto imported = import(writeCalls(), {}, {"--again"});
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(value("select count(*) from raw.raw"), "3");
 }
 
 TEST_F(IntegrityCliTest, TheSameContentUnderAnotherNameIsRefusedUnlessAskedAgain) {
@@ -232,7 +327,7 @@ TEST_F(IntegrityCliTest, WritesOfAnotherClientDuringEveryCopyAndSwapAreKept) {
         connection->execute("truncate table raw.raw");
         connection->execute("truncate table cdrhome.filter0");
         connection->execute("drop table if exists cdr.jan09");
-        connection->execute("drop table if exists cdrhome.raw_imports");
+        connection->execute("drop table if exists cdrhome.raw_imports, cdrhome.raw_import_moves");
         if (c.specialFilter) connection->execute("insert into cdrhome.filter0 values('E7','4521230001')");
         ASSERT_EQ(import(writeCalls()).exitCode, 0);
         if (std::string(c.tasks) == "11") {
@@ -333,7 +428,7 @@ TEST_F(IntegrityCliTest, OnePassOfIdentificationKilledAtAnyStatementLeavesRawWho
         SCOPED_TRACE(c.statement);
         connection->execute("truncate table raw.raw");
         connection->execute("drop table if exists cdr.jan09");
-        connection->execute("drop table if exists cdrhome.raw_imports");
+        connection->execute("drop table if exists cdrhome.raw_imports, cdrhome.raw_import_moves");
         connection->execute("truncate table cdrhome.filter0");
         connection->execute("insert into cdrhome.filter0 values('E7','4521230001')");
         ASSERT_EQ(import(writeCalls()).exitCode, 0);
@@ -422,7 +517,7 @@ TEST_F(IntegrityCliTest, WithoutTheRightToLockTheStepsRunInPlace) {
         SCOPED_TRACE(std::string(c.tasks) + " with " + c.rights);
         connection->execute("truncate table raw.raw");
         connection->execute("drop table if exists cdr.jan09");
-        connection->execute("drop table if exists cdrhome.raw_imports");
+        connection->execute("drop table if exists cdrhome.raw_imports, cdrhome.raw_import_moves");
         ASSERT_EQ(import(writeCalls()).exitCode, 0);
         connection->execute("drop user if exists 'tevra_nolock'@'localhost'");
         connection->execute("create user 'tevra_nolock'@'localhost' identified by 'nolock'");

@@ -146,7 +146,9 @@ TEST_F(CugUpdateTest, NoSourceRowsLeaveTheTableAsItWasUnlessAnEmptyTableIsAllowe
     const Case cases[] = {
         {"a month without members", [](CugUpdateTest&) {}},
         {"members of other months only",
-         [](CugUpdateTest& t) { t.addMembers({{"BG", "G1", "CTLA", "4521230101", "O", "2009-05-02", "", "ACT"}}); }},
+         [](CugUpdateTest& t) {
+             t.addMembers({{"BG", "G1", "CTLA", "4521230101", "O", "2009-05-02", "", "ACT"}});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
