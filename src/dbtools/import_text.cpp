@@ -219,9 +219,12 @@ LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, Te
         connection.execute(std::string("drop table ") + kImportStage);
         return outcome;
     }
-    beginImportMove(connection, content, import.path, outcome.records);
-    connection.execute(std::string("insert into raw.raw select * from ") + kImportStage);
-    connection.execute(std::string("drop table ") + kImportStage);
+    // Into an empty raw.raw the whole stage becomes raw.raw at once: made like raw.raw,
+    // it has its engine and indexes, and no row is copied a second time.
+    if (beginImportMove(connection, content, import.path, outcome.records) > 0 || !renameStageIntoRaw(connection)) {
+        connection.execute(std::string("insert into raw.raw select * from ") + kImportStage);
+        connection.execute(std::string("drop table ") + kImportStage);
+    }
     endImportMove(connection, content);
     return outcome;
 }

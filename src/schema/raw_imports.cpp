@@ -32,6 +32,17 @@ std::vector<PendingImport> pendingImports(DbConnection& connection) {
     return pending;
 }
 
+// The server's refusals of a statement the user has no right to.
+constexpr int kAccessDenied = 1044;
+constexpr int kTableAccessDenied = 1142;
+
+std::string replacedRawText(long long rows) {
+    return std::string(kReplacedRaw) + " (" + std::to_string(rows) +
+           " rows) is the raw.raw an interrupted import replaced; another client wrote these rows into raw.raw "
+           "just before. Check whether they are in raw.raw; if they are not, insert into raw.raw select * from " +
+           kReplacedRaw + "; then drop table " + kReplacedRaw + ".";
+}
+
 std::string blockingText(DbConnection& connection, const PendingImport& import, long long now) {
     std::string where = " where content=" + connection.quote(import.content);
     return "An import of " + import.file + " into raw.raw (" + std::to_string(import.records) +
@@ -111,10 +122,28 @@ std::string cutShortImportMessage() {
     return " That import was cut short after its rows went into raw.raw; it is complete.";
 }
 
-void beginImportMove(DbConnection& connection, const std::string& content, const std::string& file, long long records) {
+long long beginImportMove(DbConnection& connection, const std::string& content, const std::string& file,
+                          long long records) {
+    const long long before = rowCount(connection, "raw.raw");
     connection.execute("replace into cdrhome.raw_import_moves values(" + connection.quote(content) + "," +
                        connection.quote(file) + "," + std::to_string(records) + ",now(),user()," +
-                       std::to_string(rowCount(connection, "raw.raw")) + ",0)");
+                       std::to_string(before) + ",0)");
+    return before;
+}
+
+bool renameStageIntoRaw(DbConnection& connection) {
+    try {
+        connection.execute(std::string("rename table raw.raw to ") + kReplacedRaw + ", " + kImportStage +
+                           " to raw.raw");
+    } catch (const DbException& failure) {
+        if (failure.number() != kAccessDenied && failure.number() != kTableAccessDenied) throw;
+        return false;
+    }
+    if (rowCount(connection, kReplacedRaw) > 0) {
+        connection.execute(std::string("insert into raw.raw select * from ") + kReplacedRaw);
+    }
+    connection.execute(std::string("drop table ") + kReplacedRaw);
+    return true;
 }
 
 void endImportMove(DbConnection& connection, const std::string& content) {
@@ -136,6 +165,13 @@ std::vector<InterruptedImport> findInterruptedImports(DbConnection& connection) 
     return found;
 }
 
+std::optional<InterruptedImport> findReplacedRaw(DbConnection& connection) {
+    if (!tableExists(connection, kReplacedRaw)) return std::nullopt;
+    const long long rows = rowCount(connection, kReplacedRaw);
+    if (rows > 0) return InterruptedImport{replacedRawText(rows), false};
+    return InterruptedImport{"The empty raw.raw an interrupted import replaced: the next import or make-cdr drops it"};
+}
+
 void settleInterruptedImports(DbConnection& connection) {
     takeOverLedgerMoves(connection);
     for (const PendingImport& import : pendingImports(connection)) {
@@ -149,6 +185,10 @@ void settleInterruptedImports(DbConnection& connection) {
         } else {
             throw RawLeftoverBlocks(blockingText(connection, import, now) + " Nothing was changed.");
         }
+    }
+    if (std::optional<InterruptedImport> replaced = findReplacedRaw(connection)) {
+        if (!replaced->settles) throw RawLeftoverBlocks(replaced->message + " Nothing was changed.");
+        connection.execute(std::string("drop table ") + kReplacedRaw);
     }
 }
 

@@ -20,6 +20,12 @@
 //     nobody was told that the rows went in (also under --again, which would put them
 //     in a second time);
 //   dropping the stage, writing the ledger row, forgetting the move: the same.
+// Into an empty raw.raw the stage takes raw.raw's place in one RENAME TABLE instead of
+// the INSERT (the old, empty raw.raw leaves as raw.raw_replaced); a kill after it is
+// the same as one after the INSERT, and the next writer drops raw.raw_replaced. Rows
+// another client wrote into raw.raw just before the rename are in raw.raw_replaced:
+// they are put into the new raw.raw before it is dropped; should a kill leave it
+// with rows, nobody can tell whether they went over, and it is named, not guessed at.
 // Any other count (raw.raw changed outside Tevra since) is named, not guessed at.
 // An earlier version kept the move in the ledger row itself (`raw_before` not null):
 // such a row is taken over as a move before the leftovers are settled.
@@ -37,6 +43,8 @@ class DbConnection;
 inline constexpr const char* kImportLedger = "cdrhome.raw_imports";
 inline constexpr const char* kImportMoves = "cdrhome.raw_import_moves";
 inline constexpr const char* kImportStage = "raw.raw_import";
+// The empty raw.raw that the stage took the place of, dropped at once.
+inline constexpr const char* kReplacedRaw = "raw.raw_replaced";
 
 inline constexpr const char* kCreateImportLedger =
     "create table if not exists cdrhome.raw_imports("
@@ -87,8 +95,9 @@ std::optional<ImportedFile> findImport(DbConnection& connection, const std::stri
 bool takeCutShortImport(DbConnection& connection, const std::string& content);
 // " That import was cut short after its rows went into raw.raw; it is complete."
 std::string cutShortImportMessage();
-// The move written down, just before the rows move over.
-void beginImportMove(DbConnection& connection, const std::string& content, const std::string& file, long long records);
+// The move written down, just before the rows move over; gives raw.raw's row count.
+long long beginImportMove(DbConnection& connection, const std::string& content, const std::string& file,
+                          long long records);
 // The rows are in: the ledger row is written, the move forgotten.
 void endImportMove(DbConnection& connection, const std::string& content);
 
@@ -100,7 +109,13 @@ struct InterruptedImport {
 };
 std::vector<InterruptedImport> findInterruptedImports(DbConnection& connection);
 // Settles it as above; the caller holds the raw.raw lock. Throws
-// RawLeftoverBlocks when raw.raw's count fits neither side.
+// RawLeftoverBlocks when raw.raw's count fits neither side, or raw.raw_replaced holds rows.
 void settleInterruptedImports(DbConnection& connection);
+// What raw.raw_replaced is, for the system tables check; nothing when it is not there.
+std::optional<InterruptedImport> findReplacedRaw(DbConnection& connection);
+// The stage takes the place of the empty raw.raw (raw.raw_replaced dropped once its
+// rows, normally none, are in the new raw.raw). False, nothing changed, when the
+// server does not let the user rename the tables.
+bool renameStageIntoRaw(DbConnection& connection);
 
 }  // namespace tevra

@@ -176,7 +176,7 @@ TEST_F(IntegrityCliTest, ImportKilledAtAnyStatementNeverDoublesTheFile) {
         {"before the stage is loaded", "KILL_BEFORE", "LOAD DATA", "0", false},
         {"after the stage is loaded", "KILL_AFTER", "LOAD DATA", "0", false},
         {"after the move is written down", "KILL_AFTER", "replace into cdrhome.raw_import_moves", "0", false},
-        {"after the move", "KILL_AFTER", "insert into raw.raw select", "3", true},
+        {"after the move", "KILL_AFTER", "rename table raw.raw to", "3", true},
         {"after the ledger row", "KILL_AFTER", "replace into cdrhome.raw_imports", "3", true},
         {"after the move is forgotten", "KILL_AFTER", "delete from cdrhome.raw_import_moves", "3", true},
     };
@@ -203,48 +203,59 @@ TEST_F(IntegrityCliTest, ImportKilledAtAnyStatementNeverDoublesTheFile) {
     }
 }
 
-// raw.raw emptied on purpose and the month imported again: killed at any statement of
-// --again and run again, raw.raw holds the file once. Until the rows are in, the earlier
-// import's ledger row stays (a plain import is refused); once they are in, the rerun is
-// refused once, saying so.
+// raw.raw emptied on purpose (or holding another month) and the month imported again:
+// killed at any statement of --again and run again, raw.raw holds the file once. Until
+// the rows are in, the earlier import's ledger row stays (a plain import is refused);
+// once they are in, the rerun is refused once, saying so. Into an empty raw.raw the
+// stage takes its place by a rename, otherwise its rows are inserted.
 TEST_F(IntegrityCliTest, AgainKilledAtAnyStatementHoldsTheFileOnce) {
     struct Case {
         const char* trap;
         const char* statement;
-        bool moved;  // the rows went in before the kill
+        bool moved;     // the rows went in before the kill
+        bool rawEmpty;  // raw.raw held nothing before the import
     };
     const Case cases[] = {
-        {"KILL_BEFORE", "create table raw.raw_import", false},
-        {"KILL_BEFORE", "LOAD DATA", false},
-        {"KILL_AFTER", "LOAD DATA", false},
-        {"KILL_BEFORE", "replace into cdrhome.raw_import_moves", false},
-        {"KILL_AFTER", "replace into cdrhome.raw_import_moves", false},
-        {"KILL_BEFORE", "insert into raw.raw select", false},
-        {"KILL_AFTER", "insert into raw.raw select", true},
-        {"KILL_BEFORE", "drop table raw.raw_import", true},
-        {"KILL_AFTER", "drop table raw.raw_import", true},
-        {"KILL_BEFORE", "replace into cdrhome.raw_imports", true},
-        {"KILL_AFTER", "replace into cdrhome.raw_imports", true},
-        {"KILL_BEFORE", "delete from cdrhome.raw_import_moves", true},
+        {"KILL_BEFORE", "create table raw.raw_import", false, true},
+        {"KILL_BEFORE", "LOAD DATA", false, true},
+        {"KILL_AFTER", "LOAD DATA", false, true},
+        {"KILL_BEFORE", "replace into cdrhome.raw_import_moves", false, true},
+        {"KILL_AFTER", "replace into cdrhome.raw_import_moves", false, true},
+        {"KILL_BEFORE", "rename table raw.raw to", false, true},
+        {"KILL_AFTER", "rename table raw.raw to", true, true},
+        {"KILL_BEFORE", "drop table raw.raw_replaced", true, true},
+        {"KILL_AFTER", "drop table raw.raw_replaced", true, true},
+        {"KILL_BEFORE", "replace into cdrhome.raw_imports", true, true},
+        {"KILL_AFTER", "replace into cdrhome.raw_imports", true, true},
+        {"KILL_BEFORE", "delete from cdrhome.raw_import_moves", true, true},
+        {"KILL_AFTER", "replace into cdrhome.raw_import_moves", false, false},
+        {"KILL_BEFORE", "insert into raw.raw select", false, false},
+        {"KILL_AFTER", "insert into raw.raw select", true, false},
+        {"KILL_BEFORE", "drop table raw.raw_import", true, false},
+        {"KILL_AFTER", "drop table raw.raw_import", true, false},
+        {"KILL_AFTER", "replace into cdrhome.raw_imports", true, false},
+        {"KILL_BEFORE", "delete from cdrhome.raw_import_moves", true, false},
     };
     const std::string ledgerFile = "select group_concat(file) from cdrhome.raw_imports where raw_before is null";
+    const std::string month = "select count(*) from raw.raw where date like '2009-0%'";
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.trap) + " " + c.statement);
+        SCOPED_TRACE(std::string(c.trap) + " " + c.statement + (c.rawEmpty ? " into an empty raw.raw" : ""));
         connection->execute("truncate table raw.raw");
         connection->execute("drop table if exists cdrhome.raw_imports, cdrhome.raw_import_moves");
         const std::string first = writeCalls();
         ASSERT_EQ(import(first).exitCode, 0);
         connection->execute("truncate table raw.raw");
+        if (!c.rawEmpty) connection->execute("insert into raw.raw(date,calling_id) values('2008-12-31','4529990001')");
 
         const std::string again = writeCalls("again.txt");
         auto killed = import(again, {{c.trap, c.statement}}, {"--again"});
         ASSERT_EQ(killed.exitCode, 128 + 9) << killed.err;
-        EXPECT_EQ(value("select count(*) from raw.raw"), c.moved ? "3" : "0");
+        EXPECT_EQ(value(month), c.moved ? "3" : "0");
         if (!c.moved) {
             auto plain = import(first);
             EXPECT_EQ(plain.exitCode, 1) << "the earlier import is still in the ledger";
             EXPECT_NE(plain.err.find(first + " was imported into raw.raw on "), std::string::npos) << plain.err;
-            EXPECT_EQ(value("select count(*) from raw.raw"), "0");
+            EXPECT_EQ(value(month), "0");
             EXPECT_EQ(value(ledgerFile), first);
         }
 
@@ -259,16 +270,51 @@ TEST_F(IntegrityCliTest, AgainKilledAtAnyStatementHoldsTheFileOnce) {
         } else {
             EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
         }
-        EXPECT_EQ(value("select count(*) from raw.raw"), "3");
+        EXPECT_EQ(value(month), "3");
+        EXPECT_EQ(value("select count(*) from raw.raw"), c.rawEmpty ? "3" : "4");
         EXPECT_EQ(value(ledgerFile), again);
         EXPECT_EQ(value("select count(*) from cdrhome.raw_import_moves"), "0");
-        EXPECT_EQ(value("select count(*) from information_schema.tables where table_name='raw_import'"), "0");
+        EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema='raw'"), "1");
 
         // Told once: the next --again is the user's own word.
         EXPECT_EQ(import(first).exitCode, 1);
         EXPECT_EQ(import(again, {}, {"--again"}).exitCode, 0);
-        EXPECT_EQ(value("select count(*) from raw.raw"), "6");
+        EXPECT_EQ(value(month), "6");
     }
+}
+
+// Into an empty raw.raw the stage becomes raw.raw: the table is made as before, and
+// rows another client writes into raw.raw while the import runs are kept.
+TEST_F(IntegrityCliTest, TheStageThatBecomesRawIsMadeLikeItAndKeepsWritesOfOthers) {
+    auto layout = [this] {
+        std::string text = value(
+            "select concat_ws('|',engine,row_format,create_options,table_collation) from "
+            "information_schema.tables where table_schema='raw' and table_name='raw'");
+        DbRecordset rs;
+        rs.open("show create table raw.raw", connection.get());
+        return text + "|" + rs.field(1).text();
+    };
+    connection->execute("alter table raw.raw add index calling (calling_id)");
+    const std::string before = layout();
+    ASSERT_EQ(import(writeCalls()).exitCode, 0);
+    EXPECT_EQ(layout(), before);
+    EXPECT_EQ(value("select count(*) from raw.raw"), "3");
+
+    // A write of another client after the import found raw.raw empty lands in the
+    // table the stage replaces, and is put into the new raw.raw.
+    connection->execute("truncate table raw.raw");
+    auto paused = test::startTevraTrapped(
+        withServer({"import", "--table", "raw.raw", "--columns", kSixColumns, "--again", writeCalls()}),
+        with({{"SLEEP_BEFORE", "rename table raw.raw to"}, {"SLEEP_SECS", "2"}}));
+    ASSERT_TRUE(paused->waitForErr("statement trap: pausing", 20s)) << paused->errSoFar();
+    connection->execute("insert into raw.raw(date,calling_id) values('2009-03-01','4529990001')");
+    test::CliResult result;
+    ASSERT_TRUE(paused->finish(30s, result));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(value("select count(*) from raw.raw"), "4");
+    EXPECT_EQ(value("select count(*) from raw.raw where calling_id='4529990001'"), "1");
+    EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema='raw'"), "1");
+    EXPECT_EQ(layout(), before);
 }
 
 // Killed before it dropped its copy, make-cdr leaves raw.raw identified beside the
