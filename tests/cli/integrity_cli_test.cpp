@@ -65,6 +65,22 @@ protected:
         for (const auto& entry : environment) trap.insert(entry);
         return test::runTevraTrapped(withServer(args), trap);
     }
+    // A user of the server with these rights on everything (password as given).
+    void createUser(const std::string& name, const std::string& password, const std::string& rights) {
+        connection->execute("drop user if exists '" + name + "'@'localhost'");
+        connection->execute("create user '" + name + "'@'localhost' identified by '" + password + "'");
+        // Only the server's root may grant: it answers on the socket, with the password the
+        // server script keeps in the data folder.
+        std::string socket;
+        std::ifstream connectionFile(fs::path(server.dataDir) / "connection");
+        for (std::string line; std::getline(connectionFile, line);) {
+            if (line.rfind("socket=", 0) == 0) socket = line.substr(7);
+        }
+        std::string grant = "mariadb --defaults-file=" + (fs::path(server.dataDir) / "root.cnf").string() +
+                            " --protocol=socket --socket=" + socket + " -e \"grant " + rights + " on *.* to '" + name +
+                            "'@'localhost'\"";
+        ASSERT_EQ(std::system(grant.c_str()), 0) << grant;
+    }
     std::map<std::string, std::string> with(std::map<std::string, std::string> trap) const {
         for (const auto& entry : environment) trap.insert(entry);
         return trap;
@@ -317,6 +333,22 @@ TEST_F(IntegrityCliTest, TheStageThatBecomesRawIsMadeLikeItAndKeepsWritesOfOther
     EXPECT_EQ(layout(), before);
 }
 
+// A user who may not rename tables gets the rows inserted into the empty raw.raw.
+TEST_F(IntegrityCliTest, WithoutTheRightToRenameTheRowsAreInserted) {
+    ASSERT_NO_FATAL_FAILURE(createUser("tevra_norename", "norename", "select,insert,update,delete,create,drop,index"));
+    auto env = environment;
+    env["TEVRA_PASSWORD"] = "norename";
+    auto run = test::runTevra({"import", "--host", server.host, "--port", std::to_string(server.port), "--user",
+                               "tevra_norename", "--table", "raw.raw", "--columns", kSixColumns, writeCalls()},
+                              env);
+    connection->execute("drop user 'tevra_norename'@'localhost'");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "3 Records Imported\nLines Read as Ending in CR LF\n");
+    EXPECT_EQ(value("select count(*) from raw.raw"), "3");
+    EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema='raw'"), "1");
+    EXPECT_EQ(value("select count(*) from cdrhome.raw_imports"), "1");
+}
+
 // Killed before it dropped its copy, make-cdr leaves raw.raw identified beside the
 // copy; raw.raw emptied on purpose then looks like a kill after raw.raw was emptied.
 // The copy goes back, and the import stops there instead of putting the month in twice.
@@ -565,19 +597,7 @@ TEST_F(IntegrityCliTest, WithoutTheRightToLockTheStepsRunInPlace) {
         connection->execute("drop table if exists cdr.jan09");
         connection->execute("drop table if exists cdrhome.raw_imports, cdrhome.raw_import_moves");
         ASSERT_EQ(import(writeCalls()).exitCode, 0);
-        connection->execute("drop user if exists 'tevra_nolock'@'localhost'");
-        connection->execute("create user 'tevra_nolock'@'localhost' identified by 'nolock'");
-        // Only the server's root may grant: it answers on the socket, with the password the
-        // server script keeps in the data folder.
-        std::string socket;
-        std::ifstream connectionFile(fs::path(server.dataDir) / "connection");
-        for (std::string line; std::getline(connectionFile, line);) {
-            if (line.rfind("socket=", 0) == 0) socket = line.substr(7);
-        }
-        std::string grant = "mariadb --defaults-file=" + (fs::path(server.dataDir) / "root.cnf").string() +
-                            " --protocol=socket --socket=" + socket + " -e \"grant " + c.rights +
-                            " on *.* to 'tevra_nolock'@'localhost'\"";
-        ASSERT_EQ(std::system(grant.c_str()), 0) << grant;
+        ASSERT_NO_FATAL_FAILURE(createUser("tevra_nolock", "nolock", c.rights));
         auto env = environment;
         env["TEVRA_PASSWORD"] = "nolock";
         auto run = test::runTevra({"make-cdr", "--host", server.host, "--port", std::to_string(server.port), "--user",
