@@ -333,6 +333,24 @@ TEST_F(IntegrityCliTest, TheStageThatBecomesRawIsMadeLikeItAndKeepsWritesOfOther
     EXPECT_EQ(layout(), before);
 }
 
+// The table an import replaced, left with rows by a kill: another client's rows that
+// may or may not be in raw.raw already. Nobody can tell, so the next import refuses.
+TEST_F(IntegrityCliTest, AReplacedRawWithRowsIsNamedAndStopsTheImport) {
+    connection->execute("create table raw.raw_replaced like raw.raw");
+    connection->execute("insert into raw.raw_replaced(date,calling_id) values('2009-03-01','4529990001')");
+    const std::string named =
+        "raw.raw_replaced (1 rows) is the raw.raw an interrupted import replaced; another client wrote these rows "
+        "into raw.raw just before. Check whether they are in raw.raw; if they are not, insert into raw.raw select * "
+        "from raw.raw_replaced; then drop table raw.raw_replaced.";
+    auto checked = test::runTevra(withServer({"check-tables"}), environment);
+    EXPECT_NE(checked.out.find("\traw\traw_replaced\t\t" + named), std::string::npos) << checked.out;
+    auto refused = import(writeCalls());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, named + " Nothing was changed.\n");
+    EXPECT_EQ(value("select count(*) from raw.raw"), "0");
+    EXPECT_EQ(value("select count(*) from raw.raw_replaced"), "1");
+}
+
 // A user who may not rename tables gets the rows inserted into the empty raw.raw.
 TEST_F(IntegrityCliTest, WithoutTheRightToRenameTheRowsAreInserted) {
     ASSERT_NO_FATAL_FAILURE(createUser("tevra_norename", "norename", "select,insert,update,delete,create,drop,index"));
@@ -551,6 +569,7 @@ TEST_F(IntegrityCliTest, CheckTablesNamesEveryLeftover) {
         {"raw.rawold", "The replaced raw.raw of an interrupted run: the next make-cdr or import drops it"},
         {"raw.rawexg", "Left by an interrupted run: the next make-cdr or import drops it"},
         {"raw.raw_import", "The stage of an interrupted import: the next import or make-cdr drops it"},
+        {"raw.raw_replaced", "The empty raw.raw an interrupted import replaced: the next import or make-cdr drops it"},
         {"cdr.jan09_staging",
          "Month table left half built by an interrupted make-cdr: the next make-cdr of the month drops it"},
         {"cdrhome.filter_new", "Left by an interrupted filter update: the next update-filter drops it"},
@@ -568,7 +587,7 @@ TEST_F(IntegrityCliTest, CheckTablesNamesEveryLeftover) {
     }
     ASSERT_EQ(import(writeCalls()).exitCode, 0);
     auto after = test::runTevra(withServer({"check-tables"}), environment);
-    for (const char* gone : {"rawold", "rawexg", "raw_import"}) {
+    for (const char* gone : {"rawold", "rawexg", "raw_import", "raw_replaced"}) {
         EXPECT_EQ(after.out.find(std::string("\traw\t") + gone + "\t"), std::string::npos) << gone << after.out;
     }
 }
