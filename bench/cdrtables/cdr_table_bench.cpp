@@ -57,6 +57,7 @@ std::string stepOf(const std::string& statement, bool markingSeen, const std::st
         {"drop table raw.rawnew", kPreviousStep},
         {"LOAD DATA", "import"},
         {"raw_import", "import"},
+        {"raw_replaced", "import"},
         {"coalesce(engine,table_type)", ""},
         {"if exists raw.rawold", ""},
         {"left(a.calling_id,8)", "level 1"},

@@ -22,6 +22,7 @@ struct UpdateCugArguments {
     unsigned cugPort = 3306;
     bool noKeep = false;
     TlsArguments cugTls;
+    bool allowEmpty = false;
 };
 
 // The final message on stdout, a failure on stderr; the progress is not printed.
@@ -73,6 +74,7 @@ int runUpdateCug(UpdateCugArguments& arguments) {
                      chooseTls(arguments.cugTls, last, cugHost)};
     request.month = *month;
     request.keepCopy = !arguments.noKeep;
+    request.allowEmpty = arguments.allowEmpty;
     request.copyStamp = cugCopyStamp(std::chrono::system_clock::now());
     CliCugView view(arguments.cugHost);
     if (!updateCug(session().connection(), request, view).success) return ExitFailed;
@@ -172,6 +174,8 @@ void registerRefdataCommands(CLI::App& app, int& exitCode) {
     addTlsOptions(*updateCugCommand, cug->cugTls, "cug", "the CUG server");
     updateCugCommand->add_option("--month", cug->month, "the CDR month, YYYY-MM")->required();
     updateCugCommand->add_flag("--no-keep", cug->noKeep, "drop the previous table instead of keeping it as cug_STAMP");
+    updateCugCommand->add_flag("--allow-empty", cug->allowEmpty,
+                               "let a month without members empty cdrhome.cug (refused otherwise)");
     updateCugCommand->callback([cug, &exitCode] { exitCode = runUpdateCug(*cug); });
 
     auto filter = std::make_shared<UpdateFilterArguments>();

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <optional>
 #include <stdexcept>
@@ -80,20 +80,24 @@ std::string importStatement(const TextImport& import, const DbConnection& connec
            columnList(import.columns) + ")";
 }
 
-// The first MiB holds thousands of records: enough to tell the files' own line end
-// from a bare LF inside a field. A line feed or carriage return after a backslash is
-// part of a value, as LOAD DATA reads it, and is not counted.
-LineEnd fileLineEnd(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    char piece[64 * 1024];
+FileHead readFileHead(const std::string& path) {
+    FileHead head{FileHandle(std::fopen(path.c_str(), "rb")), {}};
+    if (!head.file) return head;
+    head.bytes.resize(kLineEndLook);
+    head.bytes.resize(std::fread(head.bytes.data(), 1, kLineEndLook, head.file.get()));
+    return head;
+}
+
+// The first MiB holds thousands of records: enough to tell the file's own line end from
+// a bare LF inside a field. A line feed or carriage return after a backslash is part of
+// a value, as LOAD DATA reads it, and is not counted.
+LineEnd lineEndOf(std::string_view head) {
     bool escaped = false, bareCr = false;
     long long crLf = 0, lf = 0;
-    for (int pieces = 0; pieces < 16 && file.read(piece, sizeof piece).gcount() > 0; ++pieces) {
-        for (char c : std::string_view(piece, static_cast<std::size_t>(file.gcount()))) {
-            if (c == '\n' && !escaped) ++(bareCr ? crLf : lf);
-            bareCr = c == '\r' && !escaped;
-            escaped = c == '\\' && !escaped;
-        }
+    for (char c : head) {
+        if (c == '\n' && !escaped) ++(bareCr ? crLf : lf);
+        bareCr = c == '\r' && !escaped;
+        escaped = c == '\\' && !escaped;
     }
     return lf > crLf ? LineEnd::Lf : LineEnd::CrLf;
 }
@@ -138,11 +142,13 @@ struct LoadOutcome {
     std::string warnings;  // empty when the server had none
 };
 
-// The warnings are read at once: the next statement clears them.
-LoadOutcome load(DbConnection& connection, const TextImport& load) {
+// The warnings are read at once: the next statement clears them. The load reads the
+// file from its head on, through the handle the head was read with.
+LoadOutcome load(DbConnection& connection, const TextImport& load, FileHead& head) {
     const std::size_t longest = longestImportLine(connection, load);
     DbRecordset result;
     connection.limitLocalFileLines(longest);
+    if (head.file) connection.readLocalFileFrom(std::move(head.file), std::move(head.bytes));
     result.open(importStatement(load, connection), &connection);
     LoadOutcome outcome{result.affectedRows(), {}};
     unsigned count = result.warningCount();
@@ -151,17 +157,44 @@ LoadOutcome load(DbConnection& connection, const TextImport& load) {
     return outcome;
 }
 
+// The copies an interrupted rewrite left beside an empty raw.raw, which the settling
+// puts back: the kill may have come after the rewrite emptied raw.raw, or raw.raw may
+// have been emptied on purpose since; only the user can tell which.
+std::vector<std::string> copiesToPutBack(DbConnection& connection) {
+    std::vector<std::string> copies;
+    for (const char* copy : {kIdentifiedCopy, kClearedCopy}) {
+        if (tableExists(connection, copy) && rowCount(connection, "raw.raw") == 0 && rowCount(connection, copy) > 0) {
+            copies.emplace_back(copy);
+        }
+    }
+    return copies;
+}
+
+// The leftovers of an interrupted run are settled before the file goes in. Rows put
+// back into an empty raw.raw stop the import there: had raw.raw been emptied on purpose,
+// the file would go in beside the month it was emptied of (twice, for a file imported
+// again).
+void settleBeforeImport(DbConnection& connection) {
+    const std::vector<std::string> putBack = copiesToPutBack(connection);
+    settleRawLeftovers(connection);
+    if (putBack.empty()) return;
+    std::string copies;
+    for (const std::string& copy : putBack) copies += (copies.empty() ? "" : " and ") + copy;
+    throw RawLeftoverBlocks("raw.raw was empty, and the rows of " + copies +
+                            ", left beside it by an interrupted make-cdr, were put back into it: raw.raw now holds " +
+                            std::to_string(rowCount(connection, "raw.raw")) +
+                            " rows. Nothing was imported. If raw.raw had been emptied on purpose, empty it again; "
+                            "then import the file.");
+}
+
 // raw.raw all or nothing: the file goes into the stage, and its rows move over in one
 // statement only when the whole file is in (schema/raw_imports.h says what a kill
 // leaves). A content imported before is refused unless asked for again.
-LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, TextImport staged) {
-    settleRawLeftovers(connection);
+LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, TextImport staged, FileHead& head) {
+    settleBeforeImport(connection);
     // A file that is not there is left to the load, which names the reason.
     std::filesystem::path file = workPath(import.path);
-    std::error_code missing;
-    const bool present = std::filesystem::exists(file, missing);
-    // Anything but a regular file (a pipe would hold the load) is refused before the load.
-    if (present && !std::filesystem::is_regular_file(file, missing)) fileContentHash(file);
+    const bool present = static_cast<bool>(head.file);
     // The file's hash is taken on a thread of its own while the server loads the file
     // into the stage (the hash of a month's file costs about a tenth of its load); a
     // content imported before is refused once both are done, and its stage dropped.
@@ -179,7 +212,7 @@ LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, Te
     staged.table = "raw_import";
     LoadOutcome outcome;
     try {
-        outcome = load(connection, staged);
+        outcome = load(connection, staged, head);
     } catch (const DbException& failure) {
         hashing.wait();
         dropStage();
@@ -188,8 +221,13 @@ LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, Te
     std::string content;
     try {
         content = hashing.get();
-        if (std::optional<ImportedFile> earlier = findImport(connection, content); earlier && !import.again) {
-            throw AlreadyImported(alreadyImportedMessage(import.path, *earlier));
+        if (std::optional<ImportedFile> earlier = findImport(connection, content)) {
+            // Nobody was told that the cut-short import went through: not even --again
+            // puts its rows in a second time before the user has heard so.
+            if (takeCutShortImport(connection, content)) {
+                throw AlreadyImported(alreadyImportedMessage(import.path, *earlier) + cutShortImportMessage());
+            }
+            if (!import.again) throw AlreadyImported(alreadyImportedMessage(import.path, *earlier));
         }
     } catch (...) {
         dropStage();
@@ -200,10 +238,13 @@ LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, Te
         connection.execute(std::string("drop table ") + kImportStage);
         return outcome;
     }
-    beginImportMove(connection, content, import.path, outcome.records);
-    connection.execute(std::string("insert into raw.raw select * from ") + kImportStage);
+    // Into an empty raw.raw the whole stage becomes raw.raw at once: made like raw.raw,
+    // it has its engine and indexes, and no row is copied a second time.
+    if (beginImportMove(connection, content, import.path, outcome.records) > 0 || !renameStageIntoRaw(connection)) {
+        connection.execute(std::string("insert into raw.raw select * from ") + kImportStage);
+        connection.execute(std::string("drop table ") + kImportStage);
+    }
     endImportMove(connection, content);
-    connection.execute(std::string("drop table ") + kImportStage);
     return outcome;
 }
 
@@ -214,19 +255,28 @@ long long importTextFile(DbConnection& connection, const TextImport& import, std
     // The server would only reject the empty column list with a syntax error.
     if (import.columns.empty()) throw std::invalid_argument("Please Select the Fields to Import");
     StatementSqlMode sqlMode(connection);
+    const std::filesystem::path file = workPath(import.path);
+    const bool intoRaw = isRawTable(import.database, import.table);
+    // raw.raw remembers the file by its content, so it takes only a file that can be
+    // read twice; anything else is refused before a byte of it is read.
+    std::error_code missing;
+    if (intoRaw && std::filesystem::exists(file, missing) && !std::filesystem::is_regular_file(file, missing)) {
+        fileContentHash(file);
+    }
+    FileHead head = readFileHead(file.string());
     TextImport staged = import;
-    staged.lineEnd = fileLineEnd(workPath(import.path).string());
+    staged.lineEnd = lineEndOf(head.bytes);
     if (lineEnd) *lineEnd = staged.lineEnd;
     LoadOutcome outcome;
-    if (isRawTable(import.database, import.table)) {
+    if (intoRaw) {
         // Loaded while a run copies raw.raw for its clean-up, the records would land in
         // the table about to be emptied.
         RawTableLock rawLock(connection);
         requireLocalEngines(connection, {"raw.raw"});
-        outcome = importIntoRaw(connection, import, staged);
+        outcome = importIntoRaw(connection, import, staged, head);
     } else {
         try {
-            outcome = load(connection, staged);
+            outcome = load(connection, staged, head);
         } catch (const DbException& failure) {
             // A file that cannot be opened brought no row.
             throw DbException(failure.number(), failure.what() + (failure.number() == kErrorLocalFileNotFound

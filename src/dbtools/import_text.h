@@ -2,6 +2,8 @@
 // The data side of "Import Text File": one LOAD DATA LOCAL INFILE statement that has
 // the server load a comma-separated text file of the workstation into a table.
 
+#include "platform/file_handle.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -35,10 +37,21 @@ struct TextImport {
 // the names as quoted identifiers; '\n' for a file of LF lines; the quoted form adds
 // OPTIONALLY ENCLOSED BY '"' ESCAPED BY '' to the fields.
 std::string importStatement(const TextImport& import, const DbConnection& connection);
-// The line end of most lines in the file's first MiB: LF when more lines end in a
-// line feed without a carriage return before it than with one; CR LF otherwise, also
-// for a file without any line feed or one that cannot be read (the load then says why).
-LineEnd fileLineEnd(const std::string& path);
+// The first bytes of the file the load is to read, read once: the file stays open and
+// the load goes on from where they end, so that a pipe or a device is not read twice.
+// No file when it cannot be opened (the load then says why).
+struct FileHead {
+    FileHandle file;
+    std::string bytes;
+};
+// The line end is told from the first MiB, which holds thousands of records; no more
+// of the file is held for it.
+inline constexpr std::size_t kLineEndLook = std::size_t{1024} * 1024;
+FileHead readFileHead(const std::string& path);
+// The line end of most lines of a file's head: LF when more lines end in a line feed
+// without a carriage return before it than with one; CR LF otherwise, also for a head
+// without any line feed.
+LineEnd lineEndOf(std::string_view head);
 // "Lines Read as Ending in CR LF" or "... in LF": said with the count, so that a file
 // loaded with the wrong line end is noticed.
 std::string lineEndMessage(LineEnd lineEnd);

@@ -43,14 +43,16 @@ constexpr int kProgressEvery = 100;
 
 constexpr const char* kNothingChanged = "Nothing was changed: cdrhome.cug keeps its previous rows.";
 
-std::string wholeMonthQuery(const Month& month) {
+// Each query reads one member more than it may take, so that a source past the bound
+// is seen without holding more of it.
+std::string wholeMonthQuery(const Month& month, long long limit) {
     return "select * from cughome.cugnumbers where stat='ACT' and added_date < '" + month.startText() +
-           "' and removed_date is null";
+           "' and removed_date is null limit " + std::to_string(limit);
 }
 
-std::string partMonthQuery(const Month& month) {
+std::string partMonthQuery(const Month& month, long long limit) {
     return "select * from cughome.cugnumbers where added_date like '" + month.keyText() + "%' or removed_date like '" +
-           month.keyText() + "%'";
+           month.keyText() + "%' limit " + std::to_string(limit);
 }
 
 // A failed step, its text as the user reads it.
@@ -145,9 +147,10 @@ public:
         home_.execute(kDropStaging);
         home_.execute(kDropReplaced);
         home_.execute(kCreateStaging);
-        long long total = copyQuery(wholeMonthQuery(request_.month), "F");
-        total += copyQuery(partMonthQuery(request_.month), "P");
+        long long total = copyQuery(wholeMonthQuery(request_.month, request_.mostMembers + 1), "F");
+        total += copyQuery(partMonthQuery(request_.month, request_.mostMembers + 1 - total), "P");
         cug_.close();
+        if (total == 0 && !request_.allowEmpty) refuseEmptying();
         home_.execute(kSetDialledLength);
         home_.execute(kSetNotRemoved);
         requireAllRows(total);
@@ -162,6 +165,12 @@ private:
         requireColumns(rs);
         view_.setBusy(true);
         const long long count = rs.recordCount();
+        if (copied_ + count > request_.mostMembers) {
+            throw UpdateFailure("The CUG server gives more than " + std::to_string(request_.mostMembers) +
+                                " members for " + request_.month.keyText() +
+                                ", the most one update reads: the rest was not read");
+        }
+        copied_ += count;
         long long done = 0;
         for (; !rs.eof(); rs.moveNext()) {
             copy_.add(rs, frp);
@@ -189,6 +198,20 @@ private:
         DbRecordset rs;
         rs.open(kCugPresent, &home_);
         return rs.field(0).toInt() > 0;
+    }
+
+    // No member read and a table with rows: the month may have none, or the source
+    // table may have been emptied; which one, only the user can tell.
+    void refuseEmptying() {
+        if (!cugPresent()) return;
+        DbRecordset count;
+        count.open("select count(*) from cdrhome.cug", &home_);
+        const long long rows = count.field(0).toInt();
+        if (rows == 0) return;
+        throw UpdateFailure("The CUG server gives no members for " + request_.month.keyText() +
+                            ", and cdrhome.cug holds " + std::to_string(rows) +
+                            " rows: the update would leave it empty. To empty it on purpose, tick \"Allow an Empty "
+                            "Table\" (update-cug --allow-empty).");
     }
 
     // One RENAME TABLE swaps the tables, so cdrhome.cug is never missing or half
@@ -221,6 +244,7 @@ private:
     CugUpdateView& view_;
     DbConnection cug_;
     MemberCopy copy_;
+    long long copied_ = 0;  // members read so far
 };
 
 }  // namespace

@@ -18,6 +18,9 @@
 namespace tevra {
 
 inline constexpr const char* kCugErrorTitle = "Error";
+// Far more members than an operator's groups hold; the rows of a query are held in
+// memory while they are copied, so a source that gives more is refused.
+inline constexpr long long kMostCugMembers = 2000000;
 
 // The frame "CUG Server Login". The host may carry its port as "name:port".
 struct CugServerLogin {
@@ -36,6 +39,11 @@ struct CugUpdateRequest {
     std::string copyStamp;
     // Members sent in one INSERT statement.
     std::size_t rowsPerInsert = 1000;
+    // An update that reads no member empties cdrhome.cug only when asked for: a month
+    // without members and an emptied source table look the same from here.
+    bool allowEmpty = false;
+    // The most members one update reads from the CUG server (both queries together).
+    long long mostMembers = kMostCugMembers;
 };
 
 // The final message (showMessage): the count with the information icon and the

@@ -158,7 +158,10 @@ private:
         bool anyLine = false;
         for (LineRead read; (read = readLine(in, line)) != LineRead::End;) {
             anyLine = true;
-            ++lineNumber;
+            if (++lineNumber > request_.mostLines) {
+                throw RunFailure(request_.inputFile + " holds more than " + std::to_string(request_.mostLines) +
+                                 " lines, the most a filter file may hold: the rest of the file was not read.");
+            }
             if (read == LineRead::TooLong) {
                 throw RunFailure("Line " + std::to_string(lineNumber) + " of " + request_.inputFile +
                                  " is longer than " + std::to_string(kLongestLine) +

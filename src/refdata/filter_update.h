@@ -33,11 +33,18 @@ public:
     virtual void addProgressLine(const std::string& line) = 0;
 };
 
+// Far more lines than an operator's subscribers fill; the taken lines are held in
+// memory until the work file is written, so a longer input (a stream that never ends)
+// is not read on.
+inline constexpr long long kMostFilterLines = 10000000;
+
 struct FilterUpdateRequest {
     FilterType type = FilterType::General;
     std::string inputFile;
     // Where the work file and the dump of the old rows are written.
     std::filesystem::path workFolder;
+    // The most lines of the input that are read.
+    long long mostLines = kMostFilterLines;
 };
 
 // Runs the update on `home`, the connection to the server holding cdrhome. True when

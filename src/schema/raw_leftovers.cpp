@@ -90,6 +90,9 @@ std::vector<RawLeftover> findRawLeftovers(DbConnection& connection) {
     if (tableExists(connection, kImportStage)) {
         found.push_back({kImportStage, "The stage of an interrupted import: the next import or make-cdr drops it"});
     }
+    if (std::optional<InterruptedImport> replaced = findReplacedRaw(connection)) {
+        found.push_back({kReplacedRaw, replaced->message, replaced->settles});
+    }
     for (const char* replaced : kReplacedTables) {
         if (!tableExists(connection, replaced)) continue;
         found.push_back({replaced,

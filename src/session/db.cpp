@@ -26,8 +26,10 @@ struct LocalInfileTransfer {
     std::string fileName;
     int errorNumber = 0;
     std::string message;
-    // With a line limit the file is read ahead into `pending` and only whole lines
-    // within the limit are sent; `checked` is where the line not yet seen whole begins.
+    // `pending` holds bytes read and not yet sent: those read before the load when the
+    // file was handed over open, and with a line limit the lines read ahead, of which
+    // only whole lines within the limit are sent; `checked` is where the line not yet
+    // seen whole begins.
     std::size_t lineLimit = 0;
     std::string pending;
     std::size_t sent = 0;
@@ -53,7 +55,12 @@ struct LocalInfileGuard {
                                 std::string("The server asked for the workstation file '") + fileName +
                                     "', which the statement does not name; the request was refused");
         }
-        transfer->file.reset(std::fopen(fileName, "rb"));
+        if (connection.handedFile_) {
+            transfer->file = std::move(connection.handedFile_);
+            transfer->pending = std::move(connection.handedReadAhead_);
+        } else {
+            transfer->file.reset(std::fopen(fileName, "rb"));
+        }
         if (!transfer->file) {
             return failTransfer(*transfer, kErrorFileNotFound,
                                 std::string("Cannot open the file '") + fileName + "': " + errorText(errno));
@@ -117,6 +124,12 @@ struct LocalInfileGuard {
     static int read(void* state, char* buffer, unsigned int length) {
         auto* transfer = static_cast<Transfer*>(state);
         if (transfer->lineLimit > 0) return readLines(*transfer, buffer, length);
+        if (transfer->sent < transfer->pending.size()) {
+            std::size_t n = std::min<std::size_t>(transfer->pending.size() - transfer->sent, length);
+            std::copy_n(transfer->pending.data() + transfer->sent, n, buffer);
+            transfer->sent += n;
+            return static_cast<int>(n);
+        }
         std::size_t n = std::fread(buffer, 1, length, transfer->file.get());
         if (n == 0 && std::ferror(transfer->file.get())) {
             failTransfer(*transfer, kErrorFileRead, std::string("Error reading the file: ") + errorText(errno));
@@ -262,6 +275,8 @@ void DbConnection::sendQuery(std::string_view statement) {
     int status = mysql_real_query(mysql_, statement.data(), statement.size());
     allowedLocalFile_.reset();
     localFileLineLimit_ = 0;
+    handedFile_.reset();
+    handedReadAhead_.clear();
     if (status != 0) fail();
 }
 

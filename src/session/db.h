@@ -4,6 +4,7 @@
 
 #include "core/secret.h"
 #include "session/tls_options.h"
+#include "platform/file_handle.h"
 
 #include <atomic>
 #include <cstdint>
@@ -143,6 +144,13 @@ public:
     // statement fails with kErrorLocalFileLineTooLong naming file and line. Without it
     // a file that never ends (/dev/zero) would grow the server's memory without end.
     void limitLocalFileLines(std::size_t bytes) { localFileLineLimit_ = bytes; }
+    // The next statement's LOAD DATA LOCAL reads the file it names from `file`, opened
+    // already, beginning with `readAhead`, the bytes read from it before: a pipe or a
+    // device that cannot be read twice is read once, its first bytes looked at first.
+    void readLocalFileFrom(FileHandle file, std::string readAhead) {
+        handedFile_ = std::move(file);
+        handedReadAhead_ = std::move(readAhead);
+    }
 
     // Runs any statement; rows it returns are read and discarded. Throws DbException.
     DbResult execute(std::string_view statement);
@@ -184,6 +192,8 @@ private:
     DbRecordset* stream_ = nullptr;
     std::optional<std::string> allowedLocalFile_;
     std::size_t localFileLineLimit_ = 0;  // 0: no limit
+    FileHandle handedFile_;
+    std::string handedReadAhead_;
     // The workstation file being sent to the server, while a LOAD DATA LOCAL runs.
     std::unique_ptr<LocalInfileTransfer> infileTransfer_;
     // The local-infile handler's failure during the running statement, if any.

@@ -66,6 +66,22 @@ protected:
         for (const auto& entry : environment) trap.insert(entry);
         return test::runTevraTrapped(withServer(args), trap);
     }
+    // A user of the server with these rights on everything (password as given).
+    void createUser(const std::string& name, const std::string& password, const std::string& rights) {
+        connection->execute("drop user if exists '" + name + "'@'localhost'");
+        connection->execute("create user '" + name + "'@'localhost' identified by '" + password + "'");
+        // Only the server's root may grant: it answers on the socket, with the password the
+        // server script keeps in the data folder.
+        std::string socket;
+        std::ifstream connectionFile(fs::path(server.dataDir) / "connection");
+        for (std::string line; std::getline(connectionFile, line);) {
+            if (line.rfind("socket=", 0) == 0) socket = line.substr(7);
+        }
+        std::string grant = "mariadb --defaults-file=" + (fs::path(server.dataDir) / "root.cnf").string() +
+                            " --protocol=socket --socket=" + socket + " -e \"grant " + rights + " on *.* to '" + name +
+                            "'@'localhost'\"";
+        ASSERT_EQ(std::system(grant.c_str()), 0) << grant;
+    }
     std::map<std::string, std::string> with(std::map<std::string, std::string> trap) const {
         for (const auto& entry : environment) trap.insert(entry);
         return trap;
@@ -176,13 +192,14 @@ TEST_F(IntegrityCliTest, ImportKilledAtAnyStatementNeverDoublesTheFile) {
     const Case cases[] = {
         {"before the stage is loaded", "KILL_BEFORE", "LOAD DATA", "0", false},
         {"after the stage is loaded", "KILL_AFTER", "LOAD DATA", "0", false},
-        {"after the ledger row", "KILL_AFTER", "replace into cdrhome.raw_imports", "0", false},
-        {"after the move", "KILL_AFTER", "insert into raw.raw select", "3", true},
-        {"after the ledger is marked done", "KILL_AFTER", "update cdrhome.raw_imports", "3", true},
+        {"after the move is written down", "KILL_AFTER", "replace into cdrhome.raw_import_moves", "0", false},
+        {"after the move", "KILL_AFTER", "rename table raw.raw to", "3", true},
+        {"after the ledger row", "KILL_AFTER", "replace into cdrhome.raw_imports", "3", true},
+        {"after the move is forgotten", "KILL_AFTER", "delete from cdrhome.raw_import_moves", "3", true},
     };
     for (const Case& c : cases) {
         connection->execute("truncate table raw.raw");
-        connection->execute("drop table if exists cdrhome.raw_imports");
+        connection->execute("drop table if exists cdrhome.raw_imports, cdrhome.raw_import_moves");
         std::string file = writeCalls();
         auto killed = import(file, {{c.trap, c.statement}});
         EXPECT_EQ(killed.exitCode, 128 + 9) << c.name << ": " << killed.err;
@@ -201,6 +218,180 @@ TEST_F(IntegrityCliTest, ImportKilledAtAnyStatementNeverDoublesTheFile) {
         EXPECT_EQ(value("select count(*) from information_schema.tables where table_name='raw_import'"), "0")
             << c.name << ": the stage is gone";
     }
+}
+
+// raw.raw emptied on purpose (or holding another month) and the month imported again:
+// killed at any statement of --again and run again, raw.raw holds the file once. Until
+// the rows are in, the earlier import's ledger row stays (a plain import is refused);
+// once they are in, the rerun is refused once, saying so. Into an empty raw.raw the
+// stage takes its place by a rename, otherwise its rows are inserted.
+TEST_F(IntegrityCliTest, AgainKilledAtAnyStatementHoldsTheFileOnce) {
+    struct Case {
+        const char* trap;
+        const char* statement;
+        bool moved;     // the rows went in before the kill
+        bool rawEmpty;  // raw.raw held nothing before the import
+    };
+    const Case cases[] = {
+        {"KILL_BEFORE", "create table raw.raw_import", false, true},
+        {"KILL_BEFORE", "LOAD DATA", false, true},
+        {"KILL_AFTER", "LOAD DATA", false, true},
+        {"KILL_BEFORE", "replace into cdrhome.raw_import_moves", false, true},
+        {"KILL_AFTER", "replace into cdrhome.raw_import_moves", false, true},
+        {"KILL_BEFORE", "rename table raw.raw to", false, true},
+        {"KILL_AFTER", "rename table raw.raw to", true, true},
+        {"KILL_BEFORE", "drop table raw.raw_replaced", true, true},
+        {"KILL_AFTER", "drop table raw.raw_replaced", true, true},
+        {"KILL_BEFORE", "replace into cdrhome.raw_imports", true, true},
+        {"KILL_AFTER", "replace into cdrhome.raw_imports", true, true},
+        {"KILL_BEFORE", "delete from cdrhome.raw_import_moves", true, true},
+        {"KILL_AFTER", "replace into cdrhome.raw_import_moves", false, false},
+        {"KILL_BEFORE", "insert into raw.raw select", false, false},
+        {"KILL_AFTER", "insert into raw.raw select", true, false},
+        {"KILL_BEFORE", "drop table raw.raw_import", true, false},
+        {"KILL_AFTER", "drop table raw.raw_import", true, false},
+        {"KILL_AFTER", "replace into cdrhome.raw_imports", true, false},
+        {"KILL_BEFORE", "delete from cdrhome.raw_import_moves", true, false},
+    };
+    const std::string ledgerFile = "select group_concat(file) from cdrhome.raw_imports where raw_before is null";
+    const std::string month = "select count(*) from raw.raw where date like '2009-0%'";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.trap) + " " + c.statement + (c.rawEmpty ? " into an empty raw.raw" : ""));
+        connection->execute("truncate table raw.raw");
+        connection->execute("drop table if exists cdrhome.raw_imports, cdrhome.raw_import_moves");
+        const std::string first = writeCalls();
+        ASSERT_EQ(import(first).exitCode, 0);
+        connection->execute("truncate table raw.raw");
+        if (!c.rawEmpty) connection->execute("insert into raw.raw(date,calling_id) values('2008-12-31','4529990001')");
+
+        const std::string again = writeCalls("again.txt");
+        auto killed = import(again, {{c.trap, c.statement}}, {"--again"});
+        ASSERT_EQ(killed.exitCode, 128 + 9) << killed.err;
+        EXPECT_EQ(value(month), c.moved ? "3" : "0");
+        if (!c.moved) {
+            auto plain = import(first);
+            EXPECT_EQ(plain.exitCode, 1) << "the earlier import is still in the ledger";
+            EXPECT_NE(plain.err.find(first + " was imported into raw.raw on "), std::string::npos) << plain.err;
+            EXPECT_EQ(value(month), "0");
+            EXPECT_EQ(value(ledgerFile), first);
+        }
+
+        auto rerun = import(again, {}, {"--again"});
+        if (c.moved) {
+            EXPECT_EQ(rerun.exitCode, 1);
+            EXPECT_EQ(rerun.err, again + " was imported into raw.raw on " +
+                                     value("select imported from cdrhome.raw_imports") + " by " +
+                                     value("select user from cdrhome.raw_imports") +
+                                     " (3 rows). Nothing was imported. That import was cut short after its rows went "
+                                     "into raw.raw; it is complete.\n");
+        } else {
+            EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+        }
+        EXPECT_EQ(value(month), "3");
+        EXPECT_EQ(value("select count(*) from raw.raw"), c.rawEmpty ? "3" : "4");
+        EXPECT_EQ(value(ledgerFile), again);
+        EXPECT_EQ(value("select count(*) from cdrhome.raw_import_moves"), "0");
+        EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema='raw'"), "1");
+
+        // Told once: the next --again is the user's own word.
+        EXPECT_EQ(import(first).exitCode, 1);
+        EXPECT_EQ(import(again, {}, {"--again"}).exitCode, 0);
+        EXPECT_EQ(value(month), "6");
+    }
+}
+
+// Into an empty raw.raw the stage becomes raw.raw: the table is made as before, and
+// rows another client writes into raw.raw while the import runs are kept.
+TEST_F(IntegrityCliTest, TheStageThatBecomesRawIsMadeLikeItAndKeepsWritesOfOthers) {
+    auto layout = [this] {
+        std::string text = value(
+            "select concat_ws('|',engine,row_format,create_options,table_collation) from "
+            "information_schema.tables where table_schema='raw' and table_name='raw'");
+        DbRecordset rs;
+        rs.open("show create table raw.raw", connection.get());
+        return text + "|" + rs.field(1).text();
+    };
+    connection->execute("alter table raw.raw add index calling (calling_id)");
+    const std::string before = layout();
+    ASSERT_EQ(import(writeCalls()).exitCode, 0);
+    EXPECT_EQ(layout(), before);
+    EXPECT_EQ(value("select count(*) from raw.raw"), "3");
+
+    // A write of another client after the import found raw.raw empty lands in the
+    // table the stage replaces, and is put into the new raw.raw.
+    connection->execute("truncate table raw.raw");
+    auto paused = test::startTevraTrapped(
+        withServer({"import", "--table", "raw.raw", "--columns", kSixColumns, "--again", writeCalls()}),
+        with({{"SLEEP_BEFORE", "rename table raw.raw to"}, {"SLEEP_SECS", "2"}}));
+    ASSERT_TRUE(paused->waitForErr("statement trap: pausing", 20s)) << paused->errSoFar();
+    connection->execute("insert into raw.raw(date,calling_id) values('2009-03-01','4529990001')");
+    test::CliResult result;
+    ASSERT_TRUE(paused->finish(30s, result));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(value("select count(*) from raw.raw"), "4");
+    EXPECT_EQ(value("select count(*) from raw.raw where calling_id='4529990001'"), "1");
+    EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema='raw'"), "1");
+    EXPECT_EQ(layout(), before);
+}
+
+// The table an import replaced, left with rows by a kill: another client's rows that
+// may or may not be in raw.raw already. Nobody can tell, so the next import refuses.
+TEST_F(IntegrityCliTest, AReplacedRawWithRowsIsNamedAndStopsTheImport) {
+    connection->execute("create table raw.raw_replaced like raw.raw");
+    connection->execute("insert into raw.raw_replaced(date,calling_id) values('2009-03-01','4529990001')");
+    const std::string named =
+        "raw.raw_replaced (1 rows) is the raw.raw an interrupted import replaced; another client wrote these rows "
+        "into raw.raw just before. Check whether they are in raw.raw; if they are not, insert into raw.raw select * "
+        "from raw.raw_replaced; then drop table raw.raw_replaced.";
+    auto checked = test::runTevra(withServer({"check-tables"}), environment);
+    EXPECT_NE(checked.out.find("\traw\traw_replaced\t\t" + named), std::string::npos) << checked.out;
+    auto refused = import(writeCalls());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, named + " Nothing was changed.\n");
+    EXPECT_EQ(value("select count(*) from raw.raw"), "0");
+    EXPECT_EQ(value("select count(*) from raw.raw_replaced"), "1");
+}
+
+// A user who may not rename tables gets the rows inserted into the empty raw.raw.
+TEST_F(IntegrityCliTest, WithoutTheRightToRenameTheRowsAreInserted) {
+    ASSERT_NO_FATAL_FAILURE(createUser("tevra_norename", "norename", "select,insert,update,delete,create,drop,index"));
+    auto env = environment;
+    env["TEVRA_PASSWORD"] = "norename";
+    auto run = test::runTevra({"import", "--host", server.host, "--port", std::to_string(server.port), "--user",
+                               "tevra_norename", "--table", "raw.raw", "--columns", kSixColumns, writeCalls()},
+                              env);
+    connection->execute("drop user 'tevra_norename'@'localhost'");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "3 Records Imported\nLines Read as Ending in CR LF\n");
+    EXPECT_EQ(value("select count(*) from raw.raw"), "3");
+    EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema='raw'"), "1");
+    EXPECT_EQ(value("select count(*) from cdrhome.raw_imports"), "1");
+}
+
+// Killed before it dropped its copy, make-cdr leaves raw.raw identified beside the
+// copy; raw.raw emptied on purpose then looks like a kill after raw.raw was emptied.
+// The copy goes back, and the import stops there instead of putting the month in twice.
+TEST_F(IntegrityCliTest, ACopyPutBackIntoAnEmptiedRawStopsTheImport) {
+    ASSERT_EQ(import(writeCalls()).exitCode, 0);
+    auto killed = test::runTevraTrapped(withServer({"make-cdr", "--month", "JAN", "--year", "2009", "--tasks", "1-3"}),
+                                        with({{"KILL_BEFORE", "drop table raw.rawexg"}}));
+    ASSERT_EQ(killed.exitCode, 128 + 9) << killed.err;
+    ASSERT_EQ(value("select count(*) from raw.rawexg"), "3");
+    connection->execute("truncate table raw.raw");
+
+    auto again = import(writeCalls(), {}, {"--again"});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err,
+              "raw.raw was empty, and the rows of raw.rawexg, left beside it by an interrupted make-cdr, were put back "
+              "into it: raw.raw now holds 3 rows. Nothing was imported. If raw.raw had been emptied on purpose, empty "
+              "it again; then import the file.\n");
+    EXPECT_EQ(value("select count(*) from raw.raw"), "3");
+    EXPECT_EQ(value("select count(*) from information_schema.tables where table_schema='raw'"), "1");
+
+    connection->execute("truncate table raw.raw");
+    auto imported = import(writeCalls(), {}, {"--again"});
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(value("select count(*) from raw.raw"), "3");
 }
 
 TEST_F(IntegrityCliTest, TheSameContentUnderAnotherNameIsRefusedUnlessAskedAgain) {
@@ -233,7 +424,7 @@ TEST_F(IntegrityCliTest, WritesOfAnotherClientDuringEveryCopyAndSwapAreKept) {
         connection->execute("truncate table raw.raw");
         connection->execute("truncate table cdrhome.filter0");
         connection->execute("drop table if exists cdr.jan09");
-        connection->execute("drop table if exists cdrhome.raw_imports");
+        connection->execute("drop table if exists cdrhome.raw_imports, cdrhome.raw_import_moves");
         if (c.specialFilter) connection->execute("insert into cdrhome.filter0 values('E7','4521230001')");
         ASSERT_EQ(import(writeCalls()).exitCode, 0);
         if (std::string(c.tasks) == "11") {
@@ -334,7 +525,7 @@ TEST_F(IntegrityCliTest, OnePassOfIdentificationKilledAtAnyStatementLeavesRawWho
         SCOPED_TRACE(c.statement);
         connection->execute("truncate table raw.raw");
         connection->execute("drop table if exists cdr.jan09");
-        connection->execute("drop table if exists cdrhome.raw_imports");
+        connection->execute("drop table if exists cdrhome.raw_imports, cdrhome.raw_import_moves");
         connection->execute("truncate table cdrhome.filter0");
         connection->execute("insert into cdrhome.filter0 values('E7','4521230001')");
         ASSERT_EQ(import(writeCalls()).exitCode, 0);
@@ -455,6 +646,7 @@ TEST_F(IntegrityCliTest, CheckTablesNamesEveryLeftover) {
         {"raw.rawold", "The replaced raw.raw of an interrupted run: the next make-cdr or import drops it"},
         {"raw.rawexg", "Left by an interrupted run: the next make-cdr or import drops it"},
         {"raw.raw_import", "The stage of an interrupted import: the next import or make-cdr drops it"},
+        {"raw.raw_replaced", "The empty raw.raw an interrupted import replaced: the next import or make-cdr drops it"},
         {"cdr.jan09_staging",
          "Month table left half built by an interrupted make-cdr: the next make-cdr of the month drops it"},
         {"cdrhome.filter_new", "Left by an interrupted filter update: the next update-filter drops it"},
@@ -472,7 +664,7 @@ TEST_F(IntegrityCliTest, CheckTablesNamesEveryLeftover) {
     }
     ASSERT_EQ(import(writeCalls()).exitCode, 0);
     auto after = test::runTevra(withServer({"check-tables"}), environment);
-    for (const char* gone : {"rawold", "rawexg", "raw_import"}) {
+    for (const char* gone : {"rawold", "rawexg", "raw_import", "raw_replaced"}) {
         EXPECT_EQ(after.out.find(std::string("\traw\t") + gone + "\t"), std::string::npos) << gone << after.out;
     }
 }
@@ -499,21 +691,9 @@ TEST_F(IntegrityCliTest, WithoutTheRightToLockTheStepsRunInPlace) {
         SCOPED_TRACE(std::string(c.tasks) + " with " + c.rights);
         connection->execute("truncate table raw.raw");
         connection->execute("drop table if exists cdr.jan09");
-        connection->execute("drop table if exists cdrhome.raw_imports");
+        connection->execute("drop table if exists cdrhome.raw_imports, cdrhome.raw_import_moves");
         ASSERT_EQ(import(writeCalls()).exitCode, 0);
-        connection->execute("drop user if exists 'tevra_nolock'@'localhost'");
-        connection->execute("create user 'tevra_nolock'@'localhost' identified by 'nolock'");
-        // Only the server's root may grant: it answers on the socket, with the password the
-        // server script keeps in the data folder.
-        std::string socket;
-        std::ifstream connectionFile(fs::path(server.dataDir) / "connection");
-        for (std::string line; std::getline(connectionFile, line);) {
-            if (line.rfind("socket=", 0) == 0) socket = line.substr(7);
-        }
-        std::string grant = "mariadb --defaults-file=" + (fs::path(server.dataDir) / "root.cnf").string() +
-                            " --protocol=socket --socket=" + socket + " -e \"grant " + c.rights +
-                            " on *.* to 'tevra_nolock'@'localhost'\"";
-        ASSERT_EQ(std::system(grant.c_str()), 0) << grant;
+        ASSERT_NO_FATAL_FAILURE(createUser("tevra_nolock", "nolock", c.rights));
         auto env = environment;
         env["TEVRA_PASSWORD"] = "nolock";
         auto run = test::runTevra({"make-cdr", "--host", server.host, "--port", std::to_string(server.port), "--user",

@@ -89,6 +89,34 @@ TEST_F(RefdataCliTest, BothUpdatesBeforeMakeCdrGiveTheMonthItsCycleAndCugMarks) 
     EXPECT_EQ(marks, (std::vector<std::string>{"4522340001 BG G1 -", "4522340003 - - B"}));
 }
 
+// A source emptied by mistake would empty cdrhome.cug: refused, unless asked for.
+TEST_F(RefdataCliTest, CugUpdateEmptiesTheTableOnlyWhenAllowed) {
+    ASSERT_EQ(test::runTevra(updateCug("2009-01"), environment).exitCode, 0);
+    test::connectCugServer()->execute("truncate table cughome.cugnumbers");
+    auto connection = test::connectTestConnection();
+    auto count = [&] {
+        DbRecordset rs;
+        rs.open("select count(*) from cdrhome.cug", connection.get());
+        return rs.field(0).text();
+    };
+    auto refused = test::runTevra(updateCug("2009-01"), environment);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              "The CUG server gives no members for 2009-01, and cdrhome.cug holds 2 rows: the update would leave it "
+              "empty. To empty it on purpose, tick \"Allow an Empty Table\" (update-cug --allow-empty).\nNothing was "
+              "changed: cdrhome.cug keeps its previous rows.\n");
+    EXPECT_EQ(count(), "2");
+
+    std::vector<std::string> allowed = updateCug("2009-01");
+    // Kept copies are named by the second: the first update's copy may have this one's name.
+    allowed.insert(allowed.end(), {"--allow-empty", "--no-keep"});
+    auto emptied = test::runTevra(allowed, environment);
+    EXPECT_EQ(emptied.exitCode, 0) << emptied.err;
+    EXPECT_EQ(emptied.out, "Update Success. 0 Records Imported\n");
+    EXPECT_EQ(count(), "0");
+}
+
 // On a terminal each update shows its step live on stderr; stdout is the same lines.
 TEST_F(RefdataCliTest, TerminalShowsTheUpdatesWhileTheyRun) {
     auto filtered =

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <csignal>
 #include <fstream>
+#include <thread>
 
 namespace tevra::test {
 namespace {
@@ -114,9 +118,11 @@ TEST_F(ImportTextTest, MostLineEndsOfTheFirstMiBChooseTheLineEndOfTheLoad) {
         {"an escaped backslash before the line end", "a\\\\\nb\\\\\n", LineEnd::Lf},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(fileLineEnd(writeText(workDir / "lines.txt", c.text)), c.expected) << c.name;
+        EXPECT_EQ(lineEndOf(readFileHead(writeText(workDir / "lines.txt", c.text)).bytes), c.expected) << c.name;
     }
-    EXPECT_EQ(fileLineEnd((workDir / "missing.txt").string()), LineEnd::CrLf);
+    FileHead missing = readFileHead((workDir / "missing.txt").string());
+    EXPECT_FALSE(missing.file);
+    EXPECT_EQ(lineEndOf(missing.bytes), LineEnd::CrLf);
     TextImport lf{"/data/morvil.txt", "raw", "raw", {"date"}, LineEnd::Lf};
     EXPECT_EQ(importStatement(lf, *connection),
               "LOAD DATA LOCAL INFILE '/data/morvil.txt' INTO TABLE `raw`.`raw` FIELDS TERMINATED BY ',' "
@@ -202,6 +208,40 @@ TEST_F(ImportTextTest, ALineLongerThanTheTableCouldHoldEndsTheLoad) {
     // The same connection loads a whole file afterwards, with no limit left over.
     connection->execute("truncate table raw.raw");
     EXPECT_EQ(importTextFile(*connection, {writeText(workDir / "good.txt", good), "raw", "raw", six}), 1);
+}
+
+// A pipe cannot be read twice: the line-end look and the load share one read of it, so
+// every line arrives, whatever table it goes into. raw.raw remembers a file by its
+// content and takes only a file it can read twice: the pipe is refused unopened.
+TEST_F(ImportTextTest, APipeIsReadOnceOrRefusedUnopened) {
+    const std::vector<std::string> six{"date", "time", "calling_id", "called_id", "duration", "units"};
+    connection->execute("create table raw.copy like raw.raw");
+    const std::string fifo = (workDir / "calls.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // More than the line-end look reads.
+    std::string text;
+    int lines = 0;
+    for (; text.size() <= 2 * kLineEndLook; ++lines) {
+        text += "2009-01-05,10:00:00," + std::to_string(4521000000 + lines) + ",0123456,60,2\n";
+    }
+    // Should the pipe's reader go early, the writer ends instead of being killed.
+    auto previous = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << text; });
+    LineEnd lineEnd = LineEnd::CrLf;
+    EXPECT_EQ(importTextFile(*connection, {fifo, "raw", "copy", six}, nullptr, &lineEnd), lines);
+    writer.join();
+    std::signal(SIGPIPE, previous);
+    EXPECT_EQ(lineEnd, LineEnd::Lf);
+    EXPECT_EQ(rows("select count(*), count(distinct calling_id) from raw.copy"),
+              Rows{std::to_string(lines) + "|" + std::to_string(lines)});
+
+    try {
+        importTextFile(*connection, {fifo, "raw", "raw", six});
+        ADD_FAILURE() << "the pipe was imported into raw.raw";
+    } catch (const std::runtime_error& refusal) {
+        EXPECT_EQ(std::string(refusal.what()), "The file " + fifo + " is not a regular file");
+    }
+    EXPECT_EQ(rows("select count(*) from raw.raw"), Rows{"0"});
 }
 
 // A backslash in a file name of this machine is part of the name.

@@ -136,8 +136,46 @@ TEST_F(CugUpdateTest, MembersOfTheWholeMonthAreMarkedFAndThoseWhoJoinedOrLeftP) 
     EXPECT_EQ(column(std::string("select id from cdrhome.cug_") + kStamp), std::vector<std::string>{"OLD1"});
 }
 
+// A month without members, or a source table emptied by mistake: the table keeps its
+// rows unless emptying it was asked for.
+TEST_F(CugUpdateTest, NoSourceRowsLeaveTheTableAsItWasUnlessAnEmptyTableIsAllowed) {
+    struct Case {
+        const char* name;
+        std::function<void(CugUpdateTest&)> prepare;
+    };
+    const Case cases[] = {
+        {"a month without members", [](CugUpdateTest&) {}},
+        {"members of other months only",
+         [](CugUpdateTest& t) {
+             t.addMembers({{"BG", "G1", "CTLA", "4521230101", "O", "2009-05-02", "", "ACT"}});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.prepare(*this);
+        CugUpdateResult result = run();
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.message,
+                  "The CUG server gives no members for 2009-03, and cdrhome.cug holds 1 rows: the update would leave "
+                  "it empty. To empty it on purpose, tick \"Allow an Empty Table\" (update-cug --allow-empty).\n"
+                  "Nothing was changed: cdrhome.cug keeps its previous rows.");
+        ASSERT_EQ(view.messages.size(), 1u);
+        EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
+        EXPECT_EQ(column("select id from cdrhome.cug"), std::vector<std::string>{"OLD1"});
+        EXPECT_EQ(cugTables(), std::vector<std::string>{"cug"});
+        view.messages.clear();
+        TearDown();
+    }
+    // An empty table stays empty without being asked.
+    SetUp();
+    home->execute("truncate table cdrhome.cug");
+    EXPECT_TRUE(run().success);
+}
+
 TEST_F(CugUpdateTest, NoSourceRowsGiveAnEmptyTableAndWithoutKeepTheOldOneIsGone) {
     request.keepCopy = false;
+    request.allowEmpty = true;
     CugUpdateResult result = run();
     ASSERT_TRUE(result.success) << result.message;
     EXPECT_EQ(result.message, "Update Success. 0 Records Imported");
@@ -188,6 +226,20 @@ TEST_F(CugUpdateTest, AFailedRunChangesNothingAndSaysWhy) {
              t.addMembers({{"BG", "G9", "CTLA", "452123456789", "O", "2008-01-01", "", "ACT"}});
          },
          "member 452123456789 of group G9"},
+        {"more members than an update reads",
+         [](CugUpdateTest& t) {
+             t.request.mostMembers = 4;
+             t.addWholeMonthMembers(3);
+             t.addMembers({{"BG", "G1", "CTLA", "4521230102", "O", "2009-03-01", "", "ACT"},
+                           {"BG", "G1", "CTLA", "4521230103", "O", "2009-03-02", "", "ACT"}});
+         },
+         "The CUG server gives more than 4 members for 2009-03, the most one update reads: the rest was not read"},
+        {"more members than an update reads in the first query",
+         [](CugUpdateTest& t) {
+             t.request.mostMembers = 4;
+             t.addWholeMonthMembers(5);
+         },
+         "The CUG server gives more than 4 members for 2009-03"},
         {"copy name in use",
          [](CugUpdateTest& t) {
              t.addWholeMonthMembers(3);

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 namespace tevra {
 namespace {
@@ -260,6 +264,33 @@ TEST_F(FilterUpdateTest, AnEndlessFileEndsTheRunAtItsFirstLine) {
     EXPECT_EQ(view.messages[0].text.substr(0, 49), "Line 1 of /dev/zero is longer than 256 characters");
     EXPECT_NE(view.messages[0].text.find("The rest of the file was not read."), std::string::npos);
     EXPECT_EQ(rows("select dn from cdrhome.filter"), std::vector<std::string>{"4521230100"});
+}
+
+// A stream of valid lines that does not end is read up to the most lines a filter file
+// may hold; nothing is written, neither the work file nor the table.
+TEST_F(FilterUpdateTest, AStreamOfValidLinesEndsTheRunAtTheMostLinesAFilterHolds) {
+    observer->execute("insert into cdrhome.filter values ('CTLA','4521230100','M')");
+    request.mostLines = 1000;
+    request.inputFile = (work / "filter.fifo").string();
+    ASSERT_EQ(::mkfifo(request.inputFile.c_str(), 0600), 0);
+    // Endless for the run; bounded here so that a run that does not stop cannot fill
+    // the machine. The writer ends when the run closes the pipe.
+    auto previous = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([this] {
+        std::ofstream out(request.inputFile, std::ios::binary);
+        for (int n = 0; n < 200000 && out; ++n) out << generalLine("CTLA", std::to_string(2000000 + n), 'B') << "\r\n";
+    });
+    EXPECT_FALSE(run());
+    writer.join();
+    std::signal(SIGPIPE, previous);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].text, request.inputFile +
+                                         " holds more than 1000 lines, the most a filter file may hold: the rest of "
+                                         "the file was not read.\nNothing was changed: cdrhome.filter keeps its "
+                                         "previous rows.");
+    EXPECT_EQ(rows("select dn from cdrhome.filter"), std::vector<std::string>{"4521230100"});
+    EXPECT_FALSE(fs::exists(work / "filter.csv"));
+    EXPECT_TRUE(workTables().empty());
 }
 
 TEST_F(FilterUpdateTest, NoFileChosenIsRefusedBeforeAnythingRuns) {

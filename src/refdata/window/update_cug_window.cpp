@@ -60,11 +60,15 @@ mdiUpdateCUG::mdiUpdateCUG(const QDate& today, QWidget* parent)
     chkKeep = new QCheckBox("Keep a Copy of Existing Table", this);
     chkKeep->setObjectName("chkKeep");
     chkKeep->setChecked(true);
+    // Unticked: a month that reads no member leaves the table as it is.
+    chkEmpty = new QCheckBox("Allow an Empty Table", this);
+    chkEmpty->setObjectName("chkEmpty");
     Command1 = new QPushButton("Update", this);
     Command1->setObjectName("Command1");
     Command1->setDefault(true);
     Command1->setMinimumWidth(110);
     line->addWidget(chkKeep);
+    line->addWidget(chkEmpty);
     line->addStretch(1);
     line->addWidget(Command1);
     body()->addLayout(line);
@@ -113,6 +117,7 @@ CugUpdateRequest mdiUpdateCUG::request() const {
                      cmdOptions->options()};
     request.month = {dtp1->date().year(), dtp1->date().month()};
     request.keepCopy = chkKeep->isChecked();
+    request.allowEmpty = chkEmpty->isChecked();
     request.copyStamp = cugCopyStamp(std::chrono::system_clock::now());
     return request;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The "Update CUG Data" window: the CUG server's host, user and password, the CDR
-// month, "Keep a Copy of Existing Table" and "Update". The update runs on a worker
+// month, "Keep a Copy of Existing Table", "Allow an Empty Table" and "Update". The update runs on a worker
 // thread with a connection of its own, so the window repaints and its progress bar
 // moves while the members are copied.
 
@@ -44,6 +44,7 @@ private:
     // The CUG server's TLS choice, remembered with its host and user.
     TlsOptionsButton* cmdOptions;
     QCheckBox* chkKeep;
+    QCheckBox* chkEmpty;
     QPushButton* Command1;
     std::unique_ptr<RunView> view_;
     // Last, so that it goes first: the worker is waited for before the rest goes.

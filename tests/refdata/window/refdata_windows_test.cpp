@@ -115,6 +115,26 @@ TEST_F(RefdataWindowsTest, UpdateCugRunsOffTheWindowThreadAndSaysHowManyMembers)
     EXPECT_EQ(shown.front(), 40) << "progress after the first 100 of 250 members";
     EXPECT_NE(std::find(shown.begin(), shown.end(), 100), shown.end());
     EXPECT_EQ(bar->value(), 0) << "set back after the success, and not moved by the refused sign-in";
+
+    // A source without members of the month empties the table only when allowed.
+    cug->execute("truncate table cughome.cugnumbers");
+    child<QLineEdit>(window, "txtPwd")->setText(QString::fromStdString(server.password));
+    EXPECT_FALSE(child<QCheckBox>(window, "chkEmpty")->isChecked());
+    // Kept copies are named by the second: the first update's copy may have this one's name.
+    child<QCheckBox>(window, "chkKeep")->setChecked(false);
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "empty table allowed" : "empty table not allowed");
+        child<QCheckBox>(window, "chkEmpty")->setChecked(allowed);
+        tevra::test::MessageRecorder messages;
+        QSignalSpy finished(&window, &tevra::ui::mdiUpdateCUG::runFinished);
+        child<QPushButton>(window, "Command1")->click();
+        ASSERT_TRUE(finished.wait(20000));
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_TRUE(messages.messages[0].text.contains(allowed ? "Update Success. 0 Records Imported"
+                                                               : "the update would leave it empty"))
+            << messages.messages[0].text.toStdString();
+        EXPECT_EQ(value("select count(*) from cdrhome.cug"), allowed ? "0" : "250");
+    }
     cug->execute("drop database cughome");
 }
 
