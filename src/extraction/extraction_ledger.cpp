@@ -351,8 +351,9 @@ const LedgerEntry* ExtractionLedger::find(const std::string& fingerprint) {
     auto loaded = shards_.find(shard);
     if (loaded == shards_.end()) {
         std::unordered_map<std::string, LedgerEntry> byFingerprint;
+        // A file cut short or given up was not extracted: only whole entries are found.
         for (LedgerEntry& entry : readShard(shardPath(fingerprint)))
-            byFingerprint.try_emplace(entry.fingerprint, std::move(entry));
+            if (entry.status == LedgerStatus::Whole) byFingerprint.try_emplace(entry.fingerprint, std::move(entry));
         loaded = shards_.emplace(shard, std::move(byFingerprint)).first;
     }
     auto found = loaded->second.find(fingerprint);

@@ -211,6 +211,7 @@ void decodeCdotFile(const std::string& path, int recordSize, ExtractionRun& run)
             ++counts.service;
         } else if (!hasRealTime(record)) {
             ++counts.invalid;
+            run.setAside("impossible-date-time", offset, record, s);
         } else {
             writer.write(record);
             ++counts.written;
