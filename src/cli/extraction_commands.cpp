@@ -2,8 +2,8 @@
 #include "cli/progress_line.h"
 
 #include "core/text.h"
+#include "extraction/compressed_file.h"
 #include "extraction/extraction_run.h"
-#include "extraction/file_type.h"
 
 #include <algorithm>
 #include <chrono>
@@ -90,6 +90,7 @@ struct ExtractArguments {
     bool noLacFromFolder = false;
     bool noTransitFilter = false;
     bool skipExtracted = false;
+    std::string setAside;
 };
 
 std::string currentYear() {
@@ -128,7 +129,7 @@ bool detectAll(const std::vector<std::string>& paths, std::vector<ExtractionFile
         }
         listed.push_back(listedPath(path));
         try {
-            files.push_back({path, detectFileFamily(path)});
+            for (ExtractionFile& file : listCdrFiles(path)) files.push_back(std::move(file));
         } catch (const std::runtime_error& error) {
             std::cerr << error.what() << std::endl;
             return false;
@@ -154,7 +155,8 @@ int runDetect(const std::vector<std::string>& paths) {
     int code = ExitOk;
     for (const std::string& path : paths) {
         try {
-            std::cout << detectFileType(path) << '\t' << path << '\n';
+            for (const ExtractionFile& file : listCdrFiles(path))
+                std::cout << familyName(file.family) << '\t' << file.path << '\n';
         } catch (const std::runtime_error& error) {
             std::cout.flush();
             std::cerr << error.what() << std::endl;
@@ -177,6 +179,7 @@ int runExtract(ExtractArguments& args) {
     options.transitFilter = !args.noTransitFilter;
     options.ledgerFolder = (std::filesystem::path(work) / "extraction-ledger").string();
     options.skipExtracted = args.skipExtracted;
+    options.setAsidePath = args.setAside;
     CommandLineView view(isStandardOutput(options.outputPath), files);
     DecoderMemory memory;
     ExtractionRun run(options, view, memory);
@@ -199,6 +202,9 @@ void registerExtractionCommands(CLI::App& app, int& exitCode) {
     extract->add_option("files", args->files, "CDR files")->required();
     extract->add_option("-o,--output", args->output, "output file, - for stdout (default: WORK/morvil.txt)");
     extract->add_option("--log", args->log, "log file, - for stdout (default: WORK/morvil.log)");
+    extract->add_option("--set-aside", args->setAside,
+                        "store of the records found but not written (default: beside the output, "
+                        "morvil.txt gives morvil.setaside.tsv)");
     extract->add_option("--e10b-year", args->options.e10bYear, "year written into E10B dates (default: this year)")
         ->check(checkYear);
     extract

@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "extraction/block_reader.h"
+#include "extraction/compressed_file.h"
 #include "extraction/decode_helpers.h"
 #include "extraction/run_ledger.h"
 #include "platform/program.h"
@@ -462,6 +463,26 @@ std::string ExtractionRun::reportText(const std::string& total, bool keptOutput)
     return text;
 }
 
+// A member of a compressed file is unpacked first and read under its name; one that
+// cannot be unpacked at all is said, like a file that cannot be opened.
+void ExtractionRun::decodeListed(const ExtractionFile& file) {
+    std::unique_ptr<UnpackedMember> unpacked;
+    if (!file.archive.empty()) {
+        try {
+            unpacked = std::make_unique<UnpackedMember>(file);
+        } catch (const std::exception& error) {
+            view_.showMessage(MessageIcon::Critical, kProgramTitle, error.what());
+            return;
+        }
+        archiveDamage_ = unpacked->damage();
+    }
+    if (ledger_)
+        decodeWithLedger(file);
+    else
+        decodeFile(file);
+    archiveDamage_.clear();
+}
+
 void ExtractionRun::decodeFile(const ExtractionFile& file) {
     currentFile_ = &file;
     fileSetAside_.clear();
@@ -477,6 +498,11 @@ void ExtractionRun::decodeFile(const ExtractionFile& file) {
         }
     } catch (const std::exception& error) {
         reportFileError(error);
+    }
+    // The records before an archive's damage are decoded and counted; the file is not whole.
+    if (!archiveDamage_.empty()) {
+        fileDamaged_ = true;
+        noteAtEnd(archiveDamage_);
     }
     for (const auto& [reason, count] : fileSetAside_) runSetAside_[reason] += count;
     currentFile_ = nullptr;
@@ -571,10 +597,7 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
             stopLogged = true;
             break;
         }
-        if (ledger_)
-            decodeWithLedger(files[row]);
-        else
-            decodeFile(files[row]);
+        decodeListed(files[row]);
     }
     if (!stopLogged && stopRequested() && !writeFailed_) writeOvenLog("Oven Stopped by User");
     inProgress_.store(false);

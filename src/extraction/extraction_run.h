@@ -81,6 +81,10 @@ struct ExtractionFile {
 
     std::string path;
     FileFamily family = FileFamily::Unknown;
+    // A member of a compressed file (compressed_file.h): the file and the member's
+    // place in it, from 0; `path` is then the member's name. Empty for a plain file.
+    std::string archive;
+    int member = -1;
 };
 
 class RunLedger;
@@ -176,6 +180,7 @@ private:
     void noteWriteFailure(const Writer& writer);
     void flushOutput();
     void makeRoom(std::size_t size);
+    void decodeListed(const ExtractionFile& file);
     void decodeFile(const ExtractionFile& file);
     void decodeWithLedger(const ExtractionFile& file);
     void finishLedger(bool outputWritten);
@@ -205,6 +210,7 @@ private:
     bool fileDamaged_ = false;
     std::map<std::string, int64_t> runSetAside_;
     std::vector<std::string> notes_;
+    std::string archiveDamage_;  // of the member being decoded
     std::string outputFingerprint_;  // of the output put in place
     int filesDecoded_ = 0;
     int filesSkipped_ = 0;  // as extracted before

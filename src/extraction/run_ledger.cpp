@@ -81,10 +81,9 @@ std::string RunLedger::afterDecode(const ExtractionFile& file, int64_t records, 
         if (whole) logLine = lookUp(file, false);
     }
     if (!usable_ || currentFingerprint_.empty()) return logLine;
-    std::error_code unknown;
     LedgerEntry entry;
     entry.fingerprint = currentFingerprint_;
-    entry.size = std::filesystem::file_size(file.path, unknown);
+    entry.size = cdrFileSize(file.path);
     entry.family = familyName(file.family);
     entry.records = records;
     entry.status = status;
