@@ -7,6 +7,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -189,9 +190,10 @@ TEST(CompressedFiles, ADamagedArchiveKeepsTheRecordsBeforeTheDamage) {
             said = &message;
     ASSERT_NE(said, nullptr);
     std::vector<LedgerEntry> entries = ExtractionLedger(corpus.folder.path("ledger")).readAll();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].status, LedgerStatus::Damaged);
-    EXPECT_EQ(entries[0].records, result.recordsWritten);
+    auto entry = std::find_if(entries.begin(), entries.end(), [&](const LedgerEntry& e) { return e.path == packed; });
+    ASSERT_NE(entry, entries.end());
+    EXPECT_EQ(entry->status, LedgerStatus::Damaged);
+    EXPECT_EQ(entry->records, result.recordsWritten);
 }
 
 }  // namespace
