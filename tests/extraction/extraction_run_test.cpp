@@ -416,6 +416,49 @@ TEST(ExtractionRun, TheOutputIsForItsOwnerOnlyAndARerunKeepsTheUsersMode) {
     EXPECT_EQ(outputLines(readText(options.outputPath)).size(), 3u);
 }
 
+// The store of records set aside goes beside the output it belongs to, or where
+// --set-aside puts it; a run that sets nothing aside leaves no store, and takes away the
+// one an earlier run left beside the output it replaces.
+TEST(ExtractionRun, TheStoreOfRecordsSetAsideBelongsToTheOutputBesideIt) {
+    EXPECT_EQ(setAsidePathFor("/w/morvil.txt", "/w/morvil.log"), "/w/morvil.setaside.tsv");
+    EXPECT_EQ(setAsidePathFor("/w/out", "/w/morvil.log"), "/w/out.setaside.tsv");
+    EXPECT_EQ(setAsidePathFor("-", "/w/morvil.log"), "/w/morvil.setaside.tsv");
+    EXPECT_EQ(setAsidePathFor("/dev/stdout", "/l/run.log"), "/l/run.setaside.tsv");
+
+    CdrFolder folder;
+    Bytes records = cdotRecords(3);
+    records[34 + 6] = 25;  // the second record's hour: no time of day
+    std::string faulty = folder.writeFile("faulty.dat", records);
+    std::string clean = folder.writeFile("clean.dat", cdotRecords(3));
+    ExtractionOptions options = optionsIn(folder);
+    DecoderMemory memory;
+    RunResult first = runFiles({{faulty, "CDOT"}}, options, memory);
+    ASSERT_TRUE(first.started);
+    const std::string store = folder.path("morvil.setaside.tsv");
+    auto lines = setAsideLines(folder);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], (std::vector<std::string>{faulty, "34", "CDOT", "impossible-date-time",
+                                                  "000000000000190000000000000000000000000000000000000000000000000000"
+                                                  "00"}));
+    EXPECT_EQ(first.messages.back().text, "2 Records Written\n1 Records Set Aside in " + store);
+
+    RunResult second = runFiles({{clean, "CDOT"}}, options, memory);
+    ASSERT_TRUE(second.started);
+    EXPECT_FALSE(std::filesystem::exists(store));
+    EXPECT_EQ(second.messages.back().text, "3 Records Written");
+    EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"clean.dat", "faulty.dat", "morvil.log", "morvil.txt"}));
+
+    options.setAsidePath = folder.path("kept.tsv");
+    ASSERT_TRUE(runFiles({{faulty, "CDOT"}}, options, memory).started);
+    EXPECT_EQ(setAsideLines(folder, "kept.tsv").size(), 1u);
+
+    options.setAsidePath = options.logPath;
+    RecordingView view;
+    EXPECT_FALSE(ExtractionRun(options, view, memory).run({{faulty, "CDOT"}}));
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].text.rfind("The file of records set aside and the log file are the same file", 0), 0u);
+}
+
 // One writer per output: a second run into the output a run is writing is refused at
 // once, naming the run that holds it; the first run's file is whole and the ledger lists
 // only the files of the run whose output was put in place.

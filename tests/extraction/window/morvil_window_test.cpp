@@ -267,7 +267,10 @@ TEST_F(MorvilWindowTest, AFileExtractedBeforeIsListedOnceAndSkippedWhenTheBoxIsT
     EXPECT_EQ(lists, 1);
     skip->setChecked(true);
     extract();
-    EXPECT_EQ(reports().last(), "0 Records Written");
+    // Every file was skipped: the output of the run that extracted it stays.
+    EXPECT_EQ(reports().last(), "0 Records Written\n1 File Skipped  -  Extracted Before\nNo file was decoded: the "
+                                "output file " +
+                                    dir_.filePath("morvil.txt") + " is left as it was.");
     EXPECT_TRUE(logText().contains("File " + again + " Skipped  -  Extracted Before as " + first));
 }
 
