@@ -47,7 +47,7 @@ public:
         archive_read_support_format_zip(archive_);
         archive_read_support_format_tar(archive_);
         archive_read_support_format_raw(archive_);
-        if (archive_read_open_filename(archive_, path.c_str(), 64 * 1024) != ARCHIVE_OK)
+        if (archive_read_open_filename(archive_, path.c_str(), kChunk) != ARCHIVE_OK)
             throw std::runtime_error("Cannot read the compressed file " + path + ": " + error());
     }
     ~ArchiveReader() { archive_read_free(archive_); }
@@ -144,9 +144,8 @@ UnpackedMember::UnpackedMember(const ExtractionFile& file) {
     archive_entry* entry = nullptr;
     for (int index = 0; index <= file.member; ++index) {
         if (!reader.next(entry))
-            throw std::runtime_error("Cannot read the member " + file.path + " of the compressed file " +
-                                     file.archive + ": " +
-                                     (reader.ended() ? std::string("it is no longer there") : reader.error()));
+            throw std::runtime_error("Cannot read the member " + file.path + " of the compressed file " + file.archive +
+                                     ": " + (reader.ended() ? std::string("it is no longer there") : reader.error()));
     }
     fd_ = unnamedTemporaryFile();
     if (fd_ < 0) throw std::runtime_error("Cannot unpack " + file.path + ": " + errorText(errno));

@@ -63,7 +63,8 @@ public:
         if (EVP_DigestFinal_ex(sha256_, digest, &size) != 1) return {};
         static const char* kDigits = "0123456789abcdef";
         std::string text;
-        for (unsigned int i = 0; i < size; ++i) text.append(1, kDigits[digest[i] >> 4]).append(1, kDigits[digest[i] & 15]);
+        for (unsigned int i = 0; i < size; ++i)
+            text.append(1, kDigits[digest[i] >> 4]).append(1, kDigits[digest[i] & 15]);
         return text;
     }
 
@@ -413,8 +414,7 @@ bool ExtractionRun::closeFiles(const std::string& total, bool keepOutput) {
     } else if (setAside_->failed()) {
         writeOvenLog(writeFailureText(*setAside_));
     } else {
-        if (keepOutput)
-            writeOvenLog("No File Decoded: the Output File " + options_.outputPath + " Is Left As It Was");
+        if (keepOutput) writeOvenLog("No File Decoded: the Output File " + options_.outputPath + " Is Left As It Was");
         writeOvenLog("Completing Extraction with " + total + " Records");
     }
     writeOvenLog("Oven Stopped");

@@ -210,7 +210,7 @@ private:
     bool fileDamaged_ = false;
     std::map<std::string, int64_t> runSetAside_;
     std::vector<std::string> notes_;
-    std::string archiveDamage_;  // of the member being decoded
+    std::string archiveDamage_;      // of the member being decoded
     std::string outputFingerprint_;  // of the output put in place
     int filesDecoded_ = 0;
     int filesSkipped_ = 0;  // as extracted before

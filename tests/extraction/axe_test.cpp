@@ -143,7 +143,10 @@ std::vector<Case> decodingCases() {
          1},
         {"a record of length 1 has no date: set aside", axeBlock({"1  000"}), {}, 1},
         {"a record of length 2 has no date: set aside", axeBlock({"2  000"}), {}, 1},
-        {"a date of letters is set aside", axeBlock({axeRecord().date("09", "01", "AB"), axeRecord()}), {kDefaultLine}, 1},
+        {"a date of letters is set aside",
+         axeBlock({axeRecord().date("09", "01", "AB"), axeRecord()}),
+         {kDefaultLine},
+         1},
     };
 }
 

@@ -78,8 +78,7 @@ struct Corpus {
     }
     std::vector<std::string> plainLines(const sample::WrittenFile& file) const {
         DecoderMemory memory;
-        return runFiles({{file.path, file.type}}, options("plain-" + fs::path(file.path).filename().string()),
-                        memory)
+        return runFiles({{file.path, file.type}}, options("plain-" + fs::path(file.path).filename().string()), memory)
             .lines;
     }
 };

@@ -383,7 +383,8 @@ TEST(EwsdDecoder, Cases) {
             ASSERT_EQ(result.messages.size(), 1u);
             EXPECT_EQ(result.messages[0].text, text);
             // An unknown package is said at the run's end; damage ends the file at once.
-            EXPECT_EQ(result.messages[0].icon, c.unknownSetAside > 0 ? MessageIcon::Information : MessageIcon::Critical);
+            EXPECT_EQ(result.messages[0].icon,
+                      c.unknownSetAside > 0 ? MessageIcon::Information : MessageIcon::Critical);
         } else {
             EXPECT_TRUE(result.messages.empty()) << result.messages[0].text;
         }

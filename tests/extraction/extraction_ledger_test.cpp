@@ -245,7 +245,7 @@ TEST(ExtractionLedger, AFileCutShortOrGivenUpIsNotTakenForExtracted) {
         int64_t records;
     };
     // C-DOT records of zeros are calls at 00:00:00; the decoder pumps after each one.
-    Bytes cdot(34 * 40, 0);
+    Bytes cdot(std::size_t{34} * 40, 0);
     // An EWSD record, then a filler block of length 0: damage that gives the file up.
     Bytes ewsd = bytes({0x84, 20, 0, 0x80, 0, 0, 0, 0, 100, 9, 1, 31, 10, 20, 30, 0, 1, 0, 0, 0}) +
                  bytes({0x81, 0, 0}) + Bytes(40, 0x84);
@@ -288,8 +288,8 @@ TEST(ExtractionLedger, AFileCutShortOrGivenUpIsNotTakenForExtracted) {
 TEST(ExtractionLedger, AnEntryCountsTheRecordsFoundSetAsideByReasonAndTheOutputsSha256) {
     CdrFolder folder;
     auto record = [](int day, int transit) {
-        return bytes({0x84, 27, 0, 0x80, 0, 0, 0, 0, 100, 9, 1, day, 10, 20, 30, 0, 1, 0, 0,  //
-                      142, 7, 0, 0, transit, 0x45, 0x21, 0});
+        return bytes({0x84, 27, 0, 0x80, 0,       0,    0,    0, 100, 9, 1, day, 10, 20, 30, 0, 1, 0, 0,  //
+                      142,  7,  0, 0,    transit, 0x45, 0x21, 0});
     };
     std::string path = folder.writeFile("EWSD0001.dat", file3(record(31, 40), record(32, 40), record(31, 5)));
     ExtractionOptions options = optionsIn(folder);
@@ -320,14 +320,15 @@ TEST(ExtractionLedger, ARunThatSkipsEveryFileLeavesThePreviousOutput) {
     RunResult skipped = ledger.run({ledger.file(0), ledger.file(1)}, true);
     ASSERT_TRUE(skipped.started);
     EXPECT_EQ(skipped.output, first.output);
-    EXPECT_TRUE(logHas(skipped, "No File Decoded: the Output File " + ledger.options().outputPath +
-                                    " Is Left As It Was"));
+    EXPECT_TRUE(
+        logHas(skipped, "No File Decoded: the Output File " + ledger.options().outputPath + " Is Left As It Was"));
     const RecordedMessage* report = messageWith(skipped, "0 Records Written");
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->title, "Morvil Report");
-    EXPECT_EQ(report->text, "0 Records Written\n2 Files Skipped  -  Extracted Before\nNo file was "
-                                            "decoded: the output file " +
-                                                ledger.options().outputPath + " is left as it was.");
+    EXPECT_EQ(report->text,
+              "0 Records Written\n2 Files Skipped  -  Extracted Before\nNo file was "
+              "decoded: the output file " +
+                  ledger.options().outputPath + " is left as it was.");
     EXPECT_EQ(ExtractionLedger(ledger.folder.path("ledger")).readAll().size(), 2u);
 }
 

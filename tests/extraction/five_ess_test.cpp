@@ -97,10 +97,9 @@ TEST(FiveEssDecoder, DecodesTheFieldsOfARecord) {
                                             "0\tRecords Written from 5ESS File " + path}));
         auto store = setAsideLines(folder);
         ASSERT_EQ(store.size(), 1u);
-        EXPECT_EQ(store[0], (std::vector<std::string>{path, "0", "5ESS", "date-not-digits",
-                                                      hexDigits(reinterpret_cast<const unsigned char*>(
-                                                                    c.record.text().data()),
-                                                                1, 127)}));
+        EXPECT_EQ(store[0], (std::vector<std::string>{
+                                path, "0", "5ESS", "date-not-digits",
+                                hexDigits(reinterpret_cast<const unsigned char*>(c.record.text().data()), 1, 127)}));
     }
 }
 

@@ -347,9 +347,8 @@ TEST(OcbDecoder, DecodesOnlyTheBlocksWhoseNumbersRunOn) {
         if (after > 0) {
             EXPECT_EQ(result.decoderLog[result.decoderLog.size() - 2],
                       std::to_string(after) + " Records after a Block Number Break Set Aside from OCB File " + path);
-            const std::size_t firstOffset = (c.prefixed ? 928 : 0) +
-                                            (c.prefixed ? 2052 : 2048) * static_cast<std::size_t>(c.expectedBlocks) +
-                                            32;
+            const std::size_t firstOffset =
+                (c.prefixed ? 928 : 0) + (c.prefixed ? 2052 : 2048) * static_cast<std::size_t>(c.expectedBlocks) + 32;
             EXPECT_EQ(store[0][1], std::to_string(firstOffset));
             EXPECT_EQ(store[0][3], "after-block-break");
             EXPECT_EQ(store.back()[2], "OCB");

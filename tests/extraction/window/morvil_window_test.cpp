@@ -268,9 +268,10 @@ TEST_F(MorvilWindowTest, AFileExtractedBeforeIsListedOnceAndSkippedWhenTheBoxIsT
     skip->setChecked(true);
     extract();
     // Every file was skipped: the output of the run that extracted it stays.
-    EXPECT_EQ(reports().last(), "0 Records Written\n1 File Skipped  -  Extracted Before\nNo file was decoded: the "
-                                "output file " +
-                                    dir_.filePath("morvil.txt") + " is left as it was.");
+    EXPECT_EQ(reports().last(),
+              "0 Records Written\n1 File Skipped  -  Extracted Before\nNo file was decoded: the "
+              "output file " +
+                  dir_.filePath("morvil.txt") + " is left as it was.");
     EXPECT_TRUE(logText().contains("File " + again + " Skipped  -  Extracted Before as " + first));
 }
 
