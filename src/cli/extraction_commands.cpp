@@ -40,7 +40,11 @@ public:
         // The report closes the run: nothing is drawn after it.
         if (title == "Morvil Report") current_ = files_.size();
         bool report = icon == MessageIcon::Information && title == "Morvil Report" && !recordsOnStdout_;
-        (report ? std::cout : std::cerr) << text << std::endl;
+        // The count alone is the report's line on stdout, its last line as it always was;
+        // what the report adds (files skipped, records set aside) goes to stderr.
+        std::size_t lineEnd = report ? text.find('\n') : std::string::npos;
+        (report ? std::cout : std::cerr) << text.substr(0, lineEnd) << std::endl;
+        if (lineEnd != std::string::npos) std::cerr << text.substr(lineEnd + 1) << std::endl;
     }
     void selectRow(int row) override {
         if (row < 0 || static_cast<std::size_t>(row) >= files_.size()) {
