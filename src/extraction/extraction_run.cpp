@@ -306,7 +306,8 @@ void ExtractionRun::makeRoom(std::size_t size) {
 }
 
 void ExtractionRun::setAside(std::string_view reason, uint64_t offset, const unsigned char* bytes, std::size_t size) {
-    std::string line = currentFile_ ? currentFile_->path : std::string();
+    // A tab or line end in a path would split the line: such bytes are shown as \xNN.
+    std::string line = currentFile_ ? visible(currentFile_->path) : std::string();
     line += '\t';
     appendDecimal(line, static_cast<int64_t>(offset));
     line += '\t';
