@@ -8,7 +8,7 @@ packages=(
   libmariadb-dev mariadb-server mariadb-client
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libxlsxwriter-dev libcli11-dev libxxhash-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libzip-dev python3-openpyxl
+  libzip-dev python3-openpyxl libssl-dev libarchive-dev zip openssl
   clang-format clang-tidy help2man dpkg-dev file lintian
   fonts-dejavu-core
 )

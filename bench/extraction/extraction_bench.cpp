@@ -1,9 +1,12 @@
 // Extraction throughput per family next to `cat` over the same bytes, in one run on one
-// machine. Usage: bench_extraction [--scale S] [--repeat N] [--dir DIR] [FAMILY...]
+// machine. Usage: bench_extraction [--scale S] [--repeat N] [--dir DIR] [--gzip] [FAMILY...]
+// --gzip also packs each input with `gzip -6` and sets the extraction of the .gz beside
+// `zcat FILE >/dev/null` plus the plain file's extraction.
 // At scale 1 every binary family gets about 1 GB of input and every text family 200 MB.
 // Each measurement is the best of N runs (default 3), as other work on the machine only
 // ever makes a run slower.
 
+#include "extraction/compressed_file.h"
 #include "extraction/extraction_run.h"
 #include "sample/sample_writers.h"
 
@@ -62,8 +65,8 @@ struct Timing {
     double cpu = 1e300;
 };
 
-// The best wall and CPU time of `repeat` runs of the family's decoder over `input`.
-Timing timeExtraction(const Family& family, const std::string& input, const tevra::ExtractionOptions& options,
+// The best wall and CPU time of `repeat` runs of the family's decoder over `files`.
+Timing timeExtraction(const std::vector<tevra::ExtractionFile>& files, const tevra::ExtractionOptions& options,
                       int repeat, int32_t& records) {
     Timing best;
     for (int i = 0; i < repeat; ++i) {
@@ -71,7 +74,7 @@ Timing timeExtraction(const Family& family, const std::string& input, const tevr
         tevra::DecoderMemory memory;
         tevra::ExtractionRun run(options, view, memory);
         double cpuBefore = cpuSeconds();
-        best.seconds = std::min(best.seconds, secondsOf([&] { run.run({{input, family.type}}); }));
+        best.seconds = std::min(best.seconds, secondsOf([&] { run.run(files); }));
         best.cpu = std::min(best.cpu, cpuSeconds() - cpuBefore);
         records = run.recordsWritten();
     }
@@ -89,7 +92,23 @@ double timeCat(const std::string& input, const std::string& output, const std::s
     return best;
 }
 
-void benchFamily(const Family& family, double scale, int repeat, const std::filesystem::path& dir) {
+// The extraction of the input packed by gzip, against unpacking it with zcat and
+// extracting the plain file.
+void benchGzip(const std::string& input, const tevra::ExtractionOptions& options, int repeat, double plainSeconds) {
+    std::string packed = input + ".gz";
+    shell("gzip -6 -c '" + input + "' > '" + packed + "'");
+    double zcatSeconds = 1e300;
+    for (int i = 0; i < repeat; ++i)
+        zcatSeconds = std::min(zcatSeconds, secondsOf([&] { shell("zcat '" + packed + "' > /dev/null"); }));
+    int32_t records = 0;
+    Timing run = timeExtraction(tevra::listCdrFiles(packed), options, repeat, records);
+    std::printf("        .gz %6.2f s | zcat %5.2f s + plain %5.2f s = %5.2f s  ratio %4.2f\n", run.seconds, zcatSeconds,
+                plainSeconds, zcatSeconds + plainSeconds, run.seconds / (zcatSeconds + plainSeconds));
+    std::fflush(stdout);
+    std::filesystem::remove(packed);
+}
+
+void benchFamily(const Family& family, double scale, int repeat, const std::filesystem::path& dir, bool gzip) {
     std::string input = (dir / ("bench_" + family.type + ".dat")).string();
     tevra::ExtractionOptions options;
     options.outputPath = (dir / "morvil.txt").string();
@@ -102,7 +121,7 @@ void benchFamily(const Family& family, double scale, int repeat, const std::file
     shell("cat '" + input + "' > /dev/null");  // the same page-cache state for both
 
     int32_t records = 0;
-    Timing run = timeExtraction(family, input, options, repeat, records);
+    Timing run = timeExtraction({{input, family.type}}, options, repeat, records);
     double outputMb = static_cast<double>(std::filesystem::file_size(options.outputPath)) / 1e6;
     std::string copy = (dir / "cat_copy.txt").string();
     double catSeconds = timeCat(input, options.outputPath, copy, repeat);
@@ -114,6 +133,7 @@ void benchFamily(const Family& family, double scale, int repeat, const std::file
         inputMb / run.cpu, static_cast<double>(records) / run.seconds / 1e6, catSeconds, run.seconds / catSeconds,
         note.c_str());
     std::fflush(stdout);
+    if (gzip) benchGzip(input, options, repeat, run.seconds);
     std::filesystem::remove(input);
     std::filesystem::remove(copy);
     std::filesystem::remove(options.outputPath);
@@ -128,6 +148,7 @@ int main(int argc, char** argv) {
     std::filesystem::path dir =
         std::filesystem::path(std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp") / "tevra-bench";
     std::vector<std::string> chosen;
+    bool gzip = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--scale" && i + 1 < argc)
@@ -136,8 +157,10 @@ int main(int argc, char** argv) {
             repeat = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--dir" && i + 1 < argc)
             dir = argv[++i];
+        else if (arg == "--gzip")
+            gzip = true;
         else if (arg == "--help" || (!arg.empty() && arg[0] == '-')) {
-            std::cerr << "usage: bench_extraction [--scale S] [--repeat N] [--dir DIR] [FAMILY...]\n";
+            std::cerr << "usage: bench_extraction [--scale S] [--repeat N] [--dir DIR] [--gzip] [FAMILY...]\n";
             return arg == "--help" ? 0 : 2;
         } else
             chosen.push_back(arg);
@@ -145,6 +168,6 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     for (const Family& family : families())
         if (chosen.empty() || std::find(chosen.begin(), chosen.end(), family.type) != chosen.end())
-            benchFamily(family, scale, repeat, dir);
+            benchFamily(family, scale, repeat, dir, gzip);
     return 0;
 }

@@ -3,8 +3,8 @@
 #include "cli/progress_line.h"
 
 #include "core/text.h"
+#include "extraction/compressed_file.h"
 #include "extraction/extraction_run.h"
-#include "extraction/file_type.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,7 +40,11 @@ public:
         // The report closes the run: nothing is drawn after it.
         if (title == "Morvil Report") current_ = files_.size();
         bool report = icon == MessageIcon::Information && title == "Morvil Report" && !recordsOnStdout_;
-        (report ? std::cout : std::cerr) << text << std::endl;
+        // The count alone is the report's line on stdout, its last line as it always was;
+        // what the report adds (files skipped, records set aside) goes to stderr.
+        std::size_t lineEnd = report ? text.find('\n') : std::string::npos;
+        (report ? std::cout : std::cerr) << text.substr(0, lineEnd) << std::endl;
+        if (lineEnd != std::string::npos) std::cerr << text.substr(lineEnd + 1) << std::endl;
     }
     void selectRow(int row) override {
         if (row < 0 || static_cast<std::size_t>(row) >= files_.size()) {
@@ -90,6 +94,7 @@ struct ExtractArguments {
     bool noLacFromFolder = false;
     bool noTransitFilter = false;
     bool skipExtracted = false;
+    std::string setAside;
 };
 
 std::string currentYear() {
@@ -128,7 +133,7 @@ bool detectAll(const std::vector<std::string>& paths, std::vector<ExtractionFile
         }
         listed.push_back(listedPath(path));
         try {
-            files.push_back({path, detectFileFamily(path)});
+            for (ExtractionFile& file : listCdrFiles(path)) files.push_back(std::move(file));
         } catch (const std::runtime_error& error) {
             std::cerr << error.what() << std::endl;
             return false;
@@ -146,7 +151,8 @@ int runDetect(const std::vector<std::string>& paths) {
     int code = ExitOk;
     for (const std::string& path : paths) {
         try {
-            std::cout << detectFileType(path) << '\t' << path << '\n';
+            for (const ExtractionFile& file : listCdrFiles(path))
+                std::cout << familyName(file.family) << '\t' << file.path << '\n';
         } catch (const std::runtime_error& error) {
             std::cout.flush();
             std::cerr << error.what() << std::endl;
@@ -169,6 +175,7 @@ int runExtract(ExtractArguments& args) {
     options.transitFilter = !args.noTransitFilter;
     options.ledgerFolder = (std::filesystem::path(work) / "extraction-ledger").string();
     options.skipExtracted = args.skipExtracted;
+    options.setAsidePath = args.setAside;
     CommandLineView view(isStandardOutput(options.outputPath), files);
     DecoderMemory memory;
     ExtractionRun run(options, view, memory);
@@ -191,6 +198,9 @@ void registerExtractionCommands(CLI::App& app, int& exitCode) {
     extract->add_option("files", args->files, "CDR files")->required();
     extract->add_option("-o,--output", args->output, "output file, - for stdout (default: WORK/morvil.txt)");
     extract->add_option("--log", args->log, "log file, - for stdout (default: WORK/morvil.log)");
+    extract->add_option("--set-aside", args->setAside,
+                        "store of the records found but not written (default: beside the output, "
+                        "morvil.txt gives morvil.setaside.tsv)");
     extract->add_option("--e10b-year", args->options.e10bYear, "year written into E10B dates (default: this year)")
         ->check(checkYear);
     extract

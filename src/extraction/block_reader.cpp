@@ -26,6 +26,39 @@ thread_local BlockObserver* blockObserver = nullptr;
 
 }  // namespace
 
+namespace {
+
+struct NamedFile {
+    std::string name;
+    int fd = -1;
+};
+
+thread_local NamedFile* fileUnderName = nullptr;
+
+}  // namespace
+
+FileUnderName::FileUnderName(std::string name, int fd) { fileUnderName = new NamedFile{std::move(name), fd}; }
+
+FileUnderName::~FileUnderName() {
+    delete fileUnderName;
+    fileUnderName = nullptr;
+}
+
+int openCdrFile(const std::string& path) {
+    if (fileUnderName && fileUnderName->name == path) return ::fcntl(fileUnderName->fd, F_DUPFD_CLOEXEC, 0);
+    // Not blocking, so that a named pipe is refused by its reader instead of waiting for a writer.
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+uint64_t cdrFileSize(const std::string& path) {
+    int fd = openCdrFile(path);
+    if (fd < 0) return 0;
+    struct stat st {};
+    uint64_t size = ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    ::close(fd);
+    return size;
+}
+
 BlockObserver* observeBlockReads(BlockObserver* observer) {
     BlockObserver* before = blockObserver;
     blockObserver = observer;
@@ -33,8 +66,7 @@ BlockObserver* observeBlockReads(BlockObserver* observer) {
 }
 
 BlockReader::BlockReader(const std::string& path) : path_(path) {
-    // Not blocking, so that a named pipe is refused below instead of waiting for a writer.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd_ = openCdrFile(path);
     if (fd_ < 0) failOpen(path, errno);
     struct stat st {};
     int error = ::fstat(fd_, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;

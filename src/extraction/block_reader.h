@@ -4,6 +4,7 @@
 // while it is read gives a read error naming it, not bytes that are no longer there.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -32,6 +33,23 @@ public:
 
 // Sets the observer of this thread's reads (nullptr: none); returns the one before.
 BlockObserver* observeBlockReads(BlockObserver* observer);
+
+// A file read under a name that is not a path: a member of a compressed file, unpacked
+// into an unnamed temporary file. While one lives, the readers of its thread that open
+// `name` read `fd` (which it does not own) instead.
+class FileUnderName {
+public:
+    FileUnderName(std::string name, int fd);
+    ~FileUnderName();
+    FileUnderName(const FileUnderName&) = delete;
+    FileUnderName& operator=(const FileUnderName&) = delete;
+};
+
+// A descriptor of the CDR file `path` (or the file under that name) for reading, or -1
+// with errno set.
+int openCdrFile(const std::string& path);
+// Its size in bytes; 0 when it cannot be read.
+uint64_t cdrFileSize(const std::string& path);
 
 class BlockReader {
 public:

@@ -1,6 +1,7 @@
 #include "extraction/extraction_ledger.h"
 
 #include "core/text.h"
+#include "extraction/block_reader.h"
 #include "platform/whole_file.h"
 
 #define XXH_INLINE_ALL
@@ -257,7 +258,7 @@ void ContentHash::reset() { XXH3_128bits_reset(state_->xxh); }
 void ContentHash::add(const unsigned char* data, std::size_t size) { XXH3_128bits_update(state_->xxh, data, size); }
 
 void ContentHash::addFile(const std::string& path, uint64_t offset) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = openCdrFile(path);
     if (fd < 0) throw LedgerError(systemError("Cannot read the file", path));
     constexpr std::size_t kChunk = 1 << 20;
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[kChunk]);
@@ -351,8 +352,9 @@ const LedgerEntry* ExtractionLedger::find(const std::string& fingerprint) {
     auto loaded = shards_.find(shard);
     if (loaded == shards_.end()) {
         std::unordered_map<std::string, LedgerEntry> byFingerprint;
+        // A file cut short or given up was not extracted: only whole entries are found.
         for (LedgerEntry& entry : readShard(shardPath(fingerprint)))
-            byFingerprint.try_emplace(entry.fingerprint, std::move(entry));
+            if (entry.status == LedgerStatus::Whole) byFingerprint.try_emplace(entry.fingerprint, std::move(entry));
         loaded = shards_.emplace(shard, std::move(byFingerprint)).first;
     }
     auto found = loaded->second.find(fingerprint);

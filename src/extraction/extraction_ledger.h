@@ -93,7 +93,7 @@ public:
     // The folder "extraction-ledger" in the work folder; created on the first write.
     explicit ExtractionLedger(std::filesystem::path folder);
 
-    // The first entry with the fingerprint, if any. Reads its shard once per ledger
+    // The first whole entry with the fingerprint, if any. Reads its shard once per ledger
     // object. Throws LedgerError when the shard is damaged or of a newer version.
     const LedgerEntry* find(const std::string& fingerprint);
     // Adds the entries, each to its shard, under the folder's lock. Throws LedgerError;

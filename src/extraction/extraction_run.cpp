@@ -2,18 +2,29 @@
 
 #include "core/text.h"
 #include "extraction/block_reader.h"
+#include "extraction/compressed_file.h"
 #include "extraction/decode_helpers.h"
 #include "extraction/run_ledger.h"
 #include "platform/program.h"
 #include "platform/whole_file.h"
 
+#include <openssl/evp.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 namespace tevra {
 
@@ -86,6 +97,143 @@ private:
     std::string error_;
 };
 
+// The SHA-256 of the output, under which the import's ledger knows the file it loads.
+// At the speed of the fast decoders it would cost a quarter of their time on their own
+// thread, so it is taken on a thread of its own from a copy of each piece written: the
+// decoder never writes into memory that the other thread has just read, which would
+// make every store of its next lines wait for the other processor's cache.
+class ExtractionRun::OutputFingerprint {
+public:
+    OutputFingerprint() : context_(EVP_MD_CTX_new()) {
+        if (context_ && EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) {
+            EVP_MD_CTX_free(context_);
+            context_ = nullptr;
+        }
+        if (context_) thread_ = std::thread([this] { hashPieces(); });
+    }
+    ~OutputFingerprint() {
+        stop();
+        EVP_MD_CTX_free(context_);
+    }
+    OutputFingerprint(const OutputFingerprint&) = delete;
+    OutputFingerprint& operator=(const OutputFingerprint&) = delete;
+
+    // The next bytes of the file, copied once the piece before has been hashed.
+    void add(const char* data, std::size_t size) {
+        if (!context_ || size == 0) return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [this] { return !pending_; });
+        piece_.assign(data, data + size);
+        pending_ = true;
+        work_.notify_one();
+    }
+    // 64 hexadecimal digits of all that was added; empty when no hash could be made.
+    std::string digest() {
+        stop();
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        if (!context_ || EVP_DigestFinal_ex(context_, digest, &size) != 1) return {};
+        static const char* kDigits = "0123456789abcdef";
+        std::string text;
+        for (unsigned int i = 0; i < size; ++i)
+            text.append(1, kDigits[digest[i] >> 4]).append(1, kDigits[digest[i] & 15]);
+        return text;
+    }
+
+private:
+    void hashPieces() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [this] { return pending_ || ending_; });
+            if (!pending_) return;
+            lock.unlock();
+            EVP_DigestUpdate(context_, piece_.data(), piece_.size());
+            lock.lock();
+            pending_ = false;
+            idle_.notify_one();
+        }
+    }
+    // Hashes what is pending and ends the thread.
+    void stop() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ending_ = true;
+        }
+        work_.notify_one();
+        thread_.join();
+    }
+
+    EVP_MD_CTX* context_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable work_, idle_;
+    std::vector<char> piece_;
+    bool pending_ = false;
+    bool ending_ = false;
+};
+
+// One writer per output: a run holds a lock file beside its output (".NAME.lock") from
+// its start to its end, so that a second run into the same output is refused at once
+// instead of replacing the first run's lines with its own. The lock file names the run
+// that holds it. The holder removes it before it lets go; a run that locked a file
+// already removed that way tries again with the file now under the name.
+class ExtractionRun::OutputLock {
+public:
+    // Empty `problem()` when held.
+    explicit OutputLock(const std::string& output) {
+        std::filesystem::path target(output);
+        path_ = target.parent_path() / ("." + target.filename().string() + ".lock");
+        for (int attempt = 0; attempt < 100 && !lock(output); ++attempt) {
+        }
+    }
+    ~OutputLock() {
+        if (fd_ < 0) return;
+        ::unlink(path_.c_str());
+        ::close(fd_);
+    }
+    OutputLock(const OutputLock&) = delete;
+    OutputLock& operator=(const OutputLock&) = delete;
+    const std::string& problem() const { return problem_; }
+
+private:
+    // False when the file locked was removed by the run that held it before: try again.
+    bool lock(const std::string& output) {
+        int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // A folder where no lock can be made is one where the output cannot be made
+        // either: the output's own writer names the reason.
+        if (fd < 0) return true;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            char holder[512] = {};
+            ssize_t n = ::pread(fd, holder, sizeof holder - 1, 0);
+            std::string who = n > 0 ? std::string(holder, static_cast<std::size_t>(n)) : std::string("another run");
+            problem_ = "The output file " + output + " is being written by another extraction (" + who +
+                       "). The extraction was not started.";
+            ::close(fd);
+            return true;
+        }
+        struct stat held {
+        }, named{};
+        if (::fstat(fd, &held) != 0 || ::stat(path_.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+            held.st_dev != named.st_dev) {
+            ::close(fd);
+            return false;
+        }
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        std::string who = "process " + std::to_string(::getpid()) + " on " + host + ", started " + startTime();
+        // The holder's name is only for the message of a refused run.
+        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, who.data(), who.size(), 0) < 0) who.clear();
+        fd_ = fd;
+        return true;
+    }
+    static std::string startTime();
+
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::string problem_;
+};
+
 namespace {
 
 // "YYYY-MM-dd  HH:mm:ss" of the local time now.
@@ -113,6 +261,13 @@ std::string logTimeStamp() {
 std::string ledgerTimeStamp() {
     std::string stamp = logTimeStamp();
     return stamp.replace(10, 2, " ");
+}
+
+const char* const kSetAsideExtension = ".setaside.tsv";
+
+// Outputs that are not a file of their own: the store goes beside the log then.
+bool isStreamPath(const std::string& path) {
+    return path == "-" || path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
 }
 
 // The text with its control characters shown as \r, \n or \xNN, so that a refused
@@ -153,8 +308,18 @@ std::string optionsProblem(const ExtractionOptions& options) {
     return problem;
 }
 
+std::string ExtractionRun::OutputLock::startTime() { return ledgerTimeStamp(); }
+
+std::string setAsidePathFor(const std::string& outputPath, const std::string& logPath) {
+    const std::string& beside = isStreamPath(outputPath) ? logPath : outputPath;
+    std::filesystem::path path(beside);
+    return (path.parent_path() / path.stem()).string() + kSetAsideExtension;
+}
+
 ExtractionRun::ExtractionRun(ExtractionOptions options, ExtractionView& view, DecoderMemory& memory)
     : options_(std::move(options)), view_(view), memory_(memory) {
+    setAsidePath_ =
+        options_.setAsidePath.empty() ? setAsidePathFor(options_.outputPath, options_.logPath) : options_.setAsidePath;
     transitFilter_.store(options_.transitFilter);
     lacFromFolder_.store(options_.lacFromFolder);
 }
@@ -168,7 +333,9 @@ void ExtractionRun::writeRecord(std::string_view line) {
 }
 
 void ExtractionRun::flushOutput() {
-    output_->writeOut(outputBuffer_.data(), static_cast<std::size_t>(outputNext_ - outputBuffer_.data()));
+    const std::size_t size = static_cast<std::size_t>(outputNext_ - outputBuffer_.data());
+    output_->writeOut(outputBuffer_.data(), size);
+    outputFingerprint_->add(outputBuffer_.data(), size);
     outputNext_ = outputBuffer_.data();
     noteWriteFailure(*output_);
 }
@@ -189,6 +356,22 @@ void ExtractionRun::makeRoom(std::size_t size) {
         outputNext_ = outputBuffer_.data();
         outputEnd_ = outputNext_ + outputBuffer_.size();
     }
+}
+
+void ExtractionRun::setAside(std::string_view reason, uint64_t offset, const unsigned char* bytes, std::size_t size) {
+    // A tab or line end in a path would split the line: such bytes are shown as \xNN.
+    std::string line = currentFile_ ? visible(currentFile_->path) : std::string();
+    line += '\t';
+    appendDecimal(line, static_cast<int64_t>(offset));
+    line += '\t';
+    line += currentFile_ ? familyName(currentFile_->family) : "Unknown";
+    line += '\t';
+    line += reason;
+    line += '\t';
+    appendHexDigits(line, bytes, 1, size);
+    setAside_->appendLine(line);
+    noteWriteFailure(*setAside_);
+    ++fileSetAside_[std::string(reason)];
 }
 
 void ExtractionRun::writeOvenLog(std::string_view message) {
@@ -213,7 +396,12 @@ std::string ExtractionRun::clashingFile(const std::vector<ExtractionFile>& files
     };
     if (same(options_.outputPath, options_.logPath))
         return "The output file and the log file are the same file " + options_.outputPath + ".";
-    for (const std::string* written : {&options_.outputPath, &options_.logPath})
+    for (const std::string* other : {&options_.outputPath, &options_.logPath})
+        if (same(setAsidePath_, *other))
+            return "The file of records set aside and the " +
+                   std::string(other == &options_.logPath ? "log" : "output") + " file are the same file " +
+                   setAsidePath_ + ".";
+    for (const std::string* written : {&options_.outputPath, &options_.logPath, &setAsidePath_})
         for (const ExtractionFile& file : files)
             if (same(*written, file.path))
                 return "The file " + *written + " is listed for extraction and cannot be written by it.";
@@ -225,19 +413,32 @@ bool ExtractionRun::openFiles(const std::vector<ExtractionFile>& files) {
         view_.showMessage(MessageIcon::Critical, kProgramTitle, clash + " The extraction was not started.");
         return false;
     }
-    // The output holds every call of the files; the log only names files and counts.
+    if (!isStreamPath(options_.outputPath)) {
+        outputLock_ = std::make_unique<OutputLock>(options_.outputPath);
+        if (!outputLock_->problem().empty()) {
+            view_.showMessage(MessageIcon::Critical, kProgramTitle, outputLock_->problem());
+            outputLock_.reset();
+            return false;
+        }
+    }
+    // The output and the store of records set aside hold calls; the log only names
+    // files and counts.
     output_ = std::make_unique<Writer>(options_.outputPath, FileAccess::OwnerOnly);
     log_ = std::make_unique<Writer>(options_.logPath, FileAccess::Usual);
-    for (Writer* writer : {output_.get(), log_.get()}) {
+    setAside_ = std::make_unique<Writer>(setAsidePath_, FileAccess::OwnerOnly);
+    for (Writer* writer : {output_.get(), log_.get(), setAside_.get()}) {
         if (!writer->open()) {
             view_.showMessage(MessageIcon::Critical, kProgramTitle,
                               "Cannot create the file " + writer->path() + ": " + writer->error() +
                                   ". The extraction was not started.");
             output_.reset();
             log_.reset();
+            setAside_.reset();
+            outputLock_.reset();
             return false;
         }
     }
+    outputFingerprint_ = std::make_unique<OutputFingerprint>();
     writeFailed_ = false;
     outputBuffer_.assign(kBufferSize, '\0');
     outputNext_ = outputBuffer_.data();
@@ -255,42 +456,113 @@ std::string ExtractionRun::writeFailureText(const Writer& failed) const {
     return text;
 }
 
-// Ends the log with the run's outcome and closes both files. When both were written,
-// each replaces its target; when one was not, the run has failed: the failure is shown,
-// the log records it if it can, and no file is replaced but that log.
-bool ExtractionRun::closeFiles(const std::string& total) {
+// Ends the log with the run's outcome and closes the files. When all were written, the
+// output and its store of records set aside replace their targets, and the log its own;
+// when one was not, the run has failed: the failure is shown, the log records it if it
+// can, and no file is replaced but that log. `keepOutput`: no file was decoded, so the
+// previous output and store stay as they were.
+bool ExtractionRun::closeFiles(const std::string& total, bool keepOutput) {
     flushOutput();
-    if (output_->failed())
+    if (output_->failed()) {
         writeOvenLog(writeFailureText(*output_));
-    else
+    } else if (setAside_->failed()) {
+        writeOvenLog(writeFailureText(*setAside_));
+    } else {
+        if (keepOutput) writeOvenLog("No File Decoded: the Output File " + options_.outputPath + " Is Left As It Was");
         writeOvenLog("Completing Extraction with " + total + " Records");
+    }
     writeOvenLog("Oven Stopped");
     output_->finish();
     log_->finish();
-    bool written = !output_->failed() && !log_->failed() && output_->replaceTarget();
+    setAside_->finish();
+    bool whole = !output_->failed() && !log_->failed() && !setAside_->failed();
+    bool written = whole && (keepOutput || (output_->replaceTarget() && replaceSetAside()));
     if (written || !log_->failed()) log_->replaceTarget();
-    for (Writer* writer : {output_.get(), log_.get()}) {
+    for (Writer* writer : {output_.get(), log_.get(), setAside_.get()}) {
         if (writer->failed()) view_.showMessage(MessageIcon::Critical, kProgramTitle, writeFailureText(*writer));
     }
-    bool succeeded = !output_->failed() && !log_->failed();
+    bool succeeded = !output_->failed() && !log_->failed() && !setAside_->failed();
+    // A file written directly holds more than this run's lines: it has no fingerprint.
+    std::string fingerprint = outputFingerprint_->digest();
+    outputSha256_ = succeeded && !keepOutput && !output_->direct() ? fingerprint : std::string();
+    outputFingerprint_.reset();
     output_.reset();
     log_.reset();
+    setAside_.reset();
+    outputLock_.reset();
     outputBuffer_ = {};
     outputNext_ = outputEnd_ = nullptr;
     return succeeded;
 }
 
+// The store goes in place with the output it belongs to. A run that set nothing aside
+// makes none, and removes the store of an earlier run, which would belong to no output.
+bool ExtractionRun::replaceSetAside() {
+    int64_t count = 0;
+    for (const auto& [reason, n] : runSetAside_) count += n;
+    if (count > 0) return setAside_->replaceTarget();
+    std::error_code ignored;
+    if (!setAside_->direct()) std::filesystem::remove(setAsidePath_, ignored);
+    return true;
+}
+
+// The closing report: the count, then the files skipped and the records set aside when
+// there were any.
+std::string ExtractionRun::reportText(const std::string& total, bool keptOutput) const {
+    std::string text = total + " Records Written";
+    if (filesSkipped_ > 0)
+        text += "\n" + std::to_string(filesSkipped_) + (filesSkipped_ == 1 ? " File" : " Files") +
+                " Skipped  -  Extracted Before";
+    if (keptOutput) text += "\nNo file was decoded: the output file " + options_.outputPath + " is left as it was.";
+    int64_t setAside = 0;
+    for (const auto& [reason, count] : runSetAside_) setAside += count;
+    if (setAside > 0) text += "\n" + std::to_string(setAside) + " Records Set Aside in " + setAsidePath_;
+    return text;
+}
+
+// A member of a compressed file is unpacked first and read under its name; one that
+// cannot be unpacked at all is said, like a file that cannot be opened.
+void ExtractionRun::decodeListed(const ExtractionFile& file) {
+    std::unique_ptr<UnpackedMember> unpacked;
+    if (!file.archive.empty()) {
+        try {
+            unpacked = std::make_unique<UnpackedMember>(file);
+        } catch (const std::exception& error) {
+            view_.showMessage(MessageIcon::Critical, kProgramTitle, error.what());
+            return;
+        }
+        archiveDamage_ = unpacked->damage();
+    }
+    if (ledger_)
+        decodeWithLedger(file);
+    else
+        decodeFile(file);
+    archiveDamage_.clear();
+}
+
 void ExtractionRun::decodeFile(const ExtractionFile& file) {
+    currentFile_ = &file;
+    fileSetAside_.clear();
+    fileDamaged_ = false;
     // A decoder reports the errors it expects itself; anything else thrown out of one
     // is shown here and the run goes on with the next file.
     try {
-        if (Decoder decode = decoderOf(file.family))
+        if (Decoder decode = decoderOf(file.family)) {
+            ++filesDecoded_;
             decode(file.path, *this);
-        else
+        } else {
             writeOvenLog("File " + file.path + " Skipped  -  File Type Unknown");
+        }
     } catch (const std::exception& error) {
         reportFileError(error);
     }
+    // The records before an archive's damage are decoded and counted; the file is not whole.
+    if (!archiveDamage_.empty()) {
+        fileDamaged_ = true;
+        noteAtEnd(archiveDamage_);
+    }
+    for (const auto& [reason, count] : fileSetAside_) runSetAside_[reason] += count;
+    currentFile_ = nullptr;
 }
 
 // The file's fingerprint is taken around its decoding; a file extracted before is
@@ -298,7 +570,10 @@ void ExtractionRun::decodeFile(const ExtractionFile& file) {
 void ExtractionRun::decodeWithLedger(const ExtractionFile& file) {
     RunLedger::Check check = ledger_->beforeDecode(file);
     if (!check.logLine.empty()) writeOvenLog(check.logLine);
-    if (check.skip) return;
+    if (check.skip) {
+        ++filesSkipped_;
+        return;
+    }
     const uint32_t before = static_cast<uint32_t>(recordsWritten_);
     const std::size_t unreadBefore = filesNotReadWhole_.size();
     const bool stoppedBefore = stopRequested();
@@ -307,9 +582,15 @@ void ExtractionRun::decodeWithLedger(const ExtractionFile& file) {
     decodeFile(file);
     observeBlockReads(previous);
     span_ = nullptr;
-    // A file ended by a stop or a read error is not whole in the output.
-    const bool whole = filesNotReadWhole_.size() == unreadBefore && stopRequested() == stoppedBefore;
-    std::string found = ledger_->afterDecode(file, static_cast<uint32_t>(recordsWritten_) - before, whole);
+    // A file ended by a stop or a read error is not whole in the output, nor one given
+    // up at damage.
+    LedgerStatus status = LedgerStatus::Whole;
+    if (fileDamaged_)
+        status = LedgerStatus::Damaged;
+    else if (filesNotReadWhole_.size() != unreadBefore || stopRequested() != stoppedBefore)
+        status = LedgerStatus::Partial;
+    std::string found =
+        ledger_->afterDecode(file, static_cast<uint32_t>(recordsWritten_) - before, status, fileSetAside_);
     if (!found.empty()) writeOvenLog(found);
 }
 
@@ -317,16 +598,20 @@ void ExtractionRun::decodeWithLedger(const ExtractionFile& file) {
 // lists the files extracted before, and a ledger that could not be used is said so.
 void ExtractionRun::finishLedger(bool outputWritten) {
     if (!ledger_) return;
-    if (outputWritten) ledger_->record();
+    if (outputWritten) ledger_->record(outputSha256_);
     if (std::string before = ledger_->extractedBeforeText(); !before.empty())
         view_.showMessage(MessageIcon::Information, kProgramTitle, before);
     if (!ledger_->problem().empty()) view_.showMessage(MessageIcon::Critical, kProgramTitle, ledger_->problem());
     ledger_.reset();
 }
 
+// A read error cuts the file short; any other error ended it at damage.
 void ExtractionRun::reportFileError(const std::exception& error) {
     view_.showMessage(MessageIcon::Critical, kProgramTitle, error.what());
-    if (auto* readError = dynamic_cast<const FileReadError*>(&error)) filesNotReadWhole_.push_back(readError->path());
+    if (auto* readError = dynamic_cast<const FileReadError*>(&error))
+        filesNotReadWhole_.push_back(readError->path());
+    else
+        fileDamaged_ = true;
 }
 
 // The lines decoded from a file before its read error stay in the output (uncounted):
@@ -349,6 +634,9 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
     }
     recordsWritten_ = 0;
     filesNotReadWhole_.clear();
+    runSetAside_.clear();
+    notes_.clear();
+    filesDecoded_ = filesSkipped_ = 0;
     if (!openFiles(files)) return false;
     inProgress_.store(true);
     if (!options_.ledgerFolder.empty())
@@ -366,10 +654,7 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
             stopLogged = true;
             break;
         }
-        if (ledger_)
-            decodeWithLedger(files[row]);
-        else
-            decodeFile(files[row]);
+        decodeListed(files[row]);
     }
     if (!stopLogged && stopRequested() && !writeFailed_) writeOvenLog("Oven Stopped by User");
     inProgress_.store(false);
@@ -377,10 +662,18 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
     if (!filesNotReadWhole_.empty()) writeOvenLog(readFailureText());
     std::string total;
     appendDecimal(total, recordsWritten_);
-    bool succeeded = closeFiles(total);
+    // A run that skipped every file it could decode has nothing to put in place of the
+    // output of the run that extracted them.
+    const bool keepOutput = filesDecoded_ == 0 && filesSkipped_ > 0;
+    bool succeeded = closeFiles(total, keepOutput);
     view_.setStatus("");
-    if (succeeded) view_.showMessage(MessageIcon::Information, "Morvil Report", total + " Records Written");
-    finishLedger(succeeded);
+    if (!notes_.empty()) {
+        std::string text;
+        for (const std::string& note : notes_) text += (text.empty() ? "" : "\n\n") + note;
+        view_.showMessage(MessageIcon::Information, kProgramTitle, text);
+    }
+    if (succeeded) view_.showMessage(MessageIcon::Information, "Morvil Report", reportText(total, keepOutput));
+    finishLedger(succeeded && !keepOutput);
     if (!filesNotReadWhole_.empty()) {
         view_.showMessage(MessageIcon::Critical, kProgramTitle, readFailureText());
         succeeded = false;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,7 +44,14 @@ struct ExtractionOptions {
     // in the log and in one message, and decoded again unless skipExtracted is set.
     std::string ledgerFolder;
     bool skipExtracted = false;
+    // The store of the records found but not written; empty: beside the output
+    // (setAsidePathFor).
+    std::string setAsidePath;
 };
+
+// "morvil.txt" gives "morvil.setaside.tsv" beside it; an output that is a stream or a
+// device ("-", /dev/stdout) gives the name beside the log instead.
+std::string setAsidePathFor(const std::string& outputPath, const std::string& logPath);
 
 // The code prefix and the years are written into the fields of the records, so they are
 // digits only: a comma or a line end in them would split every record they go into.
@@ -73,6 +81,10 @@ struct ExtractionFile {
 
     std::string path;
     FileFamily family = FileFamily::Unknown;
+    // A member of a compressed file (compressed_file.h): the file and the member's
+    // place in it, from 0; `path` is then the member's name. Empty for a plain file.
+    std::string archive;
+    int member = -1;
 };
 
 class RunLedger;
@@ -99,6 +111,16 @@ public:
         end[1] = '\n';
         outputNext_ = end + 2;
     }
+    // A record found in the current file but not written: kept in the set-aside store,
+    // one line of file, byte offset (0-based), family, reason and the record's bytes in
+    // hexadecimal, and counted by reason for the file's ledger entry and the log. A
+    // reason is a short name without ',' or '=' ("impossible-date", "transit").
+    void setAside(std::string_view reason, uint64_t offset, const unsigned char* bytes, std::size_t size);
+    // The decoder gave up the rest of the current file at damage.
+    void noteDamaged() { fileDamaged_ = true; }
+    // Said once, with the others gathered, when the run ends: never a box that holds
+    // the run while it goes on.
+    void noteAtEnd(std::string text) { notes_.push_back(std::move(text)); }
     void writeOvenLog(std::string_view message);
     // "<count><words>" into the oven log: the counts a decoder gives at a file's end.
     void writeCountLine(int64_t count, std::string_view words) { writeOvenLog(std::to_string(count).append(words)); }
@@ -147,23 +169,32 @@ public:
 
 private:
     class Writer;
+    class OutputLock;
+    class OutputFingerprint;
     std::string clashingFile(const std::vector<ExtractionFile>& files) const;
     bool openFiles(const std::vector<ExtractionFile>& files);
-    bool closeFiles(const std::string& total);
+    bool closeFiles(const std::string& total, bool keepOutput);
+    std::string reportText(const std::string& total, bool keptOutput) const;
+    bool replaceSetAside();
     std::string writeFailureText(const Writer& failed) const;
     std::string readFailureText() const;
     void noteWriteFailure(const Writer& writer);
     void flushOutput();
     void makeRoom(std::size_t size);
+    void decodeListed(const ExtractionFile& file);
     void decodeFile(const ExtractionFile& file);
     void decodeWithLedger(const ExtractionFile& file);
     void finishLedger(bool outputWritten);
     ExtractionOptions options_;
+    std::string setAsidePath_;
     ExtractionView& view_;
     DecoderMemory& memory_;
     std::unique_ptr<Writer> output_;
     std::unique_ptr<Writer> log_;
+    std::unique_ptr<Writer> setAside_;
+    std::unique_ptr<OutputLock> outputLock_;
     std::vector<char> outputBuffer_;
+    std::unique_ptr<OutputFingerprint> outputFingerprint_;
     char* outputNext_ = nullptr;
     char* outputEnd_ = nullptr;
     std::atomic<bool> stopRequested_{false};
@@ -174,6 +205,17 @@ private:
     std::vector<std::string> filesNotReadWhole_;
     int32_t recordsWritten_ = 0;
     int progressValue_ = 0;
+    // The file being decoded, what it set aside by reason and whether it was given up
+    // at damage; the run's totals by reason.
+    const ExtractionFile* currentFile_ = nullptr;
+    std::map<std::string, int64_t> fileSetAside_;
+    bool fileDamaged_ = false;
+    std::map<std::string, int64_t> runSetAside_;
+    std::vector<std::string> notes_;
+    std::string archiveDamage_;  // of the member being decoded
+    std::string outputSha256_;   // of the output put in place
+    int filesDecoded_ = 0;
+    int filesSkipped_ = 0;  // as extracted before
     std::unique_ptr<RunLedger> ledger_;
     CallSpan* span_ = nullptr;  // the ledger's span of the file being decoded
 };

@@ -65,40 +65,45 @@ std::string RunLedger::lookUp(const ExtractionFile& file, bool skip) {
            before;
 }
 
-std::string RunLedger::afterDecode(const ExtractionFile& file, int64_t records, bool whole) {
+std::string RunLedger::afterDecode(const ExtractionFile& file, int64_t records, LedgerStatus status,
+                                   const std::map<std::string, int64_t>& setAside) {
     std::string logLine;
+    const bool whole = status == LedgerStatus::Whole;
     if (!watchedPath_.empty()) {
         watchedPath_.clear();
-        if (!whole) return {};
         try {
             hash_.addFile(file.path, hashedUpTo_);
             currentFingerprint_ = hash_.digest();
         } catch (const LedgerError&) {
             return {};
         }
-        logLine = lookUp(file, false);
+        // Only a whole file is one extracted before, or one a later copy repeats.
+        if (whole) logLine = lookUp(file, false);
     }
-    if (!usable_ || currentFingerprint_.empty() || !whole) return logLine;
-    std::error_code unknown;
+    if (!usable_ || currentFingerprint_.empty()) return logLine;
     LedgerEntry entry;
     entry.fingerprint = currentFingerprint_;
-    entry.size = std::filesystem::file_size(file.path, unknown);
+    entry.size = cdrFileSize(file.path);
     entry.family = familyName(file.family);
     entry.records = records;
+    entry.status = status;
+    entry.setAside = setAside;
     entry.found = records;
+    for (const auto& [reason, count] : setAside) entry.found += count;
     entry.firstCall = span_.first();
     entry.lastCall = span_.last();
     entry.output = output_;
     entry.runTime = runTime_;
     entry.path = file.path;
-    decodedByFingerprint_.try_emplace(entry.fingerprint, decoded_.size());
+    if (whole) decodedByFingerprint_.try_emplace(entry.fingerprint, decoded_.size());
     decoded_.push_back(std::move(entry));
     currentFingerprint_.clear();
     return logLine;
 }
 
-void RunLedger::record() {
+void RunLedger::record(const std::string& outputFingerprint) {
     if (!usable_) return;
+    for (LedgerEntry& entry : decoded_) entry.outputFingerprint = outputFingerprint;
     try {
         ledger_.add(decoded_);
     } catch (const LedgerError& error) {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,13 +37,17 @@ public:
     // caller makes this the observer of its thread's reads).
     Check beforeDecode(const ExtractionFile& file);
     CallSpan& span() { return span_; }
-    // After the decoder: `whole` when it decoded the file to its end with `records`
-    // lines. Returns the log line of a file extracted before, when it is found now.
-    std::string afterDecode(const ExtractionFile& file, int64_t records, bool whole);
+    // After the decoder: how far it got, the lines it wrote and the records it set
+    // aside by reason. A file cut short or given up is entered too, as partial or
+    // damaged, which no later run takes for extracted. Returns the log line of a file
+    // extracted before, when it is found now.
+    std::string afterDecode(const ExtractionFile& file, int64_t records, LedgerStatus status,
+                            const std::map<std::string, int64_t>& setAside);
     void blockRead(const std::string& path, std::size_t offset, const unsigned char* data, std::size_t size) override;
 
-    // Adds the files decoded in the run; call once the output is written.
-    void record();
+    // Adds the files decoded in the run, with the SHA-256 of the output they went into
+    // (empty when unknown); call once the output is in place.
+    void record(const std::string& outputFingerprint);
     // "The following files were extracted before" and the list; empty when none was.
     std::string extractedBeforeText() const;
     // Why the ledger could not be used or written; empty when it could.

@@ -93,6 +93,50 @@ TEST_F(SampleCorpusTest, DetectTypesEveryFileAsItsOwnFamily) {
     EXPECT_EQ(splitLines(result.out, "\n"), expected);
 }
 
+// Files packed by gzip and zip are typed and extracted by their uncompressed bytes,
+// each member under ARCHIVE:MEMBER, and give the plain files' lines.
+TEST_F(SampleCorpusTest, DetectAndExtractReadCompressedFilesAsTheyCome) {
+    fs::path folder = root / "packed";
+    fs::create_directories(folder);
+    const SampleFile& first = files.front();
+    const SampleFile& second = files.back();
+    std::string gz = (folder / "first.cdr").string();  // gzip, not named for it
+    std::string zip = (folder / "month.zip").string();
+    ASSERT_EQ(test::runProgram("/bin/sh", {"-c", "gzip -c '" + first.path + "' > '" + gz + "'"}).exitCode, 0);
+    ASSERT_EQ(
+        test::runProgram("/bin/sh", {"-c", "cd '" + fs::path(second.path).parent_path().string() + "' && zip -q '" +
+                                               zip + "' '" + fs::path(second.path).filename().string() + "'"})
+            .exitCode,
+        0);
+    const std::string member = zip + ":" + fs::path(second.path).filename().string();
+    auto detect = test::runTevra({"detect", gz, zip});
+    ASSERT_EQ(detect.exitCode, 0) << detect.err;
+    EXPECT_EQ(splitLines(detect.out, "\n"),
+              (std::vector<std::string>{first.type + "\t" + gz, second.type + "\t" + member}));
+
+    auto extract = [&](const std::vector<std::string>& inputs, const std::string& name) {
+        std::vector<std::string> args = {"extract",    "--e10b-year",
+                                         "2009",       "--no-lac-from-folder",
+                                         "-o",         (folder / name).string(),
+                                         "--log",      (folder / (name + ".log")).string(),
+                                         "--work-dir", (folder / ("work-" + name)).string()};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        auto result = test::runTevra(args);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, std::to_string(first.records + second.records) + " Records Written\n");
+        return readText(folder / name);
+    };
+    EXPECT_EQ(extract({gz, zip}, "packed.txt"), extract({first.path, second.path}, "plain.txt"));
+}
+
+// The line the closing report adds on stderr for the records the corpus's planted faults
+// set aside, counted from their store.
+std::string setAsideLine(const fs::path& store) {
+    std::size_t records = splitLines(readText(store), "\r\n").size();
+    EXPECT_GT(records, 0u) << store;
+    return std::to_string(records) + " Records Set Aside in " + store.string() + "\n";
+}
+
 TEST_F(SampleCorpusTest, ExtractWritesEveryRecordAndOneEndLinePerFile) {
     fs::path output = root / "morvil.txt";
     fs::path log = root / "morvil.log";
@@ -102,7 +146,7 @@ TEST_F(SampleCorpusTest, ExtractWritesEveryRecordAndOneEndLinePerFile) {
     for (const std::string& path : paths()) args.push_back(path);
     auto result = test::runTevra(args);
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, setAsideLine(root / "morvil.setaside.tsv"));
     std::vector<std::string> printed = splitLines(result.out, "\n");
     ASSERT_FALSE(printed.empty());
     EXPECT_EQ(printed.back(), std::to_string(total) + " Records Written");
@@ -221,7 +265,7 @@ TEST_F(SampleCorpusTest, ExtractWritesToPipesAndDevicesAndFailsWhenTheyRefuse) {
                                                              " | cat > " + shellWord(piped.string())});
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_TRUE(readText(piped) == expected) << "the piped bytes differ from the file's";
-        EXPECT_EQ(result.err, written);
+        EXPECT_EQ(result.err, written + setAsideLine(root / "pipes.setaside.tsv"));
 
         // Appended by the shell: the records go after what the file held.
         fs::path appended = root / "appended.txt";
@@ -255,7 +299,8 @@ TEST_F(SampleCorpusTest, ExtractSkipsAFileGivenTwice) {
                                   (root / "twice.log").string(), "--work-dir", (root / "work").string(), first.path,
                                   files[1].path, first.path, spelledOtherwise});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.err, "The Following files Already Exists \n\n" + first.path + "\n" + spelledOtherwise + "\n");
+    EXPECT_EQ(result.err, "The Following files Already Exists \n\n" + first.path + "\n" + spelledOtherwise + "\n" +
+                              setAsideLine(root / "twice.setaside.tsv"));
     EXPECT_EQ(result.out, std::to_string(first.records + files[1].records) + " Records Written\n");
     EXPECT_EQ(static_cast<long long>(splitLines(readText(output), "\r\n").size()), first.records + files[1].records);
 }
@@ -308,7 +353,7 @@ TEST_F(SampleCorpusTest, ExtractFailsWhenAFileIsCutWhileItIsRead) {
                           "error; they are not counted in the records written.";
     EXPECT_EQ(result.err, "Cannot read file " + big +
                               ": the file became shorter while it was read. The rest of the file is not decoded.\n" +
-                              failure + "\n");
+                              setAsideLine(folder / "out.setaside.tsv") + failure + "\n");
     EXPECT_GT(static_cast<long long>(splitLines(output, "\r\n").size()), next->records)
         << "the lines of the cut file stay in the output";
     EXPECT_NE(readText(log).find(failure + "\r\n"), std::string::npos);
@@ -320,7 +365,7 @@ TEST_F(SampleCorpusTest, ExtractFailsWhenAFileIsCutWhileItIsRead) {
     auto whole = test::runTevra({"extract", "-o", (folder / "whole.txt").string(), "--log", log.string(), "--work-dir",
                                  (folder / "work-whole").string(), big, next->path});
     EXPECT_EQ(whole.exitCode, 0) << whole.err;
-    EXPECT_EQ(whole.err, "");
+    EXPECT_EQ(whole.err, setAsideLine(folder / "whole.setaside.tsv"));
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ struct Case {
     const char* name;
     std::string file;
     std::vector<std::string> lines;
+    int setAside = 0;  // records whose date and time are not digits
 };
 
 std::vector<Case> decodingCases() {
@@ -129,17 +130,23 @@ std::vector<Case> decodingCases() {
         {"numbers keep their sign and fraction",
          axeBlock({axeRecord().duration("-00045").units("12.5  ")}),
          {"2009-01-31,23:59:07,4521234567,0712234567,-45,12.5"}},
-        {"a record running past the block end is cut there",
+        {"a record running past the block end is cut there, and set aside without its date",
          axeBlock({axeRecord().length(999), axeRecord().length(999), axeRecord().length(100).calling("4523333333")}),
-         {kDefaultLine, kDefaultLine, "20--,::,4523333333,0712234567,0,0"}},
+         {kDefaultLine, kDefaultLine},
+         1},
         {"a file of exactly two blocks decodes two blocks",
          axeBlock({record}) + axeBlock({record}),
          {kDefaultLine, kDefaultLine}},
-        {"a short last block is decoded as far as it goes",
+        {"a short last block is decoded as far as it goes; its cut record is set aside",
          axeBlock({record}) + record + record.substr(0, 60),
-         {kDefaultLine, kDefaultLine, "20--,23:59:07,4521234567,0712234567,0,0"}},
-        {"a length of 1 gives a record of empty fields", axeBlock({"1  000"}), {"20--,::,,,0,0"}},
-        {"a length of 2 gives a record of empty fields", axeBlock({"2  000"}), {"20--,::,,,0,0"}},
+         {kDefaultLine, kDefaultLine},
+         1},
+        {"a record of length 1 has no date: set aside", axeBlock({"1  000"}), {}, 1},
+        {"a record of length 2 has no date: set aside", axeBlock({"2  000"}), {}, 1},
+        {"a date of letters is set aside",
+         axeBlock({axeRecord().date("09", "01", "AB"), axeRecord()}),
+         {kDefaultLine},
+         1},
     };
 }
 
@@ -151,9 +158,14 @@ TEST(AxeDecoder, DecodesRecordsByTheirLayout) {
         RunResult result = runDecoder("AXE", path, folder);
         EXPECT_EQ(result.lines, c.lines);
         EXPECT_TRUE(result.messages.empty());
-        EXPECT_EQ(result.decoderLog,
-                  std::vector<std::string>{std::to_string(c.lines.size()) + " Records Written from AXE File " + path});
+        std::vector<std::string> log;
+        if (c.setAside > 0)
+            log.push_back(std::to_string(c.setAside) + " Records with Dates Not in Digits Set Aside from AXE File " +
+                          path);
+        log.push_back(std::to_string(c.lines.size()) + " Records Written from AXE File " + path);
+        EXPECT_EQ(result.decoderLog, log);
         EXPECT_EQ(result.recordsWritten, static_cast<int32_t>(c.lines.size()));
+        EXPECT_EQ(setAsideLines(folder).size(), static_cast<std::size_t>(c.setAside));
     }
 }
 

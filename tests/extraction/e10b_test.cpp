@@ -60,6 +60,7 @@ struct Case {
     int emptyRecords;
     std::string year = "2009";
     int invalidRecords = 0;
+    int afterBreak = 0;  // records from the break on, not empty: set aside
 };
 
 std::vector<Case> cases() {
@@ -69,10 +70,13 @@ std::vector<Case> cases() {
          e10bBlock({e10bRecord(5), e10bRecord(6), E10bRecord(0), e10bRecord(7)}),
          {lineFor(), lineFor(), lineFor()},
          75},
-        {"sequence break ends the file",
+        {"sequence break ends the decoding; the records from it on are set aside",
          e10bBlock({e10bRecord(5), e10bRecord(6), e10bRecord(9), e10bRecord(10)}),
          {lineFor(), lineFor()},
-         0},
+         0,
+         "2009",
+         0,
+         2},
         {"restart at 1 goes on",
          e10bBlock({e10bRecord(5), e10bRecord(6), e10bRecord(1)}),
          {lineFor(), lineFor(), lineFor()},
@@ -81,10 +85,13 @@ std::vector<Case> cases() {
          blocks({e10bBlock({e10bRecord(65535)}), e10bBlock({e10bRecord(1), e10bRecord(2)})}),
          {lineFor(), lineFor(), lineFor()},
          77 + 76},
-        {"empty records after a break are not counted",
-         blocks({e10bBlock({e10bRecord(3), e10bRecord(8)}), e10bBlock({})}),
+        {"empty records after a break are not counted, the others are set aside in every block",
+         blocks({e10bBlock({e10bRecord(3), e10bRecord(8)}), e10bBlock({E10bRecord(0), e10bRecord(9)})}),
          {lineFor()},
-         0},
+         0,
+         "2009",
+         0,
+         2},
         {"day 60 in a common year",
          e10bBlock({e10bRecord(1).day(0x00, 0x60)}),
          {"2009-03-01,10:20:00,4521234567,4529876,60,2"},
@@ -150,10 +157,14 @@ TEST(E10bDecoder, Cases) {
             log.push_back(std::to_string(c.emptyRecords) + " Null Records Skipped from E10B File " + path);
         if (c.invalidRecords > 0)
             log.push_back(std::to_string(c.invalidRecords) + " Invalid Records Skipped from E10B File " + path);
+        if (c.afterBreak > 0)
+            log.push_back(std::to_string(c.afterBreak) + " Records after a Sequence Break Set Aside from E10B File " +
+                          path);
         log.push_back(std::to_string(c.lines.size()) + " Records Written from E10B File " + path);
         EXPECT_EQ(result.decoderLog, log);
         EXPECT_EQ(result.recordsWritten, static_cast<int32_t>(c.lines.size()));
         EXPECT_TRUE(result.messages.empty());
+        EXPECT_EQ(setAsideLines(folder).size(), static_cast<std::size_t>(c.invalidRecords + c.afterBreak));
     }
 }
 

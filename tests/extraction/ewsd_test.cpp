@@ -39,6 +39,12 @@ public:
         return raw(bytes({number, static_cast<int>(5 + digitBytes.size()), 0, 0, transit}) + digitBytes);
     }
     EwsdRecord& package168(const std::string& called) { return raw(bytes({168, 0, 0, 0}) + ewsdNumber(called)); }
+    // A package of `length` bytes that is stepped over, its bytes after the number 0.
+    EwsdRecord& fixed(int number, int length) {
+        Bytes b(static_cast<std::size_t>(length), 0);
+        b[0] = static_cast<unsigned char>(number);
+        return raw(b);
+    }
     EwsdRecord& package172(int transit, const std::string& calling) {
         return raw(bytes({172, 0, 0, 0, transit}) + ewsdNumber(calling));
     }
@@ -92,6 +98,7 @@ struct Case {
     int written;
     int transitSkipped;
     std::optional<std::string> message;  // text of a message box, when one is expected
+    int unknownSetAside = 0;             // records set aside for a package no table lists
 };
 
 std::vector<Case> cases() {
@@ -242,27 +249,38 @@ std::vector<Case> cases() {
          1,
          0,
          {}},
-        {"package 99 gives the file up after the records before it",
+        {"package 99 sets its record aside and the walk goes on with the next record",
          file({call(), ewsdRecord().ownNumber("1").package100(9, 1, 1, 1, 1, 1, 1).raw(bytes({99, 0, 0})), call()}),
          false,
-         {line},
-         1,
+         {line, line},
+         2,
          0,
-         "Pack Message 99 Received. This Feature is not Enabled at Present. Cann't Proceed."},
-        {"package 201 is unsupported",
+         "EWSD package 99 in the record at byte offset 36 of PATH is not known: such records are set aside and the "
+         "rest of the file is decoded.",
+         1},
+        {"package 201 is not known",
          file({ewsdRecord().ownNumber("1").raw(bytes({201, 0}))}),
          false,
          {},
          0,
          0,
-         "Pack Message 201 Received. This Feature is not Enabled at Present. Cann't Proceed."},
-        {"package 104 outside the table is unsupported",
-         file({ewsdRecord().ownNumber("1").raw(bytes({104, 0}))}),
+         "EWSD package 201 in the record at byte offset 0 of PATH is not known: such records are set aside and the "
+         "rest of the file is decoded.",
+         1},
+        {"packages 104 (3 bytes), 118 (2 + (n+1) div 2 bytes) and 138 (its own length) are stepped over",
+         ewsdRecord()
+             .ownNumber("4521234567")
+             .package100(9, 1, 31, 10, 20, 30, 100)
+             .raw(bytes({104, 7, 7}))
+             .raw(bytes({118, 3, 0x12, 0x30}))
+             .raw(bytes({138, 4, 0, 0}))
+             .package101("4529876543")
+             .package103(3),
          false,
-         {},
+         {line},
+         1,
          0,
-         0,
-         "Pack Message 104 Received. This Feature is not Enabled at Present. Cann't Proceed."},
+         {}},
         {"filler block of length 0 gives the file up",
          file({call(), bytes({0x81, 0, 0}), call()}),
          false,
@@ -352,15 +370,21 @@ TEST(EwsdDecoder, Cases) {
         EXPECT_EQ(result.lines, c.lines);
         std::vector<std::string> log;
         if (c.transitSkipped > 0) log.push_back(std::to_string(c.transitSkipped) + "\tTransit Records Skipped");
+        if (c.unknownSetAside > 0)
+            log.push_back(std::to_string(c.unknownSetAside) +
+                          "\tRecords with Unknown Packages Set Aside from EWSD File " + path);
         log.push_back(std::to_string(c.written) + "\tRecords Written from EWSD File " + path);
         EXPECT_EQ(result.decoderLog, log);
         EXPECT_EQ(result.recordsWritten, c.written);
+        EXPECT_EQ(setAsideLines(folder).size(), static_cast<std::size_t>(c.unknownSetAside + c.transitSkipped));
         if (c.message) {
             std::string text = *c.message;
             if (auto at = text.find("PATH"); at != std::string::npos) text.replace(at, 4, path);
             ASSERT_EQ(result.messages.size(), 1u);
             EXPECT_EQ(result.messages[0].text, text);
-            EXPECT_EQ(result.messages[0].icon, MessageIcon::Critical);
+            // An unknown package is said at the run's end; damage ends the file at once.
+            EXPECT_EQ(result.messages[0].icon,
+                      c.unknownSetAside > 0 ? MessageIcon::Information : MessageIcon::Critical);
         } else {
             EXPECT_TRUE(result.messages.empty()) << result.messages[0].text;
         }
@@ -388,12 +412,69 @@ TEST(EwsdDecoder, RecordsWhoseDateOrTimeCannotBeRealAreSkippedAndCounted) {
     EXPECT_EQ(result.recordsWritten, 2);
 }
 
-TEST(EwsdDecoder, UnsupportedPackageMessageHasItsOwnTitle) {
+// Records of unknown packages are said once a file, at the run's end, and each is kept
+// whole in the store with the package as its reason.
+TEST(EwsdDecoder, UnknownPackagesAreSaidOnceAFileAndTheirRecordsKept) {
     CdrFolder folder;
-    std::string path = folder.writeFile("e.dat", ewsdRecord().ownNumber("1").raw(bytes({99, 0})));
-    RunResult result = runDecoder("EWSD", path, folder);
+    Bytes unknown = ewsdRecord().ownNumber("1").raw(bytes({99, 0}));
+    std::string path = folder.writeFile("e.dat", file({unknown, call(), unknown}));
+    ExtractionOptions options;
+    options.transitFilter = false;
+    RunResult result = runDecoder("EWSD", path, folder, options);
     ASSERT_EQ(result.messages.size(), 1u);
-    EXPECT_EQ(result.messages[0].title, "Contact The Programmer");
+    EXPECT_EQ(result.messages[0].title, "Tevra");
+    EXPECT_NE(result.messages[0].text.find("package 99 in the record at byte offset 0 of " + path), std::string::npos);
+    EXPECT_EQ(result.lines.size(), 1u);
+    auto store = setAsideLines(folder);
+    ASSERT_EQ(store.size(), 2u);
+    std::string hex;
+    for (unsigned char b : unknown) {
+        static const char* digits = "0123456789ABCDEF";
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    const std::string second = std::to_string(unknown.size() + call().build().size());
+    EXPECT_EQ(store[0], (std::vector<std::string>{path, "0", "EWSD", "unknown-package-99", hex}));
+    EXPECT_EQ(store[1], (std::vector<std::string>{path, second, "EWSD", "unknown-package-99", hex}));
+}
+
+// Three records as a live exchange writes them (2021-11-01, 81 bytes each): packages 142
+// or 170, 100, 103, 107, 108, 110, 122, 130, 138 and 168. With the transit filter off they
+// are three calls; with it on they are transit records, set aside, and the file is
+// decoded to its end either way.
+TEST(EwsdDecoder, RecordsOfALiveExchangeWithPackage138GiveTheirCalls) {
+    auto live = [](int number, const std::string& calling, int second, uint32_t duration, const std::string& called) {
+        Bytes digitBytes = ewsdNumber(calling);
+        digitBytes.erase(digitBytes.begin());
+        return ewsdRecord()
+            .package142(0, digitBytes, number)
+            .package100(21, 11, 1, 9, 15, second, duration)
+            .package103(2)
+            .fixed(107, 10)
+            .fixed(108, 10)
+            .fixed(110, 6)
+            .fixed(122, 3)
+            .fixed(130, 5)
+            .raw(bytes({0x8a, 0x04, 0x00, 0x00}))
+            .package168(called);
+    };
+    Bytes records = file({live(142, "45212345", 1, 61, "4529876543"), live(170, "45211111", 2, 5, "0712234567"),
+                          live(142, "45212222", 3, 300, "4527777777")});
+    ASSERT_EQ(records.size(), 3u * 81u);
+    const std::vector<std::string> calls = {"2021/11/01,09:15:01,45212345,4529876543,61,2",
+                                            "2021/11/01,09:15:02,45211111,0712234567,5,2",
+                                            "2021/11/01,09:15:03,45212222,4527777777,300,2"};
+    for (bool filter : {false, true}) {
+        SCOPED_TRACE(filter ? "transit filter on" : "transit filter off");
+        CdrFolder folder;
+        std::string path = folder.writeFile("EWSD0001.dat", records);
+        ExtractionOptions options;
+        options.transitFilter = filter;
+        RunResult result = runDecoder("EWSD", path, folder, options);
+        EXPECT_TRUE(result.messages.empty());
+        EXPECT_EQ(result.lines, filter ? std::vector<std::string>{} : calls);
+        EXPECT_EQ(setAsideLines(folder).size(), filter ? 3u : 0u);
+    }
 }
 
 // A record without a time leaves its fields to the next record, whose package 168 then

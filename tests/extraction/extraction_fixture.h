@@ -159,6 +159,22 @@ inline RunResult runDecoder(const std::string& type, const std::string& path, co
     return result;
 }
 
+// The store of records set aside beside the folder's output, split into lines of
+// tab-separated fields (no store: none).
+inline std::vector<std::vector<std::string>> setAsideLines(const CdrFolder& folder,
+                                                           const std::string& name = "morvil.setaside.tsv") {
+    std::vector<std::vector<std::string>> lines;
+    for (const std::string& line : outputLines(readText(folder.path(name)))) {
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+            fields.push_back(line.substr(start, tab - start));
+        fields.push_back(line.substr(start));
+        lines.push_back(std::move(fields));
+    }
+    return lines;
+}
+
 // Bytes from a list of byte values, for fixtures written as readable lines.
 inline Bytes bytes(std::initializer_list<int> values) {
     Bytes out;

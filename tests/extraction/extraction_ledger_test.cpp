@@ -3,6 +3,8 @@
 #include "extraction/extraction_ledger.h"
 #include "sample/sample_month.h"
 
+#include <openssl/evp.h>
+
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -45,6 +47,8 @@ const RecordedMessage* messageWith(const RunResult& result, const std::string& s
         if (message.text.rfind(start, 0) == 0) return &message;
     return nullptr;
 }
+
+Bytes file3(const Bytes& a, const Bytes& b, const Bytes& c) { return a + b + c; }
 
 bool logHas(const RunResult& result, const std::string& start) {
     for (const std::string& line : result.log)
@@ -211,6 +215,121 @@ TEST(ExtractionLedger, VersionOneLinesReadAsWholeAndVersionTwoFieldsComeBack) {
     EXPECT_EQ(added.setAside, cut.setAside);
     EXPECT_EQ(added.outputFingerprint, cut.outputFingerprint);
     EXPECT_EQ(added.path, cut.path);
+}
+
+// The SHA-256 of a file's bytes, as the import's ledger keys what it loads.
+std::string sha256Of(const std::string& path) {
+    std::string text = readText(path);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) {
+        static const char* digits = "0123456789abcdef";
+        hex += digits[digest[i] >> 4];
+        hex += digits[digest[i] & 15];
+    }
+    return hex;
+}
+
+// A file that a stop cut short, or that was given up at damage, is entered as partial
+// or damaged with what it gave; a run that skips files extracted before decodes it
+// again, whole this time.
+TEST(ExtractionLedger, AFileCutShortOrGivenUpIsNotTakenForExtracted) {
+    struct Case {
+        const char* name;
+        std::string type;
+        Bytes file;
+        int stopAfterPumps;
+        LedgerStatus status;
+        int64_t records;
+    };
+    // C-DOT records of zeros are calls at 00:00:00; the decoder pumps after each one.
+    Bytes cdot(std::size_t{34} * 40, 0);
+    // An EWSD record, then a filler block of length 0: damage that gives the file up.
+    Bytes ewsd = bytes({0x84, 20, 0, 0x80, 0, 0, 0, 0, 100, 9, 1, 31, 10, 20, 30, 0, 1, 0, 0, 0}) +
+                 bytes({0x81, 0, 0}) + Bytes(40, 0x84);
+    const Case cases[] = {
+        {"a stop cuts the file short", "CDOT", cdot, 5, LedgerStatus::Partial, 5},
+        {"damage gives the file up", "EWSD", ewsd, 0, LedgerStatus::Damaged, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool skipExtracted : {false, true}) {
+            SCOPED_TRACE(skipExtracted ? "fingerprint before" : "fingerprint from the reads");
+            CdrFolder folder;
+            std::string path = folder.writeFile("ABCD050109.cdr", c.file);
+            ExtractionOptions options = optionsIn(folder);
+            options.ledgerFolder = folder.path("ledger");
+            options.skipExtracted = skipExtracted;
+            options.transitFilter = false;
+            DecoderMemory memory;
+            RunResult cut = runFiles({{path, c.type}}, options, memory, c.stopAfterPumps);
+            ASSERT_TRUE(cut.started);
+            std::vector<LedgerEntry> entries = ExtractionLedger(options.ledgerFolder).readAll();
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_EQ(entries[0].status, c.status);
+            EXPECT_EQ(entries[0].records, c.records);
+            EXPECT_EQ(entries[0].found, c.records);
+            EXPECT_EQ(entries[0].fingerprint, fileFingerprint(path));
+
+            options.skipExtracted = true;
+            RunResult again = runFiles({{path, c.type}}, options, memory);
+            EXPECT_EQ(logHas(again, "File " + path + " Skipped"), false);
+            if (c.status == LedgerStatus::Partial) {
+                EXPECT_EQ(again.recordsWritten, 40);
+            }
+        }
+    }
+}
+
+// Each entry counts what became of the file's records: written, and set aside by
+// reason; and names the output it went into by the output's SHA-256.
+TEST(ExtractionLedger, AnEntryCountsTheRecordsFoundSetAsideByReasonAndTheOutputsSha256) {
+    CdrFolder folder;
+    auto record = [](int day, int transit) {
+        return bytes({0x84, 27, 0, 0x80, 0,       0,    0,    0, 100, 9, 1, day, 10, 20, 30, 0, 1, 0, 0,  //
+                      142,  7,  0, 0,    transit, 0x45, 0x21, 0});
+    };
+    std::string path = folder.writeFile("EWSD0001.dat", file3(record(31, 40), record(32, 40), record(31, 5)));
+    ExtractionOptions options = optionsIn(folder);
+    options.ledgerFolder = folder.path("ledger");
+    DecoderMemory memory;
+    RunResult result = runFiles({{path, "EWSD"}}, options, memory);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.lines.size(), 1u);
+    std::vector<LedgerEntry> entries = ExtractionLedger(options.ledgerFolder).readAll();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].status, LedgerStatus::Whole);
+    EXPECT_EQ(entries[0].records, 1);
+    EXPECT_EQ(entries[0].found, 3);
+    EXPECT_EQ(entries[0].setAside, (std::map<std::string, int64_t>{{"impossible-date-time", 1}, {"transit", 1}}));
+    EXPECT_EQ(entries[0].outputFingerprint, sha256Of(options.outputPath));
+    EXPECT_EQ(setAsideLines(folder).size(), 2u);
+    EXPECT_NE(result.messages.back().text.find("2 Records Set Aside in " + folder.path("morvil.setaside.tsv")),
+              std::string::npos);
+}
+
+// A run that skips every file leaves the output of the run that extracted them as it
+// was, says so, and counts the files it skipped.
+TEST(ExtractionLedger, ARunThatSkipsEveryFileLeavesThePreviousOutput) {
+    LedgerRun ledger;
+    RunResult first = ledger.run({ledger.file(0), ledger.file(1)});
+    ASSERT_TRUE(first.started);
+    ASSERT_FALSE(first.output.empty());
+    RunResult skipped = ledger.run({ledger.file(0), ledger.file(1)}, true);
+    ASSERT_TRUE(skipped.started);
+    EXPECT_EQ(skipped.output, first.output);
+    EXPECT_TRUE(
+        logHas(skipped, "No File Decoded: the Output File " + ledger.options().outputPath + " Is Left As It Was"));
+    const RecordedMessage* report = messageWith(skipped, "0 Records Written");
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->title, "Morvil Report");
+    EXPECT_EQ(report->text,
+              "0 Records Written\n2 Files Skipped  -  Extracted Before\nNo file was "
+              "decoded: the output file " +
+                  ledger.options().outputPath + " is left as it was.");
+    EXPECT_EQ(ExtractionLedger(ledger.folder.path("ledger")).readAll().size(), 2u);
 }
 
 TEST(ExtractionLedger, TwoWritersAtOnceLoseNoEntry) {

@@ -1,5 +1,7 @@
 #include "extraction_fixture.h"
 
+#include "extraction/extraction_ledger.h"
+
 #include "sample/sample_writers.h"
 
 #include <algorithm>
@@ -414,30 +416,73 @@ TEST(ExtractionRun, TheOutputIsForItsOwnerOnlyAndARerunKeepsTheUsersMode) {
     EXPECT_EQ(outputLines(readText(options.outputPath)).size(), 3u);
 }
 
-// A second run on the same output starts and ends while the first one is decoding: each
-// run's file is whole when it ends, and the one that ends last is the file that stays.
-TEST(ExtractionRun, TwoRunsOnOneOutputNeverMixTheirLines) {
+// The store of records set aside goes beside the output it belongs to, or where
+// --set-aside puts it; a run that sets nothing aside leaves no store, and takes away the
+// one an earlier run left beside the output it replaces.
+TEST(ExtractionRun, TheStoreOfRecordsSetAsideBelongsToTheOutputBesideIt) {
+    EXPECT_EQ(setAsidePathFor("/w/morvil.txt", "/w/morvil.log"), "/w/morvil.setaside.tsv");
+    EXPECT_EQ(setAsidePathFor("/w/out", "/w/morvil.log"), "/w/out.setaside.tsv");
+    EXPECT_EQ(setAsidePathFor("-", "/w/morvil.log"), "/w/morvil.setaside.tsv");
+    EXPECT_EQ(setAsidePathFor("/dev/stdout", "/l/run.log"), "/l/run.setaside.tsv");
+
+    CdrFolder folder;
+    Bytes records = cdotRecords(3);
+    records[34 + 6] = 25;  // the second record's hour: no time of day
+    std::string faulty = folder.writeFile("faulty.dat", records);
+    std::string clean = folder.writeFile("clean.dat", cdotRecords(3));
+    ExtractionOptions options = optionsIn(folder);
+    DecoderMemory memory;
+    RunResult first = runFiles({{faulty, "CDOT"}}, options, memory);
+    ASSERT_TRUE(first.started);
+    const std::string store = folder.path("morvil.setaside.tsv");
+    auto lines = setAsideLines(folder);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], (std::vector<std::string>{faulty, "34", "CDOT", "impossible-date-time",
+                                                  "000000000000190000000000000000000000000000000000000000000000000000"
+                                                  "00"}));
+    EXPECT_EQ(first.messages.back().text, "2 Records Written\n1 Records Set Aside in " + store);
+
+    RunResult second = runFiles({{clean, "CDOT"}}, options, memory);
+    ASSERT_TRUE(second.started);
+    EXPECT_FALSE(std::filesystem::exists(store));
+    EXPECT_EQ(second.messages.back().text, "3 Records Written");
+    EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"clean.dat", "faulty.dat", "morvil.log", "morvil.txt"}));
+
+    options.setAsidePath = folder.path("kept.tsv");
+    ASSERT_TRUE(runFiles({{faulty, "CDOT"}}, options, memory).started);
+    EXPECT_EQ(setAsideLines(folder, "kept.tsv").size(), 1u);
+
+    options.setAsidePath = options.logPath;
+    RecordingView view;
+    EXPECT_FALSE(ExtractionRun(options, view, memory).run({{faulty, "CDOT"}}));
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].text.rfind("The file of records set aside and the log file are the same file", 0), 0u);
+}
+
+// One writer per output: a second run into the output a run is writing is refused at
+// once, naming the run that holds it; the first run's file is whole and the ledger lists
+// only the files of the run whose output was put in place.
+TEST(ExtractionRun, ASecondRunIntoAnOutputBeingWrittenIsRefusedNamingTheOther) {
     CdrFolder folder;
     std::string shortInput = folder.writeFile("short.dat", cdotRecords(20));
     std::string longInput = folder.writeFile("long.dat", cdotRecords(200));
     ExtractionOptions options = optionsIn(folder);
+    options.ledgerFolder = folder.path("ledger");
 
     class SecondRunView : public RecordingView {
     public:
         void pumpEvents() override {
             if (started) return;
             started = true;
-            RecordingView view;
             DecoderMemory memory;
-            ExtractionRun second(options, view, memory);
+            ExtractionRun second(options, secondView, memory);
             secondSucceeded = second.run({{longInput, "CDOT"}});
-            outputAfterSecond = readText(options.outputPath);
         }
         ExtractionOptions options;
         std::string longInput;
         bool started = false;
-        bool secondSucceeded = false;
-        std::string outputAfterSecond;
+        bool secondSucceeded = true;
+        RecordingView secondView;
     } view;
     view.options = options;
     view.options.logPath = folder.path("second.log");
@@ -445,11 +490,24 @@ TEST(ExtractionRun, TwoRunsOnOneOutputNeverMixTheirLines) {
     DecoderMemory memory;
     ExtractionRun first(options, view, memory);
     EXPECT_TRUE(first.run({{shortInput, "CDOT"}}));
-    EXPECT_TRUE(view.secondSucceeded);
-    EXPECT_EQ(outputLines(view.outputAfterSecond).size(), 200u);
+    EXPECT_FALSE(view.secondSucceeded);
+    ASSERT_EQ(view.secondView.messages.size(), 1u);
+    EXPECT_EQ(view.secondView.messages[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(view.secondView.messages[0].text.rfind("The output file " + options.outputPath +
+                                                         " is being written by another extraction (process " +
+                                                         std::to_string(::getpid()) + " on ",
+                                                     0),
+              0u)
+        << view.secondView.messages[0].text;
     std::string output = readText(options.outputPath);
     EXPECT_EQ(outputLines(output).size(), 20u);
-    EXPECT_EQ(std::count(output.begin(), output.end(), '\0'), 0);
+    std::vector<LedgerEntry> entries = ExtractionLedger(options.ledgerFolder).readAll();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, shortInput);
+    // The lock goes with the run: the next run into the file starts.
+    RecordingView later;
+    EXPECT_TRUE(ExtractionRun(options, later, memory).run({{longInput, "CDOT"}}));
+    EXPECT_EQ(outputLines(readText(options.outputPath)).size(), 200u);
 }
 
 // A file cut short by another program while it is decoded (its first blocks already

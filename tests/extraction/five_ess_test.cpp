@@ -1,5 +1,7 @@
 #include "extraction_fixture.h"
 
+#include "extraction/decode_helpers.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +59,7 @@ Bytes textBytes(const std::string& text) { return Bytes(text.begin(), text.end()
 struct Case {
     const char* name;
     FiveEssRecord record;
-    std::string line;
+    std::string line;  // empty: the record is set aside, its date or time not digits
 };
 
 TEST(FiveEssDecoder, DecodesTheFieldsOfARecord) {
@@ -76,16 +78,28 @@ TEST(FiveEssDecoder, DecodesTheFieldsOfARecord) {
          "2009-01-31,23:59:07,521234,07122345678,90,12"},
         {"called number trimmed at both ends", fiveEssRecord().put(20, "   95123   "),
          "2009-01-31,23:59:07,4521234567,95123,90,12"},
-        {"date characters copied as they stand", fiveEssRecord().date("9 ", " 1", "x1"),
-         "209 - 1-x1,23:59:07,4521234567,07122345678,90,12"},
+        {"a date not in digits is set aside", fiveEssRecord().date("9 ", " 1", "x1"), ""},
+        {"a time not in digits is set aside", fiveEssRecord().time("2:", "59", "07"), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CdrFolder folder;
         std::string path = folder.writeFile("5ess.dat", textBytes(c.record.text()));
         RunResult result = runDecoder("5ESS", path, folder);
-        EXPECT_EQ(result.lines, std::vector<std::string>{c.line});
         EXPECT_TRUE(result.messages.empty());
+        if (!c.line.empty()) {
+            EXPECT_EQ(result.lines, std::vector<std::string>{c.line});
+            continue;
+        }
+        EXPECT_TRUE(result.lines.empty());
+        EXPECT_EQ(result.decoderLog,
+                  (std::vector<std::string>{"1\tRecords with Dates Not in Digits Set Aside from 5ESS File " + path,
+                                            "0\tRecords Written from 5ESS File " + path}));
+        auto store = setAsideLines(folder);
+        ASSERT_EQ(store.size(), 1u);
+        EXPECT_EQ(store[0], (std::vector<std::string>{
+                                path, "0", "5ESS", "date-not-digits",
+                                hexDigits(reinterpret_cast<const unsigned char*>(c.record.text().data()), 1, 127)}));
     }
 }
 
@@ -164,7 +178,8 @@ TEST(FiveEssDecoder, ProgressDivisorRoundsHalfToEven) {
     };
     const ProgressCase cases[] = {
         {4250, 31, {0, 2001 / 42, 4001 / 42, 100, 100, 0}},
-        {4350, 32, {0, 2001 / 44, 4001 / 44, 100, 100, 0}},
+        // The 32nd record is blank to its end: set aside, as its date is not digits.
+        {4350, 31, {0, 2001 / 44, 4001 / 44, 100, 100, 0}},
     };
     for (const ProgressCase& c : cases) {
         SCOPED_TRACE(c.size);

@@ -339,6 +339,20 @@ TEST(OcbDecoder, DecodesOnlyTheBlocksWhoseNumbersRunOn) {
         if (!result.lines.empty()) {
             EXPECT_EQ(result.lines.back(), line("2009-01-10", std::to_string(1000 + c.expectedBlocks - 1)));
         }
+        // Each block holds one call: those of the blocks after the break are set aside,
+        // in their order, each at its place in the file.
+        const std::size_t after = c.numbers.size() - static_cast<std::size_t>(c.expectedBlocks);
+        auto store = setAsideLines(folder);
+        ASSERT_EQ(store.size(), after);
+        if (after > 0) {
+            EXPECT_EQ(result.decoderLog[result.decoderLog.size() - 2],
+                      std::to_string(after) + " Records after a Block Number Break Set Aside from OCB File " + path);
+            const std::size_t firstOffset =
+                (c.prefixed ? 928 : 0) + (c.prefixed ? 2052 : 2048) * static_cast<std::size_t>(c.expectedBlocks) + 32;
+            EXPECT_EQ(store[0][1], std::to_string(firstOffset));
+            EXPECT_EQ(store[0][3], "after-block-break");
+            EXPECT_EQ(store.back()[2], "OCB");
+        }
     }
 }
 

@@ -114,7 +114,7 @@ char textChar(Random& random) {
     return random() % 3 == 0 ? static_cast<char>(randomByte(random)) : kChars[random() % (sizeof kChars - 1)];
 }
 
-// Blocks of records of valid lengths whose columns are random text.
+// Blocks of records of valid lengths whose columns are random text or random digits.
 Bytes axeFile(Random& random) {
     Bytes file;
     for (int n = 0; n < 8; ++n) {
@@ -122,7 +122,11 @@ Bytes axeFile(Random& random) {
         while (block.size() < 1900) {
             std::size_t length = 80 + random() % 40;
             std::string record = (length < 100 ? "0" : "") + std::to_string(length);
-            while (record.size() < length) record += textChar(random);
+            // Every other record is digits only, so that some dates and times are digits
+            // and their records reach the output.
+            bool digitsOnly = random() % 2 == 0;
+            while (record.size() < length)
+                record += digitsOnly ? static_cast<char>('0' + random() % 10) : textChar(random);
             block.insert(block.end(), record.begin(), record.end());
         }
         block.resize(2048, 0);

@@ -133,6 +133,7 @@ public:
     struct Counts {
         int written = 0;
         int invalid = 0;
+        int notDigits = 0;
     };
 
     Counts decode() {
@@ -152,6 +153,12 @@ public:
     }
 
 private:
+    // Whether writeLine would refuse the record for a byte that breaks the line.
+    bool breaksLine(std::string_view record) const {
+        return holdsLineBreaker(columnText(record, columns_.calling, 15)) ||
+               holdsLineBreaker(columnText(record, columns_.called, 15)) || dateTimeBreaksLine(record, columns_.when);
+    }
+
     // A short last block is walked as far as it goes; records are cut at its end.
     void decodeBlock(std::string_view block, std::size_t blockPosition) {
         for (std::size_t p = 1; p < kBlockSize;) {
@@ -165,10 +172,20 @@ private:
                 layoutChosen_ = true;
             }
             bool byWords = words::kUsable && record.size() >= columnsEnd_ && block.size() - (p - 1) >= wordsEnd_;
-            if (byWords ? writeLineByWords(run_, record.data(), columns_) : writeLine(run_, record, columns_))
+            const auto* bytes = reinterpret_cast<const unsigned char*>(record.data());
+            const uint64_t offset = blockPosition - 1 + p - 1;
+            // A comma, line end or backslash in the copied columns comes first, as it
+            // always has; then a date or time not in digits (blank in a record cut by
+            // its block, or damaged).
+            if (!dateTimeAreDigits(record, columns_.when) && !breaksLine(record)) {
+                ++counts_.notDigits;
+                run_.setAside("date-not-digits", offset, bytes, record.size());
+            } else if (byWords ? writeLineByWords(run_, record.data(), columns_) : writeLine(run_, record, columns_)) {
                 ++counts_.written;
-            else
+            } else {
                 ++counts_.invalid;
+                run_.setAside("line-breaking-byte", offset, bytes, record.size());
+            }
             p += length;
         }
     }
@@ -198,6 +215,9 @@ void decodeAxeFile(const std::string& path, ExtractionRun& run) {
     run.addWritten(counts.written);
     if (counts.invalid > 0)
         run.writeOvenLog(std::to_string(counts.invalid) + " Invalid Records Skipped from AXE File " + path);
+    if (counts.notDigits > 0)
+        run.writeOvenLog(std::to_string(counts.notDigits) +
+                         " Records with Dates Not in Digits Set Aside from AXE File " + path);
     run.writeOvenLog(std::to_string(counts.written) + " Records Written from AXE File " + path);
     run.setProgressValue(0);
 }

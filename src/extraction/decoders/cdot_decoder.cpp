@@ -30,7 +30,8 @@ CdotLayout layoutFor(int recordSize) { return recordSize == 38 ? CdotLayout{38, 
 
 // The file name without its folders and without anything from its first ".".
 std::string_view fileNameStem(std::string_view path) {
-    std::size_t slash = path.find_last_of("\\/");
+    // A member of a compressed file ("ARCHIVE:NAME") is named by its own name.
+    std::size_t slash = path.find_last_of("\\/:");
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     return name.substr(0, name.find('.'));
 }
@@ -211,6 +212,7 @@ void decodeCdotFile(const std::string& path, int recordSize, ExtractionRun& run)
             ++counts.service;
         } else if (!hasRealTime(record)) {
             ++counts.invalid;
+            run.setAside("impossible-date-time", offset, record, s);
         } else {
             writer.write(record);
             ++counts.written;

@@ -81,6 +81,9 @@ public:
         if (invalidRecords_ > 0) {
             run_.writeCountLine(invalidRecords_, " Invalid Records Skipped from E10B File " + path_);
         }
+        if (afterBreak_ > 0) {
+            run_.writeCountLine(afterBreak_, " Records after a Sequence Break Set Aside from E10B File " + path_);
+        }
         run_.writeCountLine(written_, " Records Written from E10B File " + path_);
     }
 
@@ -88,16 +91,21 @@ private:
     void decodeBlocks() {
         for (std::size_t n = 0; n < blocks_; ++n) {
             if (run_.stopRequested()) return;
-            if (!decodeBlock(file_.bytes(n * kBlockSize, kBlockSize))) return;
+            const unsigned char* block = file_.bytes(n * kBlockSize, kBlockSize);
+            if (broken_)
+                setAsideBlock(block, n * kBlockSize, 0);
+            else
+                decodeBlock(block, n * kBlockSize);
             if (run_.progressValue() < run_.progressMaximum())
                 run_.setProgressValue(static_cast<int>(n / progressStep_));
             run_.pumpEvents();
         }
     }
 
-    // False at a break in the sequence numbers, which marks the end of the file's data.
-    // A record skipped for its date or time still holds its place in the sequence.
-    bool decodeBlock(const unsigned char* block) {
+    // A break in the sequence numbers marks the end of the file's data: the records from
+    // it on are not decoded. A record skipped for its date or time still holds its place
+    // in the sequence.
+    void decodeBlock(const unsigned char* block, std::size_t offset) {
         for (std::size_t k = 0; k < kRecordsPerBlock; ++k) {
             const unsigned char* record = block + kRecordSize * k;
             uint32_t sequence = bigEndianValue(record, 1, 2);
@@ -105,17 +113,32 @@ private:
                 ++emptyRecords_;
                 continue;
             }
-            if (inSequence_ && sequence != previousSequence_ + 1 && sequence != 1) return false;
+            if (inSequence_ && sequence != previousSequence_ + 1 && sequence != 1) {
+                broken_ = true;
+                setAsideBlock(block, offset, k);
+                return;
+            }
             previousSequence_ = sequence;
             inSequence_ = true;
             if (!hasRealDateTime(record)) {
                 ++invalidRecords_;
+                run_.setAside("impossible-date-time", offset + kRecordSize * k, record, kRecordSize);
                 continue;
             }
             writeLine(record, packedByteValue(record[8]) * 100 + packedByteValue(record[9]));
             ++written_;
         }
-        return true;
+    }
+
+    // The records from k on of a block after the break: each that is not empty is kept
+    // in the store, so that what the file still holds can be looked at.
+    void setAsideBlock(const unsigned char* block, std::size_t offset, std::size_t k) {
+        for (; k < kRecordsPerBlock; ++k) {
+            const unsigned char* record = block + kRecordSize * k;
+            if (bigEndianValue(record, 1, 2) == 0) continue;
+            ++afterBreak_;
+            run_.setAside("after-sequence-break", offset + kRecordSize * k, record, kRecordSize);
+        }
     }
 
     // The day of the year (positions 9-10) and the hours and minutes (11-12) are packed
@@ -189,6 +212,8 @@ private:
     std::size_t maxLineLength_ = 0;
     uint32_t previousSequence_ = 0;
     bool inSequence_ = false;  // a record of this file has passed the sequence test
+    bool broken_ = false;      // the sequence broke: the rest of the file is set aside
+    int32_t afterBreak_ = 0;
     int32_t written_ = 0;
     int32_t emptyRecords_ = 0;
     int32_t invalidRecords_ = 0;

@@ -38,6 +38,8 @@ enum class PackageKind {
     DigitCount,         // 146
     CalledIfEmpty,      // 168
     TenDigitCalling,    // 172
+    DigitString,        // 118: not decoded, stepped over
+    LengthAtOffset1,    // 138: not decoded, stepped over
 };
 
 struct PackageRule {
@@ -49,6 +51,7 @@ constexpr std::array<PackageRule, 256> makePackageRules() {
     std::array<PackageRule, 256> rules{};
     auto fixed = [&](int number, std::size_t length) { rules[number] = {PackageKind::Fixed, length}; };
     fixed(102, 4);
+    fixed(104, 3);  // charge units for facility usage: not decoded, stepped over
     fixed(105, 9);
     fixed(106, 9);
     fixed(107, 10);
@@ -68,6 +71,8 @@ constexpr std::array<PackageRule, 256> makePackageRules() {
     rules[146] = {PackageKind::DigitCount, 0};
     rules[168] = {PackageKind::CalledIfEmpty, 0};
     rules[172] = {PackageKind::TenDigitCalling, 0};
+    rules[118] = {PackageKind::DigitString, 0};
+    rules[138] = {PackageKind::LengthAtOffset1, 0};
     return rules;
 }
 
@@ -192,6 +197,9 @@ public:
         if (invalidSkipped_ > 0) {
             run_.writeCountLine(invalidSkipped_, "\tInvalid Records Skipped from EWSD File " + path_);
         }
+        if (unknownPackages_ > 0) {
+            run_.writeCountLine(unknownPackages_, "\tRecords with Unknown Packages Set Aside from EWSD File " + path_);
+        }
         run_.writeCountLine(written_, "\tRecords Written from EWSD File " + path_);
     }
 
@@ -210,9 +218,12 @@ private:
                 return WalkEnd::GivenUp;
             }
             bool cut = loadRecord(p, length) || lengthMissing;
+            recordOffset_ = p - 1;
             nextRecord_ = p + length;
-            if (!walkRecord()) return WalkEnd::GivenUp;
-            finishRecord();
+            if (unsigned unknown = walkRecord(); unknown != 0)
+                setAsideUnknown(unknown);
+            else
+                finishRecord();
             run_.pumpEvents();
             if (cut) return WalkEnd::CutByFileEnd;
         }
@@ -281,16 +292,17 @@ private:
         return next;
     }
 
-    // Walks the packages of the record; false when the file is given up.
-    bool walkRecord() {
+    // Walks the packages of the record; the number of a package no table lists, which
+    // ends the walk, or 0.
+    unsigned walkRecord() {
         // A record cut by the end of the file before position 8 holds neither its own
         // number nor a package.
-        if (!inside(8)) return true;
+        if (!inside(8)) return 0;
         std::size_t walk = 9;
         if ((at(4) & 0x80) == 0) {
             // Read straight into the field: readNumber changes nothing when it fails.
             walk = readNumber(8, fields_[Calling]);
-            if (walk == 0) return true;
+            if (walk == 0) return 0;
         }
         while (walk < length_) {
             unsigned number = at(walk);
@@ -298,8 +310,7 @@ private:
             // One switch over every kind, so that a package costs one indirect jump.
             switch (rule.kind) {
             case PackageKind::Unsupported:
-                reportUnsupported(number);
-                return false;
+                return number;
             case PackageKind::Fixed:
             case PackageKind::OwnLength:
                 walk += rule.length;
@@ -325,13 +336,21 @@ private:
             case PackageKind::TenDigitCalling:
                 walk = package172(walk);
                 break;
+            case PackageKind::DigitString:
+                // n digits, two to a byte, after the package number and n.
+                walk = inside(walk + 1) ? walk + 2 + (at(walk + 1) + 1u) / 2 : 0;
+                break;
+            case PackageKind::LengthAtOffset1:
+                // A stated length of 0 would hold the walk on the spot; it ends the walk.
+                walk = inside(walk + 1) && at(walk + 1) != 0 ? walk + at(walk + 1) : 0;
+                break;
             }
             // A decoded package cut by the end of its record (0) ends the walk of that
             // record, as a package that steps past the end does: what was read before it
             // stands and the record is finished.
-            if (walk == 0) return true;
+            if (walk == 0) return 0;
         }
-        return true;
+        return 0;
     }
 
     // "20" + year + "/" + month + "/" + day and hours ":" minutes ":" seconds, two digits
@@ -413,8 +432,10 @@ private:
         if (fields_[Time].empty()) return;
         if (!dateTimeValid_) {
             ++invalidSkipped_;
+            run_.setAside("impossible-date-time", recordOffset_, record_, length_);
         } else if (transit_ < kTransitLimit && run_.transitFilter()) {
             ++transitSkipped_;
+            run_.setAside("transit", recordOffset_, record_, length_);
         } else {
             ++written_;
             writeLine();
@@ -454,13 +475,24 @@ private:
         run_.endRecord(p);
     }
 
-    void reportUnsupported(unsigned number) {
-        run_.showMessage(MessageIcon::Critical, "Contact The Programmer",
-                         "Pack Message " + std::to_string(number) +
-                             " Received. This Feature is not Enabled at Present. Cann't Proceed.");
+    // The record's length is known, so the next record's place is too: the record that
+    // holds a package no table lists is set aside whole, its fields emptied like those
+    // of a finished record, and the walk goes on with the next record. Said once a file.
+    void setAsideUnknown(unsigned number) {
+        if (unknownPackages_ == 0)
+            run_.noteAtEnd("EWSD package " + std::to_string(number) + " in the record at byte offset " +
+                           std::to_string(recordOffset_) + " of " + path_ +
+                           " is not known: such records are set aside and the rest of the file is decoded.");
+        ++unknownPackages_;
+        run_.setAside("unknown-package-" + std::to_string(number), recordOffset_, record_, length_);
+        for (int field = Time; field <= Units; ++field) fields_[field].clear();
+        updateProgress();
     }
 
-    void giveUp(const std::string& text) { run_.showMessage(MessageIcon::Critical, kProgramTitle, text); }
+    void giveUp(const std::string& text) {
+        run_.noteDamaged();
+        run_.showMessage(MessageIcon::Critical, kProgramTitle, text);
+    }
 
     const std::string& path_;
     ExtractionRun& run_;
@@ -475,7 +507,9 @@ private:
     std::size_t nextRecord_ = 1;
     const unsigned char* record_ = nullptr;
     std::size_t length_ = 0;
+    std::size_t recordOffset_ = 0;  // 0-based, of the record being walked
     int32_t written_ = 0;
+    int32_t unknownPackages_ = 0;
     int32_t transitSkipped_ = 0;
     int32_t invalidSkipped_ = 0;
     // Whether the date and time of the last package 100 are a real date and time.

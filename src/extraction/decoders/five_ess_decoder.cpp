@@ -68,7 +68,23 @@ static_assert(19 + 23 + 24 <= kRecordSize && 62 + 8 <= kRecordSize, "the words r
 struct FiveEssCounts {
     int written = 0;
     int invalid = 0;
+    int notDigits = 0;
 };
+
+// One record: written, or set aside and counted. A comma, line end or backslash in the
+// copied columns comes first, as it always has; then a date or time not in digits.
+void decodeRecord(ExtractionRun& run, std::string_view record, uint64_t offset, FiveEssCounts& counts) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(record.data());
+    if (!dateTimeAreDigits(record, kWhen) && !holdsLineBreaker(columnText(record, 10, 46))) {
+        ++counts.notDigits;
+        run.setAside("date-not-digits", offset, bytes, record.size());
+    } else if (words::kUsable ? writeLineByWords(run, record.data()) : writeLine(run, record)) {
+        ++counts.written;
+    } else {
+        ++counts.invalid;
+        run.setAside("line-breaking-byte", offset, bytes, record.size());
+    }
+}
 
 // The file length over the progress maximum, a half going to the even neighbour.
 std::size_t progressDivisor(std::size_t size, std::size_t maximum) {
@@ -88,11 +104,7 @@ FiveEssCounts decodeRecords(const std::string& path, ExtractionRun& run) {
         std::size_t length = std::min(kBlockSize, size - (blockPosition - 1));
         std::string_view block(reinterpret_cast<const char*>(file.bytes(blockPosition - 1, length)), length);
         for (std::size_t k = 0; k < kRecordsPerBlock && holdsRecordAt(blockPosition + kRecordSize * k); ++k) {
-            std::string_view record = block.substr(kRecordSize * k, kRecordSize);
-            if (words::kUsable ? writeLineByWords(run, record.data()) : writeLine(run, record))
-                ++counts.written;
-            else
-                ++counts.invalid;
+            decodeRecord(run, block.substr(kRecordSize * k, kRecordSize), blockPosition - 1 + kRecordSize * k, counts);
         }
         blockPosition += kBlockSize;
         if (run.progressValue() < run.progressMaximum())
@@ -118,6 +130,9 @@ void decode5essFile(const std::string& path, ExtractionRun& run) {
     run.addWritten(counts.written);
     if (counts.invalid > 0)
         run.writeOvenLog(std::to_string(counts.invalid) + "\tInvalid Records Skipped from 5ESS File " + path);
+    if (counts.notDigits > 0)
+        run.writeOvenLog(std::to_string(counts.notDigits) +
+                         "\tRecords with Dates Not in Digits Set Aside from 5ESS File " + path);
     run.writeOvenLog(std::to_string(counts.written) + "\tRecords Written from 5ESS File " + path);
 }
 

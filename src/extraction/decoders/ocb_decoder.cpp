@@ -79,9 +79,12 @@ public:
     // Record `k` of block `block`, or nullptr when it does not lie wholly in the file (the
     // last block of a truncated file keeps the records it still has).
     const unsigned char* record(std::size_t block, std::size_t k) {
-        std::size_t offset = geometry_.base + geometry_.stride * block + kHeaderSize + kRecordSize * k;
+        std::size_t offset = recordOffset(block, k);
         if (offset > file_.size() || file_.size() - offset < kRecordSize) return nullptr;
         return file_.bytes(offset, kRecordSize);
+    }
+    std::size_t recordOffset(std::size_t block, std::size_t k) const {
+        return geometry_.base + geometry_.stride * block + kHeaderSize + kRecordSize * k;
     }
 
 private:
@@ -136,7 +139,7 @@ public:
         std::array<char, 18> called;
         std::size_t calledLength =
             static_cast<std::size_t>(putDigitsWithoutFillers(called.data(), record + 18, 9) - called.data());
-        if (calledLength == 0 || calledLength == 18) return Outcome::Empty;
+        if (isEmptyCalled(calledLength)) return Outcome::Empty;
         if (!isPackedDecimal(record, 4, 5)) return Outcome::Invalid;
         long dayOfYear = packedByteValue(record[3]) * 100 + packedByteValue(record[4]);
         if (!hasRealDateTime(record, dayOfYear)) return Outcome::Invalid;
@@ -163,7 +166,15 @@ public:
         return Outcome::Written;
     }
 
+    // A record without a called number is an empty one, no call.
+    static bool isEmpty(const unsigned char* record) {
+        std::array<char, 18> called;
+        return isEmptyCalled(
+            static_cast<std::size_t>(putDigitsWithoutFillers(called.data(), record + 18, 9) - called.data()));
+    }
+
 private:
+    static bool isEmptyCalled(std::size_t calledLength) { return calledLength == 0 || calledLength == 18; }
     int yearOf(long dayOfYear) const { return head_.year - (head_.referenceDay < dayOfYear ? 1 : 0); }
 
     // The day of the year (positions 4-5) and the time HHMMSS (6-8) are packed decimal
@@ -211,9 +222,10 @@ struct OcbCounts {
     int64_t written = 0;
     int64_t empty = 0;
     int64_t invalid = 0;
+    int64_t afterBreak = 0;
 };
 
-void decodeBlock(OcbFile& file, std::size_t block, OcbRecordWriter& writer, OcbCounts& counts) {
+void decodeBlock(OcbFile& file, std::size_t block, OcbRecordWriter& writer, ExtractionRun& run, OcbCounts& counts) {
     for (std::size_t k = 0; k < kRecordsPerBlock; ++k) {
         const unsigned char* record = file.record(block, k);
         if (!record) return;
@@ -226,14 +238,32 @@ void decodeBlock(OcbFile& file, std::size_t block, OcbRecordWriter& writer, OcbC
             break;
         case OcbRecordWriter::Outcome::Invalid:
             ++counts.invalid;
+            run.setAside("impossible-date-time", file.recordOffset(block, k), record, kRecordSize);
             break;
         }
+    }
+}
+
+// The blocks after the last one in the numbers' sequence are not the file's data, but
+// what they hold is kept: each record that is not empty goes into the store.
+void setAsideBlocksAfter(OcbFile& file, std::size_t firstBlock, ExtractionRun& run, OcbCounts& counts) {
+    for (std::size_t block = firstBlock; file.record(block, 0) && !run.stopRequested(); ++block) {
+        for (std::size_t k = 0; k < kRecordsPerBlock; ++k) {
+            const unsigned char* record = file.record(block, k);
+            if (!record) return;
+            if (OcbRecordWriter::isEmpty(record)) continue;
+            ++counts.afterBreak;
+            run.setAside("after-block-break", file.recordOffset(block, k), record, kRecordSize);
+        }
+        run.pumpEvents();
     }
 }
 
 void logFileEnd(ExtractionRun& run, const std::string& path, const OcbCounts& counts) {
     if (counts.empty > 0) run.writeCountLine(counts.empty, " Null Records Skipped from OCB File " + path);
     if (counts.invalid > 0) run.writeCountLine(counts.invalid, " Invalid Records Skipped from OCB File " + path);
+    if (counts.afterBreak > 0)
+        run.writeCountLine(counts.afterBreak, " Records after a Block Number Break Set Aside from OCB File " + path);
     run.writeCountLine(counts.written, "Records Written from OCB File " + path);
 }
 
@@ -251,10 +281,11 @@ void decodeOcbFile(const std::string& path, ExtractionRun& run) {
         long progressStep = std::max(1L, roundedQuotient(blockCount, maximum));
         OcbRecordWriter writer(run, head);
         for (long i = 0; i < blockCount && !run.stopRequested(); ++i) {
-            decodeBlock(file, static_cast<std::size_t>(i), writer, counts);
+            decodeBlock(file, static_cast<std::size_t>(i), writer, run, counts);
             run.pumpEvents();
             if (run.progressValue() < maximum && i % progressStep == 0) run.setProgressValue(run.progressValue() + 1);
         }
+        setAsideBlocksAfter(file, static_cast<std::size_t>(blockCount), run, counts);
     }
     run.setProgressValue(run.progressMaximum());
     run.addWritten(static_cast<int32_t>(counts.written));

@@ -70,6 +70,13 @@ inline bool dateTimeBreaksLine(std::string_view record, const DateTimeColumns& a
     return holdsLineBreaker(columnText(record, at.year, 6)) || holdsLineBreaker(columnText(record, at.hour, 6));
 }
 
+// Whether the copied date and time characters are all digits: a record whose are not
+// is damaged, and its line would carry a date no table can hold.
+inline bool dateTimeAreDigits(std::string_view record, const DateTimeColumns& at) {
+    std::string_view date = columnText(record, at.year, 6), time = columnText(record, at.hour, 6);
+    return date.size() == 6 && time.size() == 6 && allDigits(date) && allDigits(time);
+}
+
 // The longest text putNumber writes for a number read from six record characters: a
 // sign and 15 significant digits with their point.
 constexpr std::size_t kLongestNumber = 17;

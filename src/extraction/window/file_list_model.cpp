@@ -47,7 +47,11 @@ void FileListModel::clear() {
 
 std::vector<ExtractionFile> FileListModel::extractionFiles() const {
     std::vector<ExtractionFile> files;
-    for (const ListedFile& file : files_) files.emplace_back(QFile::encodeName(file.path).toStdString(), file.family);
+    for (const ListedFile& file : files_) {
+        ExtractionFile& listed = files.emplace_back(QFile::encodeName(file.path).toStdString(), file.family);
+        listed.archive = file.archive;
+        listed.member = file.member;
+    }
     return files;
 }
 

@@ -9,6 +9,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 
+#include <string>
 #include <vector>
 
 namespace tevra::ui {
@@ -22,6 +23,9 @@ public:
         QString path;
         FileFamily family = FileFamily::Unknown;
         qint64 size = 0;
+        // A member of a compressed file: the file, and the member's place in it.
+        std::string archive;
+        int member = -1;
     };
 
     explicit FileListModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}

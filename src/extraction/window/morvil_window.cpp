@@ -1,6 +1,6 @@
 #include "extraction/window/morvil_window.h"
 
-#include "extraction/file_type.h"
+#include "extraction/compressed_file.h"
 #include "extraction/window/file_list_model.h"
 #include "extraction/window/file_list_view.h"
 #include "platform/work_folder.h"
@@ -242,14 +242,22 @@ void mdiMorvil::addFiles(const QStringList& paths) {
         }
         // A folder or a file that cannot be read ends the drop here: the rows added
         // so far stay and nothing is said.
-        FileFamily family = FileFamily::Unknown;
+        std::vector<ExtractionFile> listed;
         try {
-            family = detectFileFamily(localPath(path));
+            listed = listCdrFiles(localPath(path));
         } catch (const std::exception&) {
             QApplication::restoreOverrideCursor();
             return;
         }
-        files_->append({path, family, QFileInfo(path).size()});
+        // A compressed file gives a row for each of its members ("ARCHIVE:MEMBER").
+        for (const ExtractionFile& file : listed) {
+            const QString name = file.archive.empty() ? path : QFile::decodeName(QByteArray::fromStdString(file.path));
+            if (!file.archive.empty() && files_->contains(name)) {
+                duplicates << name;
+                continue;
+            }
+            files_->append({name, file.family, QFileInfo(path).size(), file.archive, file.member});
+        }
     }
     QApplication::restoreOverrideCursor();
     if (duplicates.isEmpty()) return;

@@ -19,6 +19,7 @@
 #include <QMdiArea>
 #include <QMimeData>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -267,8 +268,27 @@ TEST_F(MorvilWindowTest, AFileExtractedBeforeIsListedOnceAndSkippedWhenTheBoxIsT
     EXPECT_EQ(lists, 1);
     skip->setChecked(true);
     extract();
-    EXPECT_EQ(reports().last(), "0 Records Written");
+    // Every file was skipped: the output of the run that extracted it stays.
+    EXPECT_EQ(reports().last(),
+              "0 Records Written\n1 File Skipped  -  Extracted Before\nNo file was decoded: the "
+              "output file " +
+                  dir_.filePath("morvil.txt") + " is left as it was.");
     EXPECT_TRUE(logText().contains("File " + again + " Skipped  -  Extracted Before as " + first));
+}
+
+// A zip archive dropped on the list gives a row for each member, named ARCHIVE:MEMBER
+// and typed by its uncompressed bytes; the run decodes them as plain files.
+TEST_F(MorvilWindowTest, ACompressedFileGivesARowForEachMember) {
+    const QString first = fiveEssFile("first.dat", 3);
+    const QString second = fiveEssFile("second.dat", 2);
+    const QString zip = dir_.filePath("month.zip");
+    ASSERT_EQ(QProcess::execute("zip", {"-q", "-j", zip, first, second}), 0);
+    drop({zip});
+    EXPECT_EQ(column(0), QStringList({zip + ":first.dat", zip + ":second.dat"}));
+    EXPECT_EQ(column(2), QStringList({"5ESS", "5ESS"}));
+    extract();
+    EXPECT_EQ(reports(), QStringList({"5 Records Written"}));
+    EXPECT_TRUE(logText().contains("3\tRecords Written from 5ESS File " + zip + ":first.dat"));
 }
 
 TEST_F(MorvilWindowTest, ExtractWithAnEmptyListDoesNothing) {
