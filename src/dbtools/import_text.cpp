@@ -174,7 +174,7 @@ LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, Te
     try {
         content = hashing.get();
         if (std::optional<ImportedFile> earlier = findImport(connection, content); earlier && !import.again) {
-            throw AlreadyImported(alreadyImportedMessage(import.path, *earlier));
+            throw AlreadyImported(import.path, *earlier);
         }
     } catch (...) {
         dropStage();

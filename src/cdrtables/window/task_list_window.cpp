@@ -50,19 +50,23 @@ public:
             window->showProgress(level, activity);
         });
     }
+    // Said when the run has ended, so that no row waits for an OK.
     void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
         const QString shown = isClosingMessage(text) ? qText(text) + reportList() : qText(text);
-        bridge_.call([&] { messageBox(&window_, icon, qText(title), shown); });
+        bridge_.post([window = &window_, icon, title = qText(title), shown] { window->sayAtEnd(icon, title, shown); });
     }
     void reportWritten(const std::string& path) override { reports_.push_back(path); }
     void setBusy(bool busy) override { postBusyCursor(bridge_, &window_, busy); }
     void setButtonCaption(const std::string& caption) override {
         bridge_.post([button = window_.cmdGo, caption = qText(caption)] { button->setText(caption); });
     }
-    // The run waits while the report is handed to the viewer, or until the user has
-    // read where it is.
+    // The report is handed to the viewer without holding up the run; where nothing
+    // shows it, the run's end says where it is.
     void openFile(const std::string& path) override {
-        bridge_.call([&] { showFileOrSayWhere(&window_, path, QStringLiteral("The CUG report")); });
+        bridge_.post([window = &window_, path] {
+            const QString note = showFileOrNote(path, QStringLiteral("The CUG report"));
+            if (!note.isEmpty()) window->sayAtEnd(MessageIcon::Information, QString(), note);
+        });
     }
 
 private:
@@ -282,6 +286,7 @@ void TaskListWindow::onRunFinished() {
     cmdGo->setText("Execute");
     unsetCursor();
     if (cmdGo->hasFocus()) LV->setFocus();
+    showWhatTheRunSaid();
     emit runFinished();
 }
 

@@ -1,7 +1,5 @@
 #include "dbtools/window/import_window.h"
 
-#include "schema/raw_imports.h"
-
 #include "dbtools/import_text.h"
 #include "dbtools/window/field_list_box.h"
 #include "dbtools/window/table_chooser.h"
@@ -15,6 +13,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 
 namespace tevra::ui {
@@ -81,7 +80,7 @@ void mdiITF::startImport(const TextImport& import) {
     records_.reset();
     warnings_.clear();
     failure_.clear();
-    alreadyImported_ = false;
+    earlier_.reset();
     setCursor(Qt::WaitCursor);
     Command4_->setEnabled(false);
     run_.startOnConnection<std::exception>(
@@ -91,8 +90,20 @@ void mdiITF::startImport(const TextImport& import) {
         },
         [this](const std::exception& failure) {
             failure_ = failure.what();
-            if (dynamic_cast<const AlreadyImported*>(&failure) != nullptr) alreadyImported_ = true;
+            if (const auto* before = dynamic_cast<const AlreadyImported*>(&failure)) earlier_ = before->earlier();
         });
+}
+
+// What raw.raw holds already and what each answer does: Yes doubles those calls.
+QString mdiITF::importAgainQuestion(const ImportedFile& earlier) const {
+    const QString calls = QLocale(QLocale::English).toString(earlier.records) +
+                          (earlier.records == 1 ? QStringLiteral(" call") : QStringLiteral(" calls"));
+    return QStringLiteral("raw.raw already holds the %1 of this file, imported from %2 on %3 by %4.\n\n"
+                          "Import them a second time?\n\n"
+                          "Yes: imports them again; raw.raw then holds each of these calls twice.\n"
+                          "No: imports nothing; raw.raw stays as it is.")
+        .arg(calls, QString::fromStdString(earlier.file), QString::fromStdString(earlier.imported),
+             QString::fromStdString(earlier.user));
 }
 
 // The line end the file was read with and the server's warnings (values cut to fit,
@@ -104,10 +115,10 @@ void mdiITF::importFinished() {
         QString text = QString::fromStdString(importedMessage(*records_) + "\n" + lineEndMessage(lineEnd_));
         if (!warnings_.empty()) text += QLatin1Char('\n') + QString::fromStdString(warnings_);
         messageBox(this, MessageIcon::Information, QString(), text);
-    } else if (alreadyImported_) {
+    } else if (earlier_) {
         // The same content twice doubles every call of it: only on the user's word.
-        QString question = QString::fromStdString(failure_) + QStringLiteral("\n\nImport it again?");
-        if (messageBox(this, MessageIcon::Question, QString(), question, true) == QMessageBox::Yes) {
+        if (messageBox(this, MessageIcon::Question, QString(), importAgainQuestion(*earlier_), true) ==
+            QMessageBox::Yes) {
             TextImport again = import_;
             again.again = true;
             startImport(again);

@@ -4,6 +4,7 @@
 // INFILE statement. The import runs on a worker thread with a connection of its own.
 
 #include "dbtools/import_text.h"
+#include "schema/raw_imports.h"
 #include "ui/run_window.h"
 #include "ui/worker_run.h"
 
@@ -39,6 +40,7 @@ public:
 private:
     void importFinished();
     void startImport(const TextImport& import);
+    QString importAgainQuestion(const ImportedFile& earlier) const;
 
     FieldListBox* fields_;
     TableChooser* chooser_;
@@ -52,7 +54,8 @@ private:
     std::string warnings_;
     LineEnd lineEnd_ = LineEnd::CrLf;
     std::string failure_;
-    bool alreadyImported_ = false;
+    // The earlier import of the same content, when the import refused it.
+    std::optional<ImportedFile> earlier_;
     TextImport import_;
     WorkerRun run_{this};
 };

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -66,7 +67,6 @@ mdiUpdateCUG::mdiUpdateCUG(const QDate& today, QWidget* parent)
     line->addStretch(1);
     line->addWidget(Command1);
     body()->addLayout(line);
-    body()->addStretch(1);
 
     view_ = std::make_unique<RunView>(*this, run_.bridge());
     connect(Command1, &QPushButton::clicked, this, &mdiUpdateCUG::onUpdate);
@@ -74,7 +74,8 @@ mdiUpdateCUG::mdiUpdateCUG(const QDate& today, QWidget* parent)
         Command1->setEnabled(true);
         emit runFinished();
     });
-    resize(460, 360);
+    // As high as its controls, whatever the font: no empty area under "Update".
+    resize(460, sizeHint().height());
 }
 
 mdiUpdateCUG::~mdiUpdateCUG() = default;
@@ -106,12 +107,28 @@ CugUpdateRequest mdiUpdateCUG::request() const {
     return request;
 }
 
+// The month the table is built for, named whole: a month picked by a slip of the
+// keyboard is seen before the table is replaced.
+QString mdiUpdateCUG::confirmation(const CugUpdateRequest& chosen) const {
+    const QString month = QLocale::c().monthName(chosen.month.month) + QLatin1Char(' ') +
+                          QString::number(chosen.month.year);
+    const QString old = chosen.keepCopy ? QStringLiteral("the table there now is kept as cdrhome.cug_%1.")
+                                              .arg(QString::fromStdString(chosen.copyStamp))
+                                        : QStringLiteral("the table there now is dropped.");
+    return QStringLiteral("Build cdrhome.cug for %1 from the CUG server %2?\n\n"
+                          "Yes: replaces cdrhome.cug with the CUG members of %1; %3\n"
+                          "No: changes nothing.")
+        .arg(month, txtHost->text(), old);
+}
+
 // The boxes are not checked for emptiness: the CUG server answers an empty user itself.
 void mdiUpdateCUG::onUpdate() {
     if (run_.running()) return;
+    const CugUpdateRequest chosen = request();
+    if (messageBox(this, MessageIcon::Question, QString(), confirmation(chosen), true) != QMessageBox::Yes) return;
     Command1->setEnabled(false);
     run_.startOnConnection(
-        session().signIn(), [this, request = request()](DbConnection& home) { updateCug(home, request, *view_); },
+        session().signIn(), [this, request = chosen](DbConnection& home) { updateCug(home, request, *view_); },
         [this](const DbException& e) { view_->showMessage(MessageIcon::Critical, kCugErrorTitle, e.what()); });
 }
 

@@ -33,6 +33,8 @@ private:
     QWidget* buildLoginFrame();
     void onUpdate();
     CugUpdateRequest request() const;
+    // The question before an update: the month it builds and what becomes of the table.
+    QString confirmation(const CugUpdateRequest& chosen) const;
 
     QLineEdit* txtHost;
     QLineEdit* txtUser;

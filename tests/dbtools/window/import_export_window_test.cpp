@@ -208,9 +208,19 @@ TEST_F(ImportExportWindowTest, ImportOfAFileImportedBeforeAsksFirst) {
     window.Import();
     ASSERT_TRUE(ended.wait(10000));
     ASSERT_TRUE(messages_.messages.back().yesNo);
-    EXPECT_TRUE(messages_.messages.back().text.contains(" was imported into raw.raw on "))
-        << messages_.messages.back().text.toStdString();
-    EXPECT_TRUE(messages_.messages.back().text.endsWith("Nothing was imported.\n\nImport it again?"));
+    // It says what raw.raw holds and what each answer does, and Enter answers No.
+    const QString question = messages_.messages.back().text;
+    for (const QString& part :
+         {QStringLiteral("raw.raw already holds the 1 call of this file, imported from ") + work_.filePath("morvil.txt") +
+              " on ",
+          QStringLiteral("Import them a second time?"),
+          QStringLiteral("Yes: imports them again; raw.raw then holds each of these calls twice."),
+          QStringLiteral("No: imports nothing; raw.raw stays as it is.")})
+        EXPECT_TRUE(question.contains(part)) << question.toStdString() << "\nlacks: " << part.toStdString();
+    EXPECT_FALSE(question.contains("Nothing was imported.")) << "no contradiction before the question";
+    const auto box = tevra::ui::makeMessageBox(&window, MessageIcon::Question, QString(), question, true);
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+    EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::No));
     EXPECT_EQ(rows("select count(*) from raw.raw"), "1\n");
 
     messages_.setAnswer(QMessageBox::Yes);

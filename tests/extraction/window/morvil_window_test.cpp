@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -269,6 +270,50 @@ TEST_F(MorvilWindowTest, AFileExtractedBeforeIsListedOnceAndSkippedWhenTheBoxIsT
     extract();
     EXPECT_EQ(reports().last(), "0 Records Written");
     EXPECT_TRUE(logText().contains("File " + again + " Skipped  -  Extracted Before as " + first));
+}
+
+// Thirteen files extracted before under long names: the list scrolls in the box's
+// details area, and the box with its OK fits a 600-pixel screen at 12 point.
+TEST_F(MorvilWindowTest, ALongListOfFilesExtractedBeforeScrollsInsideABoxThatFits) {
+    QStringList firsts;
+    for (int i = 0; i < 13; ++i) {
+        QByteArray bytes;
+        for (int r = 0; r <= i + 1; ++r) bytes += fiveEssRecord("4521234567", "0114567890");
+        firsts << writeFile(QStringLiteral("first-%1.dat").arg(i), bytes);
+    }
+    drop(firsts);
+    extract();
+    pressDelete(Qt::ShiftModifier);
+    QStringList again;
+    for (int i = 0; i < 13; ++i) {
+        again << dir_.filePath(QStringLiteral("EWSD-exchange-of-the-north-%1-collected-again-2009-01-31.dat").arg(i));
+        ASSERT_TRUE(QFile::copy(firsts[i], again.last()));
+    }
+    drop(again);
+    extract();
+    QString list;
+    for (const Shown& m : desk_.shown)
+        if (m.text.startsWith("The following files were extracted before")) list = m.text;
+    ASSERT_FALSE(list.isEmpty());
+
+    const QFont font = QApplication::font();
+    QFont large = font;
+    large.setPointSize(12);
+    QApplication::setFont(large);
+    const auto box = tevra::ui::makeMessageBox(window_, MessageIcon::Information, "Tevra", list, false);
+    box->show();
+    QApplication::processEvents();
+    const auto* details = box->findChild<QPlainTextEdit*>("details");
+    const QSize size = box->size();
+    const QString head = box->text();
+    const QString listed = details != nullptr ? details->toPlainText() : QString();
+    box->hide();
+    QApplication::setFont(font);
+    ASSERT_NE(details, nullptr) << "the list goes into a details area";
+    EXPECT_LE(size.height(), 600);
+    EXPECT_LE(size.width(), 1024);
+    EXPECT_EQ(head, "The following files were extracted before");
+    for (const QString& path : again) EXPECT_TRUE(listed.contains(path)) << path.toStdString();
 }
 
 TEST_F(MorvilWindowTest, ExtractWithAnEmptyListDoesNothing) {
