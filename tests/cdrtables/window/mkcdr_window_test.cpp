@@ -194,6 +194,40 @@ TEST_F(MkcdrWindowTest, RunBuildsTheMonthAndReportsCompletion) {
     EXPECT_EQ(messages_.messages.size(), 2u);
 }
 
+// Where the CUG report is (no viewer opens it) is said once the run has ended: no box
+// holds row 8 at "Executing" and rows 9 to 11 waiting for an OK, and the log says it.
+TEST_F(MkcdrWindowTest, TheCugReportsWhereaboutsWaitsForTheEndOfTheRun) {
+    open();
+    choosePeriod("MAR", "2007");
+    setTicked(10, false);
+    struct Seen {
+        QString text;
+        bool running;
+        QString row8;
+        QString row9;
+    };
+    std::vector<Seen> seen;
+    tevra::ui::setMessageHook([&](MessageIcon, const QString&, const QString& text, bool) {
+        seen.push_back({text, window_->running(), status(8), status(9)});
+        return QMessageBox::Ok;
+    });
+    QSignalSpy finished(window_.data(), &mdiMKCDR::runFinished);
+    cmdGo()->click();
+    ASSERT_TRUE(finished.wait(60000));
+    tevra::ui::setMessageHook(nullptr);
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].text, cugReportNotShown());
+    EXPECT_EQ(seen[1].text, "Requested Tasks Completed");
+    for (const Seen& message : seen) {
+        EXPECT_FALSE(message.running) << message.text.toStdString();
+        EXPECT_EQ(message.row8, "Completed") << message.text.toStdString();
+        EXPECT_EQ(message.row9, "Skipped") << message.text.toStdString();
+    }
+    EXPECT_TRUE(logText().contains("Level 8. CUG Report written to " + workPath(QStringLiteral("CUG Report .xlsx"))))
+        << logText().toStdString();
+}
+
 // A write lock taken on raw.raw from another connection holds the first statement on
 // the server, the way a long statement would.
 TEST_F(MkcdrWindowTest, StopAndHideWhileAStatementRuns) {
