@@ -259,14 +259,9 @@ void TaskListWindow::launch(const std::shared_ptr<DbConnection>& connection, std
         // be held up there for a long time.
         [this, connection, signIn, stop = std::move(stop)] {
             stop();
-            const unsigned long id = connection->connectionId();
-            cancelRunStatement(
-                this, signIn, id,
-                [this] {
-                    if (running()) sbPanel2->setText(kServerDoesNotAnswer);
-                },
-                // The run closes its connection at its end.
-                [connection, id] { return connection->connectionId() == id; });
+            cancelRunConnection(this, signIn, connection, [this] {
+                if (running()) sbPanel2->setText(kServerDoesNotAnswer);
+            });
         },
         connection);
 }

@@ -1,0 +1,93 @@
+#include "ui/run_progress.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace tevra::ui {
+
+QString formatElapsed(qint64 milliseconds) {
+    const qint64 seconds = milliseconds / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+RunProgress::RunProgress(QWidget* parent, QProgressBar* bar) : QWidget(parent), bar_(bar) {
+    setObjectName(QStringLiteral("runProgress"));
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(0, 0, 0, 0);
+    if (bar_ == nullptr) {
+        bar_ = new QProgressBar(this);
+        bar_->setObjectName(QStringLiteral("runBar"));
+        bar_->setRange(0, 100);
+        bar_->setValue(0);
+        line->addWidget(bar_, 1);
+    }
+    state_ = new QLabel(this);
+    state_->setObjectName(QStringLiteral("runState"));
+    elapsed_ = new QLabel(this);
+    elapsed_->setObjectName(QStringLiteral("runElapsed"));
+    elapsed_->setToolTip(QStringLiteral("Time taken"));
+    stop_ = new QPushButton(QStringLiteral("Stop"), this);
+    stop_->setObjectName(QStringLiteral("runStop"));
+    stop_->setAutoDefault(false);
+    line->addWidget(state_);
+    if (bar != nullptr) line->addStretch(1);
+    line->addWidget(elapsed_);
+    line->addWidget(stop_);
+    tick_.setInterval(1000);
+    connect(&tick_, &QTimer::timeout, this, &RunProgress::showElapsed);
+    connect(stop_, &QPushButton::clicked, this, [this] {
+        if (stopping_ || !tick_.isActive()) return;
+        stopAsked();
+        emit stopClicked();
+    });
+    setVisible(false);
+}
+
+void RunProgress::start(bool counted) {
+    stopping_ = false;
+    bar_->setRange(0, counted ? 100 : 0);
+    bar_->setValue(0);
+    state_->setText(QStringLiteral("Running"));
+    stop_->setVisible(true);
+    stop_->setEnabled(true);
+    clock_.start();
+    tick_.start();
+    showElapsed();
+    setVisible(true);
+}
+
+void RunProgress::setPercent(int percent) {
+    if (bar_->maximum() == 0) bar_->setRange(0, 100);
+    bar_->setValue(percent);
+}
+
+void RunProgress::stopAsked() {
+    stopping_ = true;
+    stop_->setEnabled(false);
+    state_->setText(QStringLiteral("Stopping"));
+}
+
+// A busy bar that stopped has no place to show: it stands still, empty, and the text
+// says how long the job ran.
+void RunProgress::finish(bool stopped) {
+    tick_.stop();
+    showElapsed();
+    if (bar_->maximum() == 0) bar_->setRange(0, 100);
+    if (stopped) {
+        state_->setText(bar_->value() > 0 ? QStringLiteral("Stopped at %1 %").arg(bar_->value())
+                                          : QStringLiteral("Stopped"));
+    } else {
+        state_->setText(QStringLiteral("Completed"));
+    }
+    stop_->setVisible(false);
+    stopping_ = false;
+}
+
+void RunProgress::showElapsed() { elapsed_->setText(formatElapsed(clock_.isValid() ? clock_.elapsed() : 0)); }
+
+}  // namespace tevra::ui
