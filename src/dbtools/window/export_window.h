@@ -18,6 +18,8 @@ class QRadioButton;
 
 namespace tevra::ui {
 
+class RunProgress;
+
 class FieldListBox;
 class TableChooser;
 
@@ -46,6 +48,7 @@ private:
     QRadioButton* Option2_;
     QPushButton* Command4_;
     QProgressBar* ProgressBar1_;
+    RunProgress* progress_;
     // What the worker leaves for the window; read after the run has ended.
     std::optional<ExportOutcome> outcome_;
     std::string failure_;

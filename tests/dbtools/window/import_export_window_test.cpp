@@ -13,6 +13,7 @@
 #include "support/window/window_test.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
@@ -287,6 +288,35 @@ TEST_F(ImportExportWindowTest, XDuringAnExportAsksAndYesStopsIt) {
     EXPECT_EQ(file("dataexport.txt"), "1\r\n");
     EXPECT_EQ(ended.count(), 1);
     EXPECT_TRUE(window.canHide());
+}
+
+// Stop says so at once; the stopped export keeps its bar where it stopped (not full)
+// beside "Stopped", also while its message is read and after.
+TEST_F(ImportExportWindowTest, StopDuringAnExportShowsStoppedWhereItStopped) {
+    server_->execute("insert into tevra_ie.another select seq from tevra_ie.seq_1_to_100000");
+    session().currentTable = "another";
+    mdiET window;
+    csvOption(window)->setChecked(true);
+    int barAtMessage = -1;
+    tevra::ui::setMessageHook([&](MessageIcon, const QString&, const QString&, bool) {
+        barAtMessage = progressBar(window)->value();
+        return QMessageBox::Ok;
+    });
+    QSignalSpy ended(&window, &mdiET::runFinished);
+    window.Export();
+    EXPECT_TRUE(child<QWidget>(window, "runProgress")->isVisibleTo(&window));
+    auto* stop = child<QPushButton>(window, "runStop");
+    ASSERT_TRUE(stop->isEnabled());
+    stop->click();
+    EXPECT_EQ(child<QLabel>(window, "runState")->text(), "Stopping") << "said at once";
+    ASSERT_TRUE(ended.wait(10000));
+    tevra::ui::setMessageHook(nullptr);
+    EXPECT_LT(barAtMessage, 100) << "a stopped export does not show a full bar";
+    EXPECT_LT(progressBar(window)->value(), 100);
+    EXPECT_TRUE(child<QLabel>(window, "runState")->text().startsWith("Stopped"))
+        << child<QLabel>(window, "runState")->text().toStdString();
+    const std::string written = file("dataexport.txt");
+    EXPECT_LT(std::count(written.begin(), written.end(), '\n'), 100000);
 }
 
 TEST_F(ImportExportWindowTest, ExportFailuresAreShownAndTheWindowIsIdleAgain) {
