@@ -185,6 +185,10 @@ LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, Te
         connection.execute(std::string("drop table ") + kImportStage);
         return outcome;
     }
+    if (import.mayMove && !import.mayMove()) {
+        dropStage();
+        throw ImportStopped();
+    }
     beginImportMove(connection, content, import.path, outcome.records);
     connection.execute(std::string("insert into raw.raw select * from ") + kImportStage);
     endImportMove(connection, content);

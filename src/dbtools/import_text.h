@@ -3,6 +3,8 @@
 // the server load a comma-separated text file of the workstation into a table.
 
 #include <cstddef>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,16 @@ struct TextImport {
     LineEnd lineEnd = LineEnd::CrLf;   // importTextFile takes it from the file
     // raw.raw: import a content the ledger holds already (the user said so).
     bool again = false;
+    // raw.raw: asked just before the rows move over from the stage; false (a Stop) ends
+    // the import there with ImportStopped, nothing imported. A face may cancel the load
+    // before it, never the move.
+    std::function<bool()> mayMove = nullptr;
+};
+
+// The import into raw.raw was stopped before its rows moved over.
+class ImportStopped : public std::runtime_error {
+public:
+    ImportStopped() : std::runtime_error("Import Stopped. Nothing was imported into raw.raw.") {}
 };
 
 // LOAD DATA LOCAL INFILE '<path>' INTO TABLE `db`.`table` FIELDS TERMINATED BY ','

@@ -7,6 +7,8 @@
 #include "session/session.h"
 #include "ui/icons.h"
 #include "ui/message_box.h"
+#include "ui/run_progress.h"
+#include "ui/stop_cancel.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -43,12 +45,16 @@ mdiITF::mdiITF(QWidget* parent) : RunWindow(QStringLiteral("mdiITF"), QStringLit
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(Command4_);
+    // The server gives no count while it loads: a busy bar.
+    progress_ = new RunProgress(this);
+    body()->addWidget(progress_);
     body()->addLayout(buttons);
 
     chooseFile_ = [this] { return QFileDialog::getOpenFileName(this); };
     connect(Command1_, &QPushButton::clicked, this, &mdiITF::Browse);
     connect(Command4_, &QPushButton::clicked, this, &mdiITF::Import);
     connect(&run_, &WorkerRun::finished, this, &mdiITF::importFinished);
+    connect(progress_, &RunProgress::stopClicked, &run_, &WorkerRun::requestStop);
     resize(480, 460);
     InitITF();
 }
@@ -81,17 +87,38 @@ void mdiITF::startImport(const TextImport& import) {
     warnings_.clear();
     failure_.clear();
     earlier_.reset();
+    stopped_ = false;
     setCursor(Qt::WaitCursor);
     Command4_->setEnabled(false);
+    progress_->start(false);
+    // Stop cancels the load, and into raw.raw only before the rows move over from the
+    // stage: the move itself runs to its end, so raw.raw never holds half a file.
+    auto guard = std::make_shared<MoveGuard>();
+    TextImport guarded = import;
+    guarded.mayMove = [guard] {
+        std::lock_guard lock(guard->mutex);
+        guard->moving = !guard->stopped;
+        return guard->moving;
+    };
+    const SignIn signIn = session().signIn();
+    auto connection = std::make_shared<DbConnection>();
     run_.startOnConnection<std::exception>(
-        session().signIn(),
-        [this, import](DbConnection& connection) {
-            records_ = importTextFile(connection, import, &warnings_, &lineEnd_);
+        signIn,
+        [this, guarded](DbConnection& connection) {
+            records_ = importTextFile(connection, guarded, &warnings_, &lineEnd_);
         },
         [this](const std::exception& failure) {
             failure_ = failure.what();
             if (const auto* before = dynamic_cast<const AlreadyImported*>(&failure)) earlier_ = before->earlier();
-        });
+            if (dynamic_cast<const ImportStopped*>(&failure) != nullptr) stopped_ = true;
+        },
+        [this, guard, signIn, connection] {
+            std::lock_guard lock(guard->mutex);
+            if (guard->moving) return;
+            guard->stopped = true;
+            cancelRunConnection(this, signIn, connection, [] {});
+        },
+        connection);
 }
 
 // What raw.raw holds already and what each answer does: Yes doubles those calls.
@@ -111,6 +138,10 @@ QString mdiITF::importAgainQuestion(const ImportedFile& earlier) const {
 void mdiITF::importFinished() {
     unsetCursor();
     Command4_->setEnabled(true);
+    // A load ended by Stop's cancel fails with the server's words; it was stopped.
+    const bool stopped = stopped_ || (!records_ && run_.stopRequested() && !earlier_);
+    progress_->finish(stopped);
+    if (stopped && !stopped_) failure_ = "Import Stopped. " + failure_;
     if (records_) {
         QString text = QString::fromStdString(importedMessage(*records_) + "\n" + lineEndMessage(lineEnd_));
         if (!warnings_.empty()) text += QLatin1Char('\n') + QString::fromStdString(warnings_);

@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -20,6 +22,7 @@ class QPushButton;
 namespace tevra::ui {
 
 class FieldListBox;
+class RunProgress;
 class TableChooser;
 
 class mdiITF : public RunWindow {
@@ -56,6 +59,14 @@ private:
     std::string failure_;
     // The earlier import of the same content, when the import refused it.
     std::optional<ImportedFile> earlier_;
+    bool stopped_ = false;
+    // Between Stop and the move of the rows into raw.raw.
+    struct MoveGuard {
+        std::mutex mutex;
+        bool stopped = false;
+        bool moving = false;
+    };
+    RunProgress* progress_;
     TextImport import_;
     WorkerRun run_{this};
 };

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,43 @@ TEST_F(ImportExportWindowTest, ImportOfAFileImportedBeforeAsksFirst) {
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(messages_.texts().back(), "1 Records Imported\nLines Read as Ending in CR LF");
     EXPECT_EQ(rows("select count(*) from raw.raw"), "2\n");
+    tevra::test::dropSystemDatabases();
+}
+
+// An import held on the server (raw.raw locked by another writer) shows a busy bar, the
+// time taken and Stop; Stop ends it with nothing imported.
+TEST_F(ImportExportWindowTest, AnImportHeldOnTheServerShowsItsProgressAndStops) {
+    tevra::test::dropSystemDatabases();
+    for (const char* statement : {"create database raw", "create database cdrhome",
+                                  "create table raw.raw(`date` date,`time` time,`calling_id` varchar(10),"
+                                  "`called_id` varchar(15),`duration` int(6),`units` int(6),`exg` varchar(8))"})
+        server_->execute(statement);
+    {
+        std::ofstream out(work_.filePath("morvil.txt").toStdString(), std::ios::binary);
+        out << "2009-01-05,10:00:00,4521111111,0123456,60,2\r\n";
+    }
+    session().currentDatabase = "raw";
+    session().currentTable = "raw";
+    mdiITF window;
+    window.show();
+    fieldList(window).model().setData(fieldList(window).model().index(6), Qt::Unchecked, Qt::CheckStateRole);  // exg
+    pathBox(window)->setText(work_.filePath("morvil.txt"));
+    server_->execute("lock tables raw.raw write");
+    QSignalSpy ended(&window, &mdiITF::runFinished);
+    window.Import();
+    EXPECT_TRUE(child<QWidget>(window, "runProgress")->isVisible());
+    EXPECT_EQ(child<QProgressBar>(window, "runBar")->maximum(), 0) << "a busy bar: the server gives no count";
+    EXPECT_FALSE(child<QLabel>(window, "runElapsed")->text().isEmpty());
+    auto* stop = child<QPushButton>(window, "runStop");
+    EXPECT_TRUE(stop->isEnabled());
+    QTest::qWait(200);
+    stop->click();
+    const bool stopped = ended.wait(20000);
+    server_->execute("unlock tables");
+    ASSERT_TRUE(stopped) << "Stop ends the import that waits";
+    EXPECT_TRUE(messages_.texts().back().startsWith("Import Stopped.")) << messages_.texts().back().toStdString();
+    EXPECT_EQ(child<QLabel>(window, "runState")->text(), "Stopped");
+    EXPECT_EQ(rows("select count(*) from raw.raw"), "0\n");
     tevra::test::dropSystemDatabases();
 }
 
