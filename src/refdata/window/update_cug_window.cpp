@@ -3,6 +3,8 @@
 #include "session/session.h"
 #include "ui/message_box.h"
 #include "ui/month_edit.h"
+#include "ui/run_progress.h"
+#include "ui/stop_cancel.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -54,6 +56,8 @@ mdiUpdateCUG::mdiUpdateCUG(const QDate& today, QWidget* parent)
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     body()->addWidget(ProgressBar1);
+    progress_ = new RunProgress(this, ProgressBar1);
+    body()->addWidget(progress_);
 
     auto* line = new QHBoxLayout;
     chkKeep = new QCheckBox("Keep a Copy of Existing Table", this);
@@ -70,7 +74,9 @@ mdiUpdateCUG::mdiUpdateCUG(const QDate& today, QWidget* parent)
 
     view_ = std::make_unique<RunView>(*this, run_.bridge());
     connect(Command1, &QPushButton::clicked, this, &mdiUpdateCUG::onUpdate);
+    connect(progress_, &RunProgress::stopClicked, &run_, &WorkerRun::requestStop);
     connect(&run_, &WorkerRun::finished, this, [this] {
+        progress_->finish(run_.stopRequested());
         Command1->setEnabled(true);
         emit runFinished();
     });
@@ -127,9 +133,15 @@ void mdiUpdateCUG::onUpdate() {
     const CugUpdateRequest chosen = request();
     if (messageBox(this, MessageIcon::Question, QString(), confirmation(chosen), true) != QMessageBox::Yes) return;
     Command1->setEnabled(false);
+    progress_->start(true);
+    // Stop cancels what the home server runs for the update; the new rows go in place
+    // only when every row is in, so a stopped update leaves cdrhome.cug as it was.
+    const SignIn signIn = session().signIn();
+    auto connection = std::make_shared<DbConnection>();
     run_.startOnConnection(
-        session().signIn(), [this, request = chosen](DbConnection& home) { updateCug(home, request, *view_); },
-        [this](const DbException& e) { view_->showMessage(MessageIcon::Critical, kCugErrorTitle, e.what()); });
+        signIn, [this, request = chosen](DbConnection& home) { updateCug(home, request, *view_); },
+        [this](const DbException& e) { view_->showMessage(MessageIcon::Critical, kCugErrorTitle, e.what()); },
+        [this, signIn, connection] { cancelRunConnection(this, signIn, connection, [] {}); }, connection);
 }
 
 }  // namespace tevra::ui

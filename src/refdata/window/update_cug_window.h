@@ -19,6 +19,8 @@ class QPushButton;
 
 namespace tevra::ui {
 
+class RunProgress;
+
 class mdiUpdateCUG : public RunWindow {
     Q_OBJECT
 public:
@@ -41,6 +43,7 @@ private:
     QLineEdit* txtPwd;
     QDateEdit* dtp1;
     QProgressBar* ProgressBar1;
+    RunProgress* progress_;
     QCheckBox* chkKeep;
     QPushButton* Command1;
     std::unique_ptr<RunView> view_;

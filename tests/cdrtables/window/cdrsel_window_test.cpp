@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QProgressBar>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -188,6 +190,30 @@ TEST_F(CdrselWindowTest, GetCdrWritesTheChosenMonthsAndNamesAMissingOne) {
     EXPECT_EQ(messages_.messages[0].text, fileNotShownText("The listing", path));
     EXPECT_EQ(messages_.messages[1].icon, MessageIcon::Critical);
     EXPECT_EQ(messages_.messages[1].text, "Data Not Available for the Specified Period: dec08");
+    EXPECT_TRUE(control<QPushButton>("Command1")->isEnabled());
+}
+
+// A listing held on the server (its month table locked by another writer) shows a busy
+// bar, the time taken and Stop; Stop ends it and says "Stopped", with no error box.
+TEST_F(CdrselWindowTest, AListingHeldOnTheServerShowsItsProgressAndStops) {
+    open();
+    control<QLineEdit>("Text1")->setText("1234567");
+    control<QLineEdit>("Text2")->setText(QDir(work_.path()).filePath("number.txt"));
+    tick("jan09");
+    server_->execute("lock tables cdr.jan09 write");
+    QSignalSpy finished(window_.data(), &mdiCDRSEL::runFinished);
+    control<QPushButton>("Command1")->click();
+    EXPECT_TRUE(control<QWidget>("runProgress")->isVisible());
+    EXPECT_EQ(control<QProgressBar>("runBar")->maximum(), 0) << "a busy bar";
+    EXPECT_FALSE(control<QLabel>("runElapsed")->text().isEmpty());
+    QTest::qWait(200);
+    ASSERT_TRUE(window_->running()) << "held by the lock";
+    control<QPushButton>("runStop")->click();
+    const bool ended = finished.wait(20000);
+    server_->execute("unlock tables");
+    ASSERT_TRUE(ended) << "Stop ends the listing that waits";
+    EXPECT_EQ(control<QLabel>("runState")->text(), "Stopped");
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.texts().join('|').toStdString();
     EXPECT_TRUE(control<QPushButton>("Command1")->isEnabled());
 }
 

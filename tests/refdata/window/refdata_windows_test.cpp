@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -104,6 +105,10 @@ TEST_F(RefdataWindowsTest, UpdateCugRunsOffTheWindowThreadAndSaysHowManyMembers)
         child<QPushButton>(window, "Command1")->click();
         EXPECT_TRUE(window.running()) << "the click returns while the update runs";
         EXPECT_FALSE(child<QPushButton>(window, "Command1")->isEnabled());
+        // Its progress, the time taken and Stop while it runs.
+        EXPECT_TRUE(child<QWidget>(window, "runProgress")->isVisible());
+        EXPECT_FALSE(child<QLabel>(window, "runElapsed")->text().isEmpty());
+        EXPECT_TRUE(child<QPushButton>(window, "runStop")->isEnabled());
         ASSERT_TRUE(finished.wait(20000));
         // The confirmation (answered Yes), then the outcome.
         ASSERT_EQ(messages.messages.size(), 2u);
