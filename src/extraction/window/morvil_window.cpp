@@ -62,13 +62,14 @@ public:
 
     void setProgress(int value) override {
         if (lastProgress_.exchange(value) == value) return;
-        bridge_.post([window = &window_, value] { window->pbr->setValue(value); });
+        bridge_.post([window = &window_, value] { window->showFileProgress(value); });
     }
     void setStatus(const std::string& text) override {
         bridge_.post([window = &window_, text = QString::fromStdString(text)] { window->statusPanel2->setText(text); });
     }
     void selectRow(int row) override {
-        bridge_.post([list = window_.ListView1, row] {
+        bridge_.post([window = &window_, list = window_.ListView1, row] {
+            if (row >= 0) window->currentRow_ = row;
             list->clearSelection();
             const QModelIndex index = list->model()->index(row, 0);
             if (index.isValid()) {
@@ -317,6 +318,9 @@ void mdiMorvil::startRun(bool transitFilter) {
 
     view_ = std::make_unique<RunView>(*this, worker_.bridge());
     run_ = std::make_unique<ExtractionRun>(options, *view_, programDecoderMemory());
+    stopAsked_ = false;
+    currentRow_ = -1;
+    fileCount_ = files_->count();
     setCursor(Qt::BusyCursor);
     Command1->setText("Stop");
     worker_.start(
@@ -333,7 +337,11 @@ void mdiMorvil::confirmStop() {
     worker_.bridge().hold();
     const auto answer =
         messageBox(this, MessageIcon::Question, QString(), "Do you Want to Terminate the Extraction ", true);
-    if (answer == QMessageBox::Yes) worker_.requestStop();
+    if (answer == QMessageBox::Yes) {
+        stopAsked_ = true;
+        statusPanel2->setText(QStringLiteral("Stopping"));
+        worker_.requestStop();
+    }
     worker_.bridge().release();
 }
 
@@ -344,10 +352,19 @@ void mdiMorvil::showRunMessage(MessageIcon icon, const QString& title, const QSt
     messageBox(this, icon, title, text);
 }
 
+// A stopped run says where it stopped; its bar stays where the file under way was.
 void mdiMorvil::showIdleState() {
     unsetCursor();
     Command1->setText("Extract Data");
-    statusPanel2->clear();
+    if (stopAsked_)
+        statusPanel2->setText(
+            QStringLiteral("Stopped at file %1 of %2").arg(qMax(currentRow_ + 1, 1)).arg(fileCount_));
+    else
+        statusPanel2->clear();
+}
+
+void mdiMorvil::showFileProgress(int value) {
+    if (!stopAsked_) pbr->setValue(value);
 }
 
 void mdiMorvil::onRunFinished() {

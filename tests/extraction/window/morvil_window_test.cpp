@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -417,6 +418,9 @@ TEST_F(MorvilRunningTest, StopAnsweredYesEndsTheRunBeforeTheNextFile) {
     EXPECT_EQ(log.count("Oven Stopped by User"), 1);
     EXPECT_FALSE(log.contains("Records Written from 5ESS File " + present_));
     EXPECT_LT(log.indexOf("Oven Stopped by User"), log.indexOf("Completing Extraction with 0 Records"));
+    // It says where it stopped, and its bar is not full.
+    EXPECT_EQ(window_->findChild<QLabel*>("panel2")->text(), "Stopped at file 2 of 2");
+    EXPECT_LT(window_->findChild<QProgressBar*>("pbr")->value(), 100);
 }
 
 // The LAC box is read again at the start of each file: unticked during the run, the
