@@ -146,6 +146,23 @@ TEST_F(MkcdrWindowTest, AreaCodeLoadFailureIsShownAndKeepsTheDefaultCodes) {
     EXPECT_EQ(combo("comDump")->currentText(), "STD Calls Only");
 }
 
+// Tab goes through the window in its reading order and never onto the "X" of the title
+// band, where a Space would hide the window.
+TEST_F(MkcdrWindowTest, TabFollowsTheReadingOrderAndSkipsTheX) {
+    open();
+    QStringList order;
+    QWidget* first = combo("Combo1");
+    QWidget* widget = first;
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(window_) && widget->isEnabled() &&
+            window_->isAncestorOf(widget))
+            order << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != first && order.size() < 20);
+    EXPECT_EQ(order, QStringList({"Combo1", "Combo2", "Text1", "LV", "Check1", "comDump", "chkFilterDump", "cmdGo"}));
+    EXPECT_EQ(window_->findChild<QPushButton*>("cmdHide")->focusPolicy(), Qt::NoFocus);
+}
+
 TEST_F(MkcdrWindowTest, CheckAllUnticksAndTicksEveryRow) {
     open();
     auto* checkAll = window_->findChild<QCheckBox*>("Check1");
