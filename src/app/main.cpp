@@ -8,6 +8,7 @@
 #include "platform/work_folder.h"
 #include "session/cancel.h"
 #include "ui/icons.h"
+#include "ui/indicator_style.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QString::fromLatin1(tevra::kProgramTitle));
     QApplication::setApplicationName(QString::fromLatin1(tevra::kProgramTitle));
     QApplication::setApplicationVersion(tevra::ui::programVersion());
+    tevra::ui::useIndicatorStyle();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Tevra: CDR extraction and monthly CDR tables"));

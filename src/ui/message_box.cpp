@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSpacerItem>
 #include <cstdio>
 
 namespace tevra::ui {
@@ -75,6 +76,18 @@ void addDetailsArea(QMessageBox& box, const QString& details) {
     grid->addWidget(buttons, row + 1, 0, 1, grid->columnCount());
 }
 
+// A short text would make the box narrower than its caption ("Morvil Oven - Morvil
+// Report"), which the title bar then cuts: the box is at least as wide as the caption
+// with room for the title bar's buttons.
+void keepCaptionWhole(QMessageBox& box, const QString& caption) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) return;
+    const QFontMetrics metrics(QGuiApplication::font());
+    const int width = metrics.horizontalAdvance(caption) + 8 * metrics.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 }  // namespace
 
 void setMessageHook(MessageHook h) { hook() = std::move(h); }
@@ -108,6 +121,7 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, MessageIcon icon, c
     const Split split = splitLongText(text);
     box->setText(split.head);
     if (!split.details.isEmpty()) addDetailsArea(*box, split.details);
+    keepCaptionWhole(*box, caption);
     return box;
 }
 

@@ -4,6 +4,7 @@
 #include "session/db.h"
 #include "session/session.h"
 #include "ui/message_box.h"
+#include "ui/path_box.h"
 #include "ui/run_progress.h"
 #include "ui/show_file.h"
 #include "ui/stop_cancel.h"
@@ -84,6 +85,7 @@ void mdiCDRSEL::buildControls() {
 
     Text2 = new QLineEdit(qText(workPath(kDefaultListingPath).string()), this);
     Text2->setObjectName("Text2");
+    fitPathBox(Text2, 300);
     choices->addRow("O/P File ", Text2);
 
     Option1 = new QRadioButton("All Calls", this);

@@ -5,6 +5,7 @@
 #include "platform/work_folder.h"
 #include "session/session.h"
 #include "ui/message_box.h"
+#include "ui/path_box.h"
 #include "ui/run_progress.h"
 
 #include <QComboBox>
@@ -61,6 +62,7 @@ mdiET::mdiET(QWidget* parent) : RunWindow(QStringLiteral("mdiET"), QStringLitera
     chooser_ = new TableChooser(this, *fields_);
     Text1_ = new QLineEdit(QString::fromStdString(workPath("dataexport.txt").string()), this);
     Text1_->setObjectName(QStringLiteral("Text1"));
+    fitPathBox(Text1_);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Database"), chooser_->databaseList());
     form->addRow(QStringLiteral("Table"), chooser_->tableList());
@@ -127,6 +129,7 @@ void mdiET::Export() {
         return;
     }
     Text1_->setText(QString::fromStdString(exportPathText(Text1_->text().toStdString())));
+    fitPathBox(Text1_);
     request.path = Text1_->text().toStdString();
     request.database = chooser_->database();
     request.table = chooser_->table();

@@ -5,6 +5,7 @@
 #include "dbtools/window/table_chooser.h"
 #include "schema/raw_imports.h"
 #include "session/session.h"
+#include "ui/file_dialog_folder.h"
 #include "ui/icons.h"
 #include "ui/message_box.h"
 #include "ui/run_progress.h"
@@ -50,7 +51,7 @@ mdiITF::mdiITF(QWidget* parent) : RunWindow(QStringLiteral("mdiITF"), QStringLit
     body()->addWidget(progress_);
     body()->addLayout(buttons);
 
-    chooseFile_ = [this] { return QFileDialog::getOpenFileName(this); };
+    chooseFile_ = [this] { return QFileDialog::getOpenFileName(this, QString(), fileDialogFolder()); };
     connect(Command1_, &QPushButton::clicked, this, &mdiITF::Browse);
     connect(Command4_, &QPushButton::clicked, this, &mdiITF::Import);
     connect(&run_, &WorkerRun::finished, this, &mdiITF::importFinished);
@@ -63,7 +64,10 @@ void mdiITF::InitITF() { chooser_->Initialise(); }
 
 void mdiITF::Browse() {
     const QString chosen = chooseFile_();
-    if (!chosen.isEmpty()) lastChosen_ = chosen;
+    if (!chosen.isEmpty()) {
+        lastChosen_ = chosen;
+        rememberFileDialogFolder(chosen);
+    }
     Text1_->setText(lastChosen_);
 }
 

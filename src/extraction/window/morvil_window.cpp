@@ -4,7 +4,9 @@
 #include "extraction/window/file_list_model.h"
 #include "extraction/window/file_list_view.h"
 #include "platform/work_folder.h"
+#include "ui/file_dialog_folder.h"
 #include "ui/message_box.h"
+#include "ui/path_box.h"
 #include "ui/show_file.h"
 #include "ui/status_panels.h"
 
@@ -153,6 +155,7 @@ QWidget* mdiMorvil::buildOptions() {
     Label1->setObjectName("Label1");
     Text1 = new QLineEdit(workFile("morvil.txt"), Frame1);
     Text1->setObjectName("Text1");
+    fitPathBox(Text1);
     Label2 = new QLabel("Code Prefix for CDOT", Frame1);
     Label2->setObjectName("Label2");
     Text2 = new QLineEdit("452", Frame1);
@@ -272,8 +275,10 @@ void mdiMorvil::clearList() {
 
 void mdiMorvil::chooseFiles() {
     if (running()) return;
-    const QStringList paths = QFileDialog::getOpenFileNames(this, "Add Files");
-    if (!paths.isEmpty()) addFiles(paths);
+    const QStringList paths = QFileDialog::getOpenFileNames(this, "Add Files", fileDialogFolder());
+    if (paths.isEmpty()) return;
+    rememberFileDialogFolder(paths.front());
+    addFiles(paths);
 }
 
 void mdiMorvil::onCommand1() {

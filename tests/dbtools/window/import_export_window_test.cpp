@@ -221,8 +221,8 @@ TEST_F(ImportExportWindowTest, ImportOfAFileImportedBeforeAsksFirst) {
         EXPECT_TRUE(question.contains(part)) << question.toStdString() << "\nlacks: " << part.toStdString();
     EXPECT_FALSE(question.contains("Nothing was imported.")) << "no contradiction before the question";
     const auto box = tevra::ui::makeMessageBox(&window, MessageIcon::Question, QString(), question, true);
-    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
-    EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::No));
+    EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+    EXPECT_EQ(box->escapeButton(), static_cast<QAbstractButton*>(box->button(QMessageBox::No)));
     EXPECT_EQ(rows("select count(*) from raw.raw"), "1\n");
 
     messages_.setAnswer(QMessageBox::Yes);

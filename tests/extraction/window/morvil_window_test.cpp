@@ -317,6 +317,24 @@ TEST_F(MorvilWindowTest, ALongListOfFilesExtractedBeforeScrollsInsideABoxThatFit
     for (const QString& path : again) EXPECT_TRUE(listed.contains(path)) << path.toStdString();
 }
 
+// The output file box shows its whole path at 9 to 14 point, from its start.
+TEST_F(MorvilWindowTest, TheOutputFileBoxShowsItsWholePath) {
+    const QFont before = QApplication::font();
+    for (int points : {9, 12, 14}) {
+        QFont font = before;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        mdiMorvil window;
+        window.show();
+        QApplication::processEvents();
+        auto* box = window.findChild<QLineEdit*>("Text1");
+        ASSERT_NE(box, nullptr);
+        EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->text())) << points << " pt";
+        EXPECT_EQ(box->cursorPosition(), 0) << "the start of the path in view";
+    }
+    QApplication::setFont(before);
+}
+
 TEST_F(MorvilWindowTest, ExtractWithAnEmptyListDoesNothing) {
     command1()->click();
     EXPECT_FALSE(window_->running());
