@@ -168,6 +168,8 @@ void TaskListWindow::loadTasks(const TaskList& tasks, const ClockReading& now) {
     const PeriodSelection chosen = defaultPeriod(now);
     Combo1->setCurrentText(qText(chosen.monthText()));
     Combo2->setCurrentText(qText(chosen.yearText()));
+    // Tab into the list shows where the focus is: on its first row.
+    LV->setCurrentItem(LV->topLevelItem(0));
     fitListWidth();
 }
 

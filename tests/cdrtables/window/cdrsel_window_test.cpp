@@ -2,6 +2,7 @@
 // "Get CDR" with its messages and report.
 
 #include "cdrtables/window/cdrsel_window.h"
+#include "app/window/main_window.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
 #include "session/db.h"
@@ -215,6 +216,35 @@ TEST_F(CdrselWindowTest, AListingHeldOnTheServerShowsItsProgressAndStops) {
     EXPECT_EQ(control<QLabel>("runState")->text(), "Stopped");
     EXPECT_TRUE(messages_.messages.empty()) << messages_.texts().join('|').toStdString();
     EXPECT_TRUE(control<QPushButton>("Command1")->isEnabled());
+}
+
+// Opened again while its listing is held on the server, Select CDR shows that run: its
+// bar, its time and its Stop.
+TEST_F(CdrselWindowTest, OpenedAgainDuringItsListingItShowsItsProgressAndStop) {
+    auto shown = tevra::test::shownMainWindow(true);
+    tevra::ui::MainWindow& main = *shown;
+    window_ = qobject_cast<mdiCDRSEL*>(main.ShowForm(QStringLiteral("mdiCDRSEL")));
+    ASSERT_NE(window_, nullptr);
+    QPointer<mdiCDRSEL> running = window_;
+    control<QLineEdit>("Text1")->setText("1234567");
+    control<QLineEdit>("Text2")->setText(QDir(work_.path()).filePath("number.txt"));
+    tick("jan09");
+    server_->execute("lock tables cdr.jan09 write");
+    QSignalSpy finished(running.data(), &mdiCDRSEL::runFinished);
+    control<QPushButton>("Command1")->click();
+    QTest::qWait(200);
+    ASSERT_TRUE(running->running());
+    main.ShowForm(QStringLiteral("mdiAbout"));
+    EXPECT_FALSE(running->isVisible());
+    EXPECT_EQ(main.ShowForm(QStringLiteral("mdiCDRSEL")), running.data());
+    EXPECT_TRUE(control<QWidget>("runProgress")->isVisible());
+    EXPECT_TRUE(control<QPushButton>("runStop")->isEnabled());
+    control<QPushButton>("runStop")->click();
+    const bool ended = finished.wait(20000);
+    server_->execute("unlock tables");
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(control<QLabel>("runState")->text(), "Stopped");
+    window_ = nullptr;
 }
 
 }  // namespace
