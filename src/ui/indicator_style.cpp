@@ -11,7 +11,8 @@ namespace tevra::ui {
 void IndicatorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                    const QWidget* widget) const {
     QProxyStyle::drawPrimitive(element, option, painter, widget);
-    if (element != PE_IndicatorCheckBox && element != PE_IndicatorItemViewItemCheck) return;
+    const bool radio = element == PE_IndicatorRadioButton;
+    if (element != PE_IndicatorCheckBox && element != PE_IndicatorItemViewItemCheck && !radio) return;
     const QColor box = option->palette.color(QPalette::Base);
     const QColor text = option->palette.color(QPalette::Text);
     // Only where the style's own outline would be lost: a dark box.
@@ -24,7 +25,13 @@ void IndicatorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
     painter->setBrush(Qt::NoBrush);
     const QRect rect = option->rect.adjusted(0, 0, -1, -1);
     const int side = qMin(rect.width(), rect.height());
-    painter->drawRect(QRect(rect.topLeft(), QSize(side, side)).translated(0, (rect.height() - side) / 2));
+    const QRect square = QRect(rect.topLeft(), QSize(side, side)).translated(0, (rect.height() - side) / 2);
+    if (radio) {
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->drawEllipse(square);
+    } else {
+        painter->drawRect(square);
+    }
     painter->restore();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The desktop's style, with the box of an unticked check box always outlined in a
-// colour that stands out from its background: on a dark palette some styles draw that
-// outline nearly as dark as the box, and an unticked choice then looks like none.
+// The desktop's style, with the box of an unticked check box (and the circle of an
+// option button) always outlined in a colour that stands out from its background: on a
+// dark palette some styles draw that outline nearly as dark as the box, and an
+// unticked choice then looks like none.
 
 #include <QProxyStyle>
 
