@@ -9,7 +9,7 @@
 namespace tevra::ui {
 
 QString fileDialogFolder() {
-    const QString last = QString::fromStdString(lastFileFolderSetting());
+    QString last = QString::fromStdString(lastFileFolderSetting());
     if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
     return QString::fromStdString(workFolder().string());
 }

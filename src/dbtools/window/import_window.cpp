@@ -129,10 +129,11 @@ void mdiITF::startImport(const TextImport& import) {
 QString mdiITF::importAgainQuestion(const ImportedFile& earlier) const {
     const QString calls = QLocale(QLocale::English).toString(earlier.records) +
                           (earlier.records == 1 ? QStringLiteral(" call") : QStringLiteral(" calls"));
-    return QStringLiteral("raw.raw already holds the %1 of this file, imported from %2 on %3 by %4.\n\n"
-                          "Import them a second time?\n\n"
-                          "Yes: imports them again; raw.raw then holds each of these calls twice.\n"
-                          "No: imports nothing; raw.raw stays as it is.")
+    return QStringLiteral(
+               "raw.raw already holds the %1 of this file, imported from %2 on %3 by %4.\n\n"
+               "Import them a second time?\n\n"
+               "Yes: imports them again; raw.raw then holds each of these calls twice.\n"
+               "No: imports nothing; raw.raw stays as it is.")
         .arg(calls, QString::fromStdString(earlier.file), QString::fromStdString(earlier.imported),
              QString::fromStdString(earlier.user));
 }

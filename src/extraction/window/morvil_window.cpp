@@ -362,8 +362,7 @@ void mdiMorvil::showIdleState() {
     unsetCursor();
     Command1->setText("Extract Data");
     if (stopAsked_)
-        statusPanel2->setText(
-            QStringLiteral("Stopped at file %1 of %2").arg(qMax(currentRow_ + 1, 1)).arg(fileCount_));
+        statusPanel2->setText(QStringLiteral("Stopped at file %1 of %2").arg(qMax(currentRow_ + 1, 1)).arg(fileCount_));
     else
         statusPanel2->clear();
 }

@@ -116,14 +116,15 @@ CugUpdateRequest mdiUpdateCUG::request() const {
 // The month the table is built for, named whole: a month picked by a slip of the
 // keyboard is seen before the table is replaced.
 QString mdiUpdateCUG::confirmation(const CugUpdateRequest& chosen) const {
-    const QString month = QLocale::c().monthName(chosen.month.month) + QLatin1Char(' ') +
-                          QString::number(chosen.month.year);
+    const QString month =
+        QLocale::c().monthName(chosen.month.month) + QLatin1Char(' ') + QString::number(chosen.month.year);
     const QString old = chosen.keepCopy ? QStringLiteral("the table there now is kept as cdrhome.cug_%1.")
                                               .arg(QString::fromStdString(chosen.copyStamp))
                                         : QStringLiteral("the table there now is dropped.");
-    return QStringLiteral("Build cdrhome.cug for %1 from the CUG server %2?\n\n"
-                          "Yes: replaces cdrhome.cug with the CUG members of %1; %3\n"
-                          "No: changes nothing.")
+    return QStringLiteral(
+               "Build cdrhome.cug for %1 from the CUG server %2?\n\n"
+               "Yes: replaces cdrhome.cug with the CUG members of %1; %3\n"
+               "No: changes nothing.")
         .arg(month, txtHost->text(), old);
 }
 

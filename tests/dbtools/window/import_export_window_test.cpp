@@ -13,8 +13,8 @@
 #include "support/window/window_test.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -213,8 +213,8 @@ TEST_F(ImportExportWindowTest, ImportOfAFileImportedBeforeAsksFirst) {
     // It says what raw.raw holds and what each answer does, and Enter answers No.
     const QString question = messages_.messages.back().text;
     for (const QString& part :
-         {QStringLiteral("raw.raw already holds the 1 call of this file, imported from ") + work_.filePath("morvil.txt") +
-              " on ",
+         {QStringLiteral("raw.raw already holds the 1 call of this file, imported from ") +
+              work_.filePath("morvil.txt") + " on ",
           QStringLiteral("Import them a second time?"),
           QStringLiteral("Yes: imports them again; raw.raw then holds each of these calls twice."),
           QStringLiteral("No: imports nothing; raw.raw stays as it is.")})

@@ -8,10 +8,10 @@
 
 #include <QLabel>
 #include <QProgressBar>
-#include <QRegularExpression>
-#include <QTest>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -119,8 +119,9 @@ TEST_F(ChkDbWindowTest, TheVerdictComesOnlyAtTheEndAndStopEndsAHeldCheck) {
     check_->click();
     const bool held = QTest::qWaitFor(
         [&] {
-            return value("select count(*) from information_schema.processlist "
-                         "where state like '%lock%' and info like '%raw%'") != "0";
+            return value(
+                       "select count(*) from information_schema.processlist "
+                       "where state like '%lock%' and info like '%raw%'") != "0";
         },
         20000);
     EXPECT_TRUE(held) << "the check waits for raw.raw";
@@ -133,9 +134,8 @@ TEST_F(ChkDbWindowTest, TheVerdictComesOnlyAtTheEndAndStopEndsAHeldCheck) {
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->isVisible());
     EXPECT_EQ(child<QProgressBar>(window_, "runBar")->maximum(), 0) << "a busy bar";
-    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$")
-                    .match(child<QLabel>(window_, "runElapsed")->text())
-                    .hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(child<QLabel>(window_, "runElapsed")->text()).hasMatch());
     auto* stop = child<QPushButton>(window_, "runStop");
     EXPECT_TRUE(stop->isEnabled());
     stop->click();
