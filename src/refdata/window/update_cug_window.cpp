@@ -26,7 +26,7 @@ class mdiUpdateCUG::RunView : public CugUpdateView {
 public:
     RunView(mdiUpdateCUG& window, UiThreadBridge& bridge) : window_(window), bridge_(bridge) {}
     void setProgress(int percent) override {
-        bridge_.post([bar = window_.ProgressBar1, percent] { bar->setValue(percent); });
+        bridge_.post([progress = window_.progress_, percent] { progress->setPercent(percent); });
     }
     void setBusy(bool busy) override { postBusyCursor(bridge_, &window_, busy); }
     void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
@@ -134,7 +134,8 @@ void mdiUpdateCUG::onUpdate() {
     const CugUpdateRequest chosen = request();
     if (messageBox(this, MessageIcon::Question, QString(), confirmation(chosen), true) != QMessageBox::Yes) return;
     Command1->setEnabled(false);
-    progress_->start(true);
+    // Busy while the CUG server is asked for the members; a count once they are copied.
+    progress_->start(false);
     // Stop cancels what the home server runs for the update; the new rows go in place
     // only when every row is in, so a stopped update leaves cdrhome.cug as it was.
     const SignIn signIn = session().signIn();
