@@ -1,7 +1,6 @@
 #include "ui/run_progress.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -14,6 +13,26 @@ QString formatElapsed(qint64 milliseconds) {
         .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
+
+ElapsedLabel::ElapsedLabel(QWidget* parent) : QLabel(parent) {
+    setObjectName(QStringLiteral("runElapsed"));
+    setToolTip(QStringLiteral("Time taken"));
+    tick_.setInterval(1000);
+    connect(&tick_, &QTimer::timeout, this, &ElapsedLabel::showElapsed);
+}
+
+void ElapsedLabel::start() {
+    clock_.start();
+    tick_.start();
+    showElapsed();
+}
+
+void ElapsedLabel::stop() {
+    tick_.stop();
+    showElapsed();
+}
+
+void ElapsedLabel::showElapsed() { setText(formatElapsed(clock_.isValid() ? clock_.elapsed() : 0)); }
 
 RunProgress::RunProgress(QWidget* parent, QProgressBar* bar) : QWidget(parent), bar_(bar) {
     setObjectName(QStringLiteral("runProgress"));
@@ -28,9 +47,7 @@ RunProgress::RunProgress(QWidget* parent, QProgressBar* bar) : QWidget(parent), 
     }
     state_ = new QLabel(this);
     state_->setObjectName(QStringLiteral("runState"));
-    elapsed_ = new QLabel(this);
-    elapsed_->setObjectName(QStringLiteral("runElapsed"));
-    elapsed_->setToolTip(QStringLiteral("Time taken"));
+    elapsed_ = new ElapsedLabel(this);
     stop_ = new QPushButton(QStringLiteral("Stop"), this);
     stop_->setObjectName(QStringLiteral("runStop"));
     stop_->setAutoDefault(false);
@@ -38,10 +55,8 @@ RunProgress::RunProgress(QWidget* parent, QProgressBar* bar) : QWidget(parent), 
     if (bar != nullptr) line->addStretch(1);
     line->addWidget(elapsed_);
     line->addWidget(stop_);
-    tick_.setInterval(1000);
-    connect(&tick_, &QTimer::timeout, this, &RunProgress::showElapsed);
     connect(stop_, &QPushButton::clicked, this, [this] {
-        if (stopping_ || !tick_.isActive()) return;
+        if (stopping_ || !running_) return;
         stopAsked();
         emit stopClicked();
     });
@@ -55,9 +70,8 @@ void RunProgress::start(bool counted) {
     state_->setText(QStringLiteral("Running"));
     stop_->setVisible(true);
     stop_->setEnabled(true);
-    clock_.start();
-    tick_.start();
-    showElapsed();
+    running_ = true;
+    elapsed_->start();
     setVisible(true);
 }
 
@@ -75,8 +89,8 @@ void RunProgress::stopAsked() {
 // A busy bar that stopped has no place to show: it stands still, empty, and the text
 // says how long the job ran.
 void RunProgress::finish(bool stopped) {
-    tick_.stop();
-    showElapsed();
+    running_ = false;
+    elapsed_->stop();
     if (bar_->maximum() == 0) bar_->setRange(0, 100);
     if (stopped) {
         state_->setText(bar_->value() > 0 ? QStringLiteral("Stopped at %1 %").arg(bar_->value())
@@ -87,7 +101,5 @@ void RunProgress::finish(bool stopped) {
     stop_->setVisible(false);
     stopping_ = false;
 }
-
-void RunProgress::showElapsed() { elapsed_->setText(formatElapsed(clock_.isValid() ? clock_.elapsed() : 0)); }
 
 }  // namespace tevra::ui

@@ -6,15 +6,31 @@
 // bar where the job stopped, or "Completed".
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
-class QLabel;
 class QProgressBar;
 class QPushButton;
 
 namespace tevra::ui {
+
+// The time a job has taken, "00:01:05", counting each second from start() to stop() and
+// kept after it; empty before the first start (objectName "runElapsed").
+class ElapsedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElapsedLabel(QWidget* parent);
+    void start();
+    void stop();
+
+private:
+    void showElapsed();
+
+    QElapsedTimer clock_;
+    QTimer tick_;
+};
 
 class RunProgress : public QWidget {
     Q_OBJECT
@@ -39,14 +55,11 @@ signals:
     void stopClicked();
 
 private:
-    void showElapsed();
-
     QProgressBar* bar_;
-    QLabel* elapsed_;
+    ElapsedLabel* elapsed_;
     QLabel* state_;
     QPushButton* stop_;
-    QElapsedTimer clock_;
-    QTimer tick_;
+    bool running_ = false;
     bool stopping_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include "session/db.h"
 #include "session/session.h"
 #include "ui/message_box.h"
+#include "ui/run_progress.h"
 #include "ui/show_file.h"
 #include "ui/status_panels.h"
 #include "ui/stop_cancel.h"
@@ -154,6 +155,9 @@ QStatusBar* TaskListWindow::buildStatusBar() {
     sbRpt = status.bar;
     sbPanel1 = status.panel1;
     sbPanel2 = status.panel2;
+    // The time the run has taken, beside the rows' own durations.
+    runTime_ = new ElapsedLabel(this);
+    sbRpt->addPermanentWidget(runTime_);
     return sbRpt;
 }
 
@@ -251,6 +255,7 @@ void TaskListWindow::launch(const std::shared_ptr<DbConnection>& connection, std
     pipeline_ = std::move(pipeline);
     lockChoices(true);
     cmdGo->setText("Stop");
+    runTime_->start();
     const SignIn signIn = session().signIn();
     worker_.startOnConnection(
         signIn, [run = std::move(run)](DbConnection&) { run(); },
@@ -277,6 +282,7 @@ void TaskListWindow::lockChoices(bool locked) {
 }
 
 void TaskListWindow::onRunFinished() {
+    runTime_->stop();
     pipeline_.reset();
     view_.reset();
     lockChoices(false);

@@ -7,6 +7,7 @@
 #include "ui/file_dialog_folder.h"
 #include "ui/message_box.h"
 #include "ui/path_box.h"
+#include "ui/run_progress.h"
 #include "ui/show_file.h"
 #include "ui/status_panels.h"
 
@@ -123,6 +124,8 @@ void mdiMorvil::buildControls() {
     StatusBar1 = status.bar;
     statusPanel1 = status.panel1;
     statusPanel2 = status.panel2;
+    runTime_ = new ElapsedLabel(this);
+    StatusBar1->addPermanentWidget(runTime_);
     layout()->addWidget(StatusBar1);
 }
 
@@ -328,6 +331,7 @@ void mdiMorvil::startRun(bool transitFilter) {
     fileCount_ = files_->count();
     setCursor(Qt::BusyCursor);
     Command1->setText("Stop");
+    runTime_->start();
     worker_.start(
         [run = run_.get(), files = files_->extractionFiles()] {
             run->run(files);
@@ -372,6 +376,7 @@ void mdiMorvil::showFileProgress(int value) {
 }
 
 void mdiMorvil::onRunFinished() {
+    runTime_->stop();
     run_.reset();
     view_.reset();
     showIdleState();

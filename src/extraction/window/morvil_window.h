@@ -23,6 +23,7 @@ class QStatusBar;
 
 namespace tevra::ui {
 
+class ElapsedLabel;
 class FileListModel;
 class FileListView;
 
@@ -83,6 +84,7 @@ private:
     std::unique_ptr<RunView> view_;
     std::unique_ptr<tevra::ExtractionRun> run_;
     // Where a stopped run stopped: the row of the file under way, of how many.
+    ElapsedLabel* runTime_;
     bool stopAsked_ = false;
     int currentRow_ = -1;
     int fileCount_ = 0;

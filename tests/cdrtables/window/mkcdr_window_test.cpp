@@ -305,6 +305,7 @@ TEST_F(MkcdrWindowTest, OpenedAgainDuringItsRunItShowsThatRun) {
     EXPECT_EQ(status(1), "Executing");
     EXPECT_EQ(cmdGo()->text(), "Stop");
     EXPECT_EQ(combo("Combo1")->currentText(), "MAR") << "the run's own choices";
+    EXPECT_FALSE(child<QLabel>(running.data(), "runElapsed")->text().isEmpty()) << "the time the run has taken";
 
     main.ShowForm(QStringLiteral("mdiSPL"));
     cmdGo()->click();

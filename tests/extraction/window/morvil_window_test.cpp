@@ -492,11 +492,13 @@ TEST_F(MorvilRunningTest, OpenedAgainDuringItsRunItShowsThatRun) {
     QPointer<mdiMorvil> running = window_;
     tevra::ui::ToolWindow* reopened = nullptr;
     QString caption;
+    QString elapsed;
     desk_.onCritical = [&] {
         running->findChild<QPushButton*>("cmdHide")->click();
         main.ShowForm(QStringLiteral("mdiAbout"));
         reopened = main.ShowForm(QStringLiteral("mdiMorvil"));
         caption = running->findChild<QPushButton*>("Command1")->text();
+        elapsed = running->findChild<QLabel*>("runElapsed")->text();
     };
     QSignalSpy finished(running.data(), &mdiMorvil::runFinished);
     running->findChild<QPushButton*>("Command1")->click();
@@ -506,6 +508,7 @@ TEST_F(MorvilRunningTest, OpenedAgainDuringItsRunItShowsThatRun) {
     EXPECT_EQ(main.currentToolWindow(), running.data());
     EXPECT_TRUE(running->isVisible());
     EXPECT_EQ(caption, "Stop");
+    EXPECT_FALSE(elapsed.isEmpty()) << "the time the run has taken";
     EXPECT_EQ(rows(), 2) << "the files listed for the run";
     EXPECT_EQ(reports(), QStringList({"4 Records Written"}));
     EXPECT_EQ(desk_.shown.back().title, "Morvil Report") << "shown again, the window needs no naming";
