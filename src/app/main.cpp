@@ -8,6 +8,7 @@
 #include "platform/work_folder.h"
 #include "session/cancel.h"
 #include "ui/icons.h"
+#include "ui/indicator_style.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -49,10 +50,12 @@ bool onlyAsksForTexts(int argc, char** argv) {
 int main(int argc, char** argv) {
     useOffscreenForPictures(argc, argv);
     std::unique_ptr<QCoreApplication> application;
-    if (onlyAsksForTexts(argc, argv))
+    if (onlyAsksForTexts(argc, argv)) {
         application = std::make_unique<QCoreApplication>(argc, argv);
-    else
+    } else {
         application = std::make_unique<QApplication>(argc, argv);
+        tevra::ui::useIndicatorStyle();
+    }
     QCoreApplication& app = *application;
     QCoreApplication::setOrganizationName(QString::fromLatin1(tevra::kProgramTitle));
     QCoreApplication::setApplicationName(QString::fromLatin1(tevra::kProgramTitle));

@@ -109,6 +109,8 @@ void writeCugReport(TaskRunner& runner, const CdrRunValues& values, const std::s
         }
         std::string path = reportPath(values, kCugReportFile);
         workbook.save(path);
+        // The log says where the workbook went, whether or not a viewer shows it.
+        runner.writeLogLine("Level 8. CUG Report written to " + path);
         if (values.options.openWorkbook) runner.view().openFile(path);
     } catch (const DbException& failure) {
         // A statement ended by Stop's cancel ends the run as stopped, as in every step.

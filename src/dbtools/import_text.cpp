@@ -227,7 +227,7 @@ LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, Te
             if (takeCutShortImport(connection, content)) {
                 throw AlreadyImported(alreadyImportedMessage(import.path, *earlier) + cutShortImportMessage());
             }
-            if (!import.again) throw AlreadyImported(alreadyImportedMessage(import.path, *earlier));
+            if (!import.again) throw AlreadyImported(import.path, *earlier);
         }
     } catch (...) {
         dropStage();
@@ -237,6 +237,10 @@ LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, Te
     if (outcome.records == 0) {
         connection.execute(std::string("drop table ") + kImportStage);
         return outcome;
+    }
+    if (import.mayMove && !import.mayMove()) {
+        dropStage();
+        throw ImportStopped();
     }
     // Into an empty raw.raw the whole stage becomes raw.raw at once: made like raw.raw,
     // it has its engine and indexes, and no row is copied a second time.

@@ -5,6 +5,8 @@
 #include "platform/file_handle.h"
 
 #include <cstddef>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,16 @@ struct TextImport {
     CsvForm form = CsvForm::Escaped;
     // raw.raw: import a content the ledger holds already (the user said so).
     bool again = false;
+    // raw.raw: asked just before the rows move over from the stage; false (a Stop) ends
+    // the import there with ImportStopped, nothing imported. A face may cancel the load
+    // before it, never the move.
+    std::function<bool()> mayMove = nullptr;
+};
+
+// The import into raw.raw was stopped before its rows moved over.
+class ImportStopped : public std::runtime_error {
+public:
+    ImportStopped() : std::runtime_error("Import Stopped. Nothing was imported into raw.raw.") {}
 };
 
 // LOAD DATA LOCAL INFILE '<path>' INTO TABLE `db`.`table` FIELDS TERMINATED BY ','

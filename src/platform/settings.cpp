@@ -52,6 +52,10 @@ std::string dumpFolderSetting() { return readText("Paths", "DumpFolder"); }
 
 std::string setDumpFolderSetting(const std::string& folder) { return store({{"Paths/DumpFolder", folder}}); }
 
+std::string lastFileFolderSetting() { return readText("Paths", "LastFileFolder"); }
+
+std::string setLastFileFolderSetting(const std::string& folder) { return store({{"Paths/LastFileFolder", folder}}); }
+
 std::string updatePageSetting() { return readText("Help", "UpdatePage"); }
 
 std::string setUpdatePageSetting(const std::string& address) { return store({{"Help/UpdatePage", address}}); }

@@ -34,6 +34,11 @@ std::string workFolderSetting();
 std::string dumpFolderSetting();
 [[nodiscard]] std::string setDumpFolderSetting(const std::string& folder);
 
+// Group "Paths", key "LastFileFolder": the folder a file dialog last chose a file in;
+// empty before the first.
+std::string lastFileFolderSetting();
+[[nodiscard]] std::string setLastFileFolderSetting(const std::string& folder);
+
 // Group "Help", key "UpdatePage": the address "Updates Online" opens; empty (the
 // default) when nobody has set one.
 std::string updatePageSetting();

@@ -16,7 +16,10 @@ void MonthEdit::focusInEvent(QFocusEvent* event) {
 
 void MonthEdit::keyPressEvent(QKeyEvent* event) {
     const QString key = event->text();
-    const bool typing = key.size() == 1 && key.front().isLetterOrNumber() && event->modifiers() == Qt::NoModifier;
+    // Shift and Caps Lock only change the letter's case, and a digit of the number pad
+    // is a digit: "JAN" typed with Shift is January. Ctrl, Alt and Meta are commands.
+    const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    const bool typing = key.size() == 1 && key.front().isLetterOrNumber() && !(event->modifiers() & commands);
     if (typing && currentSection() == MonthSection && typeMonth(key)) {
         event->accept();
         return;
@@ -37,7 +40,10 @@ MonthEdit::Reading MonthEdit::readName(const QString& typed) const {
     Reading reading;
     int matches = 0;
     for (int month = 12; month >= 1; --month) {
-        if (locale().monthName(month, QLocale::ShortFormat).startsWith(typed, Qt::CaseInsensitive)) {
+        // The clerk's English names are taken whatever the desktop's language.
+        const bool named = locale().monthName(month, QLocale::ShortFormat).startsWith(typed, Qt::CaseInsensitive) ||
+                           QLocale::c().monthName(month, QLocale::ShortFormat).startsWith(typed, Qt::CaseInsensitive);
+        if (named) {
             reading.month = month;
             ++matches;
         }

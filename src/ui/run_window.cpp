@@ -1,7 +1,19 @@
 #include "ui/run_window.h"
 
+#include "ui/message_box.h"
+
 namespace tevra::ui {
 
 bool RunWindow::unloadWindow() { return run_->unloadWhenDone(); }
+
+void RunWindow::sayAtEnd(MessageIcon icon, const QString& title, const QString& text) {
+    said_.push_back({icon, title, text});
+}
+
+void RunWindow::showWhatTheRunSaid() {
+    std::vector<Said> said;
+    said.swap(said_);
+    for (const Said& message : said) messageBox(this, message.icon, message.title, message.text);
+}
 
 }  // namespace tevra::ui

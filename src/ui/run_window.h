@@ -3,8 +3,13 @@
 // said once here. The window keeps its WorkerRun as its last member, so that it goes
 // first (see WorkerRun), and hands it over in its constructor.
 
+#include "core/message.h"
 #include "ui/tool_window.h"
 #include "ui/worker_run.h"
+
+#include <QString>
+
+#include <vector>
 
 namespace tevra::ui {
 
@@ -29,8 +34,20 @@ protected:
     // From the constructor of the window, which owns `run`.
     void holdRun(WorkerRun& run) { run_ = &run; }
 
+    // No message box stops a run: what it has to say while it goes on waits here (on
+    // the window's thread) and is shown once, in order, when the run has ended.
+    void sayAtEnd(MessageIcon icon, const QString& title, const QString& text);
+    void showWhatTheRunSaid();
+
 private:
+    struct Said {
+        MessageIcon icon;
+        QString title;
+        QString text;
+    };
+
     WorkerRun* run_ = nullptr;
+    std::vector<Said> said_;
 };
 
 }  // namespace tevra::ui

@@ -14,6 +14,9 @@ namespace tevra::ui {
 
 // `what` names the file in the message ("The listing", "The log file").
 void showFileOrSayWhere(QWidget* parent, const std::string& path, const QString& what);
+// The same without the message: its text, or the empty text when the viewer shows the
+// file. For a run, which says it at its end instead of waiting for an OK.
+QString showFileOrNote(const std::string& path, const QString& what);
 
 // "The listing is at /home/clerk/Tevra/cdr.txt. No program could be started to open it."
 QString fileNotShownText(const QString& what, const QString& path);

@@ -25,4 +25,11 @@ void cancelRunStatement(QObject* window, const SignIn& signIn, unsigned long con
                        });
 }
 
+void cancelRunConnection(QObject* window, const SignIn& signIn, const std::shared_ptr<DbConnection>& connection,
+                         std::function<void()> noAnswer) {
+    const unsigned long id = connection->connectionId();
+    cancelRunStatement(window, signIn, id, std::move(noAnswer),
+                       [connection, id] { return connection->connectionId() == id; });
+}
+
 }  // namespace tevra::ui

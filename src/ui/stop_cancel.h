@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 namespace tevra::ui {
 
@@ -23,5 +24,11 @@ inline constexpr const char* kServerDoesNotAnswer = "The server does not answer.
 // still be under way: a Stop just before a statement reaches the server ends it too.
 void cancelRunStatement(QObject* window, const SignIn& signIn, unsigned long connectionId,
                         std::function<void()> noAnswer, std::function<bool()> stillRunning = {});
+
+// Stop of a run on `connection` (opened by the run's worker with `signIn`): cancels
+// what the connection runs, again while it is open under the same id (the run closes
+// it at its end). Called on the window's thread, as WorkerRun calls a stop.
+void cancelRunConnection(QObject* window, const SignIn& signIn, const std::shared_ptr<DbConnection>& connection,
+                         std::function<void()> noAnswer);
 
 }  // namespace tevra::ui

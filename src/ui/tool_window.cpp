@@ -35,6 +35,9 @@ ToolWindow::ToolWindow(const QString& name, const QString& title, QWidget* paren
     const int side = std::max(22, cmdHide_->sizeHint().height());
     cmdHide_->setFixedSize(side, side);
     cmdHide_->setToolTip("Hide");
+    // A click hides the window; Tab never lands on "X", where a Space meant for the
+    // window's own controls would hide it.
+    cmdHide_->setFocusPolicy(Qt::NoFocus);
     bandLayout->addWidget(lblTitle_, 1);
     bandLayout->addWidget(cmdHide_);
     outer->addWidget(band);

@@ -8,6 +8,7 @@
 #include "platform/work_folder.h"
 #include "screenshot/screenshot.h"
 #include "ui/colours.h"
+#include "ui/indicator_style.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
         font.setPointSize(points);
         QApplication::setFont(font);
     }
+    tevra::ui::useIndicatorStyle();
     if (parser.isSet(dark)) QApplication::setPalette(tevra::ui::darkPalette());
     QStringList arguments = parser.positionalArguments();
     if (arguments.size() < 2)

@@ -4,7 +4,10 @@
 #include "session/db.h"
 #include "session/session.h"
 #include "ui/message_box.h"
+#include "ui/path_box.h"
+#include "ui/run_progress.h"
 #include "ui/show_file.h"
+#include "ui/stop_cancel.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -33,10 +36,16 @@ mdiCDRSEL::mdiCDRSEL(QWidget* parent) : RunWindow("mdiCDRSEL", "Select CDR", par
     holdRun(worker_);
     buildControls();
     setFixedSize(560, 380);
+    connect(progress_, &RunProgress::stopClicked, &worker_, &WorkerRun::requestStop);
     connect(&worker_, &WorkerRun::finished, this, [this] {
         Command1->setEnabled(true);
         unsetCursor();
-        if (result_) showOutcome(*result_);
+        // A listing ended by Stop says so beside its bar; the month it stopped in has
+        // the line "Query execution was interrupted" at its place in the report, and
+        // the cancelled statement is no failure to report.
+        const bool stopped = worker_.stopRequested();
+        progress_->finish(stopped);
+        if (result_ && !stopped) showOutcome(*result_);
         result_.reset();
         emit runFinished();
     });
@@ -76,6 +85,7 @@ void mdiCDRSEL::buildControls() {
 
     Text2 = new QLineEdit(qText(workPath(kDefaultListingPath).string()), this);
     Text2->setObjectName("Text2");
+    fitPathBox(Text2, 300);
     choices->addRow("O/P File ", Text2);
 
     Option1 = new QRadioButton("All Calls", this);
@@ -99,6 +109,9 @@ void mdiCDRSEL::buildControls() {
     right->addWidget(Command1, 0, Qt::AlignRight);
     columns->addLayout(right, 3);
     body()->addLayout(columns, 1);
+    // The server gives no count of the calls it looks through: a busy bar.
+    progress_ = new RunProgress(this);
+    body()->addWidget(progress_);
 
     connect(Combo1, &QComboBox::currentIndexChanged, this, &mdiCDRSEL::onExchangeChosen);
     connect(Text1, &QLineEdit::textChanged, this, &mdiCDRSEL::onNumberChanged);
@@ -167,15 +180,19 @@ void mdiCDRSEL::onGetCdr() {
     result_ = result;
     Command1->setEnabled(false);
     setCursor(Qt::BusyCursor);
+    progress_->start(false);
+    const SignIn signIn = session().signIn();
+    auto connection = std::make_shared<DbConnection>();
     worker_.startOnConnection(
-        session().signIn(),
+        signIn,
         [result, chosen = request(), path = workPath(Text2->text().toStdString()).string()](DbConnection& connection) {
             *result = writeCdrListing(connection, chosen, path);
         },
         [result](const DbException& failure) {
             result->status = ListingStatus::CannotWrite;
             result->message = failure.what();
-        });
+        },
+        [this, signIn, connection] { cancelRunConnection(this, signIn, connection, [] {}); }, connection);
 }
 
 void mdiCDRSEL::showOutcome(const ListingResult& result) {

@@ -20,6 +20,8 @@ class QTreeWidget;
 
 namespace tevra::ui {
 
+class RunProgress;
+
 class mdiCDRSEL : public RunWindow {
     Q_OBJECT
 public:
@@ -43,6 +45,7 @@ private:
     QRadioButton* Option1;
     QRadioButton* Option2;
     QPushButton* Command1;
+    RunProgress* progress_;
 
     // The split of the selected exchange entry.
     ExchangeEntry exchange_;

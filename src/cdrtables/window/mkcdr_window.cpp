@@ -15,6 +15,7 @@
 #include <QLineEdit>
 
 #include <exception>
+#include <iterator>
 
 namespace tevra::ui {
 
@@ -48,6 +49,17 @@ void mdiMKCDR::buildChoices() {
     bottomLine()->insertWidget(at++, comDump);
     bottomLine()->insertWidget(at++, chkFilterDump);
     connect(Check1, &QCheckBox::clicked, this, &mdiMKCDR::setAllTicked);
+    // Tab follows the reading order: the top line left to right, the task list, then
+    // the bottom line left to right ending on "Execute".
+    QWidget* order[] = {findChild<QWidget*>("Combo1"),
+                        findChild<QWidget*>("Combo2"),
+                        Text1,
+                        findChild<QWidget*>("LV"),
+                        Check1,
+                        comDump,
+                        chkFilterDump,
+                        findChild<QWidget*>("cmdGo")};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 void mdiMKCDR::Load(const Clock& clock) {

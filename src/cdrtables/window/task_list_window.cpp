@@ -5,6 +5,7 @@
 #include "session/db.h"
 #include "session/session.h"
 #include "ui/message_box.h"
+#include "ui/run_progress.h"
 #include "ui/show_file.h"
 #include "ui/status_panels.h"
 #include "ui/stop_cancel.h"
@@ -50,19 +51,23 @@ public:
             window->showProgress(level, activity);
         });
     }
+    // Said when the run has ended, so that no row waits for an OK.
     void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
         const QString shown = isClosingMessage(text) ? qText(text) + reportList() : qText(text);
-        bridge_.call([&] { messageBox(&window_, icon, qText(title), shown); });
+        bridge_.post([window = &window_, icon, title = qText(title), shown] { window->sayAtEnd(icon, title, shown); });
     }
     void reportWritten(const std::string& path) override { reports_.push_back(path); }
     void setBusy(bool busy) override { postBusyCursor(bridge_, &window_, busy); }
     void setButtonCaption(const std::string& caption) override {
         bridge_.post([button = window_.cmdGo, caption = qText(caption)] { button->setText(caption); });
     }
-    // The run waits while the report is handed to the viewer, or until the user has
-    // read where it is.
+    // The report is handed to the viewer without holding up the run; where nothing
+    // shows it, the run's end says where it is.
     void openFile(const std::string& path) override {
-        bridge_.call([&] { showFileOrSayWhere(&window_, path, QStringLiteral("The CUG report")); });
+        bridge_.post([window = &window_, path] {
+            const QString note = showFileOrNote(path, QStringLiteral("The CUG report"));
+            if (!note.isEmpty()) window->sayAtEnd(MessageIcon::Information, QString(), note);
+        });
     }
 
 private:
@@ -150,6 +155,9 @@ QStatusBar* TaskListWindow::buildStatusBar() {
     sbRpt = status.bar;
     sbPanel1 = status.panel1;
     sbPanel2 = status.panel2;
+    // The time the run has taken, beside the rows' own durations.
+    runTime_ = new ElapsedLabel(this);
+    sbRpt->addPermanentWidget(runTime_);
     return sbRpt;
 }
 
@@ -164,6 +172,8 @@ void TaskListWindow::loadTasks(const TaskList& tasks, const ClockReading& now) {
     const PeriodSelection chosen = defaultPeriod(now);
     Combo1->setCurrentText(qText(chosen.monthText()));
     Combo2->setCurrentText(qText(chosen.yearText()));
+    // Tab into the list shows where the focus is: on its first row.
+    LV->setCurrentItem(LV->topLevelItem(0));
     fitListWidth();
 }
 
@@ -245,6 +255,7 @@ void TaskListWindow::launch(const std::shared_ptr<DbConnection>& connection, std
     pipeline_ = std::move(pipeline);
     lockChoices(true);
     cmdGo->setText("Stop");
+    runTime_->start();
     const SignIn signIn = session().signIn();
     worker_.startOnConnection(
         signIn, [run = std::move(run)](DbConnection&) { run(); },
@@ -255,14 +266,9 @@ void TaskListWindow::launch(const std::shared_ptr<DbConnection>& connection, std
         // be held up there for a long time.
         [this, connection, signIn, stop = std::move(stop)] {
             stop();
-            const unsigned long id = connection->connectionId();
-            cancelRunStatement(
-                this, signIn, id,
-                [this] {
-                    if (running()) sbPanel2->setText(kServerDoesNotAnswer);
-                },
-                // The run closes its connection at its end.
-                [connection, id] { return connection->connectionId() == id; });
+            cancelRunConnection(this, signIn, connection, [this] {
+                if (running()) sbPanel2->setText(kServerDoesNotAnswer);
+            });
         },
         connection);
 }
@@ -276,12 +282,14 @@ void TaskListWindow::lockChoices(bool locked) {
 }
 
 void TaskListWindow::onRunFinished() {
+    runTime_->stop();
     pipeline_.reset();
     view_.reset();
     lockChoices(false);
     cmdGo->setText("Execute");
     unsetCursor();
     if (cmdGo->hasFocus()) LV->setFocus();
+    showWhatTheRunSaid();
     emit runFinished();
 }
 

@@ -28,6 +28,8 @@ class DbConnection;
 
 namespace tevra::ui {
 
+class ElapsedLabel;
+
 class TaskListWindow : public RunWindow {
     Q_OBJECT
 public:
@@ -91,6 +93,7 @@ private:
     QStatusBar* sbRpt;
     QLabel* sbPanel1;
     QLabel* sbPanel2;
+    ElapsedLabel* runTime_;
     QHBoxLayout* selectionLine_;
     QHBoxLayout* bottomLine_;
 

@@ -5,6 +5,8 @@
 #include "platform/work_folder.h"
 #include "session/session.h"
 #include "ui/message_box.h"
+#include "ui/path_box.h"
+#include "ui/run_progress.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -23,7 +25,10 @@ class WindowExportView : public ExportView {
 public:
     WindowExportView(WorkerRun& run, QProgressBar* bar, const std::atomic<bool>& windowGone)
         : run_(run), bar_(bar), windowGone_(windowGone) {}
+    // A stopped export keeps its bar where it stopped: the full bar after the loop is
+    // for an export of every row.
     void showProgress(int percent) override {
+        if (percent == 100 && run_.stopRequested()) return;
         QProgressBar* bar = bar_;
         run_.bridge().post([bar, percent] { bar->setValue(percent); });
     }
@@ -57,6 +62,7 @@ mdiET::mdiET(QWidget* parent) : RunWindow(QStringLiteral("mdiET"), QStringLitera
     chooser_ = new TableChooser(this, *fields_);
     Text1_ = new QLineEdit(QString::fromStdString(workPath("dataexport.txt").string()), this);
     Text1_->setObjectName(QStringLiteral("Text1"));
+    fitPathBox(Text1_);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Database"), chooser_->databaseList());
     form->addRow(QStringLiteral("Table"), chooser_->tableList());
@@ -90,9 +96,12 @@ mdiET::mdiET(QWidget* parent) : RunWindow(QStringLiteral("mdiET"), QStringLitera
     ProgressBar1_->setRange(0, 100);
     ProgressBar1_->setValue(0);
     body()->addWidget(ProgressBar1_);
+    progress_ = new RunProgress(this, ProgressBar1_);
+    body()->addWidget(progress_);
 
     connect(Command4_, &QPushButton::clicked, this, &mdiET::Export);
     connect(&run_, &WorkerRun::finished, this, &mdiET::exportFinished);
+    connect(progress_, &RunProgress::stopClicked, &run_, &WorkerRun::requestStop);
     resize(480, 520);
     InitET();
 }
@@ -124,6 +133,7 @@ void mdiET::Export() {
         return;
     }
     Text1_->setText(QString::fromStdString(exportPathText(Text1_->text().toStdString())));
+    fitPathBox(Text1_);
     request.path = Text1_->text().toStdString();
     request.database = chooser_->database();
     request.table = chooser_->table();
@@ -136,6 +146,7 @@ void mdiET::Export() {
     setCursor(Qt::WaitCursor);
     Command4_->setEnabled(false);
     ProgressBar1_->setValue(0);
+    progress_->start(true);
     ++exportsRunning;
     run_.startOnConnection<std::exception>(
         session().signIn(),
@@ -150,13 +161,15 @@ void mdiET::exportFinished() {
     --exportsRunning;
     unsetCursor();
     Command4_->setEnabled(true);
-    if (outcome_) {
-        ProgressBar1_->setValue(100);
+    const bool stopped = outcome_ && outcome_->stopped;
+    // Stopped, the bar stays where the export stopped, beside "Stopped".
+    if (outcome_ && !stopped) ProgressBar1_->setValue(100);
+    progress_->finish(stopped);
+    if (outcome_)
         messageBox(this, MessageIcon::Information, QString(), finalMessage(*outcome_));
-    } else {
+    else
         messageBox(this, MessageIcon::Critical, QString(), QString::fromStdString(failure_));
-    }
-    ProgressBar1_->setValue(0);
+    if (!stopped) ProgressBar1_->setValue(0);
     emit runFinished();
 }
 
@@ -164,8 +177,10 @@ bool mdiET::canHide() const {
     if (!run_.running()) return true;
     auto* self = const_cast<mdiET*>(this);
     if (messageBox(self, MessageIcon::Question, QString(), QStringLiteral("Do you want to terminated Export"), true) ==
-        QMessageBox::Yes)
+        QMessageBox::Yes) {
+        self->progress_->stopAsked();
         self->run_.requestStop();
+    }
     return false;
 }
 

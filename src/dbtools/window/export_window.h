@@ -18,6 +18,8 @@ class QRadioButton;
 
 namespace tevra::ui {
 
+class RunProgress;
+
 class FieldListBox;
 class TableChooser;
 
@@ -47,6 +49,7 @@ private:
     QRadioButton* Option3_;
     QPushButton* Command4_;
     QProgressBar* ProgressBar1_;
+    RunProgress* progress_;
     // What the worker leaves for the window; read after the run has ended.
     std::optional<ExportOutcome> outcome_;
     std::string failure_;

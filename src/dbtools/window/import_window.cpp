@@ -1,20 +1,22 @@
 #include "dbtools/window/import_window.h"
 
-#include "schema/raw_imports.h"
-
 #include "dbtools/import_text.h"
 #include "dbtools/window/field_list_box.h"
 #include "dbtools/window/table_chooser.h"
 #include "schema/raw_imports.h"
 #include "session/session.h"
+#include "ui/file_dialog_folder.h"
 #include "ui/icons.h"
 #include "ui/message_box.h"
+#include "ui/run_progress.h"
+#include "ui/stop_cancel.h"
 
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 
 namespace tevra::ui {
@@ -44,12 +46,16 @@ mdiITF::mdiITF(QWidget* parent) : RunWindow(QStringLiteral("mdiITF"), QStringLit
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(Command4_);
+    // The server gives no count while it loads: a busy bar.
+    progress_ = new RunProgress(this);
+    body()->addWidget(progress_);
     body()->addLayout(buttons);
 
-    chooseFile_ = [this] { return QFileDialog::getOpenFileName(this); };
+    chooseFile_ = [this] { return QFileDialog::getOpenFileName(this, QString(), fileDialogFolder()); };
     connect(Command1_, &QPushButton::clicked, this, &mdiITF::Browse);
     connect(Command4_, &QPushButton::clicked, this, &mdiITF::Import);
     connect(&run_, &WorkerRun::finished, this, &mdiITF::importFinished);
+    connect(progress_, &RunProgress::stopClicked, &run_, &WorkerRun::requestStop);
     resize(480, 460);
     InitITF();
 }
@@ -58,7 +64,10 @@ void mdiITF::InitITF() { chooser_->Initialise(); }
 
 void mdiITF::Browse() {
     const QString chosen = chooseFile_();
-    if (!chosen.isEmpty()) lastChosen_ = chosen;
+    if (!chosen.isEmpty()) {
+        lastChosen_ = chosen;
+        rememberFileDialogFolder(chosen);
+    }
     Text1_->setText(lastChosen_);
 }
 
@@ -81,18 +90,55 @@ void mdiITF::startImport(const TextImport& import) {
     records_.reset();
     warnings_.clear();
     failure_.clear();
-    alreadyImported_ = false;
+    earlier_.reset();
+    stopped_ = false;
     setCursor(Qt::WaitCursor);
     Command4_->setEnabled(false);
+    progress_->start(false);
+    // Stop cancels the load, and into raw.raw only before the rows move over from the
+    // stage: the move itself runs to its end, so raw.raw never holds half a file.
+    auto guard = std::make_shared<MoveGuard>();
+    TextImport guarded = import;
+    guarded.mayMove = [guard] {
+        std::lock_guard lock(guard->mutex);
+        guard->moving = !guard->stopped;
+        return guard->moving;
+    };
+    const SignIn signIn = session().signIn();
+    auto connection = std::make_shared<DbConnection>();
     run_.startOnConnection<std::exception>(
-        session().signIn(),
-        [this, import](DbConnection& connection) {
-            records_ = importTextFile(connection, import, &warnings_, &lineEnd_);
+        signIn,
+        [this, guarded](DbConnection& connection) {
+            records_ = importTextFile(connection, guarded, &warnings_, &lineEnd_);
         },
         [this](const std::exception& failure) {
             failure_ = failure.what();
-            if (dynamic_cast<const AlreadyImported*>(&failure) != nullptr) alreadyImported_ = true;
-        });
+            // A refusal without the earlier import (one cut short that went through) asks nothing.
+            if (const auto* before = dynamic_cast<const AlreadyImported*>(&failure);
+                before != nullptr && !before->earlier().file.empty())
+                earlier_ = before->earlier();
+            if (dynamic_cast<const ImportStopped*>(&failure) != nullptr) stopped_ = true;
+        },
+        [this, guard, signIn, connection] {
+            std::lock_guard lock(guard->mutex);
+            if (guard->moving) return;
+            guard->stopped = true;
+            cancelRunConnection(this, signIn, connection, [] {});
+        },
+        connection);
+}
+
+// What raw.raw holds already and what each answer does: Yes doubles those calls.
+QString mdiITF::importAgainQuestion(const ImportedFile& earlier) const {
+    const QString calls = QLocale(QLocale::English).toString(earlier.records) +
+                          (earlier.records == 1 ? QStringLiteral(" call") : QStringLiteral(" calls"));
+    return QStringLiteral(
+               "raw.raw already holds the %1 of this file, imported from %2 on %3 by %4.\n\n"
+               "Import them a second time?\n\n"
+               "Yes: imports them again; raw.raw then holds each of these calls twice.\n"
+               "No: imports nothing; raw.raw stays as it is.")
+        .arg(calls, QString::fromStdString(earlier.file), QString::fromStdString(earlier.imported),
+             QString::fromStdString(earlier.user));
 }
 
 // The line end the file was read with and the server's warnings (values cut to fit,
@@ -100,14 +146,18 @@ void mdiITF::startImport(const TextImport& import) {
 void mdiITF::importFinished() {
     unsetCursor();
     Command4_->setEnabled(true);
+    // A load ended by Stop's cancel fails with the server's words; it was stopped.
+    const bool stopped = stopped_ || (!records_ && run_.stopRequested() && !earlier_);
+    progress_->finish(stopped);
+    if (stopped && !stopped_) failure_ = "Import Stopped. " + failure_;
     if (records_) {
         QString text = QString::fromStdString(importedMessage(*records_) + "\n" + lineEndMessage(lineEnd_));
         if (!warnings_.empty()) text += QLatin1Char('\n') + QString::fromStdString(warnings_);
         messageBox(this, MessageIcon::Information, QString(), text);
-    } else if (alreadyImported_) {
+    } else if (earlier_) {
         // The same content twice doubles every call of it: only on the user's word.
-        QString question = QString::fromStdString(failure_) + QStringLiteral("\n\nImport it again?");
-        if (messageBox(this, MessageIcon::Question, QString(), question, true) == QMessageBox::Yes) {
+        if (messageBox(this, MessageIcon::Question, QString(), importAgainQuestion(*earlier_), true) ==
+            QMessageBox::Yes) {
             TextImport again = import_;
             again.again = true;
             startImport(again);

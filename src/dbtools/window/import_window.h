@@ -4,12 +4,15 @@
 // INFILE statement. The import runs on a worker thread with a connection of its own.
 
 #include "dbtools/import_text.h"
+#include "schema/raw_imports.h"
 #include "ui/run_window.h"
 #include "ui/worker_run.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -19,6 +22,7 @@ class QPushButton;
 namespace tevra::ui {
 
 class FieldListBox;
+class RunProgress;
 class TableChooser;
 
 class mdiITF : public RunWindow {
@@ -39,6 +43,7 @@ public:
 private:
     void importFinished();
     void startImport(const TextImport& import);
+    QString importAgainQuestion(const ImportedFile& earlier) const;
 
     FieldListBox* fields_;
     TableChooser* chooser_;
@@ -52,7 +57,16 @@ private:
     std::string warnings_;
     LineEnd lineEnd_ = LineEnd::CrLf;
     std::string failure_;
-    bool alreadyImported_ = false;
+    // The earlier import of the same content, when the import refused it.
+    std::optional<ImportedFile> earlier_;
+    bool stopped_ = false;
+    // Between Stop and the move of the rows into raw.raw.
+    struct MoveGuard {
+        std::mutex mutex;
+        bool stopped = false;
+        bool moving = false;
+    };
+    RunProgress* progress_;
     TextImport import_;
     WorkerRun run_{this};
 };

@@ -282,6 +282,11 @@ void mdiQ::onStatementFinished(const StatementOutcome& outcome, const std::strin
     ResultTableModel::Contents shelved = std::move(shelvedGrid_);
     shelvedGrid_ = ResultTableModel::Contents{QStringList(), ResultRows(), {}};
     if (auto line = queryOutcomeText(outcome)) {
+        // A statement cancelled before its first row leaves the previous result shown.
+        if (outcome.kind == StatementOutcome::Kind::Cancelled && grid_.columnCount() == 0) {
+            grid_.restoreContents(std::move(shelved));
+            lvQR->resizeColumnsToContents();
+        }
         lblRpt->setText(qText(*line));
         return;
     }

@@ -4,7 +4,10 @@
 #include "extraction/window/file_list_model.h"
 #include "extraction/window/file_list_view.h"
 #include "platform/work_folder.h"
+#include "ui/file_dialog_folder.h"
 #include "ui/message_box.h"
+#include "ui/path_box.h"
+#include "ui/run_progress.h"
 #include "ui/show_file.h"
 #include "ui/status_panels.h"
 
@@ -62,13 +65,14 @@ public:
 
     void setProgress(int value) override {
         if (lastProgress_.exchange(value) == value) return;
-        bridge_.post([window = &window_, value] { window->pbr->setValue(value); });
+        bridge_.post([window = &window_, value] { window->showFileProgress(value); });
     }
     void setStatus(const std::string& text) override {
         bridge_.post([window = &window_, text = QString::fromStdString(text)] { window->statusPanel2->setText(text); });
     }
     void selectRow(int row) override {
-        bridge_.post([list = window_.ListView1, row] {
+        bridge_.post([window = &window_, list = window_.ListView1, row] {
+            if (row >= 0) window->currentRow_ = row;
             list->clearSelection();
             const QModelIndex index = list->model()->index(row, 0);
             if (index.isValid()) {
@@ -120,6 +124,8 @@ void mdiMorvil::buildControls() {
     StatusBar1 = status.bar;
     statusPanel1 = status.panel1;
     statusPanel2 = status.panel2;
+    runTime_ = new ElapsedLabel(this);
+    StatusBar1->addPermanentWidget(runTime_);
     layout()->addWidget(StatusBar1);
 }
 
@@ -152,6 +158,7 @@ QWidget* mdiMorvil::buildOptions() {
     Label1->setObjectName("Label1");
     Text1 = new QLineEdit(workFile("morvil.txt"), Frame1);
     Text1->setObjectName("Text1");
+    fitPathBox(Text1);
     Label2 = new QLabel("Code Prefix for CDOT", Frame1);
     Label2->setObjectName("Label2");
     Text2 = new QLineEdit("452", Frame1);
@@ -279,8 +286,10 @@ void mdiMorvil::clearList() {
 
 void mdiMorvil::chooseFiles() {
     if (running()) return;
-    const QStringList paths = QFileDialog::getOpenFileNames(this, "Add Files");
-    if (!paths.isEmpty()) addFiles(paths);
+    const QStringList paths = QFileDialog::getOpenFileNames(this, "Add Files", fileDialogFolder());
+    if (paths.isEmpty()) return;
+    rememberFileDialogFolder(paths.front());
+    addFiles(paths);
 }
 
 void mdiMorvil::onCommand1() {
@@ -325,8 +334,12 @@ void mdiMorvil::startRun(bool transitFilter) {
 
     view_ = std::make_unique<RunView>(*this, worker_.bridge());
     run_ = std::make_unique<ExtractionRun>(options, *view_, programDecoderMemory());
+    stopAsked_ = false;
+    currentRow_ = -1;
+    fileCount_ = files_->count();
     setCursor(Qt::BusyCursor);
     Command1->setText("Stop");
+    runTime_->start();
     worker_.start(
         [run = run_.get(), files = files_->extractionFiles()] {
             run->run(files);
@@ -341,7 +354,11 @@ void mdiMorvil::confirmStop() {
     worker_.bridge().hold();
     const auto answer =
         messageBox(this, MessageIcon::Question, QString(), "Do you Want to Terminate the Extraction ", true);
-    if (answer == QMessageBox::Yes) worker_.requestStop();
+    if (answer == QMessageBox::Yes) {
+        stopAsked_ = true;
+        statusPanel2->setText(QStringLiteral("Stopping"));
+        worker_.requestStop();
+    }
     worker_.bridge().release();
 }
 
@@ -352,13 +369,22 @@ void mdiMorvil::showRunMessage(MessageIcon icon, const QString& title, const QSt
     messageBox(this, icon, title, text);
 }
 
+// A stopped run says where it stopped; its bar stays where the file under way was.
 void mdiMorvil::showIdleState() {
     unsetCursor();
     Command1->setText("Extract Data");
-    statusPanel2->clear();
+    if (stopAsked_)
+        statusPanel2->setText(QStringLiteral("Stopped at file %1 of %2").arg(qMax(currentRow_ + 1, 1)).arg(fileCount_));
+    else
+        statusPanel2->clear();
+}
+
+void mdiMorvil::showFileProgress(int value) {
+    if (!stopAsked_) pbr->setValue(value);
 }
 
 void mdiMorvil::onRunFinished() {
+    runTime_->stop();
     run_.reset();
     view_.reset();
     showIdleState();

@@ -23,6 +23,7 @@ class QStatusBar;
 
 namespace tevra::ui {
 
+class ElapsedLabel;
 class FileListModel;
 class FileListView;
 
@@ -53,6 +54,8 @@ private:
     void viewLog();
     void onRunFinished();
     void showIdleState();
+    // The bar of the file under way; it stands still once Stop was answered Yes.
+    void showFileProgress(int value);
     void showRunMessage(tevra::MessageIcon icon, const QString& title, const QString& text);
 
     FileListModel* files_;
@@ -80,6 +83,11 @@ private:
 
     std::unique_ptr<RunView> view_;
     std::unique_ptr<tevra::ExtractionRun> run_;
+    // Where a stopped run stopped: the row of the file under way, of how many.
+    ElapsedLabel* runTime_;
+    bool stopAsked_ = false;
+    int currentRow_ = -1;
+    int fileCount_ = 0;
     // Last: it goes first, waiting for a run that still uses the members above.
     WorkerRun worker_{this};
 };

@@ -3,6 +3,8 @@
 #include "session/session.h"
 #include "ui/colours.h"
 #include "ui/message_box.h"
+#include "ui/run_progress.h"
+#include "ui/stop_cancel.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -72,8 +74,11 @@ mdiChkDB::mdiChkDB(QWidget* parent) : RunWindow(QStringLiteral("mdiChkDB"), QStr
     buttons->addStretch(1);
     buttons->addWidget(Command2);
     buttons->addWidget(Command1);
+    // The server gives no count of what a check or a repair has left: a busy bar.
+    progress_ = new RunProgress(this);
     body()->addWidget(lblSummary);
     body()->addWidget(lvChk, 1);
+    body()->addWidget(progress_);
     body()->addLayout(buttons);
 
     view_ = std::make_unique<CheckView>(*this, run_.bridge());
@@ -81,6 +86,7 @@ mdiChkDB::mdiChkDB(QWidget* parent) : RunWindow(QStringLiteral("mdiChkDB"), QStr
     connect(Command2, &QPushButton::clicked, this, [this] { startRun(false); });
     connect(Command1, &QPushButton::clicked, this, [this] { startRun(true); });
     connect(&run_, &WorkerRun::finished, this, &mdiChkDB::onRunFinished);
+    connect(progress_, &RunProgress::stopClicked, &run_, &WorkerRun::requestStop);
     resize(760, 480);
 }
 
@@ -89,21 +95,33 @@ void mdiChkDB::startRun(bool repair) {
     Command2->setEnabled(false);
     Command1->setEnabled(false);
     setCursor(Qt::BusyCursor);
+    progress_->start(false);
+    const SignIn signIn = session().signIn();
+    auto connection = std::make_shared<DbConnection>();
     run_.startOnConnection(
-        session().signIn(),
+        signIn,
         [this, repair](DbConnection& connection) {
             if (repair)
                 check_->repair(connection);
             else
                 check_->check(connection);
         },
-        [this](const DbException& e) { view_->showMessage(MessageIcon::Critical, "", e.what()); });
+        [this](const DbException& e) {
+            // A statement ended by Stop is no finding of its own: the list says it stopped.
+            if (!run_.stopRequested()) view_->showMessage(MessageIcon::Critical, "", e.what());
+        },
+        // Stop ends the statement the check waits on (a table held by another writer).
+        [this, signIn, connection] { cancelRunConnection(this, signIn, connection, [] {}); }, connection);
 }
 
 void mdiChkDB::onRunFinished() {
     unsetCursor();
+    const bool stopped = run_.stopRequested() || progress_->stopping();
+    progress_->finish(stopped);
+    showSummary(stopped);
     Command2->setEnabled(true);
-    Command1->setEnabled(repairWanted_);
+    // A stopped check found what it found up to the stop, not what is missing.
+    Command1->setEnabled(repairWanted_ && !stopped);
     emit runFinished();
 }
 
@@ -118,12 +136,16 @@ void mdiChkDB::clearRows() {
 }
 
 // "3 missing: raw, cdrhome.settings.name, cdrhome.settings.value", in red; or that
-// every check found what it looked for.
-void mdiChkDB::showSummary() {
+// every check found what it looked for. Said only once the check has ended: while it
+// waits on a table, what is listed so far is no verdict.
+void mdiChkDB::showSummary(bool stopped) {
     constexpr int kNamed = 8;
     QPalette colours = lblSummary->palette();
     const QColor background = colours.color(QPalette::Window);
-    if (missing_.isEmpty()) {
+    if (stopped) {
+        lblSummary->setText(QStringLiteral("Stopped after %1 checks: the list is not complete").arg(checked_));
+        colours.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
+    } else if (missing_.isEmpty()) {
         lblSummary->setText(QStringLiteral("Nothing missing: %1 checks OK").arg(checked_));
         colours.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
     } else {
@@ -145,7 +167,6 @@ void mdiChkDB::addRow(const CheckRow& row) {
             if (!part.empty()) name << QString::fromStdString(part);
         missing_ << name.join(QLatin1Char('.'));
     }
-    showSummary();
     auto* item = new QTreeWidgetItem(lvChk);
     item->setText(NumberColumn, QString::number(row.number));
     item->setText(DatabaseColumn, QString::fromStdString(row.database));

@@ -15,6 +15,8 @@ class QTreeWidget;
 
 namespace tevra::ui {
 
+class RunProgress;
+
 class mdiChkDB : public RunWindow {
     Q_OBJECT
 public:
@@ -26,11 +28,12 @@ private:
 
     void clearRows();
     void addRow(const CheckRow& row);
-    void showSummary();
+    void showSummary(bool stopped);
     void startRun(bool repair);
     void onRunFinished();
 
     QLabel* lblSummary;
+    RunProgress* progress_;
     QTreeWidget* lvChk;
     QPushButton* Command2;
     QPushButton* Command1;

@@ -4,6 +4,8 @@
 #include "session/session.h"
 #include "ui/message_box.h"
 #include "ui/month_edit.h"
+#include "ui/run_progress.h"
+#include "ui/stop_cancel.h"
 #include "ui/tls_options_dialog.h"
 
 #include <QCheckBox>
@@ -12,6 +14,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -25,7 +28,7 @@ class mdiUpdateCUG::RunView : public CugUpdateView {
 public:
     RunView(mdiUpdateCUG& window, UiThreadBridge& bridge) : window_(window), bridge_(bridge) {}
     void setProgress(int percent) override {
-        bridge_.post([bar = window_.ProgressBar1, percent] { bar->setValue(percent); });
+        bridge_.post([progress = window_.progress_, percent] { progress->setPercent(percent); });
     }
     void setBusy(bool busy) override { postBusyCursor(bridge_, &window_, busy); }
     void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
@@ -55,6 +58,8 @@ mdiUpdateCUG::mdiUpdateCUG(const QDate& today, QWidget* parent)
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     body()->addWidget(ProgressBar1);
+    progress_ = new RunProgress(this, ProgressBar1);
+    body()->addWidget(progress_);
 
     auto* line = new QHBoxLayout;
     chkKeep = new QCheckBox("Keep a Copy of Existing Table", this);
@@ -72,15 +77,17 @@ mdiUpdateCUG::mdiUpdateCUG(const QDate& today, QWidget* parent)
     line->addStretch(1);
     line->addWidget(Command1);
     body()->addLayout(line);
-    body()->addStretch(1);
 
     view_ = std::make_unique<RunView>(*this, run_.bridge());
     connect(Command1, &QPushButton::clicked, this, &mdiUpdateCUG::onUpdate);
+    connect(progress_, &RunProgress::stopClicked, &run_, &WorkerRun::requestStop);
     connect(&run_, &WorkerRun::finished, this, [this] {
+        progress_->finish(run_.stopRequested());
         Command1->setEnabled(true);
         emit runFinished();
     });
-    resize(460, 360);
+    // As high as its controls, whatever the font: no empty area under "Update".
+    resize(460, sizeHint().height());
 }
 
 mdiUpdateCUG::~mdiUpdateCUG() = default;
@@ -122,19 +129,43 @@ CugUpdateRequest mdiUpdateCUG::request() const {
     return request;
 }
 
+// The month the table is built for, named whole: a month picked by a slip of the
+// keyboard is seen before the table is replaced.
+QString mdiUpdateCUG::confirmation(const CugUpdateRequest& chosen) const {
+    const QString month =
+        QLocale::c().monthName(chosen.month.month) + QLatin1Char(' ') + QString::number(chosen.month.year);
+    const QString old = chosen.keepCopy ? QStringLiteral("the table there now is kept as cdrhome.cug_%1.")
+                                              .arg(QString::fromStdString(chosen.copyStamp))
+                                        : QStringLiteral("the table there now is dropped.");
+    return QStringLiteral(
+               "Build cdrhome.cug for %1 from the CUG server %2?\n\n"
+               "Yes: replaces cdrhome.cug with the CUG members of %1; %3\n"
+               "No: changes nothing.")
+        .arg(month, txtHost->text(), old);
+}
+
 // The boxes are not checked for emptiness: the CUG server answers an empty user itself.
 void mdiUpdateCUG::onUpdate() {
     if (run_.running()) return;
+    const CugUpdateRequest chosen = request();
+    if (messageBox(this, MessageIcon::Question, QString(), confirmation(chosen), true) != QMessageBox::Yes) return;
     Command1->setEnabled(false);
+    // Busy while the CUG server is asked for the members; a count once they are copied.
+    progress_->start(false);
+    // Stop cancels what the home server runs for the update; the new rows go in place
+    // only when every row is in, so a stopped update leaves cdrhome.cug as it was.
+    const SignIn signIn = session().signIn();
+    auto connection = std::make_shared<DbConnection>();
     run_.startOnConnection(
-        session().signIn(),
-        [this, request = request()](DbConnection& home) {
+        signIn,
+        [this, request = chosen](DbConnection& home) {
             if (!updateCug(home, request, *view_).success) return;
             const std::string notStored =
                 rememberServer(ServerRole::Cug, {request.login.host, request.login.user, request.login.tls});
             if (!notStored.empty()) view_->showMessage(MessageIcon::Information, std::string(), notStored);
         },
-        [this](const DbException& e) { view_->showMessage(MessageIcon::Critical, kCugErrorTitle, e.what()); });
+        [this](const DbException& e) { view_->showMessage(MessageIcon::Critical, kCugErrorTitle, e.what()); },
+        [this, signIn, connection] { cancelRunConnection(this, signIn, connection, [] {}); }, connection);
 }
 
 }  // namespace tevra::ui

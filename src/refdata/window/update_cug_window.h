@@ -20,6 +20,7 @@ class QPushButton;
 namespace tevra::ui {
 
 class TlsOptionsButton;
+class RunProgress;
 
 class mdiUpdateCUG : public RunWindow {
     Q_OBJECT
@@ -35,6 +36,8 @@ private:
     QWidget* buildLoginFrame();
     void onUpdate();
     CugUpdateRequest request() const;
+    // The question before an update: the month it builds and what becomes of the table.
+    QString confirmation(const CugUpdateRequest& chosen) const;
 
     QLineEdit* txtHost;
     QLineEdit* txtUser;
@@ -43,6 +46,7 @@ private:
     QProgressBar* ProgressBar1;
     // The CUG server's TLS choice, remembered with its host and user.
     TlsOptionsButton* cmdOptions;
+    RunProgress* progress_;
     QCheckBox* chkKeep;
     QCheckBox* chkEmpty;
     QPushButton* Command1;

@@ -2,6 +2,7 @@
 
 #include "platform/work_folder.h"
 #include "session/session.h"
+#include "ui/file_dialog_folder.h"
 #include "ui/message_box.h"
 
 #include <QComboBox>
@@ -92,8 +93,12 @@ mdiUpFil::~mdiUpFil() = default;
 
 // A cancelled dialog leaves the box as it was.
 void mdiUpFil::onBrowse() {
-    const QString chosen = QFileDialog::getOpenFileName(this, "Filter File", Text1->text());
-    if (!chosen.isEmpty()) Text1->setText(chosen);
+    // The file in the box, else the folder of the last file chosen (or the work folder).
+    const QString start = Text1->text().isEmpty() ? fileDialogFolder() : Text1->text();
+    const QString chosen = QFileDialog::getOpenFileName(this, "Filter File", start);
+    if (chosen.isEmpty()) return;
+    rememberFileDialogFolder(chosen);
+    Text1->setText(chosen);
 }
 
 void mdiUpFil::onUpdate() {

@@ -2,6 +2,7 @@
 // "Get CDR" with its messages and report.
 
 #include "cdrtables/window/cdrsel_window.h"
+#include "app/window/main_window.h"
 #include "platform/work_folder.h"
 #include "schema/system_tables.h"
 #include "session/db.h"
@@ -13,8 +14,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -189,6 +192,59 @@ TEST_F(CdrselWindowTest, GetCdrWritesTheChosenMonthsAndNamesAMissingOne) {
     EXPECT_EQ(messages_.messages[1].icon, MessageIcon::Critical);
     EXPECT_EQ(messages_.messages[1].text, "Data Not Available for the Specified Period: dec08");
     EXPECT_TRUE(control<QPushButton>("Command1")->isEnabled());
+}
+
+// A listing held on the server (its month table locked by another writer) shows a busy
+// bar, the time taken and Stop; Stop ends it and says "Stopped", with no error box.
+TEST_F(CdrselWindowTest, AListingHeldOnTheServerShowsItsProgressAndStops) {
+    open();
+    control<QLineEdit>("Text1")->setText("1234567");
+    control<QLineEdit>("Text2")->setText(QDir(work_.path()).filePath("number.txt"));
+    tick("jan09");
+    server_->execute("lock tables cdr.jan09 write");
+    QSignalSpy finished(window_.data(), &mdiCDRSEL::runFinished);
+    control<QPushButton>("Command1")->click();
+    EXPECT_TRUE(control<QWidget>("runProgress")->isVisible());
+    EXPECT_EQ(control<QProgressBar>("runBar")->maximum(), 0) << "a busy bar";
+    EXPECT_FALSE(control<QLabel>("runElapsed")->text().isEmpty());
+    QTest::qWait(200);
+    ASSERT_TRUE(window_->running()) << "held by the lock";
+    control<QPushButton>("runStop")->click();
+    const bool ended = finished.wait(20000);
+    server_->execute("unlock tables");
+    ASSERT_TRUE(ended) << "Stop ends the listing that waits";
+    EXPECT_EQ(control<QLabel>("runState")->text(), "Stopped");
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.texts().join('|').toStdString();
+    EXPECT_TRUE(control<QPushButton>("Command1")->isEnabled());
+}
+
+// Opened again while its listing is held on the server, Select CDR shows that run: its
+// bar, its time and its Stop.
+TEST_F(CdrselWindowTest, OpenedAgainDuringItsListingItShowsItsProgressAndStop) {
+    auto shown = tevra::test::shownMainWindow(true);
+    tevra::ui::MainWindow& main = *shown;
+    window_ = qobject_cast<mdiCDRSEL*>(main.ShowForm(QStringLiteral("mdiCDRSEL")));
+    ASSERT_NE(window_, nullptr);
+    QPointer<mdiCDRSEL> running = window_;
+    control<QLineEdit>("Text1")->setText("1234567");
+    control<QLineEdit>("Text2")->setText(QDir(work_.path()).filePath("number.txt"));
+    tick("jan09");
+    server_->execute("lock tables cdr.jan09 write");
+    QSignalSpy finished(running.data(), &mdiCDRSEL::runFinished);
+    control<QPushButton>("Command1")->click();
+    QTest::qWait(200);
+    ASSERT_TRUE(running->running());
+    main.ShowForm(QStringLiteral("mdiAbout"));
+    EXPECT_FALSE(running->isVisible());
+    EXPECT_EQ(main.ShowForm(QStringLiteral("mdiCDRSEL")), running.data());
+    EXPECT_TRUE(control<QWidget>("runProgress")->isVisible());
+    EXPECT_TRUE(control<QPushButton>("runStop")->isEnabled());
+    control<QPushButton>("runStop")->click();
+    const bool ended = finished.wait(20000);
+    server_->execute("unlock tables");
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(control<QLabel>("runState")->text(), "Stopped");
+    window_ = nullptr;
 }
 
 }  // namespace

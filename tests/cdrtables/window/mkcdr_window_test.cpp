@@ -146,6 +146,23 @@ TEST_F(MkcdrWindowTest, AreaCodeLoadFailureIsShownAndKeepsTheDefaultCodes) {
     EXPECT_EQ(combo("comDump")->currentText(), "STD Calls Only");
 }
 
+// Tab goes through the window in its reading order and never onto the "X" of the title
+// band, where a Space would hide the window.
+TEST_F(MkcdrWindowTest, TabFollowsTheReadingOrderAndSkipsTheX) {
+    open();
+    QStringList order;
+    QWidget* first = combo("Combo1");
+    QWidget* widget = first;
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(window_) && widget->isEnabled() &&
+            window_->isAncestorOf(widget))
+            order << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != first && order.size() < 20);
+    EXPECT_EQ(order, QStringList({"Combo1", "Combo2", "Text1", "LV", "Check1", "comDump", "chkFilterDump", "cmdGo"}));
+    EXPECT_EQ(window_->findChild<QPushButton*>("cmdHide")->focusPolicy(), Qt::NoFocus);
+}
+
 TEST_F(MkcdrWindowTest, CheckAllUnticksAndTicksEveryRow) {
     open();
     auto* checkAll = window_->findChild<QCheckBox*>("Check1");
@@ -192,6 +209,40 @@ TEST_F(MkcdrWindowTest, RunBuildsTheMonthAndReportsCompletion) {
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(cmdGo(), key);
     EXPECT_FALSE(window_->running());
     EXPECT_EQ(messages_.messages.size(), 2u);
+}
+
+// Where the CUG report is (no viewer opens it) is said once the run has ended: no box
+// holds row 8 at "Executing" and rows 9 to 11 waiting for an OK, and the log says it.
+TEST_F(MkcdrWindowTest, TheCugReportsWhereaboutsWaitsForTheEndOfTheRun) {
+    open();
+    choosePeriod("MAR", "2007");
+    setTicked(10, false);
+    struct Seen {
+        QString text;
+        bool running;
+        QString row8;
+        QString row9;
+    };
+    std::vector<Seen> seen;
+    tevra::ui::setMessageHook([&](MessageIcon, const QString&, const QString& text, bool) {
+        seen.push_back({text, window_->running(), status(8), status(9)});
+        return QMessageBox::Ok;
+    });
+    QSignalSpy finished(window_.data(), &mdiMKCDR::runFinished);
+    cmdGo()->click();
+    ASSERT_TRUE(finished.wait(60000));
+    tevra::ui::setMessageHook(nullptr);
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].text, cugReportNotShown());
+    EXPECT_EQ(seen[1].text, "Requested Tasks Completed");
+    for (const Seen& message : seen) {
+        EXPECT_FALSE(message.running) << message.text.toStdString();
+        EXPECT_EQ(message.row8, "Completed") << message.text.toStdString();
+        EXPECT_EQ(message.row9, "Skipped") << message.text.toStdString();
+    }
+    EXPECT_TRUE(logText().contains("Level 8. CUG Report written to " + workPath(QStringLiteral("CUG Report .xlsx"))))
+        << logText().toStdString();
 }
 
 // A write lock taken on raw.raw from another connection holds the first statement on
@@ -254,6 +305,7 @@ TEST_F(MkcdrWindowTest, OpenedAgainDuringItsRunItShowsThatRun) {
     EXPECT_EQ(status(1), "Executing");
     EXPECT_EQ(cmdGo()->text(), "Stop");
     EXPECT_EQ(combo("Combo1")->currentText(), "MAR") << "the run's own choices";
+    EXPECT_FALSE(child<QLabel>(running.data(), "runElapsed")->text().isEmpty()) << "the time the run has taken";
 
     main.ShowForm(QStringLiteral("mdiSPL"));
     cmdGo()->click();

@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -208,9 +210,19 @@ TEST_F(ImportExportWindowTest, ImportOfAFileImportedBeforeAsksFirst) {
     window.Import();
     ASSERT_TRUE(ended.wait(10000));
     ASSERT_TRUE(messages_.messages.back().yesNo);
-    EXPECT_TRUE(messages_.messages.back().text.contains(" was imported into raw.raw on "))
-        << messages_.messages.back().text.toStdString();
-    EXPECT_TRUE(messages_.messages.back().text.endsWith("Nothing was imported.\n\nImport it again?"));
+    // It says what raw.raw holds and what each answer does, and Enter answers No.
+    const QString question = messages_.messages.back().text;
+    for (const QString& part :
+         {QStringLiteral("raw.raw already holds the 1 call of this file, imported from ") +
+              work_.filePath("morvil.txt") + " on ",
+          QStringLiteral("Import them a second time?"),
+          QStringLiteral("Yes: imports them again; raw.raw then holds each of these calls twice."),
+          QStringLiteral("No: imports nothing; raw.raw stays as it is.")})
+        EXPECT_TRUE(question.contains(part)) << question.toStdString() << "\nlacks: " << part.toStdString();
+    EXPECT_FALSE(question.contains("Nothing was imported.")) << "no contradiction before the question";
+    const auto box = tevra::ui::makeMessageBox(&window, MessageIcon::Question, QString(), question, true);
+    EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+    EXPECT_EQ(box->escapeButton(), static_cast<QAbstractButton*>(box->button(QMessageBox::No)));
     EXPECT_EQ(rows("select count(*) from raw.raw"), "1\n");
 
     messages_.setAnswer(QMessageBox::Yes);
@@ -218,6 +230,43 @@ TEST_F(ImportExportWindowTest, ImportOfAFileImportedBeforeAsksFirst) {
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(messages_.texts().back(), "1 Records Imported\nLines Read as Ending in CR LF");
     EXPECT_EQ(rows("select count(*) from raw.raw"), "2\n");
+    tevra::test::dropSystemDatabases();
+}
+
+// An import held on the server (raw.raw locked by another writer) shows a busy bar, the
+// time taken and Stop; Stop ends it with nothing imported.
+TEST_F(ImportExportWindowTest, AnImportHeldOnTheServerShowsItsProgressAndStops) {
+    tevra::test::dropSystemDatabases();
+    for (const char* statement : {"create database raw", "create database cdrhome",
+                                  "create table raw.raw(`date` date,`time` time,`calling_id` varchar(10),"
+                                  "`called_id` varchar(15),`duration` int(6),`units` int(6),`exg` varchar(8))"})
+        server_->execute(statement);
+    {
+        std::ofstream out(work_.filePath("morvil.txt").toStdString(), std::ios::binary);
+        out << "2009-01-05,10:00:00,4521111111,0123456,60,2\r\n";
+    }
+    session().currentDatabase = "raw";
+    session().currentTable = "raw";
+    mdiITF window;
+    window.show();
+    fieldList(window).model().setData(fieldList(window).model().index(6), Qt::Unchecked, Qt::CheckStateRole);  // exg
+    pathBox(window)->setText(work_.filePath("morvil.txt"));
+    server_->execute("lock tables raw.raw write");
+    QSignalSpy ended(&window, &mdiITF::runFinished);
+    window.Import();
+    EXPECT_TRUE(child<QWidget>(window, "runProgress")->isVisible());
+    EXPECT_EQ(child<QProgressBar>(window, "runBar")->maximum(), 0) << "a busy bar: the server gives no count";
+    EXPECT_FALSE(child<QLabel>(window, "runElapsed")->text().isEmpty());
+    auto* stop = child<QPushButton>(window, "runStop");
+    EXPECT_TRUE(stop->isEnabled());
+    QTest::qWait(200);
+    stop->click();
+    const bool stopped = ended.wait(20000);
+    server_->execute("unlock tables");
+    ASSERT_TRUE(stopped) << "Stop ends the import that waits";
+    EXPECT_TRUE(messages_.texts().back().startsWith("Import Stopped.")) << messages_.texts().back().toStdString();
+    EXPECT_EQ(child<QLabel>(window, "runState")->text(), "Stopped");
+    EXPECT_EQ(rows("select count(*) from raw.raw"), "0\n");
     tevra::test::dropSystemDatabases();
 }
 
@@ -282,6 +331,35 @@ TEST_F(ImportExportWindowTest, XDuringAnExportAsksAndYesStopsIt) {
     EXPECT_EQ(file("dataexport.txt"), "1\r\n");
     EXPECT_EQ(ended.count(), 1);
     EXPECT_TRUE(window.canHide());
+}
+
+// Stop says so at once; the stopped export keeps its bar where it stopped (not full)
+// beside "Stopped", also while its message is read and after.
+TEST_F(ImportExportWindowTest, StopDuringAnExportShowsStoppedWhereItStopped) {
+    server_->execute("insert into tevra_ie.another select seq from tevra_ie.seq_1_to_100000");
+    session().currentTable = "another";
+    mdiET window;
+    csvOption(window)->setChecked(true);
+    int barAtMessage = -1;
+    tevra::ui::setMessageHook([&](MessageIcon, const QString&, const QString&, bool) {
+        barAtMessage = progressBar(window)->value();
+        return QMessageBox::Ok;
+    });
+    QSignalSpy ended(&window, &mdiET::runFinished);
+    window.Export();
+    EXPECT_TRUE(child<QWidget>(window, "runProgress")->isVisibleTo(&window));
+    auto* stop = child<QPushButton>(window, "runStop");
+    ASSERT_TRUE(stop->isEnabled());
+    stop->click();
+    EXPECT_EQ(child<QLabel>(window, "runState")->text(), "Stopping") << "said at once";
+    ASSERT_TRUE(ended.wait(10000));
+    tevra::ui::setMessageHook(nullptr);
+    EXPECT_LT(barAtMessage, 100) << "a stopped export does not show a full bar";
+    EXPECT_LT(progressBar(window)->value(), 100);
+    EXPECT_TRUE(child<QLabel>(window, "runState")->text().startsWith("Stopped"))
+        << child<QLabel>(window, "runState")->text().toStdString();
+    const std::string written = file("dataexport.txt");
+    EXPECT_LT(std::count(written.begin(), written.end(), '\n'), 100000);
 }
 
 TEST_F(ImportExportWindowTest, ExportFailuresAreShownAndTheWindowIsIdleAgain) {

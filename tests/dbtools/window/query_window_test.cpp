@@ -267,5 +267,23 @@ TEST_F(QueryWindowTest, EscOrStopCancelsALongStatementAndTheWindowServesOn) {
     EXPECT_TRUE(messages.messages.empty()) << messages.texts().join("; ").toStdString();
 }
 
+// After "Query Cancelled" the grid shows the result of the statement before.
+TEST_F(QueryWindowTest, ACancelledStatementLeavesThePreviousResultInTheGrid) {
+    test::MessageRecorder messages;
+    open();
+    run("select 5");
+    ASSERT_EQ(grid().rowCount(), 1);
+    QSignalSpy finished(window_.data(), &mdiQ::runFinished);
+    QTest::keyClicks(line(), "select sleep(30)");
+    QTest::keyClick(line(), Qt::Key_Return);
+    QTest::qWait(300);
+    EXPECT_EQ(grid().rowCount(), 0) << "not shown while the next statement runs";
+    QTest::mouseClick(child<QPushButton>("cmdStop"), Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(outcome(), "Query Cancelled");
+    ASSERT_EQ(grid().rowCount(), 1);
+    EXPECT_EQ(cell(0, 1), "5");
+}
+
 }  // namespace
 }  // namespace tevra::ui

@@ -18,8 +18,10 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -291,6 +293,68 @@ TEST_F(MorvilWindowTest, ACompressedFileGivesARowForEachMember) {
     EXPECT_TRUE(logText().contains("3\tRecords Written from 5ESS File " + zip + ":first.dat"));
 }
 
+// Thirteen files extracted before under long names: the list scrolls in the box's
+// details area, and the box with its OK fits a 600-pixel screen at 12 point.
+TEST_F(MorvilWindowTest, ALongListOfFilesExtractedBeforeScrollsInsideABoxThatFits) {
+    QStringList firsts;
+    for (int i = 0; i < 13; ++i) {
+        QByteArray bytes;
+        for (int r = 0; r <= i + 1; ++r) bytes += fiveEssRecord("4521234567", "0114567890");
+        firsts << writeFile(QStringLiteral("first-%1.dat").arg(i), bytes);
+    }
+    drop(firsts);
+    extract();
+    pressDelete(Qt::ShiftModifier);
+    QStringList again;
+    for (int i = 0; i < 13; ++i) {
+        again << dir_.filePath(QStringLiteral("EWSD-exchange-of-the-north-%1-collected-again-2009-01-31.dat").arg(i));
+        ASSERT_TRUE(QFile::copy(firsts[i], again.last()));
+    }
+    drop(again);
+    extract();
+    QString list;
+    for (const Shown& m : desk_.shown)
+        if (m.text.startsWith("The following files were extracted before")) list = m.text;
+    ASSERT_FALSE(list.isEmpty());
+
+    const QFont font = QApplication::font();
+    QFont large = font;
+    large.setPointSize(12);
+    QApplication::setFont(large);
+    const auto box = tevra::ui::makeMessageBox(window_, MessageIcon::Information, "Tevra", list, false);
+    box->show();
+    QApplication::processEvents();
+    const auto* details = box->findChild<QPlainTextEdit*>("details");
+    const QSize size = box->size();
+    const QString head = box->text();
+    const QString listed = details != nullptr ? details->toPlainText() : QString();
+    box->hide();
+    QApplication::setFont(font);
+    ASSERT_NE(details, nullptr) << "the list goes into a details area";
+    EXPECT_LE(size.height(), 600);
+    EXPECT_LE(size.width(), 1024);
+    EXPECT_EQ(head, "The following files were extracted before");
+    for (const QString& path : again) EXPECT_TRUE(listed.contains(path)) << path.toStdString();
+}
+
+// The output file box shows its whole path at 9 to 14 point, from its start.
+TEST_F(MorvilWindowTest, TheOutputFileBoxShowsItsWholePath) {
+    const QFont before = QApplication::font();
+    for (int points : {9, 12, 14}) {
+        QFont font = before;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        mdiMorvil window;
+        window.show();
+        QApplication::processEvents();
+        auto* box = window.findChild<QLineEdit*>("Text1");
+        ASSERT_NE(box, nullptr);
+        EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->text())) << points << " pt";
+        EXPECT_EQ(box->cursorPosition(), 0) << "the start of the path in view";
+    }
+    QApplication::setFont(before);
+}
+
 TEST_F(MorvilWindowTest, ExtractWithAnEmptyListDoesNothing) {
     command1()->click();
     EXPECT_FALSE(window_->running());
@@ -392,6 +456,9 @@ TEST_F(MorvilRunningTest, StopAnsweredYesEndsTheRunBeforeTheNextFile) {
     EXPECT_EQ(log.count("Oven Stopped by User"), 1);
     EXPECT_FALSE(log.contains("Records Written from 5ESS File " + present_));
     EXPECT_LT(log.indexOf("Oven Stopped by User"), log.indexOf("Completing Extraction with 0 Records"));
+    // It says where it stopped, and its bar is not full.
+    EXPECT_EQ(window_->findChild<QLabel*>("panel2")->text(), "Stopped at file 2 of 2");
+    EXPECT_LT(window_->findChild<QProgressBar*>("pbr")->value(), 100);
 }
 
 // The LAC box is read again at the start of each file: unticked during the run, the
@@ -445,11 +512,13 @@ TEST_F(MorvilRunningTest, OpenedAgainDuringItsRunItShowsThatRun) {
     QPointer<mdiMorvil> running = window_;
     tevra::ui::ToolWindow* reopened = nullptr;
     QString caption;
+    QString elapsed;
     desk_.onCritical = [&] {
         running->findChild<QPushButton*>("cmdHide")->click();
         main.ShowForm(QStringLiteral("mdiAbout"));
         reopened = main.ShowForm(QStringLiteral("mdiMorvil"));
         caption = running->findChild<QPushButton*>("Command1")->text();
+        elapsed = running->findChild<QLabel*>("runElapsed")->text();
     };
     QSignalSpy finished(running.data(), &mdiMorvil::runFinished);
     running->findChild<QPushButton*>("Command1")->click();
@@ -459,6 +528,7 @@ TEST_F(MorvilRunningTest, OpenedAgainDuringItsRunItShowsThatRun) {
     EXPECT_EQ(main.currentToolWindow(), running.data());
     EXPECT_TRUE(running->isVisible());
     EXPECT_EQ(caption, "Stop");
+    EXPECT_FALSE(elapsed.isEmpty()) << "the time the run has taken";
     EXPECT_EQ(rows(), 2) << "the files listed for the run";
     EXPECT_EQ(reports(), QStringList({"4 Records Written"}));
     EXPECT_EQ(desk_.shown.back().title, "Morvil Report") << "shown again, the window needs no naming";

@@ -7,8 +7,11 @@
 #include "support/window/window_test.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -99,6 +102,51 @@ TEST_F(ChkDbWindowTest, CheckListsTheFindingsInRedAndRepairMendsThem) {
     for (const std::string& row : after) EXPECT_EQ(row.back(), 'K') << row;
     EXPECT_EQ(summary->text(), QStringLiteral("Nothing missing: %1 checks OK").arg(after.size()));
     EXPECT_FALSE(repair_->isEnabled());
+}
+
+// A check held up on a locked raw.raw: no verdict while it waits, a busy bar with the
+// time taken and Stop; stopped, the list says it is not complete and Repair stays off.
+TEST_F(ChkDbWindowTest, TheVerdictComesOnlyAtTheEndAndStopEndsAHeldCheck) {
+    clickAndWait(check_);
+    {
+        tevra::test::MessageRecorder quiet;
+        clickAndWait(repair_);
+    }
+    server_->execute("lock tables raw.raw write");
+    auto* summary = window_->findChild<QLabel*>("lblSummary");
+    ASSERT_NE(summary, nullptr);
+    QSignalSpy finished(window_.get(), &tevra::ui::mdiChkDB::runFinished);
+    check_->click();
+    const bool held = QTest::qWaitFor(
+        [&] {
+            return value(
+                       "select count(*) from information_schema.processlist "
+                       "where state like '%lock%' and info like '%raw%'") != "0";
+        },
+        20000);
+    EXPECT_TRUE(held) << "the check waits for raw.raw";
+    QTest::qWait(100);
+    EXPECT_TRUE(window_->running());
+    EXPECT_GT(list_->topLevelItemCount(), 0) << "the rows so far are listed";
+    EXPECT_FALSE(summary->isVisible() && summary->text().startsWith("Nothing missing"))
+        << "no verdict while the check waits: " << summary->text().toStdString();
+    auto* progress = window_->findChild<QWidget*>("runProgress");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(child<QProgressBar>(window_, "runBar")->maximum(), 0) << "a busy bar";
+    EXPECT_TRUE(
+        QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(child<QLabel>(window_, "runElapsed")->text()).hasMatch());
+    auto* stop = child<QPushButton>(window_, "runStop");
+    EXPECT_TRUE(stop->isEnabled());
+    stop->click();
+    EXPECT_EQ(child<QLabel>(window_, "runState")->text(), "Stopping") << "said at once";
+    const bool ended = finished.wait(20000);
+    server_->execute("unlock tables");
+    ASSERT_TRUE(ended) << "Stop ends the check that waits";
+    EXPECT_TRUE(summary->text().startsWith("Stopped after ")) << summary->text().toStdString();
+    EXPECT_EQ(child<QLabel>(window_, "runState")->text(), "Stopped");
+    EXPECT_FALSE(repair_->isEnabled());
+    EXPECT_TRUE(check_->isEnabled());
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include "support/test_server.h"
 #include "support/window/window_test.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -103,11 +105,18 @@ TEST_F(RefdataWindowsTest, UpdateCugRunsOffTheWindowThreadAndSaysHowManyMembers)
         child<QPushButton>(window, "Command1")->click();
         EXPECT_TRUE(window.running()) << "the click returns while the update runs";
         EXPECT_FALSE(child<QPushButton>(window, "Command1")->isEnabled());
+        // Its progress, the time taken and Stop while it runs.
+        EXPECT_TRUE(child<QWidget>(window, "runProgress")->isVisible());
+        EXPECT_FALSE(child<QLabel>(window, "runElapsed")->text().isEmpty());
+        EXPECT_TRUE(child<QPushButton>(window, "runStop")->isEnabled());
         ASSERT_TRUE(finished.wait(20000));
-        ASSERT_EQ(messages.messages.size(), 1u);
-        EXPECT_EQ(messages.messages[0].icon, c.icon);
-        EXPECT_EQ(messages.messages[0].title, c.title);
-        EXPECT_TRUE(messages.messages[0].text.contains(c.text)) << messages.messages[0].text.toStdString();
+        // The confirmation (answered Yes), then the outcome.
+        ASSERT_EQ(messages.messages.size(), 2u);
+        EXPECT_TRUE(messages.messages[0].yesNo);
+        EXPECT_TRUE(messages.messages[0].text.contains("March 2009")) << messages.messages[0].text.toStdString();
+        EXPECT_EQ(messages.messages[1].icon, c.icon);
+        EXPECT_EQ(messages.messages[1].title, c.title);
+        EXPECT_TRUE(messages.messages[1].text.contains(c.text)) << messages.messages[1].text.toStdString();
         EXPECT_TRUE(child<QPushButton>(window, "Command1")->isEnabled());
     }
     EXPECT_EQ(value("select count(*) from cdrhome.cug"), "250");
@@ -136,6 +145,51 @@ TEST_F(RefdataWindowsTest, UpdateCugRunsOffTheWindowThreadAndSaysHowManyMembers)
         EXPECT_EQ(value("select count(*) from cdrhome.cug"), allowed ? "0" : "250");
     }
     cug->execute("drop database cughome");
+}
+
+// "Jan" typed with Shift is January, and the question before the update names the month
+// it builds and what each answer does; No (the default) changes nothing.
+TEST_F(RefdataWindowsTest, UpdateCugNamesTheMonthItBuildsBeforeItReplacesTheTable) {
+    server_->execute("insert into cdrhome.cug(type,id,exg,member) values('BG','G1','CTLA','4521210000')");
+    tevra::ui::mdiUpdateCUG window(QDate(2009, 3, 15));
+    window.show();
+    auto* month = child<QDateEdit>(window, "dtp1");
+    month->setFocus();
+    month->setCurrentSection(QDateTimeEdit::MonthSection);
+    QTest::keyClick(month, Qt::Key_J, Qt::ShiftModifier);
+    QTest::keyClicks(month, "an");
+    EXPECT_EQ(month->text(), "Jan-2009");
+
+    struct Case {
+        const char* name;
+        bool keep;
+        const char* table;
+    };
+    const Case cases[] = {{"copy kept", true, "is kept as cdrhome.cug_"}, {"no copy", false, "is dropped"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        child<QCheckBox>(window, "chkKeep")->setChecked(c.keep);
+        tevra::test::MessageRecorder messages(QMessageBox::No);
+        child<QPushButton>(window, "Command1")->click();
+        ASSERT_EQ(messages.messages.size(), 1u);
+        const QString question = messages.messages[0].text;
+        EXPECT_TRUE(messages.messages[0].yesNo);
+        EXPECT_TRUE(question.contains("cdrhome.cug for January 2009")) << question.toStdString();
+        EXPECT_TRUE(question.contains(c.table)) << question.toStdString();
+        EXPECT_TRUE(question.contains("No: changes nothing")) << question.toStdString();
+        EXPECT_FALSE(window.running());
+    }
+    EXPECT_EQ(value("select count(*) from cdrhome.cug"), "1");
+}
+
+// The window is as high as its controls: no empty area under "Update".
+TEST_F(RefdataWindowsTest, UpdateCugHasNoEmptyAreaUnderItsControls) {
+    tevra::ui::mdiUpdateCUG window(QDate(2009, 3, 15));
+    window.show();
+    QApplication::processEvents();
+    auto* update = child<QPushButton>(window, "Command1");
+    const int below = window.height() - update->mapTo(&window, QPoint(0, update->height())).y();
+    EXPECT_LT(below, 3 * update->height()) << "empty pixels under Update: " << below;
 }
 
 TEST_F(RefdataWindowsTest, FilterUpdateShowsItsProgressLinesAndRefusesAnEmptyFileBox) {
