@@ -47,14 +47,14 @@ protected:
         DatabaseWindowTest::TearDown();
     }
 
-    // Clicks Update and waits for the run's one message.
+    // Clicks Update, answers its question Yes and waits for the run's outcome, the last message.
     QString update(mdiUpdateCUG& window) {
         messages_.messages.clear();
         QSignalSpy finished(&window, &mdiUpdateCUG::runFinished);
         child<QPushButton>(window, "Command1")->click();
         EXPECT_TRUE(finished.wait(20000));
         EXPECT_FALSE(messages_.messages.empty());
-        return messages_.messages.empty() ? QString() : messages_.messages.front().text;
+        return messages_.messages.empty() ? QString() : messages_.messages.back().text;
     }
 
     std::unique_ptr<DbConnection> cug_;
@@ -78,7 +78,7 @@ TEST_F(CugTlsWindowTest, TheWindowOpensOnTheRememberedServerAndRefusesTlsItCanno
     child<QLineEdit>(window, "txtPwd")->setText(QString::fromStdString(cugServer.password));
     const QString refused = update(window);
     EXPECT_TRUE(refused.contains(QStringLiteral("offers no TLS, and the TLS mode required"))) << refused.toStdString();
-    EXPECT_EQ(messages_.messages.front().title, QStringLiteral("Error"));
+    EXPECT_EQ(messages_.messages.back().title, QStringLiteral("Error"));
 
     options->setOptions(TlsOptions());
     EXPECT_EQ(update(window), QStringLiteral("Update Success. 1 Records Imported"));

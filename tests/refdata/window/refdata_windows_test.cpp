@@ -138,10 +138,11 @@ TEST_F(RefdataWindowsTest, UpdateCugRunsOffTheWindowThreadAndSaysHowManyMembers)
         QSignalSpy finished(&window, &tevra::ui::mdiUpdateCUG::runFinished);
         child<QPushButton>(window, "Command1")->click();
         ASSERT_TRUE(finished.wait(20000));
-        ASSERT_EQ(messages.messages.size(), 1u);
-        EXPECT_TRUE(messages.messages[0].text.contains(allowed ? "Update Success. 0 Records Imported"
+        // The confirmation (answered Yes), then the outcome.
+        ASSERT_EQ(messages.messages.size(), 2u);
+        EXPECT_TRUE(messages.messages[1].text.contains(allowed ? "Update Success. 0 Records Imported"
                                                                : "the update would leave it empty"))
-            << messages.messages[0].text.toStdString();
+            << messages.messages[1].text.toStdString();
         EXPECT_EQ(value("select count(*) from cdrhome.cug"), allowed ? "0" : "250");
     }
     cug->execute("drop database cughome");
