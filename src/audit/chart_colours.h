@@ -19,8 +19,11 @@ inline constexpr uint32_t kChartColoursOnDark[kChartColours] = {0xf54747, 0x47f5
                                                                 0x47f547, 0x9e47f5, 0xf5f547, 0x479ef5};
 
 // The colour of the line of the `index`-th exchange (from 0); past twelve they repeat.
+// Each table is indexed on its own: GCC 12's UndefinedBehaviorSanitizer build at -O2
+// reads element 0 of an array chosen by `?:` whatever the index.
 inline uint32_t chartColour(std::size_t index, bool dark) {
-    return (dark ? kChartColoursOnDark : kChartColoursOnLight)[index % kChartColours];
+    const std::size_t at = index % kChartColours;
+    return dark ? kChartColoursOnDark[at] : kChartColoursOnLight[at];
 }
 
 }  // namespace tevra
