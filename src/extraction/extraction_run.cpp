@@ -7,7 +7,6 @@
 #include "platform/program.h"
 #include "platform/whole_file.h"
 
-#include <cstring>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -160,12 +159,6 @@ ExtractionRun::ExtractionRun(ExtractionOptions options, ExtractionView& view, De
 }
 
 ExtractionRun::~ExtractionRun() = default;
-
-void ExtractionRun::writeRecord(std::string_view line) {
-    char* p = beginRecord(line.size());
-    std::memcpy(p, line.data(), line.size());
-    endRecord(p + line.size());
-}
 
 void ExtractionRun::flushOutput() {
     output_->writeOut(outputBuffer_.data(), static_cast<std::size_t>(outputNext_ - outputBuffer_.data()));

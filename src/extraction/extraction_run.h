@@ -85,10 +85,8 @@ public:
     ExtractionRun& operator=(const ExtractionRun&) = delete;
 
     // --- what decoders use ---
-    // One ExtractedRecord line: the six fields already joined; CR LF is added.
-    void writeRecord(std::string_view line);
-    // The same without a copy: room for a line of at most `maxLength` characters in the
-    // output buffer, written in place; endRecord(end of the line) adds CR LF.
+    // One ExtractedRecord line, written in place: room for a line of at most `maxLength`
+    // characters in the output buffer; endRecord(end of the line) adds CR LF.
     char* beginRecord(std::size_t maxLength) {
         if (static_cast<std::size_t>(outputEnd_ - outputNext_) < maxLength + 2) makeRoom(maxLength + 2);
         return outputNext_;

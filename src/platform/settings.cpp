@@ -18,23 +18,35 @@ void withSettings(const std::function<void(QSettings&)>& use) {
     use(settings);
 }
 
-std::string readText(const char* group, const char* key) {
-    std::string text;
-    withSettings([&](QSettings& settings) {
-        text = settings.value(QString::fromLatin1(group) + QLatin1Char('/') + QString::fromLatin1(key))
-                   .toString()
-                   .toStdString();
-    });
-    return text;
-}
+// One persisted text value; its key ("Group/Key") is spelt here once, for reading and
+// for writing alike.
+class TextSetting {
+public:
+    explicit constexpr TextSetting(const char* key) : key_(key) {}
+
+    QString key() const { return QString::fromLatin1(key_); }
+    std::string value() const {
+        std::string text;
+        withSettings([&](QSettings& settings) { text = settings.value(key()).toString().toStdString(); });
+        return text;
+    }
+
+private:
+    const char* key_;
+};
+
+constexpr TextSetting kLastHost{"LastSession/Host"};
+constexpr TextSetting kLastUser{"LastSession/User"};
+constexpr TextSetting kWorkFolder{"Paths/WorkFolder"};
+constexpr TextSetting kDumpFolder{"Paths/DumpFolder"};
+constexpr TextSetting kUpdatePage{"Help/UpdatePage"};
 
 // Sets the values and writes them out at once. QSettings keeps a failure to itself
 // until its status is asked, so it is asked after the sync.
-std::string store(std::initializer_list<std::pair<const char*, std::string>> values) {
+std::string store(std::initializer_list<std::pair<TextSetting, std::string>> values) {
     std::string failure;
     withSettings([&](QSettings& settings) {
-        for (const auto& [key, value] : values)
-            settings.setValue(QString::fromLatin1(key), QString::fromStdString(value));
+        for (const auto& [setting, value] : values) settings.setValue(setting.key(), QString::fromStdString(value));
         settings.sync();
         if (settings.status() == QSettings::NoError) return;
         failure = "The settings could not be saved in " + settings.fileName().toStdString() +
@@ -46,23 +58,23 @@ std::string store(std::initializer_list<std::pair<const char*, std::string>> val
 
 }  // namespace
 
-LastSession readLastSession() { return {readText("LastSession", "Host"), readText("LastSession", "User")}; }
+LastSession readLastSession() { return {kLastHost.value(), kLastUser.value()}; }
 
 std::string writeLastSession(const std::string& host, const std::string& user) {
-    return store({{"LastSession/Host", host}, {"LastSession/User", user}});
+    return store({{kLastHost, host}, {kLastUser, user}});
 }
 
-std::string workFolderSetting() { return readText("Paths", "WorkFolder"); }
+std::string workFolderSetting() { return kWorkFolder.value(); }
 
-std::string setWorkFolderSetting(const std::string& folder) { return store({{"Paths/WorkFolder", folder}}); }
+std::string setWorkFolderSetting(const std::string& folder) { return store({{kWorkFolder, folder}}); }
 
-std::string dumpFolderSetting() { return readText("Paths", "DumpFolder"); }
+std::string dumpFolderSetting() { return kDumpFolder.value(); }
 
-std::string setDumpFolderSetting(const std::string& folder) { return store({{"Paths/DumpFolder", folder}}); }
+std::string setDumpFolderSetting(const std::string& folder) { return store({{kDumpFolder, folder}}); }
 
-std::string updatePageSetting() { return readText("Help", "UpdatePage"); }
+std::string updatePageSetting() { return kUpdatePage.value(); }
 
-std::string setUpdatePageSetting(const std::string& address) { return store({{"Help/UpdatePage", address}}); }
+std::string setUpdatePageSetting(const std::string& address) { return store({{kUpdatePage, address}}); }
 
 std::string settingsFileName() {
     std::string name;

@@ -83,13 +83,6 @@ std::vector<std::string> repairAllStatements() {
 
 }  // namespace
 
-std::string expectedFields(const std::string& database, const std::string& table) {
-    for (const CheckedTable& t : kCheckedTables) {
-        if (database == t.database && table == t.table) return t.fields;
-    }
-    return {};
-}
-
 bool SystemTablesCheck::exists(const std::string& statement) {
     DbRecordset rs;
     bool found = true;

@@ -90,8 +90,4 @@ private:
     bool allOk_ = true;
 };
 
-// The expected fields of a system table, comma-separated in the order checked; the
-// empty text for a table that is not checked.
-std::string expectedFields(const std::string& database, const std::string& table);
-
 }  // namespace tevra
