@@ -105,6 +105,7 @@ void CdrTablePipeline::runSteps(const CdrRunValues& values, std::optional<RawTab
             RawTableLock settling(runner.connection());
             settleRawLeftovers(runner.connection());
         } catch (const RawTableBusy&) {
+            // The holder settles the leftovers itself.
         }
     }
     // With every row up to the filter ticked, the rows that go over the same records

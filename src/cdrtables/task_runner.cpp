@@ -63,6 +63,7 @@ TaskRunner::~TaskRunner() {
     try {
         log_->commit();
     } catch (const FileWriteError&) {
+        // The previous log stays whole; with no view left, there is no one to tell.
     }
 }
 

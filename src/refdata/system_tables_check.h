@@ -17,6 +17,8 @@ inline constexpr const char* kDatabaseMissing = "Database Missing";
 inline constexpr const char* kTableMissing = "Table Missing";
 inline constexpr const char* kFieldMissing = "Field Missing ";
 inline constexpr const char* kCheckOk = "OK";
+// A check query the server refused, followed by what could not be checked and why.
+inline constexpr const char* kCheckFailed = "Check Failed: ";
 inline constexpr const char* kRepairSuccess = "System Databases Repair Success";
 inline constexpr const char* kRepairIncomplete =
     "System Databases Repair Incomplete: the check after the repair still finds the rows in red.";
@@ -73,6 +75,7 @@ private:
     void checkBigTables();
     std::string repairDamaged();
     void addFinding(const std::string& database, const std::string& table, const std::string& text);
+    void checkFailed(const std::string& what, const DbException& failure);
     bool lockFree(const char* name);
     void rebuild(const std::string& database, const std::string& table);
     bool keepsEarlierCopy(const std::string& name, const std::string& oldName);

@@ -350,10 +350,12 @@ void MainWindow::onToolbarClick(QAction* button) {
     const QString key = button->toolTip().toUpper();
     for (const ToolbarCommand& command : commands) {
         if (key != QLatin1String(command.tooltip)) continue;
-        // A failure inside a command is not the toolbar's to report.
+        // A command reports its own failures; one that escapes it is still shown, with
+        // the critical icon, rather than lost with the click.
         try {
             (this->*command.handler)();
-        } catch (const std::exception&) {
+        } catch (const std::exception& failure) {
+            showMessage(MessageIcon::Critical, kProgramTitle, failure.what());
         }
         return;
     }

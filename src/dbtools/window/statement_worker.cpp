@@ -1,6 +1,7 @@
 #include "dbtools/window/statement_worker.h"
 
 #include "session/cancel.h"
+#include "session/try_execute.h"
 #include "ui/worker_run.h"
 
 namespace tevra::ui {
@@ -56,12 +57,10 @@ bool StatementWorker::start(StatementRequest request, StatementHandlers handlers
             std::string database = request.database;
             try {
                 std::shared_ptr<DbConnection> connection = openConnection(request.signIn);
-                if (!request.database.empty()) {
-                    try {
-                        connection->execute("use " + DbConnection::quoteName(request.database));
-                    } catch (const DbException&) {
-                    }
-                }
+                // A database dropped since the window chose it: the statement runs without
+                // a default one, and the server names what it then misses.
+                if (!request.database.empty())
+                    (void)tryExecute(*connection, "use " + DbConnection::quoteName(request.database));
                 shared->connectionId = connection->connectionId();
                 // A stop that came while the connection was being opened found no
                 // statement to end; it ends the run here.
