@@ -10,7 +10,6 @@
 namespace tevra {
 
 class DbConnection;
-class Session;
 
 // The server's databases in the server's order; with `ownToo` false, without mysql and
 // information_schema (the import and export windows). Throws DbException.
@@ -73,8 +72,8 @@ std::string confirmedStatement(const Confirmation& confirmation);
 // Runs the confirmed statement. Throws DbException, and RawTableBusy when it would
 // empty or drop raw.raw while another writer holds it.
 void runConfirmed(DbConnection& connection, const Confirmation& confirmation);
-// After a drop, the session forgets the database or table that is gone, so that no
-// command acts on a name that no longer exists.
-void forgetDropped(Session& session, const Confirmation& confirmation);
+// After a drop, the windows' current database and table forget the one that is gone, so
+// that no command acts on a name that no longer exists.
+void forgetDropped(std::string& currentDatabase, std::string& currentTable, const Confirmation& confirmation);
 
 }  // namespace tevra

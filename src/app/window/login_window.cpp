@@ -5,6 +5,7 @@
 #include "ui/icons.h"
 #include "ui/message_box.h"
 #include "ui/window_host.h"
+#include "ui/window_state.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -58,7 +59,7 @@ LoginWindow::LoginWindow(WindowHost& host, QWidget* parent)
     const LastSession last = readLastSession();
     txtHost_->setText(QString::fromStdString(last.host));
     txtUsr_->setText(QString::fromStdString(last.user));
-    const Rgb& colour = session().titleColour;
+    const Rgb& colour = sharedWindowState().titleColour;
     setTitleColour(QColor(colour.red, colour.green, colour.blue));
 
     connect(cmdSignIn_, &QPushButton::clicked, this, &LoginWindow::SignIn);

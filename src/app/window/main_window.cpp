@@ -10,6 +10,7 @@
 #include "ui/icons.h"
 #include "ui/message_box.h"
 #include "ui/tool_window.h"
+#include "ui/window_state.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -78,8 +79,8 @@ bool opensMaximised(const QString& name) { return name == QLatin1String("mdiQ") 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("mdiMain"));
     setWindowIcon(programIcon());
-    session().titleColour = Rgb{0, 64, 64};
-    session().setConnected(false);
+    sharedWindowState().titleColour = Rgb{0, 64, 64};
+    session().startSignedOut();
 
     buildMenus();
     buildContextMenu();
