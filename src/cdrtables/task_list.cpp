@@ -2,6 +2,20 @@
 
 namespace tevra {
 
+const char* taskStatusCaption(TaskStatus status) {
+    switch (status) {
+    case TaskStatus::Pending:
+        return "Pending";
+    case TaskStatus::Executing:
+        return "Executing";
+    case TaskStatus::Completed:
+        return "Completed";
+    case TaskStatus::Skipped:
+        return "Skipped";
+    }
+    return "";
+}
+
 void TaskList::setAllTicked(bool ticked) {
     for (TaskRow& row : rows_) row.ticked = ticked;
 }

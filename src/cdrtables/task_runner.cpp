@@ -83,7 +83,7 @@ void TaskRunner::startRun() {
     stopClicked_ = false;
     stopRequested_ = false;
     cancelled_ = false;
-    view_.setButtonCaption("Stop");
+    view_.setRunning(true);
     letInputThrough();
     writeLogLine("Initialising List View Window");
     tasks_.resetStatus();
@@ -95,13 +95,14 @@ RunOutcome TaskRunner::endRun() {
     writeLogLine(kEndOfProcessing);
     view_.showProgress("", "");
     view_.setBusy(false);
-    view_.setButtonCaption("Execute");
+    view_.setRunning(false);
     bool cancelled = stopRequested_.load();
     view_.showMessage(MessageIcon::Information, kProgramTitle, cancelled ? kTaskCancelled : kTasksCompleted);
     stopRequested_ = false;
     stopClicked_ = false;
     closeLog();
-    return cancelled ? RunOutcome::Cancelled : RunOutcome::Completed;
+    return cancelled ? RunOutcome(RunOutcome::Cancelled, kTaskCancelled)
+                     : RunOutcome(RunOutcome::Completed, kTasksCompleted);
 }
 
 RunOutcome TaskRunner::failRun(const std::string& text) {
@@ -110,10 +111,10 @@ RunOutcome TaskRunner::failRun(const std::string& text) {
     view_.showProgress("", "");
     view_.showMessage(MessageIcon::Critical, kProgramTitle, text);
     view_.setBusy(false);
-    view_.setButtonCaption("Execute");
+    view_.setRunning(false);
     stopClicked_ = false;
     closeLog();
-    return RunOutcome::Failed;
+    return {RunOutcome::Failed, text};
 }
 
 RunOutcome TaskRunner::endAfterFailure(const std::exception& failure) {

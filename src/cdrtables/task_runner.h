@@ -23,9 +23,9 @@ namespace tevra {
 class DbConnection;
 class DbException;
 
-// How a run ended: through the end of run (Completed, or Cancelled when a Stop was
-// seen), or through the failure path (Failed: the failure text was shown and logged).
-enum class RunOutcome { Completed, Cancelled, Failed };
+// A run ends through the end of run (RunOutcome::Completed, or Cancelled when a Stop
+// was seen, with the closing message), or through the failure path (Failed, with the
+// failure text that was shown and logged).
 
 inline constexpr const char* kEndOfProcessing = "********** E N D of PROCESSING **********";
 inline constexpr const char* kTasksCompleted = "Requested Tasks Completed";

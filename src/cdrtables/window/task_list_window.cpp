@@ -56,8 +56,8 @@ public:
     }
     void reportWritten(const std::string& path) override { reports_.push_back(path); }
     void setBusy(bool busy) override { postBusyCursor(bridge_, &window_, busy); }
-    void setButtonCaption(const std::string& caption) override {
-        bridge_.post([button = window_.cmdGo, caption = qText(caption)] { button->setText(caption); });
+    void setRunning(bool running) override {
+        bridge_.post([window = &window_, running] { window->showRunning(running); });
     }
     // The run waits while the report is handed to the viewer, or until the user has
     // read where it is.
@@ -172,8 +172,8 @@ void TaskListWindow::loadTasks(const TaskList& tasks, const ClockReading& now) {
 void TaskListWindow::fitListWidth() {
     const QFontMetrics metrics(LV->font());
     const int cellMargins = 2 * (LV->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, LV) + 1) + 8;
-    const QString widest[] = {QString(), QString::fromLatin1(kStatusCompleted), QStringLiteral("00:00:00"),
-                              QStringLiteral("00:00:00")};
+    const QString widest[] = {QString(), QString::fromLatin1(taskStatusCaption(TaskStatus::Completed)),
+                              QStringLiteral("00:00:00"), QStringLiteral("00:00:00")};
     int captions = 0;
     for (int row = 0; row < LV->topLevelItemCount(); ++row)
         captions = std::max(captions, LV->sizeHintForIndex(LV->model()->index(row, TaskColumn)).width());
@@ -206,7 +206,7 @@ void TaskListWindow::showRow(int number, const TaskRow& row) {
     if (!item) return;
     item->setText(TaskColumn, qText(row.caption));
     item->setCheckState(TaskColumn, row.ticked ? Qt::Checked : Qt::Unchecked);
-    item->setText(StatusColumn, qText(row.status));
+    item->setText(StatusColumn, QString::fromLatin1(taskStatusCaption(row.status)));
     item->setText(StartColumn, qText(row.startTime));
     item->setText(DurationColumn, qText(row.duration));
 }
@@ -216,6 +216,11 @@ void TaskListWindow::showProgress(const QString& level, const QString& activity)
     sbPanel2->setText(activity);
 }
 
+void TaskListWindow::showRunning(bool running) {
+    stopShown_ = running;
+    cmdGo->setText(QString::fromLatin1(runButtonCaption(running, "Execute")));
+}
+
 void TaskListWindow::onGo() {
     if (!running()) {
         startRun();
@@ -223,7 +228,7 @@ void TaskListWindow::onGo() {
     }
     // Between the closing message and the end of the worker the button already reads
     // "Execute": that click starts nothing.
-    if (cmdGo->text() == "Stop") worker_.requestStop();
+    if (stopShown_) worker_.requestStop();
 }
 
 RunnerView& TaskListWindow::runView() {
@@ -244,7 +249,7 @@ void TaskListWindow::launch(const std::shared_ptr<DbConnection>& connection, std
     }
     pipeline_ = std::move(pipeline);
     lockChoices(true);
-    cmdGo->setText("Stop");
+    showRunning(true);
     const SignIn signIn = session().signIn();
     worker_.startOnConnection(
         signIn, [run = std::move(run)](DbConnection&) { run(); },
@@ -279,7 +284,7 @@ void TaskListWindow::onRunFinished() {
     pipeline_.reset();
     view_.reset();
     lockChoices(false);
-    cmdGo->setText("Execute");
+    showRunning(false);
     unsetCursor();
     if (cmdGo->hasFocus()) LV->setFocus();
     emit runFinished();
