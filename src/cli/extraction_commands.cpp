@@ -35,12 +35,15 @@ public:
             total_ += error ? 0 : size;
         }
     }
-    void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
+    void showMessage(MessageIcon, const std::string&, const std::string& text) override {
         progress_.erase();
-        // The report closes the run: nothing is drawn after it.
-        if (title == "Morvil Report") current_ = files_.size();
-        bool report = icon == MessageIcon::Information && title == "Morvil Report" && !recordsOnStdout_;
-        (report ? std::cout : std::cerr) << text << std::endl;
+        std::cerr << text << std::endl;
+    }
+    // The report closes the run: nothing is drawn after it.
+    void showReport(const std::string& text) override {
+        progress_.erase();
+        current_ = files_.size();
+        (recordsOnStdout_ ? std::cerr : std::cout) << text << std::endl;
     }
     void selectRow(int row) override {
         if (row < 0 || static_cast<std::size_t>(row) >= files_.size()) {

@@ -372,7 +372,7 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
     appendDecimal(total, recordsWritten_);
     bool succeeded = closeFiles(total);
     view_.setStatus("");
-    if (succeeded) view_.showMessage(MessageIcon::Information, "Morvil Report", total + " Records Written");
+    if (succeeded) view_.showReport(total + " Records Written");
     finishLedger(succeeded);
     if (!filesNotReadWhole_.empty()) {
         view_.showMessage(MessageIcon::Critical, kProgramTitle, readFailureText());
