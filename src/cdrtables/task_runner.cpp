@@ -8,8 +8,6 @@ namespace {
 
 constexpr std::size_t kLogField = 14;
 
-// The server's error for a statement ended by KILL QUERY.
-constexpr int kStatementInterrupted = 1317;
 constexpr const char* kStatementInterruptedText = "Query execution was interrupted";
 
 void appendField(std::string& line, std::string_view value) {
@@ -19,8 +17,6 @@ void appendField(std::string& line, std::string_view value) {
 }
 
 }  // namespace
-
-bool isCancelledStatement(const DbException& failure) { return failure.number() == kStatementInterrupted; }
 
 bool ignoringFailure(const std::function<void()>& statements) {
     try {

@@ -8,6 +8,7 @@
 #include "cdrtables/task_list.h"
 #include "platform/program.h"
 #include "platform/whole_file.h"
+#include "session/cancel.h"
 
 #include <atomic>
 #include <cstdio>
@@ -46,10 +47,6 @@ class TaskRunner;
 // The number of rows `query` returns on the run's connection, under the ignore policy:
 // 0 when it fails.
 int rowCountIgnoringFailure(TaskRunner& runner, const char* query);
-
-// The server ended the statement on request (KILL QUERY): "Query execution was
-// interrupted".
-bool isCancelledStatement(const DbException& failure);
 
 class TaskRunner {
 public:

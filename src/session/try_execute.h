@@ -2,7 +2,7 @@
 // A statement whose failure the caller expects and decides on (a drop of what may be
 // gone already, the reset of a session variable on a connection that may have died):
 // the failure is returned, not thrown. Cancellation by Stop is a failure like any other
-// here; a caller that must end on it asks isCancelledStatement (session/cancel.h).
+// here; a caller that must end on it looks for kStatementInterrupted (session/cancel.h).
 
 #include "core/expected.h"
 #include "session/db.h"
