@@ -1,5 +1,6 @@
 #include "dbtools/statement_run.h"
 
+#include "session/cancel.h"
 #include "session/db.h"
 
 #include <chrono>
@@ -95,7 +96,7 @@ StatementOutcome runStatement(DbConnection& connection, std::string_view stateme
 
 StatementOutcome failedOutcome(const DbException& error, bool stopped) {
     StatementOutcome outcome;
-    if (stopped || error.number() == kErrorQueryInterrupted) {
+    if (stopped || error.number() == kStatementInterrupted) {
         outcome.kind = StatementOutcome::Kind::Cancelled;
         return outcome;
     }

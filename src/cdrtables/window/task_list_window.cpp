@@ -250,26 +250,17 @@ void TaskListWindow::launch(const std::shared_ptr<DbConnection>& connection, std
     pipeline_ = std::move(pipeline);
     lockChoices(true);
     showRunning(true);
-    const SignIn signIn = session().signIn();
+    // Stop also ends the statement the server is running for the run, which may be held
+    // up there for a long time.
+    worker_.setNoAnswer([this] {
+        if (running()) sbPanel2->setText(kServerDoesNotAnswer);
+    });
     worker_.startOnConnection(
-        signIn, [run = std::move(run)](DbConnection&) { run(); },
+        session().signIn(), [run = std::move(run)](DbConnection&) { run(); },
         [view = view_.get()](const DbException& failure) {
             view->showMessage(MessageIcon::Critical, kProgramTitle, failure.what());
         },
-        // Stop also ends the statement the server is running for the run, which may
-        // be held up there for a long time.
-        [this, connection, signIn, stop = std::move(stop)] {
-            stop();
-            const unsigned long id = connection->connectionId();
-            cancelRunStatement(
-                this, signIn, id,
-                [this] {
-                    if (running()) sbPanel2->setText(kServerDoesNotAnswer);
-                },
-                // The run closes its connection at its end.
-                [connection, id] { return connection->connectionId() == id; });
-        },
-        connection);
+        std::move(stop), connection);
 }
 
 void TaskListWindow::lockChoices(bool locked) {

@@ -131,6 +131,7 @@ void mdiET::Export() {
     Command4_->setEnabled(false);
     ProgressBar1_->setValue(0);
     ++exportsRunning;
+    run_.setCancelOnStop(false);
     run_.startOnConnection<std::exception>(
         session().signIn(),
         [this, request](DbConnection& connection) {
