@@ -1,19 +1,13 @@
 #include "cdrtables/task_list.h"
 
+#include <cstddef>
+
 namespace tevra {
 
 const char* taskStatusCaption(TaskStatus status) {
-    switch (status) {
-    case TaskStatus::Pending:
-        return "Pending";
-    case TaskStatus::Executing:
-        return "Executing";
-    case TaskStatus::Completed:
-        return "Completed";
-    case TaskStatus::Skipped:
-        return "Skipped";
-    }
-    return "";
+    // In the order of TaskStatus.
+    constexpr const char* kCaptions[] = {"Pending", "Executing", "Completed", "Skipped"};
+    return kCaptions[static_cast<std::size_t>(status)];
 }
 
 void TaskList::setAllTicked(bool ticked) {
