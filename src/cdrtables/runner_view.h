@@ -5,6 +5,7 @@
 
 #include "cdrtables/task_list.h"
 #include "core/run_view.h"
+#include "platform/program.h"
 #include "session/session.h"
 
 #include <string>
@@ -24,6 +25,11 @@ public:
     virtual void setBusy(bool busy) { (void)busy; }
     // Show a finished file (the CUG report workbook) in the desktop's viewer.
     virtual void openFile(const std::string& path) { (void)path; }
+    // The run's closing message ("Requested Tasks Completed", "Task cancelled by User"):
+    // a box with the information icon and the program's title.
+    virtual void showClosingMessage(const std::string& text) {
+        showMessage(MessageIcon::Information, kProgramTitle, text);
+    }
     // A report of the run is complete at `path` (the special services reports); the
     // window names it in its closing message.
     virtual void reportWritten(const std::string& path) { (void)path; }

@@ -93,7 +93,7 @@ RunOutcome TaskRunner::endRun() {
     view_.setBusy(false);
     view_.setRunning(false);
     bool cancelled = stopRequested_.load();
-    view_.showMessage(MessageIcon::Information, kProgramTitle, cancelled ? kTaskCancelled : kTasksCompleted);
+    view_.showClosingMessage(cancelled ? kTaskCancelled : kTasksCompleted);
     stopRequested_ = false;
     stopClicked_ = false;
     closeLog();

@@ -51,8 +51,13 @@ public:
         });
     }
     void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
-        const QString shown = isClosingMessage(text) ? qText(text) + reportList() : qText(text);
-        bridge_.call([&] { messageBox(&window_, icon, qText(title), shown); });
+        bridge_.call([&] { messageBox(&window_, icon, qText(title), qText(text)); });
+    }
+    // The closing message says where the run's reports went.
+    void showClosingMessage(const std::string& text) override {
+        const QString shown = qText(text) + reportList();
+        bridge_.call(
+            [&] { messageBox(&window_, MessageIcon::Information, QString::fromLatin1(kProgramTitle), shown); });
     }
     void reportWritten(const std::string& path) override { reports_.push_back(path); }
     void setBusy(bool busy) override { postBusyCursor(bridge_, &window_, busy); }
@@ -66,8 +71,6 @@ public:
     }
 
 private:
-    static bool isClosingMessage(const std::string& text) { return text == kTasksCompleted || text == kTaskCancelled; }
-    // The closing message says where the run's reports went.
     QString reportList() const {
         if (reports_.empty()) return QString();
         QString list = QStringLiteral("\r\n\r\nReports written:");
