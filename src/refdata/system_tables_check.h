@@ -4,7 +4,7 @@
 // columns, keeping its rows. Drives the "System DB Check" window and
 // `tevra check-tables`.
 
-#include "core/message.h"
+#include "core/run_view.h"
 #include "session/session.h"
 
 #include <optional>
@@ -38,7 +38,7 @@ struct CheckRow {
 
 // Its messages (showMessage) are boxes with the program's title; MessageIcon::None
 // shows one without an icon.
-class SystemCheckView : public MessageSink {
+class SystemCheckView : public RunView {
 public:
     virtual void clearRows() = 0;
     virtual void addRow(const CheckRow& row) = 0;
