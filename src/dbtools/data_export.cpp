@@ -1,5 +1,6 @@
 #include "dbtools/data_export.h"
 
+#include "core/rounding.h"
 #include "core/text.h"
 #include "platform/whole_file.h"
 #include "platform/work_folder.h"
@@ -8,7 +9,6 @@
 #include "session/statement_mode.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -303,7 +303,7 @@ ExportOutcome exportData(DbConnection& connection, const DataExport& request, Ex
 }
 
 long long progressStep(long long total) {
-    return static_cast<long long>(std::nearbyint(static_cast<double>(total) / 100.0));
+    return total <= 0 ? 0 : static_cast<long long>(roundedQuotient(static_cast<uint64_t>(total), 100));
 }
 
 std::string exportPathText(const std::string& text) {
