@@ -7,8 +7,8 @@
 // The new rows are gathered in a staging table and put in place with one RENAME TABLE
 // once every row is in, so a run that fails anywhere leaves cdrhome.cug as it was.
 
-#include "core/run_view.h"
 #include "core/month.h"
+#include "core/run_view.h"
 #include "session/session.h"
 
 #include <chrono>
