@@ -19,9 +19,9 @@ Unexpected(E) -> Unexpected<E>;
 template <typename T, typename E>
 class [[nodiscard]] Expected {
 public:
-    Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT(google-explicit-constructor)
-    Expected(Unexpected<E> failure)                                          // NOLINT(google-explicit-constructor)
-        : state_(std::in_place_index<1>, std::move(failure.error)) {}
+    // Implicit both, so that a function returns its value or `Unexpected{error}`.
+    Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+    Expected(Unexpected<E> failure) : state_(std::in_place_index<1>, std::move(failure.error)) {}
 
     bool hasValue() const { return state_.index() == 0; }
     explicit operator bool() const { return hasValue(); }

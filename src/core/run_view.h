@@ -19,7 +19,8 @@ public:
 
     // Before a job has ended it has not succeeded.
     RunOutcome() = default;
-    RunOutcome(Kind kind, std::string text = {}) : kind_(kind), text_(std::move(text)) {}  // NOLINT
+    // Implicit, so that a kind reads as the outcome it names (`return RunOutcome::Failed;`).
+    RunOutcome(Kind kind, std::string text = {}) : kind_(kind), text_(std::move(text)) {}
 
     Kind kind() const { return kind_; }
     const std::string& text() const { return text_; }

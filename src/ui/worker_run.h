@@ -44,7 +44,8 @@ public:
     // the worker with `signIn` and closed at the run's end, so that the window's
     // connection stays free; Stop cancels its statement. A `Failure` thrown while
     // opening it or by `work` goes to `failed`, on the worker (DbException unless the
-    // window takes more).
+    // window takes more). A window whose run is built on the connection beforehand
+    // passes it.
     template <class Failure = DbException>
     bool startOnConnection(SignIn signIn, std::function<void(DbConnection&)> work,
                            std::function<void(const std::type_identity_t<Failure>&)> failed,
