@@ -1,5 +1,6 @@
 #include "audit/month_audit.h"
 
+#include "core/calendar.h"
 #include "schema/raw_imports.h"
 #include "session/db.h"
 
@@ -39,10 +40,8 @@ struct MonthDates {
 
 MonthDates datesOf(const PeriodSelection& period) {
     const int year = period.month.year, month = period.month.month;
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     MonthDates dates;
-    dates.days = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    dates.days = daysInMonth(year, month, LeapRule::Gregorian);
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-01", year, month);
     dates.first = text;

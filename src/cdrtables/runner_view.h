@@ -4,7 +4,8 @@
 // from the thread it runs on; a window hands each call over to its own thread.
 
 #include "cdrtables/task_list.h"
-#include "core/message.h"
+#include "core/run_view.h"
+#include "platform/program.h"
 #include "session/session.h"
 
 #include <string>
@@ -12,7 +13,7 @@
 namespace tevra {
 
 // Its messages (showMessage) carry the title "Tevra" unless the message names another.
-class RunnerView : public MessageSink {
+class RunnerView : public RunView {
 public:
     // A row of the task list changed (status, start time, duration or tick): repaint
     // it at once. `number` is the 1-based row number.
@@ -22,10 +23,13 @@ public:
     virtual void showProgress(const std::string& panel1, const std::string& panel2) = 0;
     // The hourglass pointer over the window while a run goes on.
     virtual void setBusy(bool busy) { (void)busy; }
-    // The run button's caption: "Stop" while a run goes on, else "Execute".
-    virtual void setButtonCaption(const std::string& caption) { (void)caption; }
     // Show a finished file (the CUG report workbook) in the desktop's viewer.
     virtual void openFile(const std::string& path) { (void)path; }
+    // The run's closing message ("Requested Tasks Completed", "Task cancelled by User"):
+    // a box with the information icon and the program's title.
+    virtual void showClosingMessage(const std::string& text) {
+        showMessage(MessageIcon::Information, kProgramTitle, text);
+    }
     // A report of the run is complete at `path` (the special services reports); the
     // window names it in its closing message.
     virtual void reportWritten(const std::string& path) { (void)path; }

@@ -2,6 +2,7 @@
 
 #include "cdrtables/task_runner.h"
 #include "session/db.h"
+#include "session/try_execute.h"
 
 namespace tevra {
 
@@ -26,17 +27,14 @@ RunSessionSettings::RunSessionSettings(DbConnection& connection) : connection_(c
             connection.execute(std::string("set session ") + name + "=" + value);
             saved_.emplace_back(name, before);
         } catch (const DbException&) {
+            // A server without the variable, or one that refuses it, runs with its own.
         }
     }
 }
 
 RunSessionSettings::~RunSessionSettings() {
-    for (const auto& [name, before] : saved_) {
-        try {
-            connection_.execute("set session " + name + "=" + before);
-        } catch (const DbException&) {
-        }
-    }
+    // A connection that failed takes its session settings with it.
+    for (const auto& [name, before] : saved_) (void)tryExecute(connection_, "set session " + name + "=" + before);
 }
 
 std::optional<ProbeTable> ProbeTable::make(DbConnection& connection, std::string_view name, std::string_view source,
@@ -50,10 +48,8 @@ std::optional<ProbeTable> ProbeTable::make(DbConnection& connection, std::string
         // Stop's cancel ends the step; any other failure leaves the work to the plain
         // statement.
         if (isCancelledStatement(failure)) throw;
-        try {
-            connection.execute("drop temporary table if exists " + table);
-        } catch (const DbException&) {
-        }
+        // A temporary table goes with its connection should this drop fail too.
+        (void)tryExecute(connection, "drop temporary table if exists " + table);
         return std::nullopt;
     }
     return ProbeTable(connection, table);
@@ -65,10 +61,8 @@ ProbeTable::ProbeTable(ProbeTable&& other) noexcept : connection_(other.connecti
 
 ProbeTable::~ProbeTable() {
     if (name_.empty()) return;
-    try {
-        connection_->execute("drop temporary table if exists " + name_);
-    } catch (const DbException&) {
-    }
+    // A temporary table goes with its connection should this drop fail.
+    (void)tryExecute(*connection_, "drop temporary table if exists " + name_);
 }
 
 bool anyRowWhere(DbConnection& connection, const std::string& table, std::string_view condition) {

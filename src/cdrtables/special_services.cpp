@@ -127,6 +127,8 @@ RunOutcome SpecialServicesPipeline::run() {
             try {
                 dropTable(runner_, table);
             } catch (const DbException&) {
+                // The failure that ended the run is the one reported; the next run
+                // drops what is left.
             }
         }
         return runner_.endAfterFailure(failure);

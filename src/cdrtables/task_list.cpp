@@ -1,6 +1,14 @@
 #include "cdrtables/task_list.h"
 
+#include <cstddef>
+
 namespace tevra {
+
+const char* taskStatusCaption(TaskStatus status) {
+    // In the order of TaskStatus.
+    constexpr const char* kCaptions[] = {"Pending", "Executing", "Completed", "Skipped"};
+    return kCaptions[static_cast<std::size_t>(status)];
+}
 
 void TaskList::setAllTicked(bool ticked) {
     for (TaskRow& row : rows_) row.ticked = ticked;

@@ -6,15 +6,20 @@
 
 namespace tevra {
 
-inline constexpr const char* kStatusPending = "Pending";
-inline constexpr const char* kStatusExecuting = "Executing";
-inline constexpr const char* kStatusCompleted = "Completed";
-inline constexpr const char* kStatusSkipped = "Skipped";
+// A row's status; its text appears only where the row is shown (taskStatusCaption).
+enum class TaskStatus { Pending, Executing, Completed, Skipped };
+inline constexpr TaskStatus kStatusPending = TaskStatus::Pending;
+inline constexpr TaskStatus kStatusExecuting = TaskStatus::Executing;
+inline constexpr TaskStatus kStatusCompleted = TaskStatus::Completed;
+inline constexpr TaskStatus kStatusSkipped = TaskStatus::Skipped;
+
+// "Pending", "Executing", "Completed", "Skipped": the Status column.
+const char* taskStatusCaption(TaskStatus status);
 
 struct TaskRow {
     bool ticked = true;
     std::string caption;
-    std::string status = kStatusPending;
+    TaskStatus status = kStatusPending;
     std::string startTime;  // time of day "HH:mm:ss" when the task began or was skipped
     std::string duration;   // formatDuration of the run time, "0" when skipped
 };

@@ -8,8 +8,6 @@ namespace {
 
 constexpr std::size_t kLogField = 14;
 
-// The server's error for a statement ended by KILL QUERY.
-constexpr int kStatementInterrupted = 1317;
 constexpr const char* kStatementInterruptedText = "Query execution was interrupted";
 
 void appendField(std::string& line, std::string_view value) {
@@ -19,8 +17,6 @@ void appendField(std::string& line, std::string_view value) {
 }
 
 }  // namespace
-
-bool isCancelledStatement(const DbException& failure) { return failure.number() == kStatementInterrupted; }
 
 bool ignoringFailure(const std::function<void()>& statements) {
     try {
@@ -63,6 +59,7 @@ TaskRunner::~TaskRunner() {
     try {
         log_->commit();
     } catch (const FileWriteError&) {
+        // The previous log stays whole; with no view left, there is no one to tell.
     }
 }
 
@@ -82,7 +79,7 @@ void TaskRunner::startRun() {
     stopClicked_ = false;
     stopRequested_ = false;
     cancelled_ = false;
-    view_.setButtonCaption("Stop");
+    view_.setRunning(true);
     letInputThrough();
     writeLogLine("Initialising List View Window");
     tasks_.resetStatus();
@@ -94,13 +91,14 @@ RunOutcome TaskRunner::endRun() {
     writeLogLine(kEndOfProcessing);
     view_.showProgress("", "");
     view_.setBusy(false);
-    view_.setButtonCaption("Execute");
+    view_.setRunning(false);
     bool cancelled = stopRequested_.load();
-    view_.showMessage(MessageIcon::Information, kProgramTitle, cancelled ? kTaskCancelled : kTasksCompleted);
+    view_.showClosingMessage(cancelled ? kTaskCancelled : kTasksCompleted);
     stopRequested_ = false;
     stopClicked_ = false;
     closeLog();
-    return cancelled ? RunOutcome::Cancelled : RunOutcome::Completed;
+    return cancelled ? RunOutcome(RunOutcome::Cancelled, kTaskCancelled)
+                     : RunOutcome(RunOutcome::Completed, kTasksCompleted);
 }
 
 RunOutcome TaskRunner::failRun(const std::string& text) {
@@ -109,10 +107,10 @@ RunOutcome TaskRunner::failRun(const std::string& text) {
     view_.showProgress("", "");
     view_.showMessage(MessageIcon::Critical, kProgramTitle, text);
     view_.setBusy(false);
-    view_.setButtonCaption("Execute");
+    view_.setRunning(false);
     stopClicked_ = false;
     closeLog();
-    return RunOutcome::Failed;
+    return {RunOutcome::Failed, text};
 }
 
 RunOutcome TaskRunner::endAfterFailure(const std::exception& failure) {

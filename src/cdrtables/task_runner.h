@@ -8,6 +8,7 @@
 #include "cdrtables/task_list.h"
 #include "platform/program.h"
 #include "platform/whole_file.h"
+#include "session/cancel.h"
 
 #include <atomic>
 #include <cstdio>
@@ -23,9 +24,9 @@ namespace tevra {
 class DbConnection;
 class DbException;
 
-// How a run ended: through the end of run (Completed, or Cancelled when a Stop was
-// seen), or through the failure path (Failed: the failure text was shown and logged).
-enum class RunOutcome { Completed, Cancelled, Failed };
+// A run ends through the end of run (RunOutcome::Completed, or Cancelled when a Stop
+// was seen, with the closing message), or through the failure path (Failed, with the
+// failure text that was shown and logged).
 
 inline constexpr const char* kEndOfProcessing = "********** E N D of PROCESSING **********";
 inline constexpr const char* kTasksCompleted = "Requested Tasks Completed";
@@ -46,10 +47,6 @@ class TaskRunner;
 // The number of rows `query` returns on the run's connection, under the ignore policy:
 // 0 when it fails.
 int rowCountIgnoringFailure(TaskRunner& runner, const char* query);
-
-// The server ended the statement on request (KILL QUERY): "Query execution was
-// interrupted".
-bool isCancelledStatement(const DbException& failure);
 
 class TaskRunner {
 public:

@@ -79,7 +79,6 @@ std::vector<std::string> splitColumns(const std::string& text);
 bool splitTableName(const std::string& text, std::string& database, std::string& table);
 
 // Each command file registers its sub-commands; the callback sets the exit code.
-using Register = std::function<void(CLI::App& app, int& exitCode)>;
 void registerSessionCommands(CLI::App& app, int& exitCode);     // setup
 void registerExtractionCommands(CLI::App& app, int& exitCode);  // detect, extract
 void registerCdrTableCommands(CLI::App& app, int& exitCode);    // make-cdr

@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -27,25 +26,20 @@
 namespace tevra::cli {
 namespace {
 
-// Ctrl-C stops the export after the record being written, as Stop does in the window;
-// a second Ctrl-C ends the program at once.
-std::atomic<bool> stopRequested{false};
-
-extern "C" void stopExportOnInterrupt(int) {
-    stopRequested = true;
-    std::signal(SIGINT, SIG_DFL);
-}
-
+// Ctrl-C (the one watch, cli/interrupt.h) stops the export after the record being
+// written, as Stop does in the window, and ends a statement it waits for.
 class CliExportView : public ExportView {
 public:
     explicit CliExportView(const std::string& what) { progress_.step(what); }
     // Live on a terminal only.
     void showProgress(int percent) override { progress_.detail(std::to_string(percent) + " %"); }
-    bool stopRequested() override { return cli::stopRequested.load(); }
+    bool stopRequested() override { return stop_.load(); }
+    void requestStop() { stop_ = true; }
     void done() { progress_.erase(); }
 
 private:
     ProgressLine progress_;
+    std::atomic<bool> stop_{false};
 };
 
 // What import and export share: the server, the table and the columns the file's
@@ -92,10 +86,10 @@ int runExport(ExportArguments& arguments) {
                                             : std::filesystem::absolute(outputPathOf(arguments.output)).string();
     std::ostream& messages = messageStream(request.path);
     CliExportView view("Exporting " + arguments.table + " to " + request.path);
-    auto previous = std::signal(SIGINT, stopExportOnInterrupt);
+    DbConnection& connection = session().connection();
+    InterruptWatch interrupt(session().signIn(), connection, [&view] { view.requestStop(); });
     int code = ExitOk;
     try {
-        DbConnection& connection = session().connection();
         request.columns = arguments.chosenColumns(connection, request.database, request.table);
         ExportOutcome outcome = exportData(connection, request, view);
         view.done();
@@ -111,7 +105,6 @@ int runExport(ExportArguments& arguments) {
         std::cerr << failure.what() << std::endl;
         code = ExitFailed;
     }
-    std::signal(SIGINT, previous);
     return code;
 }
 

@@ -35,15 +35,19 @@ public:
             total_ += error ? 0 : size;
         }
     }
-    void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
+    void showMessage(MessageIcon, const std::string&, const std::string& text) override {
         progress_.erase();
-        // The report closes the run: nothing is drawn after it.
-        if (title == "Morvil Report") current_ = files_.size();
-        bool report = icon == MessageIcon::Information && title == "Morvil Report" && !recordsOnStdout_;
-        // The count alone is the report's line on stdout, its last line as it always was;
-        // what the report adds (files skipped, records set aside) goes to stderr.
-        std::size_t lineEnd = report ? text.find('\n') : std::string::npos;
-        (report ? std::cout : std::cerr) << text.substr(0, lineEnd) << std::endl;
+        std::cerr << text << std::endl;
+    }
+    // The report closes the run: nothing is drawn after it. Its count alone is the
+    // report's line on stdout, its last line as it always was; what the report adds
+    // (files skipped, records set aside) goes to stderr.
+    void showReport(const std::string& text) override {
+        progress_.erase();
+        current_ = files_.size();
+        const std::size_t lineEnd = recordsOnStdout_ ? std::string::npos : text.find('
+');
+        (recordsOnStdout_ ? std::cerr : std::cout) << text.substr(0, lineEnd) << std::endl;
         if (lineEnd != std::string::npos) std::cerr << text.substr(lineEnd + 1) << std::endl;
     }
     void selectRow(int row) override {

@@ -46,8 +46,8 @@ void CliRunnerView::printOutcome(const TaskList& tasks) const {
     std::cout << "Row\tTask\tStatus\tStart Time\tDuration\n";
     for (int number = 1; number <= tasks.size(); ++number) {
         const TaskRow& row = tasks.row(number);
-        std::cout << number << '\t' << row.caption << '\t' << row.status << '\t' << row.startTime << '\t'
-                  << row.duration << '\n';
+        std::cout << number << '\t' << row.caption << '\t' << taskStatusCaption(row.status) << '\t' << row.startTime
+                  << '\t' << row.duration << '\n';
     }
     for (const std::string& text : information_) std::cout << text << '\n';
     std::cout.flush();

@@ -1,13 +1,14 @@
 #include "dbtools/data_export.h"
 
+#include "core/rounding.h"
 #include "core/text.h"
 #include "platform/whole_file.h"
 #include "platform/work_folder.h"
+#include "session/cancel.h"
 #include "session/db.h"
 #include "session/statement_mode.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -308,21 +309,28 @@ ExportOutcome exportData(DbConnection& connection, const DataExport& request, Ex
     const std::filesystem::path path = workPath(request.path);
     OutputFile file(path);
     DbRecordset rows;
-    rows.open(exportStatement(request), connection, DbFetch::Stream);
     ExportOutcome outcome;
     std::vector<ColumnCut> cuts(request.columns.size());
-    for (; !rows.eof(); rows.moveNext()) {
-        ++outcome.records;
-        if (fixed)
-            appendFixedLine(file.buffer(), rows, layout, cuts, outcome.records);
-        else
-            appendCsvLine(file.buffer(), rows, request.format);
-        file.flushWhenFull();
-        progress.recordWritten();
-        if (view.stopRequested()) {
-            outcome.stopped = true;
-            break;
+    try {
+        rows.open(exportStatement(request), connection, DbFetch::Stream);
+        for (; !rows.eof(); rows.moveNext()) {
+            ++outcome.records;
+            if (fixed)
+                appendFixedLine(file.buffer(), rows, layout, cuts, outcome.records);
+            else
+                appendCsvLine(file.buffer(), rows, request.format);
+            file.flushWhenFull();
+            progress.recordWritten();
+            if (view.stopRequested()) {
+                outcome.stopped = true;
+                break;
+            }
         }
+    } catch (const DbException& failure) {
+        // Stop also cancels the statement (the one cancel rule): the rows it had sent
+        // are the export, as when the stop is seen between two records.
+        if (!view.stopRequested() || !isCancelledStatement(failure)) throw;
+        outcome.stopped = true;
     }
     rows.close();
     if (!outcome.stopped || view.keepStoppedFile()) file.keep();
@@ -336,7 +344,7 @@ ExportOutcome exportData(DbConnection& connection, const DataExport& request, Ex
 }
 
 long long progressStep(long long total) {
-    return static_cast<long long>(std::nearbyint(static_cast<double>(total) / 100.0));
+    return total <= 0 ? 0 : static_cast<long long>(roundedQuotient(static_cast<uint64_t>(total), 100));
 }
 
 std::string exportPathText(const std::string& text) {

@@ -189,13 +189,13 @@ void runConfirmed(DbConnection& connection, const Confirmation& confirmation) {
     connection.execute(confirmedStatement(confirmation));
 }
 
-void forgetDropped(Session& session, const Confirmation& confirmation) {
-    if (session.currentDatabase != confirmation.database) return;
+void forgetDropped(std::string& currentDatabase, std::string& currentTable, const Confirmation& confirmation) {
+    if (currentDatabase != confirmation.database) return;
     if (confirmation.operation == DbOperation::DropDatabase) {
-        session.currentDatabase.clear();
-        session.currentTable.clear();
-    } else if (confirmation.operation == DbOperation::DropTable && session.currentTable == confirmation.table) {
-        session.currentTable.clear();
+        currentDatabase.clear();
+        currentTable.clear();
+    } else if (confirmation.operation == DbOperation::DropTable && currentTable == confirmation.table) {
+        currentTable.clear();
     }
 }
 

@@ -10,7 +10,6 @@
 namespace tevra {
 
 class DbConnection;
-class Session;
 
 // The server's databases in the server's order; with `ownToo` false, without mysql and
 // information_schema (the import and export windows). Throws DbException.
@@ -84,8 +83,8 @@ bool emptiesOrDropsCalls(std::string_view statement, const std::string& database
 // DbException, RawTableBusy when another writer holds raw.raw, RawLeftoverBlocks
 // naming a leftover that needs a person's decision.
 void runConfirmed(DbConnection& connection, const Confirmation& confirmation);
-// After a drop, the session forgets the database or table that is gone, so that no
-// command acts on a name that no longer exists.
-void forgetDropped(Session& session, const Confirmation& confirmation);
+// After a drop, the windows' current database and table forget the one that is gone, so
+// that no command acts on a name that no longer exists.
+void forgetDropped(std::string& currentDatabase, std::string& currentTable, const Confirmation& confirmation);
 
 }  // namespace tevra

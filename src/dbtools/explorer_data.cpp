@@ -36,6 +36,7 @@ std::vector<std::string> readDatabases(DbConnection& connection) {
             if (!isHiddenDatabase(name)) names.push_back(std::move(name));
         }
     } catch (const DbException&) {
+        // The explorer lists what the server gave up to the failure.
     }
     return names;
 }
@@ -61,6 +62,7 @@ std::vector<TableInfo> readTables(DbConnection& connection, std::string_view dat
             tables.push_back(std::move(table));
         }
     } catch (const std::exception&) {
+        // The explorer lists what the server gave up to the failure.
     }
     return tables;
 }

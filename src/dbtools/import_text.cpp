@@ -7,6 +7,7 @@
 #include "session/db.h"
 #include "session/raw_table_lock.h"
 #include "session/statement_mode.h"
+#include "session/try_execute.h"
 
 #include <algorithm>
 #include <cctype>
@@ -200,11 +201,10 @@ LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, Te
     // content imported before is refused once both are done, and its stage dropped.
     std::future<std::string> hashing =
         std::async(std::launch::async, [present, file] { return present ? fileContentHash(file) : std::string(); });
+    // Only on the way out of a failure, which is the one reported; a stage left
+    // behind is dropped by the next import before it begins.
     const auto dropStage = [&connection] {
-        try {
-            connection.execute(std::string("drop table if exists ") + kImportStage);
-        } catch (const DbException&) {
-        }
+        (void)tryExecute(connection, std::string("drop table if exists ") + kImportStage);
     };
     connection.execute(std::string("drop table if exists ") + kImportStage);
     connection.execute(std::string("create table ") + kImportStage + " like raw.raw");

@@ -1,10 +1,10 @@
 #include "dbtools/result_workbook.h"
 
+#include "core/rounding.h"
 #include "dbtools/result_table_model.h"
 #include "platform/sheet_writer.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace tevra {
 
@@ -14,7 +14,7 @@ constexpr double kFontSize = 8;
 
 // e * 100 / r rounded to a whole number, halves to the even neighbour.
 int percentDone(long long done, long long total) {
-    return static_cast<int>(std::nearbyint(static_cast<double>(done) * 100.0 / static_cast<double>(total)));
+    return static_cast<int>(roundedQuotient(static_cast<uint64_t>(done) * 100, static_cast<uint64_t>(total)));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "dbtools/database_objects.h"
 #include "schema/raw_leftovers.h"
+#include "session/cancel.h"
 #include "session/db.h"
 
 #include <chrono>
@@ -97,7 +98,7 @@ StatementOutcome runStatement(DbConnection& connection, std::string_view stateme
 
 StatementOutcome failedOutcome(const DbException& error, bool stopped) {
     StatementOutcome outcome;
-    if (stopped || error.number() == kErrorQueryInterrupted) {
+    if (stopped || error.number() == kStatementInterrupted) {
         outcome.kind = StatementOutcome::Kind::Cancelled;
         return outcome;
     }

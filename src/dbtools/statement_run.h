@@ -71,7 +71,4 @@ StatementOutcome failedOutcome(const DbException& error, bool stopped);
 std::optional<std::string> queryOutcomeText(const StatementOutcome& outcome);
 inline constexpr const char* kQueryCancelled = "Query Cancelled";
 
-// The server's answer to KILL QUERY on the running statement.
-inline constexpr int kErrorQueryInterrupted = 1317;
-
 }  // namespace tevra

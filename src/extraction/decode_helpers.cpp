@@ -2,20 +2,11 @@
 
 #include "core/text.h"
 
-#include <array>
-
 namespace tevra {
 
 namespace {
 
 bool isIgnoredBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-constexpr std::array<int, 12> kMonthLengths{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-int monthLength(int year, int month) {
-    if (month == 2 && year % 4 == 0) return 29;
-    return kMonthLengths[static_cast<std::size_t>(month - 1)];
-}
 
 }  // namespace
 
@@ -65,17 +56,6 @@ double leadingNumber(std::string_view text) {
         }
     }
     return negative && value != 0 ? -value : value;
-}
-
-MonthDay dayOfYearDate(int year, int dayOfYear) {
-    MonthDay date{1, dayOfYear};
-    // A day past the year's end stays in December (as 12/32) instead of running past the
-    // month table; a day of 0 stays January 0. Both keep the call with a visibly wrong date.
-    while (date.month < 12 && date.day > monthLength(year, date.month)) {
-        date.day -= monthLength(year, date.month);
-        ++date.month;
-    }
-    return date;
 }
 
 double hhmmssSeconds(std::string_view text) {

@@ -2,6 +2,8 @@
 // Decoding helpers shared by several decoders. Positions are 1-based, as everywhere
 // in CDR files.
 
+#include "core/calendar.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -68,12 +70,10 @@ inline uint32_t littleEndianValue(const unsigned char* buffer, std::size_t first
 // skipped wherever they stand, then a sign, digits and a fraction are read.
 double leadingNumber(std::string_view text);
 
-struct MonthDay {
-    int month;
-    int day;
-};
 // Month and day of a day of the year; February has 29 days when the year is divisible by 4.
-MonthDay dayOfYearDate(int year, int dayOfYear);
+inline MonthDay dayOfYearDate(int year, int dayOfYear) {
+    return dayOfYearDate(year, dayOfYear, LeapRule::EveryFourthYear);
+}
 // HHMMSS as seconds, each pair read with leadingNumber; a pair with a fraction (".5")
 // keeps it, like every number read from record text.
 double hhmmssSeconds(std::string_view text);
@@ -120,11 +120,9 @@ inline bool holdsLineBreaker(std::string_view text) {
 
 // Calendar checks by the exchanges' rule, the one dayOfYearDate follows: every year
 // divisible by 4 is a leap year.
-inline int daysInYear(int year) { return year % 4 == 0 ? 366 : 365; }
+inline int daysInYear(int year) { return daysInYear(year, LeapRule::EveryFourthYear); }
 inline bool isCalendarDate(int year, int month, int day) {
-    constexpr int kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1) return false;
-    return day <= (month == 2 && year % 4 == 0 ? 29 : kMonthLengths[month - 1]);
+    return isCalendarDate(year, month, day, LeapRule::EveryFourthYear);
 }
 inline bool isTimeOfDay(unsigned hour, unsigned minute, unsigned second) {
     return hour < 24 && minute < 60 && second < 60;

@@ -326,12 +326,6 @@ ExtractionRun::ExtractionRun(ExtractionOptions options, ExtractionView& view, De
 
 ExtractionRun::~ExtractionRun() = default;
 
-void ExtractionRun::writeRecord(std::string_view line) {
-    char* p = beginRecord(line.size());
-    std::memcpy(p, line.data(), line.size());
-    endRecord(p + line.size());
-}
-
 void ExtractionRun::flushOutput() {
     const std::size_t size = static_cast<std::size_t>(outputNext_ - outputBuffer_.data());
     output_->writeOut(outputBuffer_.data(), size);
@@ -672,7 +666,7 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
         for (const std::string& note : notes_) text += (text.empty() ? "" : "\n\n") + note;
         view_.showMessage(MessageIcon::Information, kProgramTitle, text);
     }
-    if (succeeded) view_.showMessage(MessageIcon::Information, "Morvil Report", reportText(total, keepOutput));
+    if (succeeded) view_.showReport(reportText(total, keepOutput));
     finishLedger(succeeded && !keepOutput);
     if (!filesNotReadWhole_.empty()) {
         view_.showMessage(MessageIcon::Critical, kProgramTitle, readFailureText());

@@ -2,7 +2,7 @@
 // The state of one extraction run, handed to every decoder: options, the record
 // total, the output and log files, the stop flag and the progress bar.
 
-#include "core/message.h"
+#include "core/run_view.h"
 #include "extraction/call_span.h"
 #include "extraction/file_family.h"
 
@@ -19,13 +19,15 @@
 
 namespace tevra {
 
+inline constexpr const char* kOvenReportTitle = "Morvil Report";
+
 // What a run needs from its face (the "Morvil Oven" window, the CLI, a test recorder).
 // The run calls it from the thread it runs on.
-class ExtractionView : public MessageSink {
+// setStatus is status panel 2.
+class ExtractionView : public RunView {
 public:
-    virtual void setProgress(int value) { (void)value; }
-    // Status panel 2.
-    virtual void setStatus(const std::string& text) { (void)text; }
+    // The run's closing report ("N Records Written"): a box titled "Morvil Report".
+    virtual void showReport(const std::string& text) { showMessage(MessageIcon::Information, kOvenReportTitle, text); }
     // Selects file row `row` (0-based); -1 deselects all rows.
     virtual void selectRow(int row) { (void)row; }
     // Lets the face handle pending input; called after each block or record.
@@ -97,10 +99,8 @@ public:
     ExtractionRun& operator=(const ExtractionRun&) = delete;
 
     // --- what decoders use ---
-    // One ExtractedRecord line: the six fields already joined; CR LF is added.
-    void writeRecord(std::string_view line);
-    // The same without a copy: room for a line of at most `maxLength` characters in the
-    // output buffer, written in place; endRecord(end of the line) adds CR LF.
+    // One ExtractedRecord line, written in place: room for a line of at most `maxLength`
+    // characters in the output buffer; endRecord(end of the line) adds CR LF.
     char* beginRecord(std::size_t maxLength) {
         if (static_cast<std::size_t>(outputEnd_ - outputNext_) < maxLength + 2) makeRoom(maxLength + 2);
         return outputNext_;

@@ -18,7 +18,29 @@ void withSettings(const std::function<void(QSettings&)>& use) {
     use(settings);
 }
 
-std::string readText(const char* group, const char* key) { return readSetting(std::string(group) + "/" + key); }
+// One persisted text value; its key ("Group/Key") is spelt here once, for reading and
+// for writing alike.
+class TextSetting {
+public:
+    explicit constexpr TextSetting(const char* key) : key_(key) {}
+
+    QString key() const { return QString::fromLatin1(key_); }
+    std::string value() const {
+        std::string text;
+        withSettings([&](QSettings& settings) { text = settings.value(key()).toString().toStdString(); });
+        return text;
+    }
+
+private:
+    const char* key_;
+};
+
+constexpr TextSetting kLastHost{"LastSession/Host"};
+constexpr TextSetting kLastUser{"LastSession/User"};
+constexpr TextSetting kWorkFolder{"Paths/WorkFolder"};
+constexpr TextSetting kDumpFolder{"Paths/DumpFolder"};
+constexpr TextSetting kLastFileFolder{"Paths/LastFileFolder"};
+constexpr TextSetting kUpdatePage{"Help/UpdatePage"};
 
 // Sets the values and writes them out at once. QSettings keeps a failure to itself
 // until its status is asked, so it is asked after the sync.
@@ -36,29 +58,35 @@ std::string store(const std::vector<std::pair<std::string, std::string>>& values
     return failure;
 }
 
-}  // namespace
-
-LastSession readLastSession() { return {readText("LastSession", "Host"), readText("LastSession", "User")}; }
-
-std::string writeLastSession(const std::string& host, const std::string& user) {
-    return store({{"LastSession/Host", host}, {"LastSession/User", user}});
+std::string store(std::initializer_list<std::pair<TextSetting, std::string>> values) {
+    std::vector<std::pair<std::string, std::string>> keyed;
+    for (const auto& [setting, value] : values) keyed.emplace_back(setting.key().toStdString(), value);
+    return store(keyed);
 }
 
-std::string workFolderSetting() { return readText("Paths", "WorkFolder"); }
+}  // namespace
 
-std::string setWorkFolderSetting(const std::string& folder) { return store({{"Paths/WorkFolder", folder}}); }
+LastSession readLastSession() { return {kLastHost.value(), kLastUser.value()}; }
 
-std::string dumpFolderSetting() { return readText("Paths", "DumpFolder"); }
+std::string writeLastSession(const std::string& host, const std::string& user) {
+    return store({{kLastHost, host}, {kLastUser, user}});
+}
 
-std::string setDumpFolderSetting(const std::string& folder) { return store({{"Paths/DumpFolder", folder}}); }
+std::string workFolderSetting() { return kWorkFolder.value(); }
 
-std::string lastFileFolderSetting() { return readText("Paths", "LastFileFolder"); }
+std::string setWorkFolderSetting(const std::string& folder) { return store({{kWorkFolder, folder}}); }
 
-std::string setLastFileFolderSetting(const std::string& folder) { return store({{"Paths/LastFileFolder", folder}}); }
+std::string dumpFolderSetting() { return kDumpFolder.value(); }
 
-std::string updatePageSetting() { return readText("Help", "UpdatePage"); }
+std::string setDumpFolderSetting(const std::string& folder) { return store({{kDumpFolder, folder}}); }
 
-std::string setUpdatePageSetting(const std::string& address) { return store({{"Help/UpdatePage", address}}); }
+std::string lastFileFolderSetting() { return kLastFileFolder.value(); }
+
+std::string setLastFileFolderSetting(const std::string& folder) { return store({{kLastFileFolder, folder}}); }
+
+std::string updatePageSetting() { return kUpdatePage.value(); }
+
+std::string setUpdatePageSetting(const std::string& address) { return store({{kUpdatePage, address}}); }
 
 std::string readSetting(const std::string& key) {
     std::string text;

@@ -7,8 +7,8 @@
 // The new rows are gathered in a staging table and put in place with one RENAME TABLE
 // once every row is in, so a run that fails anywhere leaves cdrhome.cug as it was.
 
-#include "core/message.h"
 #include "core/month.h"
+#include "core/run_view.h"
 #include "session/session.h"
 
 #include <chrono>
@@ -48,10 +48,10 @@ struct CugUpdateRequest {
 
 // The final message (showMessage): the count with the information icon and the
 // program's title, or the failure with the critical icon and the title "Error".
-class CugUpdateView : public MessageSink {
+class CugUpdateView : public RunView {
 public:
     // 0 to 100; moves every 100 members and at the end of each query.
-    virtual void setProgress(int percent) = 0;
+    void setProgress(int percent) override = 0;
     // The hourglass pointer while the members are copied.
     virtual void setBusy(bool) {}
 };

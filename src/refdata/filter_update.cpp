@@ -5,6 +5,7 @@
 #include "schema/table_engines.h"
 #include "session/raw_table_lock.h"
 #include "session/statement_mode.h"
+#include "session/try_execute.h"
 
 #include <cstdio>
 #include <fstream>
@@ -316,10 +317,8 @@ private:
         home_.execute(kDropReplaced);
         home_.execute("rename table " + table() + " to cdrhome.filter_replaced, cdrhome.filter_new to " + table());
         home_.execute(kDropReplaced);
-        try {
-            home_.execute(kDropFilterx);
-        } catch (const DbException&) {
-        }
+        // The new table is in place; a work table left over is dropped by the next update.
+        (void)tryExecute(home_, kDropFilterx);
     }
 
     DbConnection& home_;

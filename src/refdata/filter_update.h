@@ -7,7 +7,7 @@
 // The new rows are gathered in a staging table with the target's key and renamed into
 // place once they are all in, so a run that fails anywhere leaves the table as it was.
 
-#include "core/message.h"
+#include "core/run_view.h"
 #include "session/session.h"
 
 #include <filesystem>
@@ -26,7 +26,7 @@ inline constexpr const char* kFilterFailureLine = "* * * F A I L U R E * * *";
 
 // Its messages (showMessage) are boxes with the program's title; MessageIcon::None
 // shows one without an icon.
-class FilterUpdateView : public MessageSink {
+class FilterUpdateView : public RunView {
 public:
     // The progress box: emptied at the start, one line added per step.
     virtual void clearProgress() = 0;

@@ -84,13 +84,6 @@ std::vector<std::string> repairAllStatements() {
 
 }  // namespace
 
-std::string expectedFields(const std::string& database, const std::string& table) {
-    for (const CheckedTable& t : kCheckedTables) {
-        if (database == t.database && table == t.table) return t.fields;
-    }
-    return {};
-}
-
 bool SystemTablesCheck::exists(const std::string& statement) {
     DbRecordset rs;
     bool found = true;
@@ -193,6 +186,13 @@ void SystemTablesCheck::addFinding(const std::string& database, const std::strin
     view_.addRow(row);
 }
 
+// A check that could not be made has found nothing either way: it is listed in red
+// and the check does not pass, rather than its silence reading as "nothing found".
+void SystemTablesCheck::checkFailed(const std::string& what, const DbException& failure) {
+    addFinding("", "", std::string(kCheckFailed) + what + ": " + failure.what());
+    allOk_ = false;
+}
+
 bool SystemTablesCheck::lockFree(const char* name) {
     try {
         DbRecordset free;
@@ -233,7 +233,8 @@ bool SystemTablesCheck::listLeftovers() {
                 addFinding(leftover.table.substr(0, dot), leftover.table.substr(dot + 1), leftover.message);
                 blocking |= !leftover.settles;
             }
-        } catch (const DbException&) {
+        } catch (const DbException& failure) {
+            checkFailed("the tables left beside raw.raw could not be listed", failure);
         }
     }
     if (lockFree(kRawLockName)) {
@@ -250,7 +251,8 @@ bool SystemTablesCheck::listLeftovers() {
             found.open(work.query, connection_);
             for (; !found.eof(); found.moveNext())
                 addFinding(found.field(0).text(), found.field(1).text(), work.message);
-        } catch (const DbException&) {
+        } catch (const DbException& failure) {
+            checkFailed("the work tables of interrupted updates could not be listed", failure);
         }
     }
     return blocking;
@@ -269,7 +271,8 @@ void SystemTablesCheck::checkBigTables() {
             "order by table_schema desc,table_name",
             connection_);
         for (; !found.eof(); found.moveNext()) tables.push_back(found.field(0).text());
-    } catch (const DbException&) {
+    } catch (const DbException& failure) {
+        checkFailed("the tables of raw and cdr could not be listed for the server's check", failure);
         return;
     }
     for (const std::string& table : tables) {
@@ -380,6 +383,8 @@ bool SystemTablesCheck::keepsEarlierCopy(const std::string& name, const std::str
         rs.open("select count(*) from " + oldName, connection_);
         holdsRows = rs.field(0).toInt() > 0;
     } catch (const DbException&) {
+        // No earlier copy: the usual case. Should the count fail on one that is there,
+        // the rename aside below fails on it too and nothing is rebuilt.
     }
     rs.close();
     if (holdsRows) {
@@ -398,6 +403,7 @@ std::string SystemTablesCheck::columnList(const std::string& oldName) {
             columns += (columns.empty() ? "" : ",") + DbConnection::quoteName(rs.field("Field").text());
         }
     } catch (const DbException&) {
+        // The copy back then fails, and keeps the rows in the old table with its reason.
     }
     rs.close();
     return columns;

@@ -4,7 +4,7 @@
 // columns, keeping its rows. Drives the "System DB Check" window and
 // `tevra check-tables`.
 
-#include "core/message.h"
+#include "core/run_view.h"
 #include "session/session.h"
 
 #include <optional>
@@ -17,6 +17,8 @@ inline constexpr const char* kDatabaseMissing = "Database Missing";
 inline constexpr const char* kTableMissing = "Table Missing";
 inline constexpr const char* kFieldMissing = "Field Missing ";
 inline constexpr const char* kCheckOk = "OK";
+// A check query the server refused, followed by what could not be checked and why.
+inline constexpr const char* kCheckFailed = "Check Failed: ";
 inline constexpr const char* kRepairSuccess = "System Databases Repair Success";
 inline constexpr const char* kRepairIncomplete =
     "System Databases Repair Incomplete: the check after the repair still finds the rows in red.";
@@ -36,7 +38,7 @@ struct CheckRow {
 
 // Its messages (showMessage) are boxes with the program's title; MessageIcon::None
 // shows one without an icon.
-class SystemCheckView : public MessageSink {
+class SystemCheckView : public RunView {
 public:
     virtual void clearRows() = 0;
     virtual void addRow(const CheckRow& row) = 0;
@@ -73,6 +75,7 @@ private:
     void checkBigTables();
     std::string repairDamaged();
     void addFinding(const std::string& database, const std::string& table, const std::string& text);
+    void checkFailed(const std::string& what, const DbException& failure);
     bool lockFree(const char* name);
     void rebuild(const std::string& database, const std::string& table);
     bool keepsEarlierCopy(const std::string& name, const std::string& oldName);
@@ -89,9 +92,5 @@ private:
     std::string firstFailure_;
     bool allOk_ = true;
 };
-
-// The expected fields of a system table, comma-separated in the order checked; the
-// empty text for a table that is not checked.
-std::string expectedFields(const std::string& database, const std::string& table);
 
 }  // namespace tevra

@@ -11,6 +11,13 @@
 
 namespace tevra {
 
+// The server's error for a statement ended by KILL QUERY.
+inline constexpr int kStatementInterrupted = 1317;
+
+// The server ended the statement on request (KILL QUERY): "Query execution was
+// interrupted".
+inline bool isCancelledStatement(const DbException& failure) { return failure.number() == kStatementInterrupted; }
+
 enum class CancelResult {
     Cancelled,  // the server took the request
     NoAnswer,   // the server did not answer in time; the request may still arrive

@@ -495,6 +495,8 @@ void DbRecordset::close() {
         try {
             streamed->skipMoreResults();
         } catch (const DbException&) {
+            // A close cannot fail: the connection's error() holds the failure, and its
+            // next statement meets it.
         }
     }
     open_ = false;

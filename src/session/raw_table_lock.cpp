@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "session/db.h"
+#include "session/try_execute.h"
 
 namespace tevra {
 
@@ -26,10 +27,8 @@ NamedLock::NamedLock(DbConnection& connection, const char* name, const std::stri
 
 NamedLock::~NamedLock() {
     if (!held_) return;
-    try {
-        connection_.execute(std::string("do release_lock('") + name_ + "')");
-    } catch (const DbException&) {
-    }
+    // A connection that failed has let the lock go with it.
+    (void)tryExecute(connection_, std::string("do release_lock('") + name_ + "')");
 }
 
 // "user@host (connection N)", or only the connection when the server does not show
@@ -42,6 +41,7 @@ std::string NamedLock::holder() const {
         who =
             firstValue(connection_, "select concat(user,'@',host) from information_schema.processlist where id=" + id);
     } catch (const DbException&) {
+        // The holder is then named by its connection alone.
     }
     return (who.empty() ? std::string() : who + " ") + "(server connection " + id + ")";
 }

@@ -10,10 +10,6 @@
 
 namespace tevra {
 
-struct Rgb {
-    int red = 0, green = 0, blue = 0;
-};
-
 // What the sign-in needs from its face. Its messages are a message box in the desktop
 // program, one line on stdout (Information) or stderr (Critical) in the CLI.
 class SessionView : public MessageSink {
@@ -40,9 +36,6 @@ public:
     bool connected() const { return connected_; }
     const std::string& host() const { return host_; }
     const std::string& user() const { return user_; }
-    std::string currentDatabase;
-    std::string currentTable;
-    Rgb titleColour{0, 64, 64};
 
     // Signs in; reports through the view. The password is kept in memory only, for
     // the connections of runs, and forgotten at Disconnect.
@@ -54,20 +47,20 @@ public:
     // False only when the server says database cdrhome does not exist.
     bool systemDatabasesPresent();
 
+    // A new main window starts signed out: the commands of a session are off until the
+    // user signs in (again). The connection is left as it is.
+    void startSignedOut() { connected_ = false; }
+
     // The current sign-in (host name and port apart); empty when not connected.
     SignIn signIn() const { return signIn_; }
     // A new connection with the current sign-in, for a thread of work of its own.
     // Throws DbException (kErrorNotConnected when not signed in).
     std::shared_ptr<DbConnection> openConnection() const;
 
-    // The state alone, without a sign-in or the view's work. A new main window starts
-    // signed out with it. Kept for the tests too, which cannot reach these states
-    // through connect() and disconnect(): the menus and toolbar of a signed-in session
-    // without a server behind it, and the first-time setup refusing a session whose
-    // connection is open but not signed in.
-    void setConnected(bool connected) { connected_ = connected; }
-
 private:
+    // The tests' fixtures reach the states that connect() and disconnect() cannot
+    // without a server (tests/support/session_state.h).
+    friend struct SessionState;
     void forgetSignIn();
 
     std::shared_ptr<DbConnection> connection_ = std::make_shared<DbConnection>();

@@ -1,6 +1,7 @@
 #include "session/statement_mode.h"
 
 #include "session/db.h"
+#include "session/try_execute.h"
 
 namespace tevra {
 
@@ -14,15 +15,14 @@ StatementSqlMode::StatementSqlMode(DbConnection& connection) : connection_(conne
         connection.execute(std::string("set session sql_mode='") + kStatementSqlMode + "'");
         before_ = before;
     } catch (const DbException&) {
+        // The server keeps its own mode: the statements are sent as they are.
     }
 }
 
 StatementSqlMode::~StatementSqlMode() {
     if (!before_) return;
-    try {
-        connection_.execute("set session sql_mode=" + connection_.quote(*before_));
-    } catch (const DbException&) {
-    }
+    // A connection that failed takes its session's mode with it.
+    (void)tryExecute(connection_, "set session sql_mode=" + connection_.quote(*before_));
 }
 
 }  // namespace tevra

@@ -2,6 +2,7 @@
 
 #include "platform/program.h"
 #include "ui/message_box.h"
+#include "ui/stop_cancel.h"
 
 #include <QPointer>
 #include <QThread>
@@ -19,8 +20,7 @@ WorkerRun::~WorkerRun() {
     // The window is going away during a run: no one is left to answer the run, so it
     // is stopped at its next stop point and waited for.
     bridge_.close();
-    stopRequested_ = true;
-    if (stop_) stop_();
+    stopRun();
     thread_->wait();
     std::lock_guard ended(ended_);
 }
@@ -54,10 +54,49 @@ void WorkerRun::reportEscapedFailure(const std::string& text) {
     });
 }
 
+std::shared_ptr<DbConnection> WorkerRun::openRunConnection(const SignIn& signIn) {
+    std::shared_ptr<DbConnection> connection = openConnection(signIn);
+    cancelOnStop(signIn, connection);
+    return connection;
+}
+
+void WorkerRun::cancelOnStop(const SignIn& signIn, const std::shared_ptr<DbConnection>& connection) {
+    RunConnection added{signIn, connection, connection->connectionId()};
+    bool stopped = false;
+    {
+        std::lock_guard lock(connectionsMutex_);
+        connections_.push_back(added);
+        stopped = stopRequested_.load();
+    }
+    // A Stop pressed while the connection was being opened found nothing to cancel.
+    if (stopped && cancelOnStop_) bridge_.post([this, added] { cancel(added); });
+}
+
+// The cancel repeats while the connection has the id it had: the run closes it at its end.
+void WorkerRun::cancel(const RunConnection& connection) {
+    cancelRunStatement(
+        window_, connection.signIn, connection.id, noAnswer_ ? noAnswer_ : [] {},
+        [weak = connection.connection, id = connection.id] {
+            std::shared_ptr<DbConnection> open = weak.lock();
+            return open && open->connectionId() == id;
+        });
+}
+
 void WorkerRun::requestStop() {
-    if (!thread_) return;
-    stopRequested_ = true;
+    if (thread_) stopRun();
+}
+
+// The flag, the run's own stop, and the cancel on every connection the run opened.
+void WorkerRun::stopRun() {
+    std::vector<RunConnection> running;
+    {
+        std::lock_guard lock(connectionsMutex_);
+        stopRequested_ = true;
+        running = connections_;
+    }
     if (stop_) stop_();
+    if (!cancelOnStop_) return;
+    for (const RunConnection& connection : running) cancel(connection);
 }
 
 bool WorkerRun::unloadWhenDone() {
@@ -79,6 +118,10 @@ void WorkerRun::onThreadFinished() {
     { std::lock_guard ended(ended_); }
     thread_.reset();
     stop_ = nullptr;
+    {
+        std::lock_guard lock(connectionsMutex_);
+        connections_.clear();
+    }
     emit finished();
     if (deleteWhenDone_ && window_) window_->deleteLater();
 }

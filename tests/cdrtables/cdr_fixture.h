@@ -26,7 +26,7 @@ public:
     void rowChanged(int number, const TaskRow& row) override;
     void showProgress(const std::string& panel1, const std::string& panel2) override;
     void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override;
-    void setButtonCaption(const std::string& caption) override { captions.push_back(caption); }
+    void setRunning(bool running) override { captions.emplace_back(runButtonCaption(running, "Execute")); }
     void openFile(const std::string& path) override { openedFiles.push_back(path); }
     void yieldPoint() override;
 

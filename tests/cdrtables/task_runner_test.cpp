@@ -17,9 +17,19 @@ TEST(FormatDurationTest, HoursMinutesSecondsOfTwoDigits) {
     for (const Case& c : cases) EXPECT_EQ(formatDuration(c.seconds), c.shown) << c.seconds;
 }
 
+// Only an end reading below the start means midnight passed: two equal readings are a
+// step that took no time, not a whole day.
 TEST(FormatDurationTest, WorkOverMidnightCountsFromTheStart) {
-    EXPECT_EQ(formatDuration(elapsedSeconds(86390, 10)), "00:00:20");
-    EXPECT_EQ(formatDuration(elapsedSeconds(10, 70)), "00:01:00");
+    struct Case {
+        const char* name;
+        int start, end;
+        const char* shown;
+    } cases[] = {
+        {"over midnight", 86390, 10, "00:00:20"},           {"within the day", 10, 70, "00:01:00"},
+        {"equal readings", 3600, 3600, "00:00:00"},         {"equal readings at midnight", 0, 0, "00:00:00"},
+        {"one second over midnight", 86399, 0, "00:00:01"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatDuration(elapsedSeconds(c.start, c.end)), c.shown) << c.name;
 }
 
 TEST(LogLineTest, DateAndTimeInFieldsOfFourteen) {

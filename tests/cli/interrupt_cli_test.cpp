@@ -75,6 +75,32 @@ TEST_F(InterruptCliTest, TheFirstCtrlCCancelsAStatementThatWaitsForALock) {
     holder->execute("drop database interrupt_cli");
 }
 
+// The export is watched as every other command is: the first Ctrl-C stops it and ends
+// the statement it waits for, instead of leaving it to the lock's own timeout.
+TEST_F(InterruptCliTest, TheFirstCtrlCStopsAnExportThatWaitsForALock) {
+    const test::ServerParams& server = test::testServer();
+    auto holder = test::connectTestConnection();
+    holder->execute("create database if not exists interrupt_export");
+    holder->execute("create table if not exists interrupt_export.t(a int)");
+    holder->execute("lock tables interrupt_export.t write");
+
+    const fs::path output = home / "export.txt";
+    test::StartedProgram exporting(TEVRA_CLI,
+                                   {"export", "--host", server.host, "--port", std::to_string(server.port), "--user",
+                                    server.user, "--table", "interrupt_export.t", "--output", output.string()},
+                                   environmentFor(home, server));
+    auto watcher = test::connectTestConnection();
+    ASSERT_TRUE(test::waitForRunningStatement(*watcher, "%interrupt_export%", 20s));
+    exporting.signal(SIGINT);
+    test::CliResult result;
+    EXPECT_TRUE(exporting.finish(15s, result)) << "the lock is still held: only the cancel ends the statement";
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("interrupted"), std::string::npos) << result.err;
+
+    holder->execute("unlock tables");
+    holder->execute("drop database interrupt_export");
+}
+
 // Longer than the few seconds the cancel waits for an answer: nothing of ours cuts it.
 TEST_F(InterruptCliTest, ALongStatementRunsToItsEnd) {
     const test::ServerParams& server = test::testServer();

@@ -98,7 +98,9 @@ TEST_F(DatabaseObjectsTest, EmptyAndDropActOnTheConfirmedObjectOnly) {
     makeDatabase("tevra_keep", {"create table t(n int)", "insert into t values(1)"});
     makeDatabase("tevra_d", {"create table t(n int)", "insert into t values(1),(2)", "create table u(n int)",
                              "insert into u values(1)"});
-    Session& state = session();
+    struct {
+        std::string currentDatabase, currentTable;
+    } state;
     state.currentDatabase = "tevra_d";
     state.currentTable = "t";
 
@@ -106,7 +108,7 @@ TEST_F(DatabaseObjectsTest, EmptyAndDropActOnTheConfirmedObjectOnly) {
     state.currentTable = "u";  // the explorer moved on while the confirmation was open
     EXPECT_EQ(confirmedStatement(empty), "truncate table `tevra_d` . `t`");
     runConfirmed(*connection, empty);
-    forgetDropped(state, empty);
+    forgetDropped(state.currentDatabase, state.currentTable, empty);
     EXPECT_THAT(rows("select (select count(*) from tevra_d.t), (select count(*) from tevra_d.u), "
                      "(select count(*) from tevra_keep.t)"),
                 ElementsAre("0|1|1"));
@@ -114,7 +116,7 @@ TEST_F(DatabaseObjectsTest, EmptyAndDropActOnTheConfirmedObjectOnly) {
 
     Confirmation dropTable = prepareConfirmation(*connection, DbOperation::DropTable, "tevra_d", "u");
     runConfirmed(*connection, dropTable);
-    forgetDropped(state, dropTable);
+    forgetDropped(state.currentDatabase, state.currentTable, dropTable);
     EXPECT_THAT(databaseTables(*connection, "tevra_d"), ElementsAre("t"));
     EXPECT_EQ(state.currentDatabase, "tevra_d");
     EXPECT_EQ(state.currentTable, "");
@@ -124,7 +126,7 @@ TEST_F(DatabaseObjectsTest, EmptyAndDropActOnTheConfirmedObjectOnly) {
     Confirmation dropDatabase = prepareConfirmation(*connection, DbOperation::DropDatabase, "tevra_d", "t");
     EXPECT_EQ(dropDatabase.caption5(), "With 1 Tables");
     runConfirmed(*connection, dropDatabase);
-    forgetDropped(state, dropDatabase);
+    forgetDropped(state.currentDatabase, state.currentTable, dropDatabase);
     EXPECT_THAT(serverDatabases(*connection, false), Not(Contains("tevra_d")));
     EXPECT_THAT(serverDatabases(*connection, false), Contains("tevra_keep"));
     EXPECT_EQ(state.currentDatabase, "");

@@ -165,6 +165,29 @@ TEST(ExtractionLedger, ADamagedOrNewerShardIsNamedAndNeverRewritten) {
     }
 }
 
+// A file that Stop cut short is not whole in the output: the ledger must not hold it, so
+// that the next run with --skip-extracted decodes it again in full.
+TEST(ExtractionLedger, AFileCutShortByStopIsDecodedAgainWhenExtractedFilesAreSkipped) {
+    LedgerRun ledger;
+    // Three E10B blocks of one record each; the decoder tests Stop once per block.
+    Bytes blocks;
+    for (int n = 0; n < 3; ++n) {
+        Bytes block(2048, 0);
+        block[1] = static_cast<unsigned char>(n + 1);
+        block[9] = 0x01;
+        blocks += block;
+    }
+    ExtractionFile file{ledger.folder.writeFile("three.dat", blocks), "E10B"};
+    RunResult stopped = runFiles({file}, ledger.options(), ledger.memory, 1);
+    ASSERT_TRUE(stopped.started);
+    ASSERT_EQ(stopped.recordsWritten, 1);
+    EXPECT_TRUE(ExtractionLedger(ledger.folder.path("ledger")).readAll().empty());
+
+    RunResult again = ledger.run({file}, true);
+    ASSERT_TRUE(again.started);
+    EXPECT_EQ(again.recordsWritten, 3);
+}
+
 LedgerEntry entryNumbered(int writer, int n) {
     LedgerEntry entry;
     char fingerprint[33];

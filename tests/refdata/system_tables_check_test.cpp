@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace tevra {
 namespace {
@@ -17,7 +18,10 @@ public:
         std::string text;
     };
     void clearRows() override { rows.clear(); }
-    void addRow(const CheckRow& row) override { rows.push_back(row); }
+    void addRow(const CheckRow& row) override {
+        rows.push_back(row);
+        if (onRow) onRow(row);
+    }
     void setRepairEnabled(bool enabled) override { repairEnabled = enabled; }
     // No icon is kept as none at all, as the box shows it.
     void showMessage(MessageIcon icon, const std::string&, const std::string& text) override {
@@ -33,6 +37,7 @@ public:
     std::vector<CheckRow> rows;
     std::vector<Message> messages;
     bool repairEnabled = false;
+    std::function<void(const CheckRow&)> onRow;
 };
 
 using SilentView = test::RecordingSessionView;
@@ -170,6 +175,28 @@ TEST_F(SystemTablesCheckTest, AnEarlierCopyWithRowsIsNeverDroppedUnseen) {
     EXPECT_EQ(count("select count(*) from cdrhome.wlloi_old"), 1);
     EXPECT_EQ(view.failedRows(), (std::vector<std::string>{"cdrhome.wlloi.exg:Field Missing ",
                                                            "cdrhome.wlloi_old.:Rows Kept From wlloi"}));
+}
+
+// A check query the server does not answer (here: the connection ended under the check)
+// has found nothing either way: it is listed as failed and the check does not pass.
+TEST_F(SystemTablesCheckTest, ACheckQueryThatFailsIsListedAsFailedNotAsNothingFound) {
+    createAllTables();
+    const std::string id = std::to_string(session().connection().connectionId());
+    bool killed = false;
+    view.onRow = [&](const CheckRow& row) {
+        if (killed || row.table != "settings" || row.field != "value") return;
+        observer->execute("kill " + id);
+        killed = true;
+    };
+    EXPECT_FALSE(checker.check(session().connection()));
+    std::vector<std::string> failedChecks;
+    for (const CheckRow& row : view.rows)
+        if (row.failed && row.message.rfind(kCheckFailed, 0) == 0) failedChecks.push_back(row.message);
+    ASSERT_FALSE(failedChecks.empty());
+    EXPECT_EQ(failedChecks[0].rfind("Check Failed: the tables left beside raw.raw could not be listed: ", 0), 0u)
+        << failedChecks[0];
+    EXPECT_EQ(failedChecks.back().rfind("Check Failed: the tables of raw and cdr could not be listed", 0), 0u)
+        << failedChecks.back();
 }
 
 }  // namespace

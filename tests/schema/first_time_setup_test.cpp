@@ -1,6 +1,7 @@
 #include "schema/first_time_setup.h"
 #include "schema/system_tables.h"
 #include "support/recording_session_view.h"
+#include "support/session_state.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ protected:
         observer = test::connectTestConnection();
     }
     void TearDown() override {
-        session().setConnected(true);
+        SessionState::setConnected(true);
         RecordingView quiet;
         session().disconnect(quiet);
         test::dropSystemDatabases();
@@ -105,7 +106,7 @@ TEST_F(FirstTimeSetupTest, SetupAgainChangesNothingAndStillCompletes) {
 }
 
 TEST_F(FirstTimeSetupTest, NotConnectedSendsNothing) {
-    session().setConnected(false);
+    SessionState::setConnected(false);
     RecordingView view;
     runFirstTimeSetup(session(), view);
     ASSERT_EQ(view.messages.size(), 1u);

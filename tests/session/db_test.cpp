@@ -1,4 +1,5 @@
 #include "session/db.h"
+#include "session/try_execute.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,18 @@ TEST_F(DbTest, OutcomeComesBackFromTheCallThatRanIt) {
     EXPECT_EQ(cutting.warningCount(), 3u);
     EXPECT_EQ(connection->execute("select * from db_test.t").warningCount, 0u);
     EXPECT_EQ(cutting.warningCount(), 3u);
+}
+
+// A failure the caller expects comes back from the call with the server's number and
+// text; the connection goes on.
+TEST_F(DbTest, AnExpectedFailureIsReturnedNotThrown) {
+    Expected<DbResult, DbError> gone = tryExecute(*connection, "drop table db_test.no_such_table");
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().number(), 1051);
+    EXPECT_NE(gone.error().description().find("no_such_table"), std::string::npos) << gone.error().description();
+    Expected<DbResult, DbError> update = tryExecute(*connection, "update db_test.t set note='y' where id < 3");
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update.value().affectedRows, 2);
 }
 
 TEST_F(DbTest, ServerErrorsArePassedOnUnchanged) {

@@ -97,5 +97,42 @@ TEST_F(LocalInfileTest, MissingFileIsAnErrorAndTheConnectionStaysUsable) {
     EXPECT_EQ(connection->error().number(), 0);
 }
 
+// The line limit is the longest line allowed: a line of exactly that many bytes (before
+// its LF, or at the end of the file without one) goes to the server, one byte more ends
+// the load.
+TEST_F(LocalInfileTest, ALineOfExactlyTheLimitLoadsAndOneByteMoreIsRefused) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::size_t limit;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"a line at the limit", "abcde,1\nab,2\n", 7, true},
+        {"a line one byte over", "abcde,1\nab,2\n", 6, false},
+        {"a last line at the limit without LF", "ab,2\nabcde,1", 7, true},
+        {"a last line one byte over without LF", "ab,2\nabcde,1", 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connection->execute("truncate table infile_test.t");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        connection->limitLocalFileLines(c.limit);
+        if (c.loads) {
+            EXPECT_EQ(connection->execute(loadStatement(file.string())).affectedRows, 2);
+            continue;
+        }
+        try {
+            connection->execute(loadStatement(file.string()));
+            ADD_FAILURE() << "the file was loaded";
+        } catch (const DbException& e) {
+            EXPECT_EQ(e.number(), kErrorLocalFileLineTooLong);
+            EXPECT_NE(std::string(e.what()).find("is longer than " + std::to_string(c.limit) + " bytes"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tevra

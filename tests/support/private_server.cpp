@@ -36,6 +36,9 @@ PrivateServer::~PrivateServer() {
 bool PrivateServer::start(bool fresh) {
     params_ = {};
     std::string arguments = "start --data-dir '" + folder_ + "' --port 0" + (fresh ? " --fresh" : "");
+    // Lock waits as short as on the suite's shared server (tests/CMakeLists.txt).
+    const std::string lockWait = std::to_string(TEVRA_TEST_LOCK_WAIT_SECONDS);
+    arguments += " --option --lock-wait-timeout=" + lockWait + " --option --innodb-lock-wait-timeout=" + lockWait;
     for (const std::string& option : options_) arguments += " --option '" + option + "'";
     if (runScript(arguments) != 0) return false;
     if (!readServerParams(folder_, params_)) {

@@ -2,6 +2,8 @@
 // worker run with its Stop flag, its end and the window's going.
 
 #include "ui/worker_run.h"
+#include "session/cancel.h"
+#include "support/test_server.h"
 #include "ui/message_box.h"
 #include "ui/ui_thread_bridge.h"
 
@@ -145,6 +147,45 @@ TEST(WorkerRun, StopRaisesTheFlagAndCallsTheRunsOwnStop) {
     run.requestStop();
     ASSERT_TRUE(finished.wait(5000));
     EXPECT_TRUE(sawFlag);
+}
+
+// Stop is the flag and the cancel of the statement on every connection the run opened
+// through it: two statements held up by another client's lock both end at once, long
+// before the lock wait would give up.
+TEST(WorkerRun, StopCancelsTheStatementOnEveryConnectionOfTheRun) {
+    auto holder = tevra::test::connectTestConnection();
+    holder->execute("create database if not exists worker_cancel");
+    holder->execute("create table if not exists worker_cancel.t(a int)");
+    holder->execute("lock tables worker_cancel.t write");
+    const tevra::test::ServerParams& server = tevra::test::testServer();
+    const tevra::SignIn signIn{server.host, server.port, server.user, server.password};
+
+    QWidget window;
+    WorkerRun run(&window);
+    QSignalSpy finished(&run, &WorkerRun::finished);
+    std::atomic<int> cancelled{0};
+    auto countCancelled = [&cancelled](tevra::DbConnection& connection, const char* statement) {
+        try {
+            connection.execute(statement);
+        } catch (const tevra::DbException& failure) {
+            if (tevra::isCancelledStatement(failure)) ++cancelled;
+        }
+    };
+    ASSERT_TRUE(run.start([&] {
+        std::shared_ptr<tevra::DbConnection> first = run.openRunConnection(signIn);
+        std::shared_ptr<tevra::DbConnection> second = run.openRunConnection(signIn);
+        std::thread other([&] { countCancelled(*second, "select count(*) from worker_cancel.t where 2 = 2"); });
+        countCancelled(*first, "select count(*) from worker_cancel.t where 1 = 1");
+        other.join();
+    }));
+    auto watcher = tevra::test::connectTestConnection();
+    ASSERT_TRUE(tevra::test::waitForRunningStatement(*watcher, "%where 1 = 1%", std::chrono::seconds(10)));
+    ASSERT_TRUE(tevra::test::waitForRunningStatement(*watcher, "%where 2 = 2%", std::chrono::seconds(10)));
+    run.requestStop();
+    EXPECT_TRUE(finished.wait(10000)) << "a statement still waits for the lock";
+    EXPECT_EQ(cancelled.load(), 2);
+    holder->execute("unlock tables");
+    holder->execute("drop database worker_cancel");
 }
 
 // The window goes while its run goes on: the run is stopped, waited for, and what it

@@ -12,6 +12,7 @@
 #include "session/session.h"
 #include "ui/message_box.h"
 #include "ui/tool_window.h"
+#include "ui/window_state.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -68,8 +69,8 @@ void signInForPicture() {
     const std::string table = qEnvironmentVariable("TEVRA_SCREENSHOT_TABLE").toStdString();
     const std::size_t dot = table.find('.');
     if (session().connected() && dot != std::string::npos) {
-        session().currentDatabase = table.substr(0, dot);
-        session().currentTable = table.substr(dot + 1);
+        sharedWindowState().currentDatabase = table.substr(0, dot);
+        sharedWindowState().currentTable = table.substr(dot + 1);
     }
 }
 
@@ -79,7 +80,7 @@ QPixmap grabConfirmation() {
     try {
         if (session().connected())
             confirmation = prepareConfirmation(session().connection(), DbOperation::EmptyTable,
-                                               session().currentDatabase, session().currentTable);
+                                               sharedWindowState().currentDatabase, sharedWindowState().currentTable);
     } catch (const std::exception&) {
     }
     MainWindow main;

@@ -7,6 +7,7 @@
 #include "ui/message_box.h"
 #include "ui/tls_options_dialog.h"
 #include "ui/window_host.h"
+#include "ui/window_state.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -63,7 +64,7 @@ LoginWindow::LoginWindow(WindowHost& host, QWidget* parent)
     txtHost_->setText(QString::fromStdString(last.host));
     txtUsr_->setText(QString::fromStdString(last.user));
     cmdOptions_->setOptions(readRememberedServer(ServerRole::Database).tls);
-    const Rgb& colour = session().titleColour;
+    const Rgb& colour = sharedWindowState().titleColour;
     setTitleColour(QColor(colour.red, colour.green, colour.blue));
 
     connect(cmdSignIn_, &QPushButton::clicked, this, &LoginWindow::SignIn);

@@ -10,6 +10,7 @@
 #include "ui/icons.h"
 #include "ui/message_box.h"
 #include "ui/tool_window.h"
+#include "ui/window_state.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -78,8 +79,8 @@ bool opensMaximised(const QString& name) { return name == QLatin1String("mdiQ") 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("mdiMain"));
     setWindowIcon(programIcon());
-    session().titleColour = Rgb{0, 64, 64};
-    session().setConnected(false);
+    sharedWindowState().titleColour = Rgb{0, 64, 64};
+    session().startSignedOut();
 
     buildMenus();
     buildContextMenu();
@@ -361,10 +362,12 @@ void MainWindow::onToolbarClick(QAction* button) {
     const QString key = button->toolTip().toUpper();
     for (const ToolbarCommand& command : commands) {
         if (key != QLatin1String(command.tooltip)) continue;
-        // A failure inside a command is not the toolbar's to report.
+        // A command reports its own failures; one that escapes it is still shown, with
+        // the critical icon, rather than lost with the click.
         try {
             (this->*command.handler)();
-        } catch (const std::exception&) {
+        } catch (const std::exception& failure) {
+            showMessage(MessageIcon::Critical, kProgramTitle, failure.what());
         }
         return;
     }

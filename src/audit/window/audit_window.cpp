@@ -192,51 +192,36 @@ void mdiAudit::startAudit() {
     Combo2->setEnabled(false);
     setCursor(Qt::BusyCursor);
     const SignIn signIn = session().signIn();
-    run_.start(
-        [this, options, signIn] {
+    run_.setNoAnswer([this] { lblSummary->setText(kServerDoesNotAnswer); });
+    run_.start([this, options, signIn] {
+        try {
+            std::shared_ptr<DbConnection> connection = run_.openRunConnection(signIn);
+            std::shared_ptr<DbConnection> second = run_.openRunConnection(signIn);
+            StatementSqlMode sqlMode(*connection);
+            StatementSqlMode secondSqlMode(*second);
+            MonthAudit audit = runMonthAudit(*connection, options, *view_, second.get());
+            std::string path = workPath(auditWorkbookName(audit)).string();
+            std::string written = path;
             try {
-                std::shared_ptr<DbConnection> connection = openConnection(signIn);
-                std::shared_ptr<DbConnection> second = openConnection(signIn);
-                StatementSqlMode sqlMode(*connection);
-                StatementSqlMode secondSqlMode(*second);
-                secondId_->store(second->connectionId());
-                connectionId_->store(connection->connectionId());
-                MonthAudit audit = runMonthAudit(*connection, options, *view_, second.get());
-                connectionId_->store(0);
-                secondId_->store(0);
-                std::string path = workPath(auditWorkbookName(audit)).string();
-                std::string written = path;
-                try {
-                    ensureWorkFolder();
-                    writeAuditWorkbook(audit, path);
-                } catch (const std::exception& error) {
-                    written = error.what();
-                }
-                run_.bridge().post([this, audit, written] { showAudit(audit, written); });
-            } catch (const AuditStopped& stopped) {
-                run_.bridge().post([this, text = std::string(stopped.what())] {
-                    lblSummary->setText(qText(text));
-                    lblVerdict->clear();
-                });
+                ensureWorkFolder();
+                writeAuditWorkbook(audit, path);
             } catch (const std::exception& error) {
-                connectionId_->store(0);
-                secondId_->store(0);
-                run_.bridge().call([&] { messageBox(this, MessageIcon::Critical, QString(), error.what()); });
-                run_.bridge().post([this] {
-                    lblSummary->clear();
-                    lblVerdict->clear();
-                });
+                written = error.what();
             }
-            connectionId_->store(0);
-            secondId_->store(0);
-        },
-        [this, signIn] {
-            for (const RunningId& id : {connectionId_, secondId_})
-                if (unsigned long running = id->load())
-                    cancelRunStatement(
-                        this, signIn, running, [this] { lblSummary->setText(kServerDoesNotAnswer); },
-                        [id] { return id->load() != 0; });
-        });
+            run_.bridge().post([this, audit, written] { showAudit(audit, written); });
+        } catch (const AuditStopped& stopped) {
+            run_.bridge().post([this, text = std::string(stopped.what())] {
+                lblSummary->setText(qText(text));
+                lblVerdict->clear();
+            });
+        } catch (const std::exception& error) {
+            run_.bridge().call([&] { messageBox(this, MessageIcon::Critical, QString(), error.what()); });
+            run_.bridge().post([this] {
+                lblSummary->clear();
+                lblVerdict->clear();
+            });
+        }
+    });
 }
 
 void mdiAudit::onRunFinished() {
@@ -339,24 +324,17 @@ void mdiAudit::startDayList(const std::string& exchange, int day) {
     const MonthAudit audit = *audit_;
     setCursor(Qt::BusyCursor);
     cmdGo->setText("Stop");
-    run_.start(
-        [this, signIn, audit, exchange, day] {
-            try {
-                std::shared_ptr<DbConnection> connection = openConnection(signIn);
-                StatementSqlMode sqlMode(*connection);
-                connectionId_->store(connection->connectionId());
-                AuditCheck calls = callsOfDay(*connection, audit, exchange, day);
-                run_.bridge().post([this, calls] { showCalls(calls); });
-            } catch (const std::exception& error) {
-                run_.bridge().call([&] { messageBox(this, MessageIcon::Critical, QString(), error.what()); });
-            }
-            connectionId_->store(0);
-        },
-        [this, signIn] {
-            if (unsigned long id = connectionId_->load())
-                cancelRunStatement(
-                    this, signIn, id, [] {}, [running = connectionId_] { return running->load() != 0; });
-        });
+    run_.setNoAnswer({});
+    run_.start([this, signIn, audit, exchange, day] {
+        try {
+            std::shared_ptr<DbConnection> connection = run_.openRunConnection(signIn);
+            StatementSqlMode sqlMode(*connection);
+            AuditCheck calls = callsOfDay(*connection, audit, exchange, day);
+            run_.bridge().post([this, calls] { showCalls(calls); });
+        } catch (const std::exception& error) {
+            run_.bridge().call([&] { messageBox(this, MessageIcon::Critical, QString(), error.what()); });
+        }
+    });
 }
 
 void mdiAudit::showCalls(const AuditCheck& calls) {

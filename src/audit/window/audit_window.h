@@ -11,7 +11,6 @@
 #include "ui/run_window.h"
 #include "ui/worker_run.h"
 
-#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -60,11 +59,6 @@ private:
     // The audit shown, once a run has ended well.
     std::optional<MonthAudit> audit_;
     std::unique_ptr<View> view_;
-    // The connections of the running run (0: none), for Stop's cancel, whose thread may
-    // outlive the window: it holds the numbers itself.
-    using RunningId = std::shared_ptr<std::atomic<unsigned long>>;
-    RunningId connectionId_ = std::make_shared<std::atomic<unsigned long>>(0);
-    RunningId secondId_ = std::make_shared<std::atomic<unsigned long>>(0);
     // Last, so that it goes first: the worker is waited for before the rest goes.
     WorkerRun run_{this};
 };

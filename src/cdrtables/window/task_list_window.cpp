@@ -53,13 +53,20 @@ public:
     }
     // Said when the run has ended, so that no row waits for an OK.
     void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
-        const QString shown = isClosingMessage(text) ? qText(text) + reportList() : qText(text);
-        bridge_.post([window = &window_, icon, title = qText(title), shown] { window->sayAtEnd(icon, title, shown); });
+        bridge_.post([window = &window_, icon, title = qText(title), shown = qText(text)] {
+            window->sayAtEnd(icon, title, shown);
+        });
+    }
+    // The closing message says where the run's reports went.
+    void showClosingMessage(const std::string& text) override {
+        bridge_.post([window = &window_, shown = qText(text) + reportList()] {
+            window->sayAtEnd(MessageIcon::Information, QString::fromLatin1(kProgramTitle), shown);
+        });
     }
     void reportWritten(const std::string& path) override { reports_.push_back(path); }
     void setBusy(bool busy) override { postBusyCursor(bridge_, &window_, busy); }
-    void setButtonCaption(const std::string& caption) override {
-        bridge_.post([button = window_.cmdGo, caption = qText(caption)] { button->setText(caption); });
+    void setRunning(bool running) override {
+        bridge_.post([window = &window_, running] { window->showRunning(running); });
     }
     // The report is handed to the viewer without holding up the run; where nothing
     // shows it, the run's end says where it is.
@@ -71,8 +78,6 @@ public:
     }
 
 private:
-    static bool isClosingMessage(const std::string& text) { return text == kTasksCompleted || text == kTaskCancelled; }
-    // The closing message says where the run's reports went.
     QString reportList() const {
         if (reports_.empty()) return QString();
         QString list = QStringLiteral("\r\n\r\nReports written:");
@@ -182,8 +187,8 @@ void TaskListWindow::loadTasks(const TaskList& tasks, const ClockReading& now) {
 void TaskListWindow::fitListWidth() {
     const QFontMetrics metrics(LV->font());
     const int cellMargins = 2 * (LV->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, LV) + 1) + 8;
-    const QString widest[] = {QString(), QString::fromLatin1(kStatusCompleted), QStringLiteral("00:00:00"),
-                              QStringLiteral("00:00:00")};
+    const QString widest[] = {QString(), QString::fromLatin1(taskStatusCaption(TaskStatus::Completed)),
+                              QStringLiteral("00:00:00"), QStringLiteral("00:00:00")};
     int captions = 0;
     for (int row = 0; row < LV->topLevelItemCount(); ++row)
         captions = std::max(captions, LV->sizeHintForIndex(LV->model()->index(row, TaskColumn)).width());
@@ -216,7 +221,7 @@ void TaskListWindow::showRow(int number, const TaskRow& row) {
     if (!item) return;
     item->setText(TaskColumn, qText(row.caption));
     item->setCheckState(TaskColumn, row.ticked ? Qt::Checked : Qt::Unchecked);
-    item->setText(StatusColumn, qText(row.status));
+    item->setText(StatusColumn, QString::fromLatin1(taskStatusCaption(row.status)));
     item->setText(StartColumn, qText(row.startTime));
     item->setText(DurationColumn, qText(row.duration));
 }
@@ -226,6 +231,11 @@ void TaskListWindow::showProgress(const QString& level, const QString& activity)
     sbPanel2->setText(activity);
 }
 
+void TaskListWindow::showRunning(bool running) {
+    stopShown_ = running;
+    cmdGo->setText(QString::fromLatin1(runButtonCaption(running, "Execute")));
+}
+
 void TaskListWindow::onGo() {
     if (!running()) {
         startRun();
@@ -233,7 +243,7 @@ void TaskListWindow::onGo() {
     }
     // Between the closing message and the end of the worker the button already reads
     // "Execute": that click starts nothing.
-    if (cmdGo->text() == "Stop") worker_.requestStop();
+    if (stopShown_) worker_.requestStop();
 }
 
 RunnerView& TaskListWindow::runView() {
@@ -254,23 +264,19 @@ void TaskListWindow::launch(const std::shared_ptr<DbConnection>& connection, std
     }
     pipeline_ = std::move(pipeline);
     lockChoices(true);
-    cmdGo->setText("Stop");
+    showRunning(true);
     runTime_->start();
-    const SignIn signIn = session().signIn();
+    // Stop also ends the statement the server is running for the run, which may be held
+    // up there for a long time.
+    worker_.setNoAnswer([this] {
+        if (running()) sbPanel2->setText(kServerDoesNotAnswer);
+    });
     worker_.startOnConnection(
-        signIn, [run = std::move(run)](DbConnection&) { run(); },
+        session().signIn(), [run = std::move(run)](DbConnection&) { run(); },
         [view = view_.get()](const DbException& failure) {
             view->showMessage(MessageIcon::Critical, kProgramTitle, failure.what());
         },
-        // Stop also ends the statement the server is running for the run, which may
-        // be held up there for a long time.
-        [this, connection, signIn, stop = std::move(stop)] {
-            stop();
-            cancelRunConnection(this, signIn, connection, [this] {
-                if (running()) sbPanel2->setText(kServerDoesNotAnswer);
-            });
-        },
-        connection);
+        std::move(stop), connection);
 }
 
 void TaskListWindow::lockChoices(bool locked) {
@@ -286,7 +292,7 @@ void TaskListWindow::onRunFinished() {
     pipeline_.reset();
     view_.reset();
     lockChoices(false);
-    cmdGo->setText("Execute");
+    showRunning(false);
     unsetCursor();
     if (cmdGo->hasFocus()) LV->setFocus();
     showWhatTheRunSaid();

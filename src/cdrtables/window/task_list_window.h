@@ -77,6 +77,8 @@ private:
     void fitListWidth();
     void showRow(int number, const TaskRow& row);
     void showProgress(const QString& level, const QString& activity);
+    // The run button reads "Stop" (true) or "Execute"; only a "Stop" click stops.
+    void showRunning(bool running);
     void onGo();
     void onRunFinished();
     RunnerView& runView();
@@ -99,6 +101,7 @@ private:
 
     std::unique_ptr<RunView> view_;
     std::shared_ptr<void> pipeline_;
+    bool stopShown_ = false;
     // Last: it goes first, waiting for a run that still uses the members above.
     WorkerRun worker_{this};
 };

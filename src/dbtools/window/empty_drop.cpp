@@ -4,6 +4,7 @@
 #include "session/session.h"
 #include "ui/message_box.h"
 #include "ui/window_host.h"
+#include "ui/window_state.h"
 
 #include <QAction>
 #include <QEvent>
@@ -122,7 +123,7 @@ void frmDBOP::Confirm() {
         messageBox(parentWidget(), MessageIcon::Critical, QString(), QString::fromStdString(failure.what()));
         return;
     }
-    forgetDropped(session(), confirmation_);
+    forgetDropped(sharedWindowState().currentDatabase, sharedWindowState().currentTable, confirmation_);
     UpdateEmptyDropCommands(host_);
     reloadExplorer(parentWidget(), confirmation_);
 }
@@ -135,7 +136,7 @@ frmDBOP* confirmationWindow(QWidget* owner) {
 
 void EmptyOrDrop(int code, WindowHost& host, QWidget* owner) {
     if (code < 1 || code > 3) return;
-    const Session& state = session();
+    const WindowState& state = sharedWindowState();
     Confirmation confirmation;
     try {
         confirmation = prepareConfirmation(session().connection(), static_cast<DbOperation>(code),
@@ -155,8 +156,8 @@ void EmptyOrDrop(int code, WindowHost& host, QWidget* owner) {
 }
 
 void UpdateEmptyDropCommands(WindowHost& host) {
-    const bool database = !session().currentDatabase.empty();
-    const bool table = database && !session().currentTable.empty();
+    const bool database = !sharedWindowState().currentDatabase.empty();
+    const bool table = database && !sharedWindowState().currentTable.empty();
     setEnabled(host, "Drop Database", "menDDB", database);
     setEnabled(host, "Empty Table", "menEmpty", table);
     setEnabled(host, "Drop Table", "menDTBL", table);

@@ -5,6 +5,7 @@
 #include "ui/icons.h"
 #include "ui/message_box.h"
 #include "ui/window_host.h"
+#include "ui/window_state.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -66,7 +67,8 @@ mdiExp::mdiExp(WindowHost& host, QWidget* parent)
     : ToolWindow(QStringLiteral("mdiExp"), QStringLiteral("MySQL"), parent), host_(host),
       dataModel_(ResultTableModel::Captions::AsNamed), structureModel_(ResultTableModel::Captions::AsNamed),
       indexModel_(ResultTableModel::Captions::AsNamed) {
-    setTitleColour(QColor(session().titleColour.red, session().titleColour.green, session().titleColour.blue));
+    setTitleColour(QColor(sharedWindowState().titleColour.red, sharedWindowState().titleColour.green,
+                          sharedWindowState().titleColour.blue));
     buildControls();
     rowWindow_ = readRowWindow(txtStartValue->text().toStdString(), txtRange->text().toStdString());
     connect(&run_, &WorkerRun::finished, this, [this] {
@@ -202,10 +204,11 @@ void mdiExp::InitExplorer() {
     if (!session().connected()) return;
     lblDBName->setText(qText(session().host()));
     ShowDBInfo();
-    session().currentDatabase = ListView1->count() > 0 ? ListView1->item(0)->text().toStdString() : std::string();
-    lblMP->setText(qText(session().currentDatabase));
-    ShowTBInfo(qText(session().currentDatabase));
-    session().currentTable = firstTable();
+    sharedWindowState().currentDatabase =
+        ListView1->count() > 0 ? ListView1->item(0)->text().toStdString() : std::string();
+    lblMP->setText(qText(sharedWindowState().currentDatabase));
+    ShowTBInfo(qText(sharedWindowState().currentDatabase));
+    sharedWindowState().currentTable = firstTable();
     UpdateEmptyDropCommands(host_);
 }
 
@@ -256,16 +259,16 @@ void mdiExp::ShowAfterChange(const QString& database, bool databaseDropped) {
     pendingFill_.reset();
     worker_.stop();
     ClearLVs(0);
-    lblMP->setText(qText(session().currentDatabase));
+    lblMP->setText(qText(sharedWindowState().currentDatabase));
     SSTab1->setCurrentIndex(TablesTab);
 }
 
 void mdiExp::onDatabaseClick(bool updateView) {
     if (!session().connected() || ListView1->currentItem() == nullptr) return;
     const QString database = ListView1->currentItem()->text();
-    session().currentDatabase = database.toStdString();
+    sharedWindowState().currentDatabase = database.toStdString();
     ShowTBInfo(database);
-    session().currentTable = firstTable();
+    sharedWindowState().currentTable = firstTable();
     UpdateEmptyDropCommands(host_);
     if (!updateView) return;
     lblMP->setText(database);
@@ -292,17 +295,17 @@ bool mdiExp::eventFilter(QObject* watched, QEvent* event) {
 void mdiExp::onTableChosen() {
     if (!session().connected()) return;
     QTreeWidgetItem* item = lvTables->currentItem();
-    session().currentTable = item != nullptr ? item->text(0).toStdString() : std::string();
-    if (session().currentTable.empty()) return;
+    sharedWindowState().currentTable = item != nullptr ? item->text(0).toStdString() : std::string();
+    if (sharedWindowState().currentTable.empty()) return;
     if (lvTables->topLevelItemCount() == 0) {
-        session().currentTable.clear();
+        sharedWindowState().currentTable.clear();
         lblMP->setText(QStringLiteral("No Tables Found"));
         ClearLVs(0);
         return;
     }
     UpdateEmptyDropCommands(host_);
-    const std::string& database = session().currentDatabase;
-    const std::string& table = session().currentTable;
+    const std::string& database = sharedWindowState().currentDatabase;
+    const std::string& table = sharedWindowState().currentTable;
     lblMP->setText(qText(database + "." + table));
     fillData();
     fillOnUiThread(describeStatement(database, table), structureModel_);
@@ -341,12 +344,13 @@ void mdiExp::onGo() {
     // An empty box stands for its default, and shows it.
     txtStartValue->setText(QString::number(rowWindow_.start));
     txtRange->setText(QString::number(rowWindow_.count));
-    if (!session().connected() || session().currentTable.empty()) return;
+    if (!session().connected() || sharedWindowState().currentTable.empty()) return;
     fillData();
 }
 
 void mdiExp::fillData() {
-    startDataFill(selectRowsStatement(session().currentDatabase, session().currentTable, rowWindow_));
+    startDataFill(
+        selectRowsStatement(sharedWindowState().currentDatabase, sharedWindowState().currentTable, rowWindow_));
 }
 
 void mdiExp::startDataFill(const std::string& statement) {

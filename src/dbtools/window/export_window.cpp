@@ -148,6 +148,7 @@ void mdiET::Export() {
     ProgressBar1_->setValue(0);
     progress_->start(true);
     ++exportsRunning;
+    run_.setCancelOnStop(false);
     run_.startOnConnection<std::exception>(
         session().signIn(),
         [this, request](DbConnection& connection) {

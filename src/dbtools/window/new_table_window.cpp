@@ -4,6 +4,7 @@
 #include "dbtools/window/empty_drop.h"
 #include "session/session.h"
 #include "ui/message_box.h"
+#include "ui/window_state.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -66,7 +67,8 @@ void mdiNewTb::InitMe() {
     } catch (const std::exception&) {
         // An empty list: the create statement then says what is wrong.
     }
-    const int current = Combo1_->findText(QString::fromStdString(session().currentDatabase), Qt::MatchExactly);
+    const int current =
+        Combo1_->findText(QString::fromStdString(sharedWindowState().currentDatabase), Qt::MatchExactly);
     if (current >= 0) Combo1_->setCurrentIndex(current);
 }
 
@@ -81,8 +83,8 @@ void mdiNewTb::Create() {
         messageBox(this, MessageIcon::Critical, QString(), QString::fromStdString(failure.what()));
         return;
     }
-    session().currentDatabase = table.database;
-    session().currentTable = table.table;
+    sharedWindowState().currentDatabase = table.database;
+    sharedWindowState().currentTable = table.table;
     UpdateEmptyDropCommands(host_);
     messageBox(this, MessageIcon::Information, QString(), QString::fromStdString(createdTableMessage(table)));
 }

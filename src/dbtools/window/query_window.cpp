@@ -7,6 +7,7 @@
 #include "ui/icons.h"
 #include "ui/message_box.h"
 #include "ui/show_file.h"
+#include "ui/window_state.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -149,7 +150,7 @@ void mdiQ::buildControls() {
 void mdiQ::Load() {
     history_ = QueryHistory(store_.load());
     showHistory();
-    const Rgb& colour = session().titleColour;
+    const Rgb& colour = sharedWindowState().titleColour;
     setTitleColour(QColor(colour.red, colour.green, colour.blue));
 }
 

@@ -1,6 +1,7 @@
 #include "dbtools/window/statement_worker.h"
 
 #include "session/cancel.h"
+#include "session/try_execute.h"
 #include "ui/worker_run.h"
 
 namespace tevra::ui {
@@ -34,7 +35,7 @@ std::string defaultDatabase(DbConnection& connection) {
             current.open("select database()", connection);
             return current.eof() ? std::string() : current.field(0).text();
         } catch (const DbException& failure) {
-            if (failure.number() != kErrorQueryInterrupted) break;
+            if (failure.number() != kStatementInterrupted) break;
         }
     }
     return {};
@@ -46,46 +47,30 @@ StatementWorker::StatementWorker(WorkerRun& run) : run_(run) {}
 
 bool StatementWorker::start(StatementRequest request, StatementHandlers handlers) {
     if (run_.running()) return false;
-    shared_ = std::make_shared<Shared>();
-    shared_->signIn = request.signIn;
-    auto shared = shared_;
     WorkerRun& run = run_;
-    return run_.start(
-        [&run, shared, request = std::move(request), handlers = std::move(handlers)]() mutable {
-            StatementOutcome outcome;
-            std::string database = request.database;
-            try {
-                std::shared_ptr<DbConnection> connection = openConnection(request.signIn);
-                if (!request.database.empty()) {
-                    try {
-                        connection->execute("use " + DbConnection::quoteName(request.database));
-                    } catch (const DbException&) {
-                    }
-                }
-                shared->connectionId = connection->connectionId();
-                // A stop that came while the connection was being opened found no
-                // statement to end; it ends the run here.
-                if (run.stopRequested()) {
-                    outcome.kind = StatementOutcome::Kind::Cancelled;
-                } else {
-                    BridgedView view(run, handlers);
-                    outcome =
-                        runTypedStatement(*connection, request.statement, request.database, view, request.rowLimit);
-                }
-                shared->connectionId = 0;
-                database = defaultDatabase(*connection);
-            } catch (const DbException& error) {
-                outcome = failedOutcome(error, run.stopRequested());
+    return run_.start([&run, request = std::move(request), handlers = std::move(handlers)]() mutable {
+        StatementOutcome outcome;
+        std::string database = request.database;
+        try {
+            std::shared_ptr<DbConnection> connection = run.openRunConnection(request.signIn);
+            // A database dropped since the window chose it: the statement runs without
+            // a default one, and the server names what it then misses.
+            if (!request.database.empty())
+                (void)tryExecute(*connection, "use " + DbConnection::quoteName(request.database));
+            // A stop that came while the connection was being opened found no
+            // statement to end; it ends the run here.
+            if (run.stopRequested()) {
+                outcome.kind = StatementOutcome::Kind::Cancelled;
+            } else {
+                BridgedView view(run, handlers);
+                outcome = runTypedStatement(*connection, request.statement, request.database, view, request.rowLimit);
             }
-            run.bridge().call([&] { handlers.finished(outcome, database); });
-        },
-        [shared] {
-            const unsigned long id = shared->connectionId.load();
-            if (id == 0) return;
-            // The server may take a moment to answer; the window does not wait for it.
-            // The id is cleared once the statement is over.
-            cancelWhileRunning(shared->signIn, id, [shared, id] { return shared->connectionId.load() == id; });
-        });
+            database = defaultDatabase(*connection);
+        } catch (const DbException& error) {
+            outcome = failedOutcome(error, run.stopRequested());
+        }
+        run.bridge().call([&] { handlers.finished(outcome, database); });
+    });
 }
 
 void StatementWorker::stop() { run_.requestStop(); }

@@ -9,7 +9,6 @@
 #include "dbtools/statement_run.h"
 #include "session/db.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,13 +45,7 @@ public:
     void stop();
 
 private:
-    struct Shared {
-        std::atomic<unsigned long> connectionId{0};
-        SignIn signIn;
-    };
-
     WorkerRun& run_;
-    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace tevra::ui

@@ -4,6 +4,7 @@
 #include "dbtools/import_text.h"
 #include "dbtools/window/field_list_box.h"
 #include "session/session.h"
+#include "ui/window_state.h"
 
 #include <QComboBox>
 
@@ -47,11 +48,12 @@ std::string TableChooser::table() const { return Combo2_->currentText().toStdStr
 
 void TableChooser::Initialise() {
     fill(Combo1_, readList([](DbConnection& c) { return serverDatabases(c, false); }));
-    const int current = Combo1_->findText(QString::fromStdString(session().currentDatabase), Qt::MatchExactly);
+    const int current =
+        Combo1_->findText(QString::fromStdString(sharedWindowState().currentDatabase), Qt::MatchExactly);
     Combo1_->setCurrentIndex(current >= 0 ? current : 0);
     loadTables();
     fields_.model().clear();
-    const std::string& table = session().currentTable;
+    const std::string& table = sharedWindowState().currentTable;
     const int chosen = table.empty() ? -1 : Combo2_->findText(QString::fromStdString(table), Qt::MatchExactly);
     if (chosen >= 0) {
         Combo2_->setCurrentIndex(chosen);

@@ -1,5 +1,6 @@
 #include "extraction/decoders/decoders.h"
 
+#include "core/rounding.h"
 #include "extraction/block_reader.h"
 #include "extraction/decode_helpers.h"
 #include "extraction/decoders/text_columns.h"
@@ -139,14 +140,14 @@ public:
     Counts decode() {
         BlockReader file(path_);
         std::size_t size = file.size();
-        std::size_t progressDivisor = std::max<std::size_t>(1, size / 100);
+        std::size_t divisor = progressDivisor(size, 100, ProgressRounding::Down);
         run_.setProgressValue(0);
         for (std::size_t blockPosition = 1; blockPosition <= size;) {
             std::size_t length = std::min(kBlockSize, size - (blockPosition - 1));
             const unsigned char* block = file.bytes(blockPosition - 1, length);
             decodeBlock(std::string_view(reinterpret_cast<const char*>(block), length), blockPosition);
             blockPosition += kBlockSize;
-            if (run_.progressValue() < 100) run_.setProgressValue(static_cast<int>(blockPosition / progressDivisor));
+            if (run_.progressValue() < 100) run_.setProgressValue(static_cast<int>(blockPosition / divisor));
             run_.pumpEvents();
         }
         return counts_;

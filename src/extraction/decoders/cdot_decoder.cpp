@@ -1,6 +1,8 @@
 // C-DOT files are plain runs of fixed-size records (34 or 38 bytes). The records carry
 // no date: it comes from the file name, and a flag moves a call to the day before.
 
+#include "core/calendar.h"
+#include "core/rounding.h"
 #include "extraction/block_reader.h"
 #include "extraction/decode_helpers.h"
 #include "extraction/decoders/decoders.h"
@@ -66,12 +68,6 @@ bool readNumber(std::string_view text, int& value) {
     return !text.empty();
 }
 
-int daysInMonth(int year, int month) {
-    static constexpr int kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kLengths[month - 1];
-}
-
 // The calendar day before a YYYY-MM-DD date. A file date that is not a calendar date
 // (a name of neither 8 nor 10 characters, 2009-01-00, 2009-78-56) has no day before:
 // flagged records then keep the file date unchanged.
@@ -82,14 +78,14 @@ std::string dayBefore(const std::string& date) {
     std::string_view text(date);
     bool isDate = text.size() == 10 && text[4] == '-' && text[7] == '-' && readNumber(text.substr(0, 4), year) &&
                   readNumber(text.substr(5, 2), month) && readNumber(text.substr(8, 2), day) && year >= 1 &&
-                  month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
+                  isCalendarDate(year, month, day, LeapRule::Gregorian);
     if (!isDate) return date;
     if (--day == 0) {
         if (--month == 0) {
             month = 12;
             --year;
         }
-        day = daysInMonth(year, month);
+        day = daysInMonth(year, month, LeapRule::Gregorian);
     }
     std::string before;
     appendTwoDigits(before, year / 100);
@@ -109,12 +105,7 @@ char* putCdotDigits(char* out, const unsigned char* bytes, std::size_t count) {
 }
 
 // Milliseconds to whole seconds, a half going to the even neighbour.
-uint32_t roundedSeconds(uint32_t milliseconds) {
-    uint32_t seconds = milliseconds / 1000;
-    uint32_t rest = milliseconds % 1000;
-    if (rest > 500 || (rest == 500 && seconds % 2 == 1)) ++seconds;
-    return seconds;
-}
+uint32_t roundedSeconds(uint32_t milliseconds) { return static_cast<uint32_t>(roundedQuotient(milliseconds, 1000)); }
 
 // Every line of a file begins with the file date (or the day before), the time and the
 // number prefix, so both beginnings are laid out once; each record copies one and fills
@@ -201,7 +192,7 @@ void decodeCdotFile(const std::string& path, int recordSize, ExtractionRun& run)
     if (prefix.empty()) prefix = options.cdotPrefix;
     BlockReader file(path);
     int maximum = run.progressMaximum();
-    std::size_t divisor = std::max<std::size_t>(1, file.size() / static_cast<std::size_t>(maximum));
+    std::size_t divisor = progressDivisor(file.size(), static_cast<std::size_t>(maximum), ProgressRounding::Down);
     CdotRecordWriter writer(run, layout, fileDate(path, options.cdotYear), prefix);
     CdotCounts counts;
     std::size_t s = layout.recordSize;

@@ -1,11 +1,11 @@
 #include "extraction/decoders/decoders.h"
 
+#include "core/rounding.h"
 #include "extraction/block_reader.h"
 #include "extraction/decode_helpers.h"
 #include "platform/program.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -69,8 +69,8 @@ public:
         blocks_ = file_.size() / kBlockSize;
         for (uint32_t day = 0; day <= 366; ++day) dates_.push_back(ShortText(dateText(day)));
         maxLineLength_ = yearText_.size() + lac_.length + 70 + 2 * sizeof(ShortText::piece);
-        double step = std::nearbyint(static_cast<double>(file_.size()) / kBlockSize / run.progressMaximum());
-        progressStep_ = step < 1 ? 1 : static_cast<std::size_t>(step);
+        progressStep_ = progressDivisor(file_.size(), kBlockSize * static_cast<std::size_t>(run.progressMaximum()),
+                                        ProgressRounding::HalfEven);
     }
 
     void decode() {

@@ -1,5 +1,6 @@
 #include "extraction/decoders/decoders.h"
 
+#include "core/rounding.h"
 #include "extraction/block_reader.h"
 #include "extraction/decode_helpers.h"
 #include "platform/program.h"
@@ -184,8 +185,8 @@ public:
           file_(path) {
         for (int field = Date; field <= Units; ++field) fields_[field].assign(memory_[field]);
         dateTimeValid_ = isRealDateTime(memory_[Date], memory_[Time]);
-        std::size_t divisor = file_.size() / static_cast<std::size_t>(run.progressMaximum());
-        progressDivisor_ = divisor < 1 ? 1 : divisor;
+        progressDivisor_ =
+            progressDivisor(file_.size(), static_cast<std::size_t>(run.progressMaximum()), ProgressRounding::Down);
     }
 
     void decode() {

@@ -1,5 +1,6 @@
 #include "extraction/decoders/decoders.h"
 
+#include "core/rounding.h"
 #include "extraction/block_reader.h"
 #include "extraction/decode_helpers.h"
 #include "extraction/decoders/text_columns.h"
@@ -86,18 +87,12 @@ void decodeRecord(ExtractionRun& run, std::string_view record, uint64_t offset, 
     }
 }
 
-// The file length over the progress maximum, a half going to the even neighbour.
-std::size_t progressDivisor(std::size_t size, std::size_t maximum) {
-    std::size_t quotient = size / maximum;
-    std::size_t twiceRemainder = 2 * (size % maximum);
-    if (twiceRemainder > maximum || (twiceRemainder == maximum && quotient % 2 == 1)) ++quotient;
-    return std::max<std::size_t>(1, quotient);
-}
-
 FiveEssCounts decodeRecords(const std::string& path, ExtractionRun& run) {
     BlockReader file(path);
     std::size_t size = file.size();
-    std::size_t divisor = progressDivisor(size, static_cast<std::size_t>(run.progressMaximum()));
+    // The file length over the progress maximum, a half going to the even neighbour.
+    std::size_t divisor =
+        progressDivisor(size, static_cast<std::size_t>(run.progressMaximum()), ProgressRounding::HalfEven);
     auto holdsRecordAt = [size](std::size_t position) { return position + kRecordSize - 1 <= size; };
     FiveEssCounts counts;
     for (std::size_t blockPosition = 1;;) {

@@ -2,6 +2,7 @@
 // running block number, then 48 records of 42 bytes in packed decimal. Some files
 // carry a 924-byte file header and a 4-byte prefix before every block.
 
+#include "core/rounding.h"
 #include "extraction/block_reader.h"
 #include "extraction/decode_helpers.h"
 #include "extraction/decoders/decoders.h"
@@ -117,14 +118,6 @@ FileHeader readFileHeader(OcbFile& file) {
     const unsigned char* h = file.header(0);
     return FileHeader{2000 + static_cast<int>(packedDecimalValue(h, 6, 1)),
                       static_cast<long>(packedDecimalValue(h, 7, 2))};
-}
-
-// A half goes to the even neighbour.
-long roundedQuotient(long numerator, long denominator) {
-    long quotient = numerator / denominator;
-    long twiceRemainder = 2 * (numerator % denominator);
-    if (twiceRemainder > denominator || (twiceRemainder == denominator && quotient % 2 == 1)) ++quotient;
-    return quotient;
 }
 
 class OcbRecordWriter {
@@ -278,7 +271,8 @@ void decodeOcbFile(const std::string& path, ExtractionRun& run) {
         FileHeader head = readFileHeader(file);
         long blockCount = countBlocks(file);
         long maximum = run.progressMaximum();
-        long progressStep = std::max(1L, roundedQuotient(blockCount, maximum));
+        long progressStep = static_cast<long>(progressDivisor(
+            static_cast<uint64_t>(blockCount), static_cast<uint64_t>(maximum), ProgressRounding::HalfEven));
         OcbRecordWriter writer(run, head);
         for (long i = 0; i < blockCount && !run.stopRequested(); ++i) {
             decodeBlock(file, static_cast<std::size_t>(i), writer, run, counts);

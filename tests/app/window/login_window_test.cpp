@@ -3,6 +3,7 @@
 #include "platform/settings.h"
 #include "schema/window/install_prompt.h"
 #include "session/session.h"
+#include "support/session_state.h"
 #include "support/test_server.h"
 #include "support/window/message_recorder.h"
 #include "support/window/window_test.h"
@@ -205,7 +206,7 @@ TEST(InstallPrompt, IsASmallFixedWindowOfItsOwnWithTheText) {
 }
 
 TEST(InstallPrompt, NoHidesYesWithoutASessionSaysSoAndHides) {
-    session().setConnected(false);
+    SessionState::setConnected(false);
     struct Case {
         const char* button;
         QStringList messages;

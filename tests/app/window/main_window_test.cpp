@@ -2,9 +2,11 @@
 #include "app/window/centre_rule.h"
 #include "platform/settings.h"
 #include "session/session.h"
+#include "support/session_state.h"
 #include "support/window/message_recorder.h"
 #include "support/window/window_test.h"
 #include "ui/tool_window.h"
+#include "ui/window_state.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,7 +53,7 @@ private:
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        session().setConnected(false);
+        SessionState::setConnected(false);
         main = std::make_unique<MainWindow>();
         main->setEndProgram([this] { ++ends; });
         main->resize(1100, 800);
@@ -61,7 +63,7 @@ protected:
     void TearDown() override {
         main.reset();
         flushDeletes();
-        session().setConnected(false);
+        SessionState::setConnected(false);
     }
 
     QPoint rulePosition(ToolWindow* window) const {
@@ -97,7 +99,7 @@ TEST_F(MainWindowTest, LoadsWithCaptionLoginAndTicks) {
     EXPECT_EQ(main->currentToolWindow()->objectName(), QStringLiteral("mdiLogin"));
     EXPECT_TRUE(main->menuCommand(QStringLiteral("menTB"))->isChecked());
     EXPECT_TRUE(main->menuCommand(QStringLiteral("menBanner"))->isChecked());
-    EXPECT_EQ(session().titleColour.green, 64);
+    EXPECT_EQ(sharedWindowState().titleColour.green, 64);
     auto* note = main->findChild<QLabel*>(QStringLiteral("lblConnection"));
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(), QStringLiteral("Not connected"));
@@ -194,7 +196,7 @@ TEST_F(MainWindowTest, AtStartOnlyConnectAndMorvilOvenCanBeClicked) {
 }
 
 TEST_F(MainWindowTest, ConnectedStateEnablesAllButConnectAndTheEmptyAndDropButtons) {
-    session().setConnected(true);
+    SessionState::setConnected(true);
     main->SetToolBar();
     for (int number = 1; number <= 21; ++number) {
         const bool expected = number != 1 && number != 8 && number != 9 && number != 10;
@@ -250,7 +252,7 @@ TEST_F(MainWindowTest, QueryAndExplorerOpenMaximisedOthersCentred) {
 }
 
 TEST_F(MainWindowTest, ToolbarClickRunsTheCommandOfItsTooltip) {
-    session().setConnected(true);
+    SessionState::setConnected(true);
     main->SetToolBar();
     struct Case {
         const char* tooltip;

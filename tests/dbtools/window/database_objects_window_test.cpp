@@ -8,10 +8,12 @@
 #include "dbtools/window/new_table_window.h"
 #include "session/db.h"
 #include "session/session.h"
+#include "support/session_state.h"
 #include "support/test_server.h"
 #include "support/window/window_checks.h"
 #include "support/window/window_test.h"
 #include "ui/tool_window.h"
+#include "ui/window_state.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -37,6 +39,8 @@ namespace {
 
 using tevra::MessageIcon;
 using tevra::session;
+using tevra::SessionState;
+using tevra::sharedWindowState;
 using tevra::ui::frmDBOP;
 using tevra::ui::MainWindow;
 
@@ -56,17 +60,17 @@ protected:
         main_ = std::make_unique<MainWindow>();
         // The main window starts signed out; the session signed in above stands for a
         // sign-in after it.
-        session().setConnected(true);
+        SessionState::setConnected(true);
         main_->SetToolBar();
         main_->resize(1280, 800);
         main_->show();
-        session().currentDatabase = "tevra_w";
-        session().currentTable = "t12";
+        sharedWindowState().currentDatabase = "tevra_w";
+        sharedWindowState().currentTable = "t12";
     }
     void TearDown() override {
         main_.reset();
-        session().currentDatabase.clear();
-        session().currentTable.clear();
+        sharedWindowState().currentDatabase.clear();
+        sharedWindowState().currentTable.clear();
         for (const char* database : {"tevra_w", "tevra_w2", "db1"})
             server_->execute(std::string("drop database if exists ") + database);
         DatabaseWindowTest::TearDown();
@@ -112,7 +116,7 @@ TEST_F(DatabaseObjectsWindowTest, NewDatabaseSaysSoAndOpensTheExplorer) {
 }
 
 TEST_F(DatabaseObjectsWindowTest, NewTableWithTheStandardOrACustomStructure) {
-    session().currentDatabase = "tevra_w2";
+    sharedWindowState().currentDatabase = "tevra_w2";
     auto* window = qobject_cast<tevra::ui::mdiNewTb*>(main_->ShowForm(QStringLiteral("mdiNewTb")));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Create New Table");
@@ -131,20 +135,20 @@ TEST_F(DatabaseObjectsWindowTest, NewTableWithTheStandardOrACustomStructure) {
     window->Create();
     EXPECT_EQ(messages_.texts(), QStringList{QStringLiteral("Table tevra_w2,%1 Created Successfuly").arg(kHostile)});
     EXPECT_EQ(value("select count(*) from information_schema.columns where table_schema='tevra_w2'"), "7");
-    EXPECT_EQ(session().currentDatabase, "tevra_w2");
-    EXPECT_EQ(session().currentTable, kHostile);
+    EXPECT_EQ(sharedWindowState().currentDatabase, "tevra_w2");
+    EXPECT_EQ(sharedWindowState().currentTable, kHostile);
     EXPECT_TRUE(enabled("menEmpty"));
 
     child<QRadioButton>(window, "optStruct1")->click();
     child<QLineEdit>(window, "Text1")->setText(QStringLiteral("custom"));
     window->Create();
     EXPECT_EQ(value("select column_type from information_schema.columns where table_name='custom'"), "int(11)");
-    EXPECT_EQ(session().currentTable, "custom");
+    EXPECT_EQ(sharedWindowState().currentTable, "custom");
 
     window->Create();
     EXPECT_EQ(messages_.messages.back().icon, MessageIcon::Critical);
     EXPECT_EQ(messages_.messages.back().text, "Table 'custom' already exists");
-    EXPECT_EQ(session().currentTable, "custom");
+    EXPECT_EQ(sharedWindowState().currentTable, "custom");
 }
 
 TEST_F(DatabaseObjectsWindowTest, ConfirmationNamesTheObjectAndNoRunsNothing) {
@@ -172,12 +176,12 @@ TEST_F(DatabaseObjectsWindowTest, ConfirmationNamesTheObjectAndNoRunsNothing) {
 
 TEST_F(DatabaseObjectsWindowTest, YesActsOnWhatWasConfirmedAndForgetsWhatIsGone) {
     command("menEmpty");
-    session().currentTable = "other";  // chosen in the explorer while the window was open
+    sharedWindowState().currentTable = "other";  // chosen in the explorer while the window was open
     confirmation()->findChild<QPushButton*>("cmdGo")->click();
     EXPECT_FALSE(confirmation()->isVisible());
     EXPECT_EQ(value("select count(*) from tevra_w.t12"), "0");
 
-    session().currentTable = kHostile;
+    sharedWindowState().currentTable = kHostile;
     command("PopDTB");
     EXPECT_EQ(child<QLabel>(confirmation(), "lblCap4")->text(), QStringLiteral("tevra_w . %1").arg(kHostile));
     EXPECT_EQ(child<QLabel>(confirmation(), "lblCap5")->text(), "With 1 Records");
@@ -185,8 +189,8 @@ TEST_F(DatabaseObjectsWindowTest, YesActsOnWhatWasConfirmedAndForgetsWhatIsGone)
     EXPECT_EQ(value("select group_concat(table_name order by table_name) from information_schema.tables "
                     "where table_schema='tevra_w'"),
               "other,t12");
-    EXPECT_EQ(session().currentDatabase, "tevra_w");
-    EXPECT_EQ(session().currentTable, "");
+    EXPECT_EQ(sharedWindowState().currentDatabase, "tevra_w");
+    EXPECT_EQ(sharedWindowState().currentTable, "");
     EXPECT_FALSE(enabled("menEmpty"));
     EXPECT_FALSE(enabled("menDTBL"));
     EXPECT_TRUE(enabled("menDDB"));
@@ -196,7 +200,7 @@ TEST_F(DatabaseObjectsWindowTest, YesActsOnWhatWasConfirmedAndForgetsWhatIsGone)
     confirmation()->Confirm();
     EXPECT_EQ(value("select count(*) from information_schema.schemata where schema_name='tevra_w'"), "0");
     EXPECT_EQ(value("select count(*) from information_schema.schemata where schema_name='tevra_w2'"), "1");
-    EXPECT_EQ(session().currentDatabase, "");
+    EXPECT_EQ(sharedWindowState().currentDatabase, "");
     EXPECT_FALSE(enabled("menDDB"));
     EXPECT_FALSE(main_->toolbarButton(QStringLiteral("Drop Database"))->isEnabled());
     EXPECT_TRUE(messages_.messages.empty());
@@ -260,25 +264,25 @@ TEST_F(DatabaseObjectsWindowTest, TheExplorerShowsWhatIsLeft) {
 }
 
 TEST_F(DatabaseObjectsWindowTest, FailuresAreShownWithTheServersDescription) {
-    session().currentTable.clear();
+    sharedWindowState().currentTable.clear();
     command("menEmpty");
     ASSERT_EQ(messages_.texts(), QStringList{"No Table Selected"});
     EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Critical);
     EXPECT_EQ(messages_.messages[0].title, "Tevra");
     EXPECT_EQ(confirmation(), nullptr);
 
-    session().currentTable = "gone";
+    sharedWindowState().currentTable = "gone";
     command("menDTBL");
     EXPECT_EQ(messages_.messages.back().text, "Table 'tevra_w.gone' doesn't exist");
 
-    session().currentTable = "other";
+    sharedWindowState().currentTable = "other";
     command("menDTBL");
     server_->execute("drop table tevra_w.other");
     confirmation()->Confirm();
     EXPECT_FALSE(confirmation()->isVisible());
     EXPECT_EQ(messages_.messages.back().icon, MessageIcon::Critical);
     EXPECT_EQ(messages_.messages.back().text, "Unknown table 'tevra_w.other'");
-    EXPECT_EQ(session().currentTable, "other");
+    EXPECT_EQ(sharedWindowState().currentTable, "other");
 }
 
 TEST_F(DatabaseObjectsWindowTest, TextsShowWholeFromNineToFourteenPoint) {
@@ -287,7 +291,7 @@ TEST_F(DatabaseObjectsWindowTest, TextsShowWholeFromNineToFourteenPoint) {
         main_ = std::make_unique<MainWindow>();
         main_->resize(1280, 800);
         tevra::test::showAndSettle(*main_);
-        session().currentTable = kHostile;
+        sharedWindowState().currentTable = kHostile;
         command("menDTBL");
         ASSERT_NE(confirmation(), nullptr);
         tevra::test::showAndSettle(*confirmation());

@@ -7,6 +7,7 @@
 #include "session/session.h"
 #include "support/test_server.h"
 #include "support/window/message_recorder.h"
+#include "ui/window_state.h"
 
 #include <QAction>
 #include <QLabel>
@@ -122,7 +123,8 @@ TEST_F(ExplorerWindowTest, ListsTabsAndTheRowWindow) {
     EXPECT_FALSE(names.contains("mysql"));
     EXPECT_FALSE(names.contains("information_schema"));
     EXPECT_TRUE(names.contains("tevra_exp_a"));
-    EXPECT_EQ(session().currentDatabase, names.value(0).toStdString()) << "the explorer opens on the first database";
+    EXPECT_EQ(sharedWindowState().currentDatabase, names.value(0).toStdString())
+        << "the explorer opens on the first database";
     EXPECT_EQ(child<QLabel>("lblDBName")->text().toStdString(), session().host());
     EXPECT_EQ(child<QLabel>("lblMP")->text(), names.value(0)) << "the heading names the database it opens on";
 
@@ -138,7 +140,7 @@ TEST_F(ExplorerWindowTest, ListsTabsAndTheRowWindow) {
     EXPECT_EQ(general->text(2), "General");
     EXPECT_FALSE(general->text(3).isEmpty()) << "created date";
     EXPECT_EQ(cdr->icon(0).cacheKey() == general->icon(0).cacheKey(), false) << "CDR and General icons differ";
-    EXPECT_EQ(session().currentTable, "jan09") << "the first table becomes the current one";
+    EXPECT_EQ(sharedWindowState().currentTable, "jan09") << "the first table becomes the current one";
 
     auto* tabs = child<QTabWidget>("SSTab1");
     auto* range = child<QWidget>("frmRange");
@@ -158,7 +160,7 @@ TEST_F(ExplorerWindowTest, ListsTabsAndTheRowWindow) {
 
     chooseTable("t1500");
     EXPECT_EQ(child<QLabel>("lblMP")->text(), "tevra_exp_a.t1500");
-    EXPECT_EQ(session().currentTable, "t1500");
+    EXPECT_EQ(sharedWindowState().currentTable, "t1500");
     ASSERT_EQ(grid("lvData")->rowCount(), 100) << "the row window opens on 0 and 100";
     EXPECT_EQ(cell("lvData", 0, 1), "row 0");
     EXPECT_EQ(grid("lvStruc")->rowCount(), 2);
@@ -199,8 +201,8 @@ TEST_F(ExplorerWindowTest, EmptyAndDropCommandsFollowTheChoices) {
     EXPECT_TRUE(entryVisible("PopDTB"));
 
     chooseDatabase("tevra_exp_empty");
-    EXPECT_EQ(session().currentDatabase, "tevra_exp_empty");
-    EXPECT_EQ(session().currentTable, "") << "a database without tables has no current table";
+    EXPECT_EQ(sharedWindowState().currentDatabase, "tevra_exp_empty");
+    EXPECT_EQ(sharedWindowState().currentTable, "") << "a database without tables has no current table";
     EXPECT_TRUE(enabled("Drop Database"));
     EXPECT_FALSE(enabled("Empty Table"));
     EXPECT_FALSE(enabled("Drop Table"));
@@ -224,7 +226,7 @@ TEST_F(ExplorerWindowTest, EmptyAndDropCommandsFollowTheChoices) {
     EXPECT_FALSE(enabled("Empty Table")) << "closing the explorer switches the table commands off";
     EXPECT_FALSE(enabled("Drop Database"));
     EXPECT_FALSE(enabled("Drop Table"));
-    EXPECT_EQ(session().currentDatabase, "tevra_exp_a") << "the choice outlives the explorer";
+    EXPECT_EQ(sharedWindowState().currentDatabase, "tevra_exp_a") << "the choice outlives the explorer";
 }
 
 TEST_F(ExplorerWindowTest, NamesThatNeedQuotingAreBrowsedLikeAnyOther) {

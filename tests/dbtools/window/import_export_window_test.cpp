@@ -11,6 +11,7 @@
 #include "support/test_server.h"
 #include "support/window/window_checks.h"
 #include "support/window/window_test.h"
+#include "ui/window_state.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -37,6 +38,7 @@ namespace {
 
 using tevra::MessageIcon;
 using tevra::session;
+using tevra::sharedWindowState;
 using tevra::ui::mdiET;
 using tevra::ui::mdiITF;
 
@@ -53,12 +55,12 @@ protected:
               "('1','',999999,'2009-12-31')",
               "create table tevra_ie.another(n int)"})
             server_->execute(statement);
-        session().currentDatabase = "tevra_ie";
-        session().currentTable = kTable;
+        sharedWindowState().currentDatabase = "tevra_ie";
+        sharedWindowState().currentTable = kTable;
     }
     void TearDown() override {
-        session().currentDatabase.clear();
-        session().currentTable.clear();
+        sharedWindowState().currentDatabase.clear();
+        sharedWindowState().currentTable.clear();
         server_->execute("drop database if exists tevra_ie");
         DatabaseWindowTest::TearDown();
     }
@@ -109,7 +111,7 @@ TEST_F(ImportExportWindowTest, ListsOpenOnTheCurrentTableAndFollowThePicks) {
     EXPECT_EQ(fieldTexts(fieldList(window)), (QStringList{"calling", "code", "units", "day"}));
     EXPECT_EQ(pathBox(window)->text(), work_.filePath("dataexport.txt")) << "the real path of the export file";
 
-    session().currentTable.clear();
+    sharedWindowState().currentTable.clear();
     mdiITF import;
     EXPECT_EQ(tableList(import)->currentText(), "another");
     EXPECT_TRUE(fieldTexts(fieldList(import)).isEmpty());
@@ -196,8 +198,8 @@ TEST_F(ImportExportWindowTest, ImportOfAFileImportedBeforeAsksFirst) {
         std::ofstream out(work_.filePath("morvil.txt").toStdString(), std::ios::binary);
         out << "2009-01-05,10:00:00,4521111111,0123456,60,2\r\n";
     }
-    session().currentDatabase = "raw";
-    session().currentTable = "raw";
+    sharedWindowState().currentDatabase = "raw";
+    sharedWindowState().currentTable = "raw";
     mdiITF window;
     fieldList(window).model().setData(fieldList(window).model().index(6), Qt::Unchecked, Qt::CheckStateRole);  // exg
     pathBox(window)->setText(work_.filePath("morvil.txt"));
@@ -310,7 +312,7 @@ TEST_F(ImportExportWindowTest, ExportInBothFormatsByteForByte) {
 
 TEST_F(ImportExportWindowTest, XDuringAnExportAsksAndYesStopsIt) {
     server_->execute("insert into tevra_ie.another select seq from tevra_ie.seq_1_to_100000");
-    session().currentTable = "another";
+    sharedWindowState().currentTable = "another";
     mdiET window;
     csvOption(window)->setChecked(true);
     QSignalSpy ended(&window, &mdiET::runFinished);
@@ -387,7 +389,7 @@ TEST_F(ImportExportWindowTest, ExportFailuresAreShownAndTheWindowIsIdleAgain) {
 // export goes on to its end, says so, and the window goes then.
 TEST_F(ImportExportWindowTest, AnUnloadedWindowFinishesItsExportFirst) {
     server_->execute("insert into tevra_ie.another select seq from tevra_ie.seq_1_to_100000");
-    session().currentTable = "another";
+    sharedWindowState().currentTable = "another";
     tevra::ui::MainWindow main;
     QPointer<mdiET> window = qobject_cast<mdiET*>(main.ShowForm(QStringLiteral("mdiET")));
     ASSERT_FALSE(window.isNull());
@@ -406,7 +408,7 @@ TEST_F(ImportExportWindowTest, AnUnloadedWindowFinishesItsExportFirst) {
 // file is short: the part written goes, and the next window may export again.
 TEST_F(ImportExportWindowTest, AnExportCutShortByTheWindowGoingLeavesNoFile) {
     server_->execute("insert into tevra_ie.another select seq from tevra_ie.seq_1_to_100000");
-    session().currentTable = "another";
+    sharedWindowState().currentTable = "another";
     {
         mdiET window;
         window.Export();
@@ -424,7 +426,7 @@ TEST_F(ImportExportWindowTest, AnExportCutShortByTheWindowGoingLeavesNoFile) {
 
 TEST_F(ImportExportWindowTest, AnExportCutShortByTheWindowGoingKeepsThePreviousExport) {
     server_->execute("insert into tevra_ie.another select seq from tevra_ie.seq_1_to_100000");
-    session().currentTable = "another";
+    sharedWindowState().currentTable = "another";
     {
         QFile previous(work_.filePath("dataexport.txt"));
         ASSERT_TRUE(previous.open(QIODevice::WriteOnly));

@@ -3,6 +3,7 @@
 #include "app/window/main_window.h"
 #include "platform/work_folder.h"
 #include "session/session.h"
+#include "support/session_state.h"
 #include "ui/tool_window.h"
 
 #include <QFile>
@@ -13,7 +14,7 @@ std::unique_ptr<ui::MainWindow> shownMainWindow(bool signedIn) {
     auto main = std::make_unique<ui::MainWindow>();
     main->setEndProgram([] {});
     if (signedIn) {
-        session().setConnected(true);
+        SessionState::setConnected(true);
         main->SetToolBar();
     }
     main->resize(1280, 800);
