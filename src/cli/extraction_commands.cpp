@@ -45,8 +45,7 @@ public:
     void showReport(const std::string& text) override {
         progress_.erase();
         current_ = files_.size();
-        const std::size_t lineEnd = recordsOnStdout_ ? std::string::npos : text.find('
-');
+        const std::size_t lineEnd = recordsOnStdout_ ? std::string::npos : text.find('\n');
         (recordsOnStdout_ ? std::cerr : std::cout) << text.substr(0, lineEnd) << std::endl;
         if (lineEnd != std::string::npos) std::cerr << text.substr(lineEnd + 1) << std::endl;
     }

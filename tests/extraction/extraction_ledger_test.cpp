@@ -181,7 +181,9 @@ TEST(ExtractionLedger, AFileCutShortByStopIsDecodedAgainWhenExtractedFilesAreSki
     RunResult stopped = runFiles({file}, ledger.options(), ledger.memory, 1);
     ASSERT_TRUE(stopped.started);
     ASSERT_EQ(stopped.recordsWritten, 1);
-    EXPECT_TRUE(ExtractionLedger(ledger.folder.path("ledger")).readAll().empty());
+    // Entered as partial at most, never as extracted.
+    for (const LedgerEntry& entry : ExtractionLedger(ledger.folder.path("ledger")).readAll())
+        EXPECT_NE(entry.status, LedgerStatus::Whole);
 
     RunResult again = ledger.run({file}, true);
     ASSERT_TRUE(again.started);

@@ -247,8 +247,8 @@ TEST_F(ImportExportWindowTest, AnImportHeldOnTheServerShowsItsProgressAndStops) 
         std::ofstream out(work_.filePath("morvil.txt").toStdString(), std::ios::binary);
         out << "2009-01-05,10:00:00,4521111111,0123456,60,2\r\n";
     }
-    session().currentDatabase = "raw";
-    session().currentTable = "raw";
+    sharedWindowState().currentDatabase = "raw";
+    sharedWindowState().currentTable = "raw";
     mdiITF window;
     window.show();
     fieldList(window).model().setData(fieldList(window).model().index(6), Qt::Unchecked, Qt::CheckStateRole);  // exg
@@ -339,7 +339,7 @@ TEST_F(ImportExportWindowTest, XDuringAnExportAsksAndYesStopsIt) {
 // beside "Stopped", also while its message is read and after.
 TEST_F(ImportExportWindowTest, StopDuringAnExportShowsStoppedWhereItStopped) {
     server_->execute("insert into tevra_ie.another select seq from tevra_ie.seq_1_to_100000");
-    session().currentTable = "another";
+    sharedWindowState().currentTable = "another";
     mdiET window;
     csvOption(window)->setChecked(true);
     int barAtMessage = -1;
