@@ -3,8 +3,8 @@
 // DbField and DbError, over MariaDB Connector/C.
 
 #include "core/secret.h"
-#include "session/tls_options.h"
 #include "platform/file_handle.h"
+#include "session/tls_options.h"
 
 #include <atomic>
 #include <cstdint>
