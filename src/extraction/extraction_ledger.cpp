@@ -4,8 +4,10 @@
 #include "extraction/block_reader.h"
 #include "platform/whole_file.h"
 
-#define XXH_INLINE_ALL
 #include <xxhash.h>
+#if defined(__x86_64__)
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -257,7 +259,15 @@ ContentHash::~ContentHash() = default;
 
 void ContentHash::reset() { XXH3_128bits_reset(state_->xxh); }
 
-void ContentHash::add(const unsigned char* data, std::size_t size) { XXH3_128bits_update(state_->xxh, data, size); }
+// The fingerprints are taken as fast as the decoders read and write, so the widest
+// vector unit of the processor hashes them (the same hash on every unit).
+void ContentHash::add(const unsigned char* data, std::size_t size) {
+#if defined(__x86_64__)
+    XXH3_128bits_update_dispatch(state_->xxh, data, size);
+#else
+    XXH3_128bits_update(state_->xxh, data, size);
+#endif
+}
 
 void ContentHash::addFile(const std::string& path, uint64_t offset) {
     int fd = openCdrFile(path);

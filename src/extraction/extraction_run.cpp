@@ -256,7 +256,7 @@ void ExtractionRun::flushOutput() {
     output_->writeOut(outputBuffer_.data(), size);
     // The fingerprint under which the import's ledger knows the file it loads, taken
     // from the bytes just written while they are still in the cache.
-    outputFingerprint_->add(reinterpret_cast<const unsigned char*>(outputBuffer_.data()), size);
+    if (outputFingerprint_) outputFingerprint_->add(reinterpret_cast<const unsigned char*>(outputBuffer_.data()), size);
     outputNext_ = outputBuffer_.data();
     noteWriteFailure(*output_);
 }
@@ -359,7 +359,8 @@ bool ExtractionRun::openFiles(const std::vector<ExtractionFile>& files) {
             return false;
         }
     }
-    outputFingerprint_ = std::make_unique<ContentHash>();
+    // Only the extraction ledger names the output by its fingerprint.
+    if (!options_.ledgerFolder.empty()) outputFingerprint_ = std::make_unique<ContentHash>();
     writeFailed_ = false;
     outputBuffer_.assign(kBufferSize, '\0');
     outputNext_ = outputBuffer_.data();
@@ -404,7 +405,8 @@ bool ExtractionRun::closeFiles(const std::string& total, bool keepOutput) {
     }
     bool succeeded = !output_->failed() && !log_->failed() && !setAside_->failed();
     // A file written directly holds more than this run's lines: it has no fingerprint.
-    outputDigest_ = succeeded && !keepOutput && !output_->direct() ? outputFingerprint_->digest() : std::string();
+    outputDigest_ = outputFingerprint_ && succeeded && !keepOutput && !output_->direct() ? outputFingerprint_->digest()
+                                                                                         : std::string();
     outputFingerprint_.reset();
     output_.reset();
     log_.reset();
