@@ -380,14 +380,16 @@ void readRunningNumbers(const std::vector<MonthFile>& files, AuditCheck& gaps) {
 
 // One import of the import's ledger.
 struct ImportRow {
-    std::string content, file, imported, user;
+    std::string file, imported, user;
     int64_t records = 0;
+    std::string fingerprint;  // empty in a row of a version that kept none
 };
 
 struct Imports {
     bool ledger = false;                     // the server holds the import's ledger
     std::vector<ImportRow> ofMonth;          // made from the month's first day to the end of the month after
-    std::map<std::string, ImportRow> loads;  // the imports of the month's files' outputs, by content
+    std::map<std::string, ImportRow> loads;  // the imports of the month's files' outputs, by fingerprint
+    bool unfingerprinted = false;            // an import of the month without a fingerprint
 };
 
 // The import's ledger of the files loaded into raw.raw, when the server holds it: the
@@ -395,8 +397,9 @@ struct Imports {
 // the month's imports. The import refuses a content it holds already, and a content
 // imported again on request takes the place of its row: a file imported twice shows in
 // the duplicate calls, not here. The imports of the month's files' outputs (the
-// extraction ledger names each output by the key the import's ledger keeps) link the
-// files to raw.raw.
+// extraction ledger names each output by the fingerprint the import's ledger keeps of
+// the file it loaded) link the files to raw.raw. A ledger of a version that kept no
+// fingerprint gets the column at the next import; until then none of its rows links.
 Imports readImportLedger(Statements& db, const MonthDates& dates, const std::vector<MonthFile>& files) {
     Imports imports;
     if (db.count("select count(*) from information_schema.tables where table_schema='cdrhome'"
@@ -404,23 +407,28 @@ Imports readImportLedger(Statements& db, const MonthDates& dates, const std::vec
         return imports;
     imports.ledger = true;
     auto importOf = [](const DbRecordset& rows) {
-        return ImportRow{rows.field(0).text(), rows.field(1).text(), rows.field(2).text(), rows.field(4).text(),
-                         rows.field(3).toInt()};
+        return ImportRow{rows.field(0).text(), rows.field(1).text(), rows.field(3).text(), rows.field(2).toInt(),
+                         rows.field(4).isNull() ? std::string() : rows.field(4).text()};
     };
-    const std::string columns = "select content,file,imported,records,user from ";
+    const bool fingerprints = db.count(
+                                  "select count(*) from information_schema.columns where table_schema='cdrhome'"
+                                  " and table_name='raw_imports' and column_name='fingerprint'") > 0;
+    const std::string columns =
+        std::string("select file,imported,records,user,") + (fingerprints ? "fingerprint" : "null") + " from ";
     db.each("Files imported",
             columns + kImportLedger + " where imported>='" + dates.first + "' and imported<date_add('" + dates.next +
                 "',interval 1 month) order by imported",
             [&](const DbRecordset& rows) { imports.ofMonth.push_back(importOf(rows)); });
+    for (const ImportRow& import : imports.ofMonth) imports.unfingerprinted |= import.fingerprint.empty();
     std::set<std::string> outputs;
     for (const MonthFile& file : files)
         for (const LedgerEntry* run : file.runs)
             if (!run->outputFingerprint.empty()) outputs.insert(run->outputFingerprint);
-    if (outputs.empty()) return imports;
+    if (outputs.empty() || !fingerprints) return imports;
     std::string list;
     for (const std::string& output : outputs) list += (list.empty() ? "" : ",") + db.connection().quote(output);
-    db.each("Files loaded", columns + kImportLedger + " where content in (" + list + ")",
-            [&](const DbRecordset& rows) { imports.loads.emplace(rows.field(0).text(), importOf(rows)); });
+    db.each("Files loaded", columns + kImportLedger + " where fingerprint in (" + list + ")",
+            [&](const DbRecordset& rows) { imports.loads.emplace(rows.field(4).text(), importOf(rows)); });
     return imports;
 }
 
@@ -553,6 +561,10 @@ BalanceLine fileLine(MonthFile& file, const Imports& imports, MonthAudit& audit)
         addNote(line, "the ledger holds no fingerprint of its output: its loading cannot be followed");
     } else if (!imports.ledger) {
         addNote(line, "the server holds no import ledger");
+    } else if (imports.unfingerprinted) {
+        addNote(line, "its output " + chosen->output +
+                          " is not linked: the import ledger holds imports of the month made before it kept "
+                          "fingerprints");
     } else {
         addNote(line, "its output " + chosen->output +
                           " is not in the import ledger (not loaded, or loaded before the import ledger existed)");
@@ -615,8 +627,15 @@ std::vector<std::string> addFileLines(MonthAudit& audit, const MonthDates& dates
     if (!everyFileLoaded) why.push_back("not every file of the month was loaded through the import ledger");
     if (!withinMonth) why.push_back("a file of the month holds calls of other months too");
     for (const ImportRow& import : imports.ofMonth) {
-        bool ours = std::any_of(all.begin(), all.end(),
-                                [&](const LedgerEntry& entry) { return entry.outputFingerprint == import.content; });
+        if (import.fingerprint.empty()) {
+            why.push_back(import.file +
+                          " was imported before the import ledger kept fingerprints: it cannot be "
+                          "linked to a file of the extraction ledger");
+            break;
+        }
+        bool ours = std::any_of(all.begin(), all.end(), [&](const LedgerEntry& entry) {
+            return entry.outputFingerprint == import.fingerprint;
+        });
         if (!ours) {
             why.push_back(import.file + " was loaded from elsewhere (no file of the extraction ledger wrote it)");
             break;

@@ -1,5 +1,6 @@
 #include "dbtools/import_text.h"
 
+#include "extraction/extraction_ledger.h"
 #include "platform/work_folder.h"
 #include "schema/raw_imports.h"
 #include "schema/raw_leftovers.h"
@@ -16,6 +17,7 @@
 #include <future>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 
 namespace tevra {
 
@@ -196,11 +198,14 @@ LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, Te
     // A file that is not there is left to the load, which names the reason.
     std::filesystem::path file = workPath(import.path);
     const bool present = static_cast<bool>(head.file);
-    // The file's hash is taken on a thread of its own while the server loads the file
+    // The file's hashes are taken on a thread of its own while the server loads the file
     // into the stage (the hash of a month's file costs about a tenth of its load); a
-    // content imported before is refused once both are done, and its stage dropped.
-    std::future<std::string> hashing =
-        std::async(std::launch::async, [present, file] { return present ? fileContentHash(file) : std::string(); });
+    // content imported before is refused once both are done, and its stage dropped. The
+    // fingerprint is the one the extraction ledger names the output of a run by.
+    std::future<std::pair<std::string, std::string>> hashing = std::async(std::launch::async, [present, file] {
+        if (!present) return std::pair<std::string, std::string>();
+        return std::pair(fileContentHash(file), fileFingerprint(file.string()));
+    });
     // Only on the way out of a failure, which is the one reported; a stage left
     // behind is dropped by the next import before it begins.
     const auto dropStage = [&connection] {
@@ -218,9 +223,9 @@ LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, Te
         dropStage();
         throw DbException(failure.number(), failure.what() + std::string(". Nothing was imported into raw.raw."));
     }
-    std::string content;
+    std::string content, fingerprint;
     try {
-        content = hashing.get();
+        std::tie(content, fingerprint) = hashing.get();
         if (std::optional<ImportedFile> earlier = findImport(connection, content)) {
             // Nobody was told that the cut-short import went through: not even --again
             // puts its rows in a second time before the user has heard so.
@@ -244,7 +249,8 @@ LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, Te
     }
     // Into an empty raw.raw the whole stage becomes raw.raw at once: made like raw.raw,
     // it has its engine and indexes, and no row is copied a second time.
-    if (beginImportMove(connection, content, import.path, outcome.records) > 0 || !renameStageIntoRaw(connection)) {
+    if (beginImportMove(connection, content, fingerprint, import.path, outcome.records) > 0 ||
+        !renameStageIntoRaw(connection)) {
         connection.execute(std::string("insert into raw.raw select * from ") + kImportStage);
         connection.execute(std::string("drop table ") + kImportStage);
     }

@@ -4,8 +4,10 @@
 #include "extraction/block_reader.h"
 #include "platform/whole_file.h"
 
-#define XXH_INLINE_ALL
 #include <xxhash.h>
+#if defined(__x86_64__)
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -166,9 +168,11 @@ bool readSetAside(std::string_view text, std::map<std::string, int64_t>& setAsid
     return true;
 }
 
-// The SHA-256 of an output, as the import's ledger keys the files it loaded.
-bool isContentHash(std::string_view text) {
-    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+// The fingerprint of an output, as the import's ledger knows the files it loaded; an
+// earlier build wrote the output's SHA-256 (64 digits) there, which links to nothing.
+bool isOutputFingerprint(std::string_view text) {
+    return (text.size() == 32 || text.size() == 64) &&
+           text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 // One entry line (without its line end) of either version; false when it is not whole.
@@ -197,7 +201,7 @@ bool parseEntry(std::string_view line, LedgerEntry& entry) {
     }
     uint64_t found = 0;
     if (!readStatus(f[9], entry.status) || !readNumber(f[10], found) || !readSetAside(f[11], entry.setAside) ||
-        !(f[12].empty() || isContentHash(f[12])))
+        !(f[12].empty() || isOutputFingerprint(f[12])))
         return false;
     entry.found = static_cast<int64_t>(found);
     entry.outputFingerprint = f[12];
@@ -255,7 +259,15 @@ ContentHash::~ContentHash() = default;
 
 void ContentHash::reset() { XXH3_128bits_reset(state_->xxh); }
 
-void ContentHash::add(const unsigned char* data, std::size_t size) { XXH3_128bits_update(state_->xxh, data, size); }
+// The fingerprints are taken as fast as the decoders read and write, so the widest
+// vector unit of the processor hashes them (the same hash on every unit).
+void ContentHash::add(const unsigned char* data, std::size_t size) {
+#if defined(__x86_64__)
+    XXH3_128bits_update_dispatch(state_->xxh, data, size);
+#else
+    XXH3_128bits_update(state_->xxh, data, size);
+#endif
+}
 
 void ContentHash::addFile(const std::string& path, uint64_t offset) {
     int fd = openCdrFile(path);

@@ -59,8 +59,9 @@ struct LedgerEntry {
     // Records found but not written, by reason (the set-aside store's reason names: short
     // names without ',' or '=').
     std::map<std::string, int64_t> setAside;
-    // The SHA-256 (64 hex digits) of the output file as put in place, if known: the key
-    // under which the import's ledger (cdrhome.raw_imports.content) records loading it.
+    // The fingerprint (as `fingerprint`, 32 hex digits) of the output file as put in
+    // place, if known: the import's ledger (cdrhome.raw_imports.fingerprint) records it
+    // for the file it loads. Entries of an earlier build hold the output's SHA-256 (64).
     std::string outputFingerprint;
 };
 

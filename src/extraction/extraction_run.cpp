@@ -8,23 +8,18 @@
 #include "platform/program.h"
 #include "platform/whole_file.h"
 
-#include <openssl/evp.h>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 namespace tevra {
 
@@ -95,82 +90,6 @@ private:
     std::optional<WholeFile> file_;
     std::string buffer_;
     std::string error_;
-};
-
-// The SHA-256 of the output, under which the import's ledger knows the file it loads.
-// At the speed of the fast decoders it would cost a quarter of their time on their own
-// thread, so it is taken on a thread of its own from a copy of each piece written: the
-// decoder never writes into memory that the other thread has just read, which would
-// make every store of its next lines wait for the other processor's cache.
-class ExtractionRun::OutputFingerprint {
-public:
-    OutputFingerprint() : context_(EVP_MD_CTX_new()) {
-        if (context_ && EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) {
-            EVP_MD_CTX_free(context_);
-            context_ = nullptr;
-        }
-        if (context_) thread_ = std::thread([this] { hashPieces(); });
-    }
-    ~OutputFingerprint() {
-        stop();
-        EVP_MD_CTX_free(context_);
-    }
-    OutputFingerprint(const OutputFingerprint&) = delete;
-    OutputFingerprint& operator=(const OutputFingerprint&) = delete;
-
-    // The next bytes of the file, copied once the piece before has been hashed.
-    void add(const char* data, std::size_t size) {
-        if (!context_ || size == 0) return;
-        std::unique_lock<std::mutex> lock(mutex_);
-        idle_.wait(lock, [this] { return !pending_; });
-        piece_.assign(data, data + size);
-        pending_ = true;
-        work_.notify_one();
-    }
-    // 64 hexadecimal digits of all that was added; empty when no hash could be made.
-    std::string digest() {
-        stop();
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int size = 0;
-        if (!context_ || EVP_DigestFinal_ex(context_, digest, &size) != 1) return {};
-        static const char* kDigits = "0123456789abcdef";
-        std::string text;
-        for (unsigned int i = 0; i < size; ++i)
-            text.append(1, kDigits[digest[i] >> 4]).append(1, kDigits[digest[i] & 15]);
-        return text;
-    }
-
-private:
-    void hashPieces() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            work_.wait(lock, [this] { return pending_ || ending_; });
-            if (!pending_) return;
-            lock.unlock();
-            EVP_DigestUpdate(context_, piece_.data(), piece_.size());
-            lock.lock();
-            pending_ = false;
-            idle_.notify_one();
-        }
-    }
-    // Hashes what is pending and ends the thread.
-    void stop() {
-        if (!thread_.joinable()) return;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ending_ = true;
-        }
-        work_.notify_one();
-        thread_.join();
-    }
-
-    EVP_MD_CTX* context_;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable work_, idle_;
-    std::vector<char> piece_;
-    bool pending_ = false;
-    bool ending_ = false;
 };
 
 // One writer per output: a run holds a lock file beside its output (".NAME.lock") from
@@ -329,7 +248,9 @@ ExtractionRun::~ExtractionRun() = default;
 void ExtractionRun::flushOutput() {
     const std::size_t size = static_cast<std::size_t>(outputNext_ - outputBuffer_.data());
     output_->writeOut(outputBuffer_.data(), size);
-    outputFingerprint_->add(outputBuffer_.data(), size);
+    // The fingerprint under which the import's ledger knows the file it loads, taken
+    // from the bytes just written while they are still in the cache.
+    if (outputFingerprint_) outputFingerprint_->add(reinterpret_cast<const unsigned char*>(outputBuffer_.data()), size);
     outputNext_ = outputBuffer_.data();
     noteWriteFailure(*output_);
 }
@@ -432,7 +353,8 @@ bool ExtractionRun::openFiles(const std::vector<ExtractionFile>& files) {
             return false;
         }
     }
-    outputFingerprint_ = std::make_unique<OutputFingerprint>();
+    // Only the extraction ledger names the output by its fingerprint.
+    if (!options_.ledgerFolder.empty()) outputFingerprint_ = std::make_unique<ContentHash>();
     writeFailed_ = false;
     outputBuffer_.assign(kBufferSize, '\0');
     outputNext_ = outputBuffer_.data();
@@ -477,8 +399,8 @@ bool ExtractionRun::closeFiles(const std::string& total, bool keepOutput) {
     }
     bool succeeded = !output_->failed() && !log_->failed() && !setAside_->failed();
     // A file written directly holds more than this run's lines: it has no fingerprint.
-    std::string fingerprint = outputFingerprint_->digest();
-    outputSha256_ = succeeded && !keepOutput && !output_->direct() ? fingerprint : std::string();
+    outputDigest_ = outputFingerprint_ && succeeded && !keepOutput && !output_->direct() ? outputFingerprint_->digest()
+                                                                                         : std::string();
     outputFingerprint_.reset();
     output_.reset();
     log_.reset();
@@ -592,7 +514,7 @@ void ExtractionRun::decodeWithLedger(const ExtractionFile& file) {
 // lists the files extracted before, and a ledger that could not be used is said so.
 void ExtractionRun::finishLedger(bool outputWritten) {
     if (!ledger_) return;
-    if (outputWritten) ledger_->record(outputSha256_);
+    if (outputWritten) ledger_->record(outputDigest_);
     if (std::string before = ledger_->extractedBeforeText(); !before.empty())
         view_.showMessage(MessageIcon::Information, kProgramTitle, before);
     if (!ledger_->problem().empty()) view_.showMessage(MessageIcon::Critical, kProgramTitle, ledger_->problem());

@@ -21,6 +21,8 @@ namespace tevra {
 
 inline constexpr const char* kOvenReportTitle = "Morvil Report";
 
+class ContentHash;
+
 // What a run needs from its face (the "Morvil Oven" window, the CLI, a test recorder).
 // The run calls it from the thread it runs on.
 // setStatus is status panel 2.
@@ -170,7 +172,6 @@ public:
 private:
     class Writer;
     class OutputLock;
-    class OutputFingerprint;
     std::string clashingFile(const std::vector<ExtractionFile>& files) const;
     bool openFiles(const std::vector<ExtractionFile>& files);
     bool closeFiles(const std::string& total, bool keepOutput);
@@ -194,7 +195,7 @@ private:
     std::unique_ptr<Writer> setAside_;
     std::unique_ptr<OutputLock> outputLock_;
     std::vector<char> outputBuffer_;
-    std::unique_ptr<OutputFingerprint> outputFingerprint_;
+    std::unique_ptr<ContentHash> outputFingerprint_;
     char* outputNext_ = nullptr;
     char* outputEnd_ = nullptr;
     std::atomic<bool> stopRequested_{false};
@@ -213,7 +214,7 @@ private:
     std::map<std::string, int64_t> runSetAside_;
     std::vector<std::string> notes_;
     std::string archiveDamage_;  // of the member being decoded
-    std::string outputSha256_;   // of the output put in place
+    std::string outputDigest_;   // fingerprint of the output put in place
     int filesDecoded_ = 0;
     int filesSkipped_ = 0;  // as extracted before
     std::unique_ptr<RunLedger> ledger_;

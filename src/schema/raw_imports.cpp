@@ -32,6 +32,11 @@ std::vector<PendingImport> pendingImports(DbConnection& connection) {
     return pending;
 }
 
+// A ledger row from its move, column by column: the ledger's columns were added to over
+// the versions, so a table's order is not relied upon.
+constexpr const char* kLedgerColumns = "(content,file,records,imported,user,raw_before,fingerprint)";
+constexpr const char* kMoveColumns = "content,file,records,began,user,null,fingerprint";
+
 // The server's refusals of a statement the user has no right to.
 constexpr int kAccessDenied = 1044;
 constexpr int kTableAccessDenied = 1142;
@@ -48,15 +53,15 @@ std::string blockingText(DbConnection& connection, const PendingImport& import, 
     return "An import of " + import.file + " into raw.raw (" + std::to_string(import.records) +
            " rows) was cut short on " + import.imported + ": raw.raw held " + std::to_string(import.before) +
            " rows before it and holds " + std::to_string(now) + " now. Check whether its rows are in raw.raw, then " +
-           "either replace into cdrhome.raw_imports select content,file,records,began,user,null from " +
+           "either replace into cdrhome.raw_imports" + kLedgerColumns + " select " + kMoveColumns + " from " +
            "cdrhome.raw_import_moves" + where + "; delete from cdrhome.raw_import_moves" + where +
            " (they are) or delete from cdrhome.raw_import_moves" + where + " (they are not).";
 }
 
 // The rows are in: the ledger row is the move's, taking the place of an earlier one.
 void writeLedgerRow(DbConnection& connection, const std::string& where) {
-    connection.execute("replace into cdrhome.raw_imports select content,file,records,began,user,null from " +
-                       std::string(kImportMoves) + where);
+    connection.execute(std::string("replace into cdrhome.raw_imports") + kLedgerColumns + " select " + kMoveColumns +
+                       " from " + kImportMoves + where);
 }
 
 // An earlier version's move, kept in the ledger row itself, becomes a move. Each
@@ -65,8 +70,9 @@ void takeOverLedgerMoves(DbConnection& connection) {
     if (!tableExists(connection, kImportLedger)) return;
     connection.execute(kCreateImportMoves);
     connection.execute(
-        "insert ignore into cdrhome.raw_import_moves select content,file,records,imported,user,raw_before,0 from "
-        "cdrhome.raw_imports where raw_before is not null");
+        "insert ignore into cdrhome.raw_import_moves(content,file,records,began,user,raw_before,moved,fingerprint) "
+        "select content,file,records,imported,user,raw_before,0,fingerprint from cdrhome.raw_imports "
+        "where raw_before is not null");
     connection.execute("delete from cdrhome.raw_imports where raw_before is not null");
 }
 
@@ -82,6 +88,20 @@ std::string fileContentHash(const std::filesystem::path& path) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file)) throw std::runtime_error("Cannot read the file " + path.string());
     return hash.result().toHex().toStdString();
+}
+
+void addFingerprintColumns(DbConnection& connection) {
+    for (const char* table : {kImportLedger, kImportMoves}) {
+        if (!tableExists(connection, table)) continue;
+        const std::string name = std::string(table).substr(std::string(table).find('.') + 1);
+        DbRecordset column;
+        column.open("select count(*) from information_schema.columns where table_schema='cdrhome' and table_name='" +
+                        name + "' and column_name='fingerprint'",
+                    &connection);
+        if (column.field(0).toInt() > 0) continue;
+        column.close();
+        connection.execute(std::string("alter table ") + table + " add column fingerprint char(32) default null");
+    }
 }
 
 std::string alreadyImportedMessage(const std::string& file, const ImportedFile& earlier) {
@@ -100,6 +120,7 @@ std::optional<ImportedFile> findImport(DbConnection& connection, const std::stri
     home.close();
     connection.execute(kCreateImportLedger);
     connection.execute(kCreateImportMoves);
+    addFingerprintColumns(connection);
     DbRecordset row;
     row.open("select file,records,imported,user from cdrhome.raw_imports where raw_before is null and content=" +
                  connection.quote(content),
@@ -122,12 +143,13 @@ std::string cutShortImportMessage() {
     return " That import was cut short after its rows went into raw.raw; it is complete.";
 }
 
-long long beginImportMove(DbConnection& connection, const std::string& content, const std::string& file,
-                          long long records) {
+long long beginImportMove(DbConnection& connection, const std::string& content, const std::string& fingerprint,
+                          const std::string& file, long long records) {
     const long long before = rowCount(connection, "raw.raw");
-    connection.execute("replace into cdrhome.raw_import_moves values(" + connection.quote(content) + "," +
-                       connection.quote(file) + "," + std::to_string(records) + ",now(),user()," +
-                       std::to_string(before) + ",0)");
+    connection.execute(
+        "replace into cdrhome.raw_import_moves(content,file,records,began,user,raw_before,moved,fingerprint) values(" +
+        connection.quote(content) + "," + connection.quote(file) + "," + std::to_string(records) + ",now(),user()," +
+        std::to_string(before) + ",0," + connection.quote(fingerprint) + ")");
     return before;
 }
 
@@ -173,6 +195,7 @@ std::optional<InterruptedImport> findReplacedRaw(DbConnection& connection) {
 }
 
 void settleInterruptedImports(DbConnection& connection) {
+    addFingerprintColumns(connection);
     takeOverLedgerMoves(connection);
     for (const PendingImport& import : pendingImports(connection)) {
         long long now = rowCount(connection, "raw.raw");

@@ -1,7 +1,9 @@
 #pragma once
 // The ledger of the files imported into raw.raw, cdrhome.raw_imports: one row per
 // content (the SHA-256 of the file's bytes, whatever its name), with the name it was
-// imported under, the rows it brought, when and by whom. A file whose content is in
+// imported under, the rows it brought, when and by whom, and the file's fingerprint
+// (the XXH3-128 of its bytes) under which the extraction ledger names the output that
+// a run wrote: the month audit follows an extracted file into raw.raw by it. A file whose content is in
 // the ledger is refused unless the user asks for it again, so that a month is never
 // loaded twice.
 //
@@ -53,8 +55,10 @@ inline constexpr const char* kCreateImportLedger =
     "file varchar(1000) not null,"            // the name it was imported under
     "records bigint not null,"                // the rows it brought
     "imported datetime not null,"
-    "user varchar(300) not null,"     // the server's user() of the importing session
-    "raw_before bigint default null"  // kept NULL: an earlier version's move, see above
+    "user varchar(300) not null,"      // the server's user() of the importing session
+    "raw_before bigint default null,"  // kept NULL: an earlier version's move, see above
+    // XXH3-128 of the file's bytes, in hex; NULL in a row of a version before it was kept
+    "fingerprint char(32) default null"
     ") engine=MyISAM";
 
 inline constexpr const char* kCreateImportMoves =
@@ -64,8 +68,9 @@ inline constexpr const char* kCreateImportMoves =
     "records bigint not null,"
     "began datetime not null,"
     "user varchar(300) not null,"
-    "raw_before bigint not null,"       // raw.raw's rows before the move
-    "moved tinyint not null default 0"  // found through after a kill, not yet told
+    "raw_before bigint not null,"        // raw.raw's rows before the move
+    "moved tinyint not null default 0,"  // found through after a kill, not yet told
+    "fingerprint char(32) default null"
     ") engine=MyISAM";
 
 struct ImportedFile {
@@ -95,8 +100,12 @@ private:
 // it cannot be read or is not a regular file (a stream has no content to remember).
 std::string fileContentHash(const std::filesystem::path& path);
 
+// The ledgers of a version that kept no fingerprint get the column, their rows NULL
+// there. Throws DbException.
+void addFingerprintColumns(DbConnection& connection);
+
 // The ledger row of a finished import of this content, if any. Creates the ledger
-// when it is missing. Throws DbException.
+// when it is missing, or adds its fingerprint column. Throws DbException.
 std::optional<ImportedFile> findImport(DbConnection& connection, const std::string& content);
 // Whether an import of this content was cut short after its rows went in (found so by
 // settleInterruptedImports) and nobody has been told; the note is taken away.
@@ -104,8 +113,9 @@ bool takeCutShortImport(DbConnection& connection, const std::string& content);
 // " That import was cut short after its rows went into raw.raw; it is complete."
 std::string cutShortImportMessage();
 // The move written down, just before the rows move over; gives raw.raw's row count.
-long long beginImportMove(DbConnection& connection, const std::string& content, const std::string& file,
-                          long long records);
+// `fingerprint`: the file's, as fileFingerprint gives it.
+long long beginImportMove(DbConnection& connection, const std::string& content, const std::string& fingerprint,
+                          const std::string& file, long long records);
 // The rows are in: the ledger row is written, the move forgotten.
 void endImportMove(DbConnection& connection, const std::string& content);
 

@@ -8,18 +8,21 @@
 
 #include "audit/audit_workbook.h"
 #include "audit/month_audit.h"
+#include "dbtools/import_text.h"
 #include "extraction/extraction_ledger.h"
+#include "extraction/extraction_run.h"
 #include "schema/raw_imports.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <set>
 
 namespace tevra::test {
 namespace {
 
-const std::string kOutput(64, 'f');      // the month's output, as the import's ledger keys it
-const std::string kLateOutput(64, 'e');  // a late file's output
+const std::string kOutput(32, 'f');      // the month's output's fingerprint, as both ledgers keep it
+const std::string kLateOutput(32, 'e');  // a late file's output
 
 // CTLA and NGPE with six calls a day in January 2009, extracted from one file each into
 // one output that was loaded whole, and built into cdr.jan09.
@@ -59,10 +62,13 @@ protected:
         e.outputFingerprint = output;
         return e;
     }
-    void loaded(const std::string& content, const std::string& name, int64_t records) {
-        connection->execute("insert into cdrhome.raw_imports values(" + connection->quote(content) + "," +
-                            connection->quote(name) + "," + std::to_string(records) +
-                            ",'2009-02-01 10:00:00','clerk@localhost',NULL)");
+    // An import of the output of that fingerprint (its content: any other 64 digits).
+    void loaded(const std::string& fingerprint, const std::string& name, int64_t records) {
+        connection->execute(
+            "insert into cdrhome.raw_imports(content,file,records,imported,user,raw_before,fingerprint) values(" +
+            connection->quote(fingerprint + fingerprint) + "," + connection->quote(name) + "," +
+            std::to_string(records) + ",'2009-02-01 10:00:00','clerk@localhost',NULL," +
+            connection->quote(fingerprint) + ")");
     }
     void build() { ASSERT_EQ(run(options({1, 2, 3, 4, 5})), RunOutcome::Completed); }
     MonthAudit audit() {
@@ -84,6 +90,8 @@ protected:
             if (l.difference) names.push_back(l.name + ": " + l.note);
         return names;
     }
+
+    std::string extractAndImport();
 
     std::vector<LedgerEntry> files;
 };
@@ -173,7 +181,7 @@ TEST_F(RecordBalanceTest, EachFileLineShowsItsNumbersAndWhatIsMissing) {
     files[0].setAside = {{"date", 1}, {"unknown-package", 2}};
     files[1].status = LedgerStatus::Partial;
     LedgerEntry unlinked = file(std::string(32, 'd'), "/cdr/ngpe/EWSD0002", 0, "");
-    LedgerEntry unloaded = file(std::string(32, '5'), "/cdr/ngpe/EWSD0003", 0, std::string(64, '9'));
+    LedgerEntry unloaded = file(std::string(32, '5'), "/cdr/ngpe/EWSD0003", 0, std::string(32, '9'));
     files.push_back(unlinked);
     files.push_back(unloaded);
     MonthAudit result = audit();
@@ -214,6 +222,103 @@ TEST_F(RecordBalanceTest, AnImportShortOfItsOutputAndAMonthShortOfItsFilesAreFla
                   "loaded 360 rows",
                   "JAN 2009: written 372, in the table and raw.raw 368"}));
     EXPECT_EQ(result.balance.differences, 2);
+}
+
+// One EWSD call on 2009-01-31, extracted with the ledger and its output imported into
+// raw.raw: the files of the fixture give way to the run's. Returns the output's path.
+std::string RecordBalanceTest::extractAndImport() {
+    struct QuietView : ExtractionView {
+        void showMessage(MessageIcon, const std::string&, const std::string&) override {}
+    } view;
+    const std::string path = (workDir / "EWSD0002").string();
+    const unsigned char call[] = {0x84, 27, 0, 0x80, 0, 0,    0,    0, 100, 9, 1, 31, 10, 20, 30, 0, 1, 0, 0,  //
+                                  142,  7,  0, 0,    5, 0x45, 0x21, 0};
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(call), sizeof call);
+    ExtractionOptions options;
+    options.outputPath = (workDir / "morvil.txt").string();
+    options.logPath = (workDir / "morvil.log").string();
+    options.ledgerFolder = (workDir / "run-ledger").string();
+    options.transitFilter = false;
+    DecoderMemory memory;
+    ExtractionRun run(options, view, memory);
+    EXPECT_TRUE(run.run({{path, "EWSD"}}));
+    EXPECT_EQ(run.recordsWritten(), 1) << std::ifstream(options.logPath).rdbuf();
+    files = ExtractionLedger(options.ledgerFolder).readAll();
+    TextImport import{
+        options.outputPath, "raw", "raw", {"date", "time", "calling_id", "called_id", "duration", "units"}};
+    EXPECT_EQ(importTextFile(*connection, import), 1);
+    return options.outputPath;
+}
+
+// The import keeps the fingerprint of the file it loads that the extraction ledger
+// keeps of the output the run wrote: the audit follows the file into raw.raw by it.
+TEST_F(RecordBalanceTest, AnExtractedOutputImportedIntoRawIsLinkedByItsFingerprint) {
+    build();
+    connection->execute("delete from cdrhome.raw_imports");
+    const std::string output = extractAndImport();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].outputFingerprint, fileFingerprint(output));
+    DbRecordset row;
+    row.open("select fingerprint,file from cdrhome.raw_imports", connection.get());
+    ASSERT_FALSE(row.eof());
+    EXPECT_EQ(row.field(0).text(), files[0].outputFingerprint);
+    const std::string imported = row.field(1).text();
+    row.close();
+    MonthAudit result = audit();
+    const BalanceLine& file = line(result, files[0].path);
+    EXPECT_EQ(file.note.rfind("loaded from " + imported + " on ", 0), 0u) << file.note;
+    const BalanceLine* import = nullptr;
+    for (const BalanceLine& l : result.balance.lines)
+        if (l.kind == BalanceLine::Kind::Import) import = &l;
+    ASSERT_NE(import, nullptr);
+    EXPECT_EQ(import->written, 1);
+    EXPECT_EQ(import->loaded, 1);
+    EXPECT_FALSE(import->difference) << import->note;
+}
+
+// An import ledger of a version that kept no fingerprint gets the column at the next
+// import, its rows NULL there; the audit cannot link such a row, and says so.
+TEST_F(RecordBalanceTest, AnImportLedgerWithoutFingerprintsGetsTheColumnAndItsOldRowsAreNotLinked) {
+    build();
+    connection->execute("drop table cdrhome.raw_imports");
+    connection->execute("drop table if exists cdrhome.raw_import_moves");
+    connection->execute(
+        "create table cdrhome.raw_imports(content char(64) not null primary key,file varchar(1000) not null,"
+        "records bigint not null,imported datetime not null,user varchar(300) not null,"
+        "raw_before bigint default null) engine=MyISAM");
+    connection->execute(
+        "create table cdrhome.raw_import_moves(content char(64) not null primary key,file varchar(1000) not null,"
+        "records bigint not null,began datetime not null,user varchar(300) not null,raw_before bigint not null,"
+        "moved tinyint not null default 0) engine=MyISAM");
+    connection->execute(
+        "insert into cdrhome.raw_imports values(repeat('f',64),'/work/morvil.txt',372,"
+        "'2009-02-01 10:00:00','clerk@localhost',NULL)");
+    extractAndImport();
+    ASSERT_EQ(files.size(), 1u);
+    for (const char* table : {"raw_imports", "raw_import_moves"}) {
+        DbRecordset column;
+        column.open(std::string("select count(*) from information_schema.columns where table_schema='cdrhome' and "
+                                "table_name='") +
+                        table + "' and column_name='fingerprint'",
+                    connection.get());
+        EXPECT_EQ(column.field(0).toInt(), 1) << table;
+    }
+    DbRecordset rows;
+    rows.open("select file,fingerprint from cdrhome.raw_imports order by imported", connection.get());
+    ASSERT_FALSE(rows.eof());
+    EXPECT_EQ(rows.field(0).text(), "/work/morvil.txt");
+    EXPECT_TRUE(rows.field(1).isNull());
+    rows.moveNext();
+    ASSERT_FALSE(rows.eof());
+    EXPECT_EQ(rows.field(1).text(), files[0].outputFingerprint);
+    rows.close();
+    MonthAudit result = audit();
+    EXPECT_EQ(line(result, files[0].path).note.rfind("loaded from ", 0), 0u) << line(result, files[0].path).note;
+    EXPECT_NE(result.balance.lines.back().note.find("/work/morvil.txt was imported before the import ledger kept "
+                                                    "fingerprints: it cannot be linked to a file of the extraction "
+                                                    "ledger"),
+              std::string::npos)
+        << result.balance.lines.back().note;
 }
 
 // A month imported before the ledgers existed: nothing to link, said once.

@@ -174,9 +174,9 @@ TEST_F(MonthAuditTest, AFileExtractedTwiceAndADayNoFileCoversAreFound) {
     // The import's ledger: an import of the month's output after its end, one of a year before.
     connection->execute(kCreateImportLedger);
     connection->execute(
-        "insert into cdrhome.raw_imports values"
-        "(repeat('d',64),'/w/morvil.txt',1200,'2009-02-02 08:00:00','clerk@localhost',NULL),"
-        "(repeat('e',64),'/w/old.txt',900,'2008-02-02 08:00:00','clerk@localhost',NULL)");
+        "insert into cdrhome.raw_imports(content,file,records,imported,user,raw_before,fingerprint) values"
+        "(repeat('d',64),'/w/morvil.txt',1200,'2009-02-02 08:00:00','clerk@localhost',NULL,repeat('d',32)),"
+        "(repeat('e',64),'/w/old.txt',900,'2008-02-02 08:00:00','clerk@localhost',NULL,repeat('e',32))");
     MonthAudit result = audit(ledger);
     EXPECT_EQ(result.files.size(), 3u);
     EXPECT_EQ(result.imports, 1);

@@ -3,8 +3,7 @@
 #include "extraction/extraction_ledger.h"
 #include "sample/sample_month.h"
 
-#include <openssl/evp.h>
-
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -224,13 +223,21 @@ TEST(ExtractionLedger, VersionOneLinesReadAsWholeAndVersionTwoFieldsComeBack) {
     cut.status = LedgerStatus::Partial;
     cut.found = 9;
     cut.setAside = {{"impossible-date", 3}, {"unknown-package-138", 1}};
-    cut.outputFingerprint = std::string(64, 'c');
-    ledger.add({cut});
+    cut.outputFingerprint = std::string(32, 'c');
+    // An entry of an earlier build named its output by the output's SHA-256.
+    LedgerEntry earlier = entryNumbered(1, 2);
+    earlier.outputFingerprint = std::string(64, 'd');
+    ledger.add({cut, earlier});
 
     std::vector<LedgerEntry> all = ExtractionLedger(folder.path("ledger")).readAll();
-    ASSERT_EQ(all.size(), 2u);
-    const LedgerEntry& old = all[0].fingerprint == oldFingerprint ? all[0] : all[1];
-    const LedgerEntry& added = all[0].fingerprint == oldFingerprint ? all[1] : all[0];
+    ASSERT_EQ(all.size(), 3u);
+    auto entryOf = [&all](const std::string& fingerprint) -> const LedgerEntry& {
+        return *std::find_if(all.begin(), all.end(),
+                             [&](const LedgerEntry& e) { return e.fingerprint == fingerprint; });
+    };
+    const LedgerEntry& old = entryOf(oldFingerprint);
+    const LedgerEntry& added = entryOf(cut.fingerprint);
+    EXPECT_EQ(entryOf(earlier.fingerprint).outputFingerprint, earlier.outputFingerprint);
     EXPECT_EQ(old.status, LedgerStatus::Whole);
     EXPECT_EQ(old.found, 7);
     EXPECT_TRUE(old.setAside.empty());
@@ -240,21 +247,6 @@ TEST(ExtractionLedger, VersionOneLinesReadAsWholeAndVersionTwoFieldsComeBack) {
     EXPECT_EQ(added.setAside, cut.setAside);
     EXPECT_EQ(added.outputFingerprint, cut.outputFingerprint);
     EXPECT_EQ(added.path, cut.path);
-}
-
-// The SHA-256 of a file's bytes, as the import's ledger keys what it loads.
-std::string sha256Of(const std::string& path) {
-    std::string text = readText(path);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < size; ++i) {
-        static const char* digits = "0123456789abcdef";
-        hex += digits[digest[i] >> 4];
-        hex += digits[digest[i] & 15];
-    }
-    return hex;
 }
 
 // A file that a stop cut short, or that was given up at damage, is entered as partial
@@ -309,8 +301,9 @@ TEST(ExtractionLedger, AFileCutShortOrGivenUpIsNotTakenForExtracted) {
 }
 
 // Each entry counts what became of the file's records: written, and set aside by
-// reason; and names the output it went into by the output's SHA-256.
-TEST(ExtractionLedger, AnEntryCountsTheRecordsFoundSetAsideByReasonAndTheOutputsSha256) {
+// reason; and names the output it went into by the output's fingerprint, taken as the
+// run wrote it.
+TEST(ExtractionLedger, AnEntryCountsTheRecordsFoundSetAsideByReasonAndTheOutputsFingerprint) {
     CdrFolder folder;
     auto record = [](int day, int transit) {
         return bytes({0x84, 27, 0, 0x80, 0,       0,    0,    0, 100, 9, 1, day, 10, 20, 30, 0, 1, 0, 0,  //
@@ -329,7 +322,7 @@ TEST(ExtractionLedger, AnEntryCountsTheRecordsFoundSetAsideByReasonAndTheOutputs
     EXPECT_EQ(entries[0].records, 1);
     EXPECT_EQ(entries[0].found, 3);
     EXPECT_EQ(entries[0].setAside, (std::map<std::string, int64_t>{{"impossible-date-time", 1}, {"transit", 1}}));
-    EXPECT_EQ(entries[0].outputFingerprint, sha256Of(options.outputPath));
+    EXPECT_EQ(entries[0].outputFingerprint, fileFingerprint(options.outputPath));
     EXPECT_EQ(setAsideLines(folder).size(), 2u);
     EXPECT_NE(result.messages.back().text.find("2 Records Set Aside in " + folder.path("morvil.setaside.tsv")),
               std::string::npos);
