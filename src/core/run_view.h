@@ -44,6 +44,10 @@ public:
     // The job started (true) or ended (false): the face sets its run button and its
     // pointer (runButtonCaption).
     virtual void setRunning(bool running) { (void)running; }
+    // Asked between the job's steps (records, rows, statements): true ends the job
+    // there, as Cancelled. A face whose Stop has its own path into the job (a flag the
+    // job holds) keeps the default.
+    virtual bool stopRequested() const { return false; }
 };
 
 // The caption of a job's run button: "Stop" while it runs, else the window's own
