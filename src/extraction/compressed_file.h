@@ -7,7 +7,7 @@
 // under the member's name ("ARCHIVE:MEMBER"; a lone compressed file keeps its own name).
 
 #include "extraction/block_reader.h"
-#include "extraction/extraction_run.h"
+#include "extraction/file_family.h"
 
 #include <memory>
 #include <string>

@@ -75,22 +75,6 @@ struct DecoderMemory {
     OcbLayout ocbLayout = OcbLayout::Plain;
 };
 
-// One listed file of a run: its path and the family found when it was added.
-struct ExtractionFile {
-    ExtractionFile() = default;
-    ExtractionFile(std::string path, FileFamily family) : path(std::move(path)), family(family) {}
-    // The family by its type text ("EWSD", "CDOT38", ...; any other text is Unknown).
-    ExtractionFile(std::string path, std::string_view typeName)
-        : path(std::move(path)), family(familyOfName(typeName)) {}
-
-    std::string path;
-    FileFamily family = FileFamily::Unknown;
-    // A member of a compressed file (compressed_file.h): the file and the member's
-    // place in it, from 0; `path` is then the member's name. Empty for a plain file.
-    std::string archive;
-    int member = -1;
-};
-
 class RunLedger;
 
 class ExtractionRun {

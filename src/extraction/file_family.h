@@ -1,9 +1,11 @@
 #pragma once
 // The exchange families a CDR file can belong to, with their one table: the family,
-// the text the file list shows and `tevra detect` prints, and its decoder.
+// the text the file list shows and `tevra detect` prints, and its decoder; and one
+// listed file of a run.
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tevra {
 
@@ -20,5 +22,21 @@ FileFamily familyOfName(std::string_view name);
 // file as skipped.
 using Decoder = void (*)(const std::string& path, ExtractionRun& run);
 Decoder decoderOf(FileFamily family);
+
+// One listed file of a run: its path and the family found when it was added.
+struct ExtractionFile {
+    ExtractionFile() = default;
+    ExtractionFile(std::string path, FileFamily family) : path(std::move(path)), family(family) {}
+    // The family by its type text ("EWSD", "CDOT38", ...; any other text is Unknown).
+    ExtractionFile(std::string path, std::string_view typeName)
+        : path(std::move(path)), family(familyOfName(typeName)) {}
+
+    std::string path;
+    FileFamily family = FileFamily::Unknown;
+    // A member of a compressed file (compressed_file.h): the file and the member's
+    // place in it, from 0; `path` is then the member's name. Empty for a plain file.
+    std::string archive;
+    int member = -1;
+};
 
 }  // namespace tevra
