@@ -95,9 +95,13 @@ int main(int argc, char** argv) {
         start = Clock::now();
         tevra::DbConnection second;
         server.connect(second);
-        tevra::AuditView quiet;
-        tevra::MonthAudit audit = tevra::runMonthAudit(db, {tevra::choosePeriod("JAN", "2009"), ""}, quiet, &second);
+        tevra::AuditOutcome ended = tevra::runMonthAudit(db, {tevra::choosePeriod("JAN", "2009"), ""}, view, &second);
         double auditSeconds = seconds(start);
+        if (ended.outcome != tevra::RunOutcome::Completed) {
+            std::cerr << ended.outcome.text() << '\n';
+            return 1;
+        }
+        const tevra::MonthAudit& audit = ended.audit;
         std::cout << "month audit: " << auditSeconds << " s" << std::endl;
         for (const std::string& line : audit.summaryLines()) std::cout << "  " << line << '\n';
         std::cout << "audit / index: " << auditSeconds / indexSeconds << std::endl;

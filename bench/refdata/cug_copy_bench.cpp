@@ -90,10 +90,10 @@ int main(int argc, char** argv) {
             request.rowsPerInsert = rows;
             QuietView view;
             auto start = std::chrono::steady_clock::now();
-            tevra::CugUpdateResult result = tevra::updateCug(homeConnection, request, view);
+            tevra::CugUpdateOutcome result = tevra::updateCug(homeConnection, request, view);
             double seconds = Seconds(std::chrono::steady_clock::now() - start).count();
-            if (!result.success || result.total != members) {
-                std::cerr << "the update failed: " << result.message << '\n';
+            if (result.outcome != tevra::RunOutcome::Completed || result.total != members) {
+                std::cerr << "the update failed: " << result.outcome.text() << '\n';
                 return 1;
             }
             if (rows == 1) single = seconds;

@@ -9,6 +9,7 @@
 #include <future>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 namespace tevra {
 
@@ -56,21 +57,25 @@ std::string dayText(const std::string& first, int day) {
     return first.substr(0, 8) + text;
 }
 
+// A stop seen between statements or in one that Stop's cancel ended: it unwinds the
+// audit's passes, on either thread, to runMonthAudit, which ends the audit Cancelled.
+struct StopSeen {};
+
 class Statements {
 public:
-    Statements(DbConnection& connection, AuditView& view) : connection_(connection), view_(view) {}
+    Statements(DbConnection& connection, RunView& view) : connection_(connection), view_(view) {}
     // Streams the rows of one statement to `row`.
     void each(const std::string& progress, const std::string& statement,
               const std::function<void(const DbRecordset&)>& row) {
-        if (view_.stopRequested()) throw AuditStopped();
-        view_.showProgress(progress);
+        if (view_.stopRequested()) throw StopSeen();
+        if (!progress.empty()) view_.setStatus(progress);
         try {
             DbRecordset rows;
             rows.open(statement, connection_, DbFetch::Stream);
             for (; !rows.eof(); rows.moveNext()) row(rows);
             rows.close();
         } catch (const DbException& error) {
-            if (error.number() == kInterrupted && view_.stopRequested()) throw AuditStopped();
+            if (error.number() == kInterrupted && view_.stopRequested()) throw StopSeen();
             throw;
         }
     }
@@ -83,7 +88,13 @@ public:
 
 private:
     DbConnection& connection_;
-    AuditView& view_;
+    RunView& view_;
+};
+
+// The face of a statement that reports to no one.
+class QuietView : public RunView {
+public:
+    void showMessage(MessageIcon, const std::string&, const std::string&) override {}
 };
 
 std::vector<std::string> fieldsOf(const DbRecordset& rows) {
@@ -923,7 +934,9 @@ std::vector<std::string> MonthAudit::summaryLines() const {
     return lines;
 }
 
-MonthAudit runMonthAudit(DbConnection& connection, const AuditOptions& options, AuditView& view, DbConnection* second) {
+namespace {
+
+MonthAudit auditMonth(DbConnection& connection, const AuditOptions& options, RunView& view, DbConnection* second) {
     MonthAudit audit;
     audit.period = options.period;
     const MonthTable month = options.period.table();  // throws for a month that is none
@@ -986,12 +999,29 @@ MonthAudit runMonthAudit(DbConnection& connection, const AuditOptions& options, 
     return audit;
 }
 
+}  // namespace
+
+AuditOutcome runMonthAudit(DbConnection& connection, const AuditOptions& options, RunView& view, DbConnection* second) {
+    AuditOutcome result;
+    try {
+        result.audit = auditMonth(connection, options, view, second);
+        result.outcome = RunOutcome::Completed;
+    } catch (const StopSeen&) {
+        result.outcome = {RunOutcome::Cancelled, kAuditWasStopped};
+    } catch (const DbException& failure) {
+        result.outcome = {RunOutcome::Failed, failure.what()};
+    } catch (const std::invalid_argument& noMonth) {
+        result.outcome = {RunOutcome::Failed, noMonth.what()};
+    }
+    return result;
+}
+
 AuditCheck callsOfDay(DbConnection& connection, const MonthAudit& audit, const std::string& exchange, int day) {
     const MonthDates dates = datesOf(audit.period);
     Source source =
         audit.rawOnly ? Source{kRawWithExchange, kRawExchange, ""} : Source{audit.table + " a", "a.exg", ""};
     AuditCheck calls = check("Calls", "Calls of " + exchange + " on " + dayText(dates.first, day), kCallHeadings);
-    AuditView quiet;
+    QuietView quiet;
     Statements db(connection, quiet);
     db.each(calls.title,
             "select " + source.exchange + " as exg," + kCallColumns + " from " + source.from + " where " +

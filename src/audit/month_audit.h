@@ -21,12 +21,12 @@
 // it, or, for an exchange alone in the month, by the month's calendar.
 
 #include "cdrtables/period_selection.h"
+#include "core/run_view.h"
 #include "extraction/extraction_ledger.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -120,32 +120,28 @@ struct MonthAudit {
     std::vector<std::string> summaryLines() const;
 };
 
-// What the audit tells its face while it runs.
-class AuditView {
-public:
-    virtual ~AuditView() = default;
-    virtual void showProgress(const std::string& text) { (void)text; }
-    // Read before each statement; a stop ends the audit with AuditStopped.
-    virtual bool stopRequested() const { return false; }
-};
-
-class AuditStopped : public std::runtime_error {
-public:
-    AuditStopped() : std::runtime_error("The month audit was stopped.") {}
-};
+inline constexpr const char* kAuditWasStopped = "The month audit was stopped.";
 
 struct AuditOptions {
     PeriodSelection period;
     std::string ledgerFolder;  // the extraction ledger; empty: no files check from it
 };
 
+// How the audit ended: Completed with the month's findings; Cancelled (kAuditWasStopped)
+// when the view asked for a stop between statements, or a statement was interrupted
+// after it did; Failed with the server's text for a failing statement, or for a month
+// or year that is none.
+struct AuditOutcome {
+    RunOutcome outcome;
+    MonthAudit audit;  // the findings of a completed audit
+};
+
 // Runs the audit on the connection; the search for duplicates, the longest statement,
 // runs at the same time on `second` when one is given (a stop must then cancel the
-// statements of both). Throws DbException for a failing statement, AuditStopped on a
-// stop, std::invalid_argument for a month or year that is none. The view is called
-// from two threads when `second` is given.
-MonthAudit runMonthAudit(DbConnection& connection, const AuditOptions& options, AuditView& view,
-                         DbConnection* second = nullptr);
+// statements of both). The view's status names each statement as it starts; the view
+// is called from two threads when `second` is given.
+AuditOutcome runMonthAudit(DbConnection& connection, const AuditOptions& options, RunView& view,
+                           DbConnection* second = nullptr);
 
 // The calls of one exchange on one day of the audited month, at most kListedRows, for
 // a flagged day clicked in the window. Throws DbException.

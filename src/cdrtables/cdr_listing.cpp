@@ -170,13 +170,12 @@ ListingResult writeCdrListing(DbConnection& connection, const CdrListingRequest&
     ListingResult result;
     result.path = path;
     if (request.exchange.code.empty() && request.exchange.areaCode.empty()) {
-        result.status = ListingStatus::NoExchange;
-        result.message = kNoExchanges;
+        result.outcome = {RunOutcome::Failed, kNoExchanges};
         return result;
     }
     if (!correctDirectoryNumber(request)) {
-        result.status = ListingStatus::WrongNumber;
-        result.message = kGiveCorrectNumber;
+        result.outcome = {RunOutcome::Failed, kGiveCorrectNumber};
+        result.refused = ListingInput::Number;
         return result;
     }
     StatementSqlMode sqlMode(connection);
@@ -186,26 +185,25 @@ ListingResult writeCdrListing(DbConnection& connection, const CdrListingRequest&
         // only read leaves the leftovers to the next writer.
         settleRawLeftoversIfFree(connection);
     } catch (const RawLeftoverBlocks& refusal) {
-        result.status = ListingStatus::CannotWrite;
-        result.message = refusal.what();
+        result.outcome = {RunOutcome::Failed, refusal.what()};
         return result;
     } catch (const DbException&) {
     }
     try {
         ReportFile report(path);
         if (request.months.empty()) {
-            result.status = ListingStatus::NoMonth;
-            result.message = kSelectOneMonth;
+            result.outcome = {RunOutcome::Failed, kSelectOneMonth};
+            result.refused = ListingInput::Months;
             return result;
         }
         writeHeading(report, request);
         for (const MonthTable& month : request.months) writeMonth(connection, request, month, report, result);
         writeTotals(report, result);
         report.commit();
+        result.outcome = RunOutcome::Completed;
     } catch (const ReportFileError& failure) {
         result = ListingResult{};
-        result.status = ListingStatus::CannotWrite;
-        result.message = failure.what();
+        result.outcome = {RunOutcome::Failed, failure.what()};
         result.path = path;
     }
     return result;

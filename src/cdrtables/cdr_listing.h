@@ -4,6 +4,7 @@
 // call and the totals of calls and units.
 
 #include "core/month.h"
+#include "core/run_view.h"
 
 #include <cstddef>
 #include <optional>
@@ -73,12 +74,12 @@ std::string listingStatement(const DbConnection& connection, const CdrListingReq
 std::string listingLine(std::string_view date, std::string_view time, std::string_view called,
                         std::string_view duration, std::string_view units);
 
-enum class ListingStatus {
-    Written,      // the report is in place (see missingMonths)
-    NoExchange,   // the exchange list is empty
-    WrongNumber,  // area code and number are not ten digits together
-    CannotWrite,  // the report file cannot be created or written, or a leftover blocks: message
-    NoMonth,      // no month chosen
+// The part of the request a refusal names, where a face answers it apart: the window
+// gives the months its own title, the command line takes both as a usage error.
+enum class ListingInput {
+    None,
+    Number,  // area code and number are not ten digits together
+    Months,  // no month chosen
 };
 
 struct MissingMonth {
@@ -86,10 +87,14 @@ struct MissingMonth {
     std::string reason;  // kDataNotAvailable for a month whose table is gone, else the server's text
 };
 
+// Completed when the report is in place (see missingMonths); Failed, with the text to
+// show, when the exchange list is empty, the number or the months are refused, or the
+// report cannot be written (a leftover beside raw.raw that blocks, a file that cannot
+// be created or written).
 struct ListingResult {
-    ListingStatus status = ListingStatus::Written;
-    std::string message;  // the text to show for any status but Written
-    std::string path;     // the report written
+    RunOutcome outcome;
+    ListingInput refused = ListingInput::None;
+    std::string path;  // the report written
     long long calls = 0;
     long long units = 0;
     // Months whose calls could not be read; each has its line in the report, at its

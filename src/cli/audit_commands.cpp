@@ -27,9 +27,11 @@ struct AuditArguments {
 
 // Ctrl-C stops the audit between statements and cancels the one that runs, on the
 // session's connection (by the watch) and on the audit's second one (here).
-class CliAuditView : public AuditView {
+class CliAuditView : public RunView {
 public:
     CliAuditView(SignIn signIn, const DbConnection& second) : signIn_(std::move(signIn)), second_(second) {}
+    // The audit shows no message of its own: its failure is its outcome's.
+    void showMessage(MessageIcon, const std::string&, const std::string&) override {}
     bool stopRequested() const override { return stop_.load(); }
     void requestStop() {
         stop_.store(true);
@@ -53,7 +55,7 @@ int runAudit(AuditArguments& arguments) {
     if (!connectSession(arguments.server)) return ExitFailed;
     const std::filesystem::path work = arguments.server.workDir;
     options.ledgerFolder = (work / "extraction-ledger").string();
-    MonthAudit audit;
+    AuditOutcome result;
     try {
         std::shared_ptr<DbConnection> second = openConnection(session().signIn());
         // The audit's statements are written for one mode, whatever the server's.
@@ -65,11 +67,15 @@ int runAudit(AuditArguments& arguments) {
             std::atomic<bool>& running;
             ~Ended() { running.store(false); }
         } ended{*view.running};
-        audit = runMonthAudit(session().connection(), options, view, second.get());
+        result = runMonthAudit(session().connection(), options, view, second.get());
     } catch (const std::exception& error) {
-        std::cerr << error.what() << std::endl;
+        result.outcome = {RunOutcome::Failed, error.what()};
+    }
+    if (result.outcome != RunOutcome::Completed) {
+        std::cerr << result.outcome.text() << std::endl;
         return ExitFailed;
     }
+    const MonthAudit& audit = result.audit;
     std::string path =
         arguments.output.empty() ? (work / auditWorkbookName(audit)).string() : outputPathOf(arguments.output);
     std::ostream& messages = messageStream(path);

@@ -77,7 +77,7 @@ int runUpdateCug(UpdateCugArguments& arguments) {
     request.allowEmpty = arguments.allowEmpty;
     request.copyStamp = cugCopyStamp(std::chrono::system_clock::now());
     CliCugView view(arguments.cugHost);
-    if (!updateCug(session().connection(), request, view).success) return ExitFailed;
+    if (updateCug(session().connection(), request, view).outcome != RunOutcome::Completed) return ExitFailed;
     const std::string notStored = rememberServer(ServerRole::Cug, {cugHost, arguments.cugUser, request.login.tls});
     if (!notStored.empty()) std::cerr << notStored << std::endl;
     return ExitOk;
@@ -126,7 +126,7 @@ int runUpdateFilter(UpdateFilterArguments& arguments) {
     request.inputFile = std::filesystem::absolute(arguments.file).string();
     request.workFolder = arguments.server.workDir;
     CliFilterView view;
-    return updateFilter(session().connection(), request, view) ? ExitOk : ExitFailed;
+    return updateFilter(session().connection(), request, view) == RunOutcome::Completed ? ExitOk : ExitFailed;
 }
 
 // One line per check: number, database, table, field and message, tab-separated.

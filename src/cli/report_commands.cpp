@@ -110,17 +110,10 @@ int runSelectCdr(SelectCdrArguments& arguments) {
     request.exchange = *exchange;
     const std::string path = outputPath(arguments.output);
     ListingResult result = writeCdrListing(session().connection(), request, path);
-    switch (result.status) {
-    case ListingStatus::Written:
-        break;
-    case ListingStatus::NoExchange:
-    case ListingStatus::CannotWrite:
-        std::cerr << result.message << std::endl;
-        return ExitFailed;
-    case ListingStatus::WrongNumber:
-    case ListingStatus::NoMonth:
-        std::cerr << result.message << std::endl;
-        return ExitUsage;
+    if (result.outcome != RunOutcome::Completed) {
+        std::cerr << result.outcome.text() << std::endl;
+        // A wrong number or no month is the command's arguments; the rest is the run's.
+        return result.refused == ListingInput::None ? ExitFailed : ExitUsage;
     }
     messageStream(path) << result.path << std::endl;
     if (result.missingMonths.empty()) return ExitOk;

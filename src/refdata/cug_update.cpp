@@ -249,36 +249,36 @@ private:
 
 }  // namespace
 
-CugUpdateResult updateCug(DbConnection& home, const CugUpdateRequest& request, CugUpdateView& view) {
-    CugUpdateResult result;
+CugUpdateOutcome updateCug(DbConnection& home, const CugUpdateRequest& request, CugUpdateView& view) {
+    CugUpdateOutcome result;
     // Refused before anything is written: cdrhome.cug_new is the running update's.
     std::optional<NamedLock> lock;
     try {
         lock.emplace(home, kCugLockName, "cdrhome.cug is being updated");
     } catch (const std::exception& e) {
-        result.message = e.what();
-        view.showMessage(MessageIcon::Critical, kCugErrorTitle, result.message);
+        result.outcome = {RunOutcome::Failed, e.what()};
+        view.showMessage(MessageIcon::Critical, kCugErrorTitle, result.outcome.text());
         return result;
     }
     StatementSqlMode sqlMode(home);
     try {
         result.total = CugRun(home, request, view).run();
-        result.success = true;
+        result.outcome = {RunOutcome::Completed,
+                          "Update Success. " + std::to_string(result.total) + " Records Imported"};
     } catch (const std::exception& e) {
-        result.message = std::string(e.what()) + "\n" + kNothingChanged;
+        result.outcome = {RunOutcome::Failed, std::string(e.what()) + "\n" + kNothingChanged};
     }
     view.setBusy(false);
-    if (!result.success) {
+    if (result.outcome != RunOutcome::Completed) {
         try {
             home.execute(kDropStaging);
         } catch (const DbException&) {
             // The connection itself may be what failed; the next run drops it first.
         }
-        view.showMessage(MessageIcon::Critical, kCugErrorTitle, result.message);
+        view.showMessage(MessageIcon::Critical, kCugErrorTitle, result.outcome.text());
         return result;
     }
-    result.message = "Update Success. " + std::to_string(result.total) + " Records Imported";
-    view.showMessage(MessageIcon::Information, "", result.message);
+    view.showMessage(MessageIcon::Information, "", result.outcome.text());
     view.setProgress(0);
     return result;
 }

@@ -346,10 +346,10 @@ std::optional<std::string> filterWorkLine(std::string_view line, FilterType type
     return workField(trimSpaces(mid(line, 1, 6))) + "," + workField(trimSpaces(number));
 }
 
-bool updateFilter(DbConnection& home, const FilterUpdateRequest& request, FilterUpdateView& view) {
+RunOutcome updateFilter(DbConnection& home, const FilterUpdateRequest& request, FilterUpdateView& view) {
     if (request.inputFile.empty()) {
         view.showMessage(MessageIcon::Critical, "", kSelectInputFile);
-        return false;
+        return {RunOutcome::Failed, kSelectInputFile};
     }
     // Refused before anything is written: the work tables and files are the running
     // update's.
@@ -359,7 +359,7 @@ bool updateFilter(DbConnection& home, const FilterUpdateRequest& request, Filter
     } catch (const std::exception& e) {
         view.showMessage(MessageIcon::None, "", e.what());
         view.addProgressLine(kFilterFailureLine);
-        return false;
+        return {RunOutcome::Failed, e.what()};
     }
     StatementSqlMode sqlMode(home);
     FilterRun run(home, request, view);
@@ -367,17 +367,17 @@ bool updateFilter(DbConnection& home, const FilterUpdateRequest& request, Filter
         run.run();
     } catch (const std::exception& e) {
         run.dropWorkTables();
-        view.showMessage(MessageIcon::None, "",
-                         std::string(e.what()) + "\nNothing was changed: cdrhome." + run.layout().table +
-                             " keeps its previous rows.");
+        RunOutcome failed{RunOutcome::Failed, std::string(e.what()) + "\nNothing was changed: cdrhome." +
+                                                  run.layout().table + " keeps its previous rows."};
+        view.showMessage(MessageIcon::None, "", failed.text());
         view.addProgressLine(kFilterFailureLine);
-        return false;
+        return failed;
     }
     view.addProgressLine(kFilterSuccessLine);
     view.showMessage(MessageIcon::Information, "", kFilterUpdateSuccess);
     std::error_code ignored;
     std::filesystem::remove(run.workPath(), ignored);
-    return true;
+    return {RunOutcome::Completed, kFilterUpdateSuccess};
 }
 
 }  // namespace tevra

@@ -47,9 +47,10 @@ struct FilterUpdateRequest {
     long long mostLines = kMostFilterLines;
 };
 
-// Runs the update on `home`, the connection to the server holding cdrhome. True when
-// the new rows are in place.
-bool updateFilter(DbConnection& home, const FilterUpdateRequest& request, FilterUpdateView& view);
+// Runs the update on `home`, the connection to the server holding cdrhome. Completed
+// ("Update Success") when the new rows are in place, else Failed with the message the
+// view was shown.
+RunOutcome updateFilter(DbConnection& home, const FilterUpdateRequest& request, FilterUpdateView& view);
 
 // The work-file line of one input line (fields joined by ",", no line end), or nothing
 // when the layout does not take the line. General: exchange in positions 19 to 24,

@@ -3,6 +3,7 @@
 // running numbers that skip, and a lost first or last day of an exchange.
 
 #include "cdrtables/cdr_fixture.h"
+#include "support/recording_run_view.h"
 
 #include "audit/month_audit.h"
 #include "extraction/extraction_ledger.h"
@@ -39,8 +40,10 @@ protected:
         ASSERT_EQ(run(options({1, 2, 3, 4, 5})), RunOutcome::Completed);
     }
     MonthAudit audit() {
-        AuditView quiet;
-        return runMonthAudit(*connection, {choosePeriod("JAN", "2009"), ledger()}, quiet);
+        RecordingRunView quiet;
+        AuditOutcome ended = runMonthAudit(*connection, {choosePeriod("JAN", "2009"), ledger()}, quiet);
+        EXPECT_EQ(ended.outcome, RunOutcome::Completed) << ended.outcome.text();
+        return ended.audit;
     }
     std::string ledger() const { return (workDir / "extraction-ledger").string(); }
 };

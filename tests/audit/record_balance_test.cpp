@@ -5,6 +5,7 @@
 
 #include "cdrtables/cdr_fixture.h"
 #include "cdrtables/xlsx_reader.h"
+#include "support/recording_run_view.h"
 
 #include "audit/audit_workbook.h"
 #include "audit/month_audit.h"
@@ -75,8 +76,10 @@ protected:
         std::string ledger = (workDir / "extraction-ledger").string();
         std::filesystem::remove_all(ledger);
         ExtractionLedger(ledger).add(files);
-        AuditView quiet;
-        return runMonthAudit(*connection, {choosePeriod("JAN", "2009"), ledger}, quiet);
+        RecordingRunView quiet;
+        AuditOutcome ended = runMonthAudit(*connection, {choosePeriod("JAN", "2009"), ledger}, quiet);
+        EXPECT_EQ(ended.outcome, RunOutcome::Completed) << ended.outcome.text();
+        return ended.audit;
     }
     // The balance's line of that name.
     static const BalanceLine& line(const MonthAudit& audit, const std::string& name) {

@@ -134,7 +134,7 @@ TEST_F(CdrListingTest, TwoMonthsInListOrderWithTheirTotals) {
     };
     for (const Case& c : cases) {
         ListingResult result = writeCdrListing(*connection, c.request, path());
-        EXPECT_EQ(result.status, ListingStatus::Written) << c.name << ": " << result.message;
+        EXPECT_EQ(result.outcome, RunOutcome::Completed) << c.name << ": " << result.outcome.text();
         EXPECT_EQ(fileText(path()), c.report) << c.name;
         EXPECT_EQ(result.calls, c.calls) << c.name;
         EXPECT_EQ(result.units, c.units) << c.name;
@@ -144,7 +144,7 @@ TEST_F(CdrListingTest, TwoMonthsInListOrderWithTheirTotals) {
 
 TEST_F(CdrListingTest, MissingMonthIsNamedInTheReportAndTheMessage) {
     ListingResult result = writeCdrListing(*connection, request({"dec08", "feb09"}), path());
-    EXPECT_EQ(result.status, ListingStatus::Written);
+    EXPECT_EQ(result.outcome, RunOutcome::Completed);
     EXPECT_EQ(fileText(path()), heading() + "   dec08 : Data Not Available for the Specified Period\r\n" +
                                     "   01-02-2009 08:00:00 0998877            3600        \r\n" + totals(1, 0));
     ASSERT_EQ(result.missingMonths.size(), 1u);
@@ -171,7 +171,7 @@ TEST_F(CdrListingTest, WhatAKilledRunLeftBesideRawIsSettledOrNamedFirst) {
     connection->execute("create table raw.rawexg like raw.raw");
     connection->execute("insert into raw.rawexg select * from raw.raw");
     ListingResult result = writeCdrListing(*connection, request({"jan09"}), path());
-    EXPECT_EQ(result.status, ListingStatus::Written);
+    EXPECT_EQ(result.outcome, RunOutcome::Completed);
     EXPECT_EQ(rows("show tables from raw"), std::vector<std::string>{"raw"});
 
     std::ofstream(path(), std::ios::binary) << "earlier report";
@@ -179,8 +179,9 @@ TEST_F(CdrListingTest, WhatAKilledRunLeftBesideRawIsSettledOrNamedFirst) {
     connection->execute("insert into raw.rawexg select * from raw.raw");
     connection->execute("insert into raw.rawexg select * from raw.raw");
     result = writeCdrListing(*connection, request({"jan09"}), path());
-    EXPECT_EQ(result.status, ListingStatus::CannotWrite);
-    EXPECT_NE(result.message.find("raw.rawexg"), std::string::npos) << result.message;
+    EXPECT_EQ(result.outcome, RunOutcome::Failed);
+    EXPECT_EQ(result.refused, ListingInput::None);
+    EXPECT_NE(result.outcome.text().find("raw.rawexg"), std::string::npos) << result.outcome.text();
     EXPECT_EQ(fileText(path()), "earlier report");
 }
 
@@ -190,33 +191,33 @@ TEST_F(CdrListingTest, RefusedRequestsLeaveThePreviousReport) {
         const char* name;
         CdrListingRequest request;
         std::string path;
-        ListingStatus status;
+        ListingInput refused;  // the listing fails with the message, naming this input
         std::string message;
     } cases[] = {
         {"five digits with area code 4562",
          {splitExchangeEntry("CTLZ - 4562"), "12345", tables({"jan09"}), false},
          path(),
-         ListingStatus::WrongNumber,
+         ListingInput::Number,
          kGiveCorrectNumber},
         {"a letter in the number",
          {splitExchangeEntry("CTLA - 452"), "123010x", tables({"jan09"}), false},
          path(),
-         ListingStatus::WrongNumber,
+         ListingInput::Number,
          kGiveCorrectNumber},
         {"no exchange",
          {splitExchangeEntry(""), "1230100", tables({"jan09"}), false},
          path(),
-         ListingStatus::NoExchange,
+         ListingInput::None,
          kNoExchanges},
-        {"no month", request({}), path(), ListingStatus::NoMonth, kSelectOneMonth},
-        {"a folder that is not there", request({"jan09"}), (workDir / "none" / "cdr.txt").string(),
-         ListingStatus::CannotWrite,
+        {"no month", request({}), path(), ListingInput::Months, kSelectOneMonth},
+        {"a folder that is not there", request({"jan09"}), (workDir / "none" / "cdr.txt").string(), ListingInput::None,
          "Cannot create " + (workDir / "none" / "cdr.txt").string() + ": No such file or directory"},
     };
     for (const Case& c : cases) {
         ListingResult result = writeCdrListing(*connection, c.request, c.path);
-        EXPECT_EQ(result.status, c.status) << c.name;
-        EXPECT_EQ(result.message, c.message) << c.name;
+        EXPECT_EQ(result.outcome, RunOutcome::Failed) << c.name;
+        EXPECT_EQ(result.refused, c.refused) << c.name;
+        EXPECT_EQ(result.outcome.text(), c.message) << c.name;
         EXPECT_EQ(fileText(path()), "earlier report") << c.name;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(workDir), fs::directory_iterator()), 1) << "no partial file";

@@ -1,4 +1,6 @@
 #include "cdr_fixture.h"
+#include "support/recording_run_view.h"
+#include "support/test_server.h"
 #include "xlsx_reader.h"
 
 #include "audit/audit_workbook.h"
@@ -41,8 +43,10 @@ protected:
     void buildTable() { ASSERT_EQ(run(options({1, 2, 3, 4, 5})), RunOutcome::Completed); }
 
     MonthAudit audit(const std::string& ledger = {}) {
-        AuditView quiet;
-        return runMonthAudit(*connection, {choosePeriod("JAN", "2009"), ledger}, quiet);
+        RecordingRunView quiet;
+        AuditOutcome ended = runMonthAudit(*connection, {choosePeriod("JAN", "2009"), ledger}, quiet);
+        EXPECT_EQ(ended.outcome, RunOutcome::Completed) << ended.outcome.text();
+        return ended.audit;
     }
 };
 
@@ -243,6 +247,58 @@ TEST_F(MonthAuditTest, TheWorkbookHoldsTheSummaryWithItsChartAndOneSheetPerCheck
     EXPECT_EQ(duplicates.cells.at("H3"), "COPIES");
     EXPECT_EQ(duplicates.cells.at("D4"), "4521230100");
     EXPECT_EQ(duplicates.cells.at("H4"), "2");
+}
+
+// A stop asked for between statements, on either connection, ends the audit Cancelled
+// with its text and no findings; no statement starts after it on the first connection.
+TEST_F(MonthAuditTest, AStopEndsTheAuditCancelled) {
+    insertMonth();
+    buildTable();
+    std::unique_ptr<DbConnection> second = connectTestConnection();
+    struct Case {
+        const char* name;
+        int stopAfterStatuses;
+        bool withSecond;
+        std::vector<std::string> statuses;  // checked without the second connection
+    } cases[] = {
+        {"stop before the first statement", 0, false, {}},
+        {"stop after the first pass", 1, false, {"Calls per exchange and day"}},
+        {"stop after the first pass, the duplicates on the second connection", 1, true, {}},
+        {"stop while the checks run, the duplicates on the second connection", 4, true, {}},
+    };
+    for (const Case& c : cases) {
+        RecordingRunView view(c.stopAfterStatuses);
+        AuditOutcome ended =
+            runMonthAudit(*connection, {choosePeriod("JAN", "2009"), {}}, view, c.withSecond ? second.get() : nullptr);
+        EXPECT_EQ(ended.outcome, RunOutcome::Cancelled) << c.name << ": " << ended.outcome.text();
+        EXPECT_EQ(ended.outcome.text(), kAuditWasStopped) << c.name;
+        EXPECT_EQ(ended.audit.calls, 0) << c.name;
+        if (!c.withSecond) {
+            EXPECT_EQ(view.statuses(), c.statuses) << c.name;
+        }
+    }
+    // Both connections serve the next audit as before.
+    RecordingRunView view;
+    AuditOutcome ended = runMonthAudit(*connection, {choosePeriod("JAN", "2009"), {}}, view, second.get());
+    EXPECT_EQ(ended.outcome, RunOutcome::Completed) << ended.outcome.text();
+    EXPECT_EQ(ended.audit.calls, 31 * 12);
+}
+
+// A statement the server refuses ends the audit Failed with the server's text; a month
+// that is none, with the text that names it.
+TEST_F(MonthAuditTest, AFailingStatementEndsTheAuditFailed) {
+    insertMonth();
+    connection->execute("drop table cdrhome.levels");
+    RecordingRunView view;
+    AuditOutcome ended = runMonthAudit(*connection, {choosePeriod("JAN", "2009"), {}}, view);
+    EXPECT_EQ(ended.outcome, RunOutcome::Failed);
+    EXPECT_NE(ended.outcome.text().find("cdrhome.levels"), std::string::npos) << ended.outcome.text();
+
+    PeriodSelection none = choosePeriod("JAN", "2009");
+    none.month.month = 13;
+    ended = runMonthAudit(*connection, {none, {}}, view);
+    EXPECT_EQ(ended.outcome, RunOutcome::Failed);
+    EXPECT_FALSE(ended.outcome.text().empty());
 }
 
 }  // namespace

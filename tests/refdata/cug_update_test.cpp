@@ -79,7 +79,7 @@ public:
         addMembers(members);
     }
 
-    CugUpdateResult run() { return updateCug(session().connection(), request, view); }
+    CugUpdateOutcome run() { return updateCug(session().connection(), request, view); }
 
     std::vector<std::string> column(const std::string& statement) {
         DbRecordset rs;
@@ -112,12 +112,12 @@ TEST_F(CugUpdateTest, MembersOfTheWholeMonthAreMarkedFAndThoseWhoJoinedOrLeftP) 
         {"BG", "O'Neil\\1", "WRDA", "4521230108", "O", "2009-01-10", "", "ACT"},     // a quote, an unknown exchange
         {"BG", "G3", "CTLA", "4521230109", "", "2009-01-05", "", "ACT"},  // no category: stored as empty text
     });
-    CugUpdateResult result = run();
-    ASSERT_TRUE(result.success) << result.message;
-    EXPECT_EQ(result.message, "Update Success. 6 Records Imported");
+    CugUpdateOutcome result = run();
+    ASSERT_EQ(result.outcome, RunOutcome::Completed) << result.outcome.text();
+    EXPECT_EQ(result.outcome.text(), "Update Success. 6 Records Imported");
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].icon, MessageIcon::Information);
-    EXPECT_EQ(view.messages[0].text, result.message);
+    EXPECT_EQ(view.messages[0].text, result.outcome.text());
     EXPECT_EQ(view.progress.back(), 0);
 
     const std::vector<std::string> expected = {
@@ -154,9 +154,9 @@ TEST_F(CugUpdateTest, NoSourceRowsLeaveTheTableAsItWasUnlessAnEmptyTableIsAllowe
         SCOPED_TRACE(c.name);
         SetUp();
         c.prepare(*this);
-        CugUpdateResult result = run();
-        EXPECT_FALSE(result.success);
-        EXPECT_EQ(result.message,
+        CugUpdateOutcome result = run();
+        EXPECT_EQ(result.outcome, RunOutcome::Failed);
+        EXPECT_EQ(result.outcome.text(),
                   "The CUG server gives no members for 2009-03, and cdrhome.cug holds 1 rows: the update would leave "
                   "it empty. To empty it on purpose, tick \"Allow an Empty Table\" (update-cug --allow-empty).\n"
                   "Nothing was changed: cdrhome.cug keeps its previous rows.");
@@ -170,15 +170,15 @@ TEST_F(CugUpdateTest, NoSourceRowsLeaveTheTableAsItWasUnlessAnEmptyTableIsAllowe
     // An empty table stays empty without being asked.
     SetUp();
     home->execute("truncate table cdrhome.cug");
-    EXPECT_TRUE(run().success);
+    EXPECT_EQ(run().outcome, RunOutcome::Completed);
 }
 
 TEST_F(CugUpdateTest, NoSourceRowsGiveAnEmptyTableAndWithoutKeepTheOldOneIsGone) {
     request.keepCopy = false;
     request.allowEmpty = true;
-    CugUpdateResult result = run();
-    ASSERT_TRUE(result.success) << result.message;
-    EXPECT_EQ(result.message, "Update Success. 0 Records Imported");
+    CugUpdateOutcome result = run();
+    ASSERT_EQ(result.outcome, RunOutcome::Completed) << result.outcome.text();
+    EXPECT_EQ(result.outcome.text(), "Update Success. 0 Records Imported");
     EXPECT_EQ(cugTables(), std::vector<std::string>{"cug"});
     EXPECT_EQ(column("select count(*) from cdrhome.cug"), std::vector<std::string>{"0"});
     EXPECT_EQ(column("select count(*) from information_schema.columns where table_schema='cdrhome' and "
@@ -191,7 +191,7 @@ TEST_F(CugUpdateTest, MembersGoInBatchesOfRowsInTheirOrderWithProgressEveryHundr
     DbRecordset before;
     before.open("show session status like 'Com_insert'", &session().connection());
     long long insertsBefore = before.field(1).toInt();
-    ASSERT_TRUE(run().success);
+    ASSERT_EQ(run().outcome, RunOutcome::Completed);
 
     DbRecordset after;
     after.open("show session status like 'Com_insert'", &session().connection());
@@ -252,8 +252,8 @@ TEST_F(CugUpdateTest, AFailedRunChangesNothingAndSaysWhy) {
         SetUp();
         c.prepare(*this);
         std::vector<std::string> tablesBefore = cugTables();
-        CugUpdateResult result = run();
-        EXPECT_FALSE(result.success);
+        CugUpdateOutcome result = run();
+        EXPECT_EQ(result.outcome, RunOutcome::Failed);
         ASSERT_FALSE(view.messages.empty());
         EXPECT_EQ(view.messages.back().icon, MessageIcon::Critical);
         EXPECT_EQ(view.messages.back().title, "Error");
@@ -304,10 +304,10 @@ TEST_F(CugUpdateTest, AConnectionKilledMidCopyLeavesThePreviousRows) {
                 home->execute("kill connection " + homeId);
             }
         };
-        CugUpdateResult result = run();
+        CugUpdateOutcome result = run();
         EXPECT_TRUE(killed);
-        EXPECT_FALSE(result.success);
-        EXPECT_NE(result.message.find("Nothing was changed"), std::string::npos) << result.message;
+        EXPECT_EQ(result.outcome, RunOutcome::Failed);
+        EXPECT_NE(result.outcome.text().find("Nothing was changed"), std::string::npos) << result.outcome.text();
         EXPECT_EQ(column("select id from cdrhome.cug"), std::vector<std::string>{"OLD1"});
         test::connectTestSession();
         TearDown();

@@ -85,7 +85,7 @@ public:
         std::ofstream out(request.inputFile, std::ios::binary | std::ios::trunc);
         out << text;
     }
-    bool run() {
+    RunOutcome run() {
         view = {};
         return updateFilter(session().connection(), request, view);
     }
@@ -116,7 +116,7 @@ TEST_F(FilterUpdateTest, GeneralLayoutTakesCyclesBAndCAndPutsAreaCodesBeforeLoca
                generalLine("CTLA", "2000002", 'X') + "\r\n" +                // no cycle of the filter
                generalLine("CTLA", "2000003", 'B').substr(0, 33) + "\r\n" +  // cut before the cycle
                "\r\n" + generalLine("CTLA", "2345678", 'B') + "\r\n");       // the same line again
-    ASSERT_TRUE(run()) << (view.messages.empty() ? "" : view.messages[0].text);
+    ASSERT_EQ(run(), RunOutcome::Completed) << (view.messages.empty() ? "" : view.messages[0].text);
     const std::vector<std::string> expected = {
         "Extracting Data",
         "1 Lines Shorter Than 34 Characters Skipped, the First at Line 6",
@@ -143,7 +143,7 @@ TEST_F(FilterUpdateTest, SpecialLayoutTakesNumbersBeginningWith2AndASecondRunDum
                "\r\n" +                                      // blanks before the number; no area code known
                specialLine("CTLA", "4521234999") + "\r\n" +  // not a local number: not taken
                specialLine("CT,LA", "2345670") + "\r\n");    // a comma inside a value
-    ASSERT_TRUE(run());
+    ASSERT_EQ(run(), RunOutcome::Completed);
     const std::string workFile = (work / "filter0.csv").string();
     EXPECT_EQ(view.lines, (std::vector<std::string>{"Writing " + workFile + " File", "3 Records Written",
                                                     "filter0 Table has No Data. Nothing To Dump",
@@ -152,7 +152,7 @@ TEST_F(FilterUpdateTest, SpecialLayoutTakesNumbersBeginningWith2AndASecondRunDum
     const std::vector<std::string> content = {"NGPE|2123499", "CT,LA|2345670", "CTLA|4522345678"};
     EXPECT_EQ(rows("select concat_ws('|',exg,dn) from cdrhome.filter0 order by dn"), content);
 
-    ASSERT_TRUE(run());
+    ASSERT_EQ(run(), RunOutcome::Completed);
     const std::string dumpFile = (work / "filter0_old.csv").string();
     EXPECT_EQ(view.lines[2], "Dumping Old Data to " + dumpFile);
     EXPECT_EQ(view.lines[3], "3 Records Dumped");
@@ -215,9 +215,11 @@ TEST_F(FilterUpdateTest, BadInputFailsNamingItAndLeavesTheTableAsItWas) {
         observer->execute("insert into cdrhome.filter values ('CTLA','4521230100','M')");
         c.prepare(*this);
         const std::string input = readFile(request.inputFile);
-        EXPECT_FALSE(run());
+        const RunOutcome outcome = run();
+        EXPECT_EQ(outcome, RunOutcome::Failed);
         EXPECT_EQ(readFile(request.inputFile), input) << "the input file is left as it was";
         ASSERT_EQ(view.messages.size(), 1u);
+        EXPECT_EQ(outcome.text(), view.messages[0].text);
         EXPECT_FALSE(view.messages[0].icon.has_value());
         EXPECT_NE(view.messages[0].text.find(c.messagePart), std::string::npos) << view.messages[0].text;
         EXPECT_NE(view.messages[0].text.find("Nothing was changed: cdrhome.filter keeps its previous rows"),
@@ -248,7 +250,7 @@ TEST_F(FilterUpdateTest, EveryLineEndIsRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeInput(c.text);
-        ASSERT_TRUE(run()) << (view.messages.empty() ? "" : view.messages[0].text);
+        ASSERT_EQ(run(), RunOutcome::Completed) << (view.messages.empty() ? "" : view.messages[0].text);
         EXPECT_EQ(view.lines[1], "2 Records Written");
         EXPECT_EQ(rows("select concat_ws('|',exg,dn,cyc) from cdrhome.filter order by dn"),
                   (std::vector<std::string>{"CTLA|4522345678|M", "CTLA|4522345679|B"}));
@@ -259,7 +261,7 @@ TEST_F(FilterUpdateTest, EveryLineEndIsRead) {
 TEST_F(FilterUpdateTest, AnEndlessFileEndsTheRunAtItsFirstLine) {
     observer->execute("insert into cdrhome.filter values ('CTLA','4521230100','M')");
     request.inputFile = "/dev/zero";
-    EXPECT_FALSE(run());
+    EXPECT_EQ(run(), RunOutcome::Failed);
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].text.substr(0, 49), "Line 1 of /dev/zero is longer than 256 characters");
     EXPECT_NE(view.messages[0].text.find("The rest of the file was not read."), std::string::npos);
@@ -280,7 +282,7 @@ TEST_F(FilterUpdateTest, AStreamOfValidLinesEndsTheRunAtTheMostLinesAFilterHolds
         std::ofstream out(request.inputFile, std::ios::binary);
         for (int n = 0; n < 200000 && out; ++n) out << generalLine("CTLA", std::to_string(2000000 + n), 'B') << "\r\n";
     });
-    EXPECT_FALSE(run());
+    EXPECT_EQ(run(), RunOutcome::Failed);
     writer.join();
     std::signal(SIGPIPE, previous);
     ASSERT_EQ(view.messages.size(), 1u);
@@ -295,7 +297,7 @@ TEST_F(FilterUpdateTest, AStreamOfValidLinesEndsTheRunAtTheMostLinesAFilterHolds
 
 TEST_F(FilterUpdateTest, NoFileChosenIsRefusedBeforeAnythingRuns) {
     request.inputFile.clear();
-    EXPECT_FALSE(run());
+    EXPECT_EQ(run(), RunOutcome::Failed);
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
     EXPECT_EQ(view.messages[0].text, "Please Select Input Data File");

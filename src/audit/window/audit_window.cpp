@@ -60,13 +60,15 @@ bool isDark(const QColor& colour) { return colour.lightnessF() < 0.5; }
 }  // namespace
 
 // The audit's face on the worker: progress goes to the summary line; Stop is the run's.
-class mdiAudit::View : public AuditView {
+class mdiAudit::View : public RunView {
 public:
     View(mdiAudit& window, WorkerRun& run) : window_(window), run_(run) {}
-    void showProgress(const std::string& text) override {
+    void setStatus(const std::string& text) override {
         if (text.empty()) return;
         run_.bridge().post([label = window_.lblSummary, text] { label->setText(qText(text) + " ..."); });
     }
+    // The audit shows no message of its own: its failure is its outcome's.
+    void showMessage(MessageIcon, const std::string&, const std::string&) override {}
     bool stopRequested() const override { return run_.stopRequested(); }
 
 private:
@@ -194,33 +196,50 @@ void mdiAudit::startAudit() {
     const SignIn signIn = session().signIn();
     run_.setNoAnswer([this] { lblSummary->setText(kServerDoesNotAnswer); });
     run_.start([this, options, signIn] {
+        AuditOutcome result;
         try {
             std::shared_ptr<DbConnection> connection = run_.openRunConnection(signIn);
             std::shared_ptr<DbConnection> second = run_.openRunConnection(signIn);
             StatementSqlMode sqlMode(*connection);
             StatementSqlMode secondSqlMode(*second);
-            MonthAudit audit = runMonthAudit(*connection, options, *view_, second.get());
-            std::string path = workPath(auditWorkbookName(audit)).string();
-            std::string written = path;
-            try {
-                ensureWorkFolder();
-                writeAuditWorkbook(audit, path);
-            } catch (const std::exception& error) {
-                written = error.what();
-            }
-            run_.bridge().post([this, audit, written] { showAudit(audit, written); });
-        } catch (const AuditStopped& stopped) {
-            run_.bridge().post([this, text = std::string(stopped.what())] {
+            result = runMonthAudit(*connection, options, *view_, second.get());
+        } catch (const std::exception& error) {
+            result.outcome = {RunOutcome::Failed, error.what()};
+        }
+        switch (result.outcome.kind()) {
+        case RunOutcome::Completed:
+            showWritten(result.audit);
+            break;
+        case RunOutcome::Cancelled:
+            run_.bridge().post([this, text = result.outcome.text()] {
                 lblSummary->setText(qText(text));
                 lblVerdict->clear();
             });
-        } catch (const std::exception& error) {
-            run_.bridge().call([&] { messageBox(this, MessageIcon::Critical, QString(), error.what()); });
-            run_.bridge().post([this] {
-                lblSummary->clear();
-                lblVerdict->clear();
-            });
+            break;
+        case RunOutcome::Failed:
+            showFailure(result.outcome.text());
+            break;
         }
+    });
+}
+
+void mdiAudit::showWritten(const MonthAudit& audit) {
+    std::string path = workPath(auditWorkbookName(audit)).string();
+    std::string written = path;
+    try {
+        ensureWorkFolder();
+        writeAuditWorkbook(audit, path);
+    } catch (const std::exception& error) {
+        written = error.what();
+    }
+    run_.bridge().post([this, audit, written] { showAudit(audit, written); });
+}
+
+void mdiAudit::showFailure(const std::string& text) {
+    run_.bridge().call([&] { messageBox(this, MessageIcon::Critical, QString(), qText(text)); });
+    run_.bridge().post([this] {
+        lblSummary->clear();
+        lblVerdict->clear();
     });
 }
 

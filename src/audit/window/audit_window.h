@@ -40,6 +40,10 @@ private:
     void onCommand();
     void startAudit();
     void startDayList(const std::string& exchange, int day);
+    // On the worker: the workbook of a completed audit written, then the audit shown.
+    void showWritten(const MonthAudit& audit);
+    // On the worker: a failure's box, answered before the run ends, and the summary cleared.
+    void showFailure(const std::string& text);
     void showAudit(const MonthAudit& audit, const std::string& workbook);
     void drawChart(const MonthAudit& audit);
     void showCalls(const AuditCheck& calls);

@@ -189,23 +189,16 @@ void mdiCDRSEL::onGetCdr() {
             *result = writeCdrListing(connection, chosen, path);
         },
         [result](const DbException& failure) {
-            result->status = ListingStatus::CannotWrite;
-            result->message = failure.what();
+            result->outcome = {RunOutcome::Failed, failure.what()};
         },
         [this, signIn, connection] { cancelRunConnection(this, signIn, connection, [] {}); }, connection);
 }
 
 void mdiCDRSEL::showOutcome(const ListingResult& result) {
-    switch (result.status) {
-    case ListingStatus::Written:
-        break;
-    case ListingStatus::NoMonth:
-        messageBox(this, MessageIcon::Critical, QString(kSelectOneMonthTitle), QString(kSelectOneMonth));
-        return;
-    case ListingStatus::NoExchange:
-    case ListingStatus::WrongNumber:
-    case ListingStatus::CannotWrite:
-        messageBox(this, MessageIcon::Critical, QString(), qText(result.message));
+    if (result.outcome != RunOutcome::Completed) {
+        const bool months = result.refused == ListingInput::Months;
+        messageBox(this, MessageIcon::Critical, months ? QString(kSelectOneMonthTitle) : QString(),
+                   qText(result.outcome.text()));
         return;
     }
     showFileOrSayWhere(this, result.path, QStringLiteral("The listing"));

@@ -159,7 +159,7 @@ void mdiUpdateCUG::onUpdate() {
     run_.startOnConnection(
         signIn,
         [this, request = chosen](DbConnection& home) {
-            if (!updateCug(home, request, *view_).success) return;
+            if (updateCug(home, request, *view_).outcome != RunOutcome::Completed) return;
             const std::string notStored =
                 rememberServer(ServerRole::Cug, {request.login.host, request.login.user, request.login.tls});
             if (!notStored.empty()) view_->showMessage(MessageIcon::Information, std::string(), notStored);
