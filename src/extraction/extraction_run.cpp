@@ -340,8 +340,8 @@ std::string ExtractionRun::openFiles(const std::vector<ExtractionFile>& files) {
     setAside_ = std::make_unique<Writer>(setAsidePath_, FileAccess::OwnerOnly);
     for (Writer* writer : {output_.get(), log_.get(), setAside_.get()}) {
         if (!writer->open()) {
-            std::string problem =
-                "Cannot create the file " + writer->path() + ": " + writer->error() + ". The extraction was not started.";
+            std::string problem = "Cannot create the file " + writer->path() + ": " + writer->error() +
+                                  ". The extraction was not started.";
             output_.reset();
             log_.reset();
             setAside_.reset();

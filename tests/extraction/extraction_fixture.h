@@ -123,7 +123,7 @@ inline std::vector<std::string> outputLines(const std::string& outputText) {
 inline bool notFailed(const ExtractionResult& result) { return result.outcome != RunOutcome::Failed; }
 
 struct RunResult {
-    bool started = false;                   // notFailed
+    bool started = false;  // notFailed
     RunOutcome outcome;
     std::string output;                     // the output file's text
     std::vector<std::string> lines;         // output lines without CR LF
