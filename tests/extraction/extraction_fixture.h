@@ -151,7 +151,6 @@ inline RunResult runFiles(const std::vector<ExtractionFile>& files, const Extrac
     const ExtractionResult ended = run.run(files);
     result.view.run = nullptr;
     result.started = notFailed(ended);
-    result.outcome = ended.outcome;
     result.recordsWritten = ended.recordsWritten;
     result.output = readText(options.outputPath);
     result.lines = outputLines(result.output);
