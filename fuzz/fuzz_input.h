@@ -93,7 +93,7 @@ inline void runDecoderOn(const std::string& type, const uint8_t* data, size_t si
     view.stopAt = size > 0 && data[0] == 0x7F ? 2 : 0;
     ExtractionRun run(options, view, memory);
     view.run = &run;
-    if (!run.run({{path, type}})) return;
+    if (run.run({{path, type}}).outcome == RunOutcome::Failed) return;
     std::string problem = wholeRecordsProblem(readWhole(options.outputPath), readWhole(options.logPath), 1);
     if (!problem.empty()) {
         std::cerr << type << ": " << problem << '\n';

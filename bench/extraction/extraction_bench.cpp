@@ -32,8 +32,9 @@ struct Family {
 class SilentView : public tevra::ExtractionView {
 public:
     void showMessage(tevra::MessageIcon, const std::string& title, const std::string& text) override {
-        if (title != "Morvil Report") std::cerr << title << ": " << text << '\n';
+        std::cerr << title << ": " << text << '\n';
     }
+    void showReport(const std::string&) override {}
 };
 
 double cpuSeconds() {
@@ -74,9 +75,8 @@ Timing timeExtraction(const std::vector<tevra::ExtractionFile>& files, const tev
         tevra::DecoderMemory memory;
         tevra::ExtractionRun run(options, view, memory);
         double cpuBefore = cpuSeconds();
-        best.seconds = std::min(best.seconds, secondsOf([&] { run.run(files); }));
+        best.seconds = std::min(best.seconds, secondsOf([&] { records = run.run(files).recordsWritten; }));
         best.cpu = std::min(best.cpu, cpuSeconds() - cpuBefore);
-        records = run.recordsWritten();
     }
     return best;
 }

@@ -32,9 +32,9 @@ using Clock = std::chrono::steady_clock;
 class SilentView : public tevra::ExtractionView {
 public:
     void showMessage(tevra::MessageIcon, const std::string& title, const std::string& text) override {
-        if (title != "Morvil Report" && text.rfind("The following files", 0) != 0)
-            std::cerr << title << ": " << text << '\n';
+        if (text.rfind("The following files", 0) != 0) std::cerr << title << ": " << text << '\n';
     }
+    void showReport(const std::string&) override {}
 };
 
 double cpuSeconds() {

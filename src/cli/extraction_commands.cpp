@@ -182,7 +182,7 @@ int runExtract(ExtractArguments& args) {
     CommandLineView view(isStandardOutput(options.outputPath), files);
     DecoderMemory memory;
     ExtractionRun run(options, view, memory);
-    return run.run(files) ? ExitOk : ExitFailed;
+    return run.run(files).outcome == RunOutcome::Completed ? ExitOk : ExitFailed;
 }
 
 }  // namespace

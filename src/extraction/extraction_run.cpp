@@ -323,17 +323,14 @@ std::string ExtractionRun::clashingFile(const std::vector<ExtractionFile>& files
     return {};
 }
 
-bool ExtractionRun::openFiles(const std::vector<ExtractionFile>& files) {
-    if (std::string clash = clashingFile(files); !clash.empty()) {
-        view_.showMessage(MessageIcon::Critical, kProgramTitle, clash + " The extraction was not started.");
-        return false;
-    }
+// Empty when the files are open; otherwise why the run cannot start, with nothing open.
+std::string ExtractionRun::openFiles(const std::vector<ExtractionFile>& files) {
+    if (std::string clash = clashingFile(files); !clash.empty()) return clash + " The extraction was not started.";
     if (!isStreamPath(options_.outputPath)) {
         outputLock_ = std::make_unique<OutputLock>(options_.outputPath);
-        if (!outputLock_->problem().empty()) {
-            view_.showMessage(MessageIcon::Critical, kProgramTitle, outputLock_->problem());
+        if (std::string problem = outputLock_->problem(); !problem.empty()) {
             outputLock_.reset();
-            return false;
+            return problem;
         }
     }
     // The output and the store of records set aside hold calls; the log only names
@@ -343,14 +340,13 @@ bool ExtractionRun::openFiles(const std::vector<ExtractionFile>& files) {
     setAside_ = std::make_unique<Writer>(setAsidePath_, FileAccess::OwnerOnly);
     for (Writer* writer : {output_.get(), log_.get(), setAside_.get()}) {
         if (!writer->open()) {
-            view_.showMessage(MessageIcon::Critical, kProgramTitle,
-                              "Cannot create the file " + writer->path() + ": " + writer->error() +
-                                  ". The extraction was not started.");
+            std::string problem = "Cannot create the file " + writer->path() + ": " + writer->error() +
+                                  ". The extraction was not started.";
             output_.reset();
             log_.reset();
             setAside_.reset();
             outputLock_.reset();
-            return false;
+            return problem;
         }
     }
     // Only the extraction ledger names the output by its fingerprint.
@@ -359,7 +355,7 @@ bool ExtractionRun::openFiles(const std::vector<ExtractionFile>& files) {
     outputBuffer_.assign(kBufferSize, '\0');
     outputNext_ = outputBuffer_.data();
     outputEnd_ = outputNext_ + outputBuffer_.size();
-    return true;
+    return {};
 }
 
 // What a failed file means for the user: a replaced file is kept as it was, a file
@@ -376,8 +372,9 @@ std::string ExtractionRun::writeFailureText(const Writer& failed) const {
 // output and its store of records set aside replace their targets, and the log its own;
 // when one was not, the run has failed: the failure is shown, the log records it if it
 // can, and no file is replaced but that log. `keepOutput`: no file was decoded, so the
-// previous output and store stay as they were.
-bool ExtractionRun::closeFiles(const std::string& total, bool keepOutput) {
+// previous output and store stay as they were. Returns the failures shown, a line each;
+// empty when every file was written.
+std::string ExtractionRun::closeFiles(const std::string& total, bool keepOutput) {
     flushOutput();
     if (output_->failed()) {
         writeOvenLog(writeFailureText(*output_));
@@ -394,10 +391,14 @@ bool ExtractionRun::closeFiles(const std::string& total, bool keepOutput) {
     bool whole = !output_->failed() && !log_->failed() && !setAside_->failed();
     bool written = whole && (keepOutput || (output_->replaceTarget() && replaceSetAside()));
     if (written || !log_->failed()) log_->replaceTarget();
+    std::string failures;
     for (Writer* writer : {output_.get(), log_.get(), setAside_.get()}) {
-        if (writer->failed()) view_.showMessage(MessageIcon::Critical, kProgramTitle, writeFailureText(*writer));
+        if (!writer->failed()) continue;
+        const std::string failure = writeFailureText(*writer);
+        view_.showMessage(MessageIcon::Critical, kProgramTitle, failure);
+        failures += (failures.empty() ? "" : "\n") + failure;
     }
-    bool succeeded = !output_->failed() && !log_->failed() && !setAside_->failed();
+    const bool succeeded = failures.empty();
     // A file written directly holds more than this run's lines: it has no fingerprint.
     outputDigest_ = outputFingerprint_ && succeeded && !keepOutput && !output_->direct() ? outputFingerprint_->digest()
                                                                                          : std::string();
@@ -408,7 +409,7 @@ bool ExtractionRun::closeFiles(const std::string& total, bool keepOutput) {
     outputLock_.reset();
     outputBuffer_ = {};
     outputNext_ = outputEnd_ = nullptr;
-    return succeeded;
+    return failures;
 }
 
 // The store goes in place with the output it belongs to. A run that set nothing aside
@@ -541,20 +542,22 @@ std::string ExtractionRun::readFailureText() const {
            " before the read error; they are not counted in the records written.";
 }
 
-bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
+ExtractionResult ExtractionRun::run(const std::vector<ExtractionFile>& files) {
     stopRequested_.store(false);
-    if (files.empty()) return true;
-    if (std::string problem = optionsProblem(options_); !problem.empty()) {
-        view_.showMessage(MessageIcon::Critical, kProgramTitle, problem);
-        return false;
-    }
+    if (files.empty()) return {RunOutcome::Completed};
     recordsWritten_ = 0;
     filesNotReadWhole_.clear();
     runSetAside_.clear();
     notes_.clear();
     filesDecoded_ = filesSkipped_ = 0;
-    if (!openFiles(files)) return false;
+    std::string problem = optionsProblem(options_);
+    if (problem.empty()) problem = openFiles(files);
+    if (!problem.empty()) {
+        view_.showMessage(MessageIcon::Critical, kProgramTitle, problem);
+        return {{RunOutcome::Failed, problem}};
+    }
     inProgress_.store(true);
+    view_.setRunning(true);
     if (!options_.ledgerFolder.empty())
         ledger_ = std::make_unique<RunLedger>(options_.ledgerFolder, options_.skipExtracted, options_.outputPath,
                                               ledgerTimeStamp());
@@ -565,6 +568,8 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
         view_.setStatus("Processing File  " + files[row].path);
         view_.selectRow(static_cast<int>(row));
         setProgressValue(0);
+        // A face without a way into the decoders stops the run here, between files.
+        if (view_.stopRequested()) requestStop();
         if (stopRequested()) {
             if (!writeFailed_) writeOvenLog("Oven Stopped by User");
             stopLogged = true;
@@ -572,7 +577,8 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
         }
         decodeListed(files[row]);
     }
-    if (!stopLogged && stopRequested() && !writeFailed_) writeOvenLog("Oven Stopped by User");
+    const bool stopped = stopRequested() && !writeFailed_;
+    if (!stopLogged && stopped) writeOvenLog("Oven Stopped by User");
     inProgress_.store(false);
     stopRequested_.store(false);
     if (!filesNotReadWhole_.empty()) writeOvenLog(readFailureText());
@@ -581,22 +587,25 @@ bool ExtractionRun::run(const std::vector<ExtractionFile>& files) {
     // A run that skipped every file it could decode has nothing to put in place of the
     // output of the run that extracted them.
     const bool keepOutput = filesDecoded_ == 0 && filesSkipped_ > 0;
-    bool succeeded = closeFiles(total, keepOutput);
+    std::string failure = closeFiles(total, keepOutput);
     view_.setStatus("");
+    view_.setRunning(false);
     if (!notes_.empty()) {
         std::string text;
         for (const std::string& note : notes_) text += (text.empty() ? "" : "\n\n") + note;
         view_.showMessage(MessageIcon::Information, kProgramTitle, text);
     }
-    if (succeeded) view_.showReport(reportText(total, keepOutput));
-    finishLedger(succeeded && !keepOutput);
+    const std::string report = failure.empty() ? reportText(total, keepOutput) : std::string();
+    if (failure.empty()) view_.showReport(report);
+    finishLedger(failure.empty() && !keepOutput);
     if (!filesNotReadWhole_.empty()) {
         view_.showMessage(MessageIcon::Critical, kProgramTitle, readFailureText());
-        succeeded = false;
+        failure += (failure.empty() ? "" : "\n") + readFailureText();
     }
     view_.selectRow(-1);
     setProgressValue(0);
-    return succeeded;
+    if (!failure.empty()) return {{RunOutcome::Failed, failure}, recordsWritten_};
+    return {{stopped ? RunOutcome::Cancelled : RunOutcome::Completed, report}, recordsWritten_};
 }
 
 }  // namespace tevra

@@ -25,10 +25,13 @@ class ContentHash;
 
 // What a run needs from its face (the "Morvil Oven" window, the CLI, a test recorder).
 // The run calls it from the thread it runs on.
-// setStatus is status panel 2.
+// setStatus is status panel 2; setRunning(true) comes when the files are open and the
+// first is about to be decoded, setRunning(false) when they are closed again, before
+// the messages of the run's end.
 class ExtractionView : public RunView {
 public:
-    // The run's closing report ("N Records Written"): a box titled "Morvil Report".
+    // The run's closing report ("N Records Written"), its own event: a face that only
+    // shows messages shows it in a box titled "Morvil Report".
     virtual void showReport(const std::string& text) { showMessage(MessageIcon::Information, kOvenReportTitle, text); }
     // Selects file row `row` (0-based); -1 deselects all rows.
     virtual void selectRow(int row) { (void)row; }
@@ -76,6 +79,16 @@ struct DecoderMemory {
 };
 
 class RunLedger;
+
+// How a run ended, and what it wrote. The outcome is Completed, or Cancelled when a Stop
+// ended it early, with the closing report as its text; or Failed, with the failures the
+// run showed, a line each (the options refused, a file that could not be created or
+// written, a file read only in part). An empty list is Completed at once, with no text.
+struct ExtractionResult {
+    RunOutcome outcome;
+    // Wraps like the 32-bit counter it is.
+    int32_t recordsWritten = 0;
+};
 
 class ExtractionRun {
 public:
@@ -139,26 +152,22 @@ public:
     void setLacFromFolder(bool on) { lacFromFolder_.store(on); }
     bool inProgress() const { return inProgress_.load(); }
 
-    // Runs the whole list in order (the run loop). Returns false, with a message shown,
-    // when the options are refused (optionsProblem), when the output or log file cannot be created, or is the other one or a listed
-    // file (nothing is started then), and when one of them could not be written (the
-    // run has failed: no "Records Written" message, and a regular output file is left
-    // as it was). It returns false too when a file could not be read to its end: the run
-    // goes on with the next file and ends with its count, then a critical message and a
-    // log line name the files the output holds only part of. An empty list does nothing
-    // at all and returns true.
-    bool run(const std::vector<ExtractionFile>& files);
-    // The run's count once run() has returned (the tests and the benchmark read it; the
-    // faces have it from the "Records Written" message). Not for other threads during
-    // a run: the decoders count on a plain int.
-    int32_t recordsWritten() const { return recordsWritten_; }
+    // Runs the whole list in order (the run loop). The options refused (optionsProblem),
+    // an output or log file that cannot be created, or is the other one or a listed
+    // file: nothing is started. A file that cannot be written fails the run: no report,
+    // and a regular output file is left as it was. A file that cannot be read to its
+    // end: the run goes on with the next file and ends with its report, then a critical
+    // message and a log line name the files the output holds only part of, and the run
+    // has failed. Every failure is shown as a message too. Stop is asked of the run
+    // (requestStop, which the decoders test) or of the view between files.
+    ExtractionResult run(const std::vector<ExtractionFile>& files);
 
 private:
     class Writer;
     class OutputLock;
     std::string clashingFile(const std::vector<ExtractionFile>& files) const;
-    bool openFiles(const std::vector<ExtractionFile>& files);
-    bool closeFiles(const std::string& total, bool keepOutput);
+    std::string openFiles(const std::vector<ExtractionFile>& files);
+    std::string closeFiles(const std::string& total, bool keepOutput);
     std::string reportText(const std::string& total, bool keptOutput) const;
     bool replaceSetAside();
     std::string writeFailureText(const Writer& failed) const;

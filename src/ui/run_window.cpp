@@ -16,4 +16,21 @@ void RunWindow::showWhatTheRunSaid() {
     for (const Said& message : said) messageBox(this, message.icon, message.title, message.text);
 }
 
+void RunWindow::showWhatTheRunSaidTogether() {
+    std::vector<Said> said;
+    said.swap(said_);
+    if (said.empty()) return;
+    if (said.size() == 1) {
+        messageBox(this, said.front().icon, said.front().title, said.front().text);
+        return;
+    }
+    MessageIcon icon = MessageIcon::None;
+    QString text = QStringLiteral("%1 Messages During the Run").arg(said.size());
+    for (const Said& message : said) {
+        if (message.icon == MessageIcon::Critical || icon == MessageIcon::None) icon = message.icon;
+        text += QStringLiteral("\n\n") + message.text;
+    }
+    messageBox(this, icon, said.front().title, text);
+}
+
 }  // namespace tevra::ui

@@ -38,6 +38,13 @@ protected:
     // the window's thread) and is shown once, in order, when the run has ended.
     void sayAtEnd(MessageIcon icon, const QString& title, const QString& text);
     void showWhatTheRunSaid();
+    // The same in one box, for a run that may say many things (a file gone, another
+    // unreadable): one message as it is, several after a line that counts them, each
+    // in a paragraph of its own, so that a long list scrolls in the box's details area.
+    // The box takes the gravest icon among them.
+    void showWhatTheRunSaidTogether();
+    // How many messages wait for the run's end.
+    int waitingToBeSaid() const { return static_cast<int>(said_.size()); }
 
 private:
     struct Said {

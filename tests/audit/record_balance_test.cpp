@@ -244,8 +244,9 @@ std::string RecordBalanceTest::extractAndImport() {
     options.transitFilter = false;
     DecoderMemory memory;
     ExtractionRun run(options, view, memory);
-    EXPECT_TRUE(run.run({{path, "EWSD"}}));
-    EXPECT_EQ(run.recordsWritten(), 1) << std::ifstream(options.logPath).rdbuf();
+    const ExtractionResult result = run.run({{path, "EWSD"}});
+    EXPECT_NE(result.outcome, RunOutcome::Failed);
+    EXPECT_EQ(result.recordsWritten, 1) << std::ifstream(options.logPath).rdbuf();
     files = ExtractionLedger(options.ledgerFolder).readAll();
     TextImport import{
         options.outputPath, "raw", "raw", {"date", "time", "calling_id", "called_id", "duration", "units"}};

@@ -25,6 +25,9 @@ struct RecordedMessage {
     MessageIcon icon;
     std::string title;
     std::string text;
+    // The closing report (showReport), kept in order among the messages as the box a
+    // face of messages shows for it.
+    bool report = false;
 };
 
 // Records every call of the run; asks the run to stop at the pumpEvents call number
@@ -36,6 +39,9 @@ public:
     void selectRow(int row) override { rows.push_back(row); }
     void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
         messages.push_back({icon, title, text});
+    }
+    void showReport(const std::string& text) override {
+        messages.push_back({MessageIcon::Information, kOvenReportTitle, text, true});
     }
     void pumpEvents() override {
         ++pumps;
@@ -113,8 +119,12 @@ inline std::vector<std::string> outputLines(const std::string& outputText) {
     return lines;
 }
 
+// True unless the run failed: it completed, or a Stop ended it.
+inline bool notFailed(const ExtractionResult& result) { return result.outcome != RunOutcome::Failed; }
+
 struct RunResult {
-    bool started = false;                   // run() returned true
+    bool started = false;  // notFailed
+    RunOutcome outcome;
     std::string output;                     // the output file's text
     std::vector<std::string> lines;         // output lines without CR LF
     std::vector<std::string> log;           // every log message, time stamps removed
@@ -138,9 +148,10 @@ inline RunResult runFiles(const std::vector<ExtractionFile>& files, const Extrac
     ExtractionRun run(options, result.view, memory);
     result.view.run = &run;
     result.view.stopAfterPumps = stopAfterPumps;
-    result.started = run.run(files);
+    const ExtractionResult ended = run.run(files);
     result.view.run = nullptr;
-    result.recordsWritten = run.recordsWritten();
+    result.started = notFailed(ended);
+    result.recordsWritten = ended.recordsWritten;
     result.output = readText(options.outputPath);
     result.lines = outputLines(result.output);
     result.log = logMessages(readText(options.logPath));
@@ -155,7 +166,7 @@ inline RunResult runDecoder(const std::string& type, const std::string& path, co
                             ExtractionOptions options = {}, DecoderMemory* memory = nullptr) {
     DecoderMemory fresh;
     RunResult result = runFiles({{path, type}}, optionsIn(folder, std::move(options)), memory ? *memory : fresh);
-    if (!result.messages.empty() && result.messages.back().title == "Morvil Report") result.messages.pop_back();
+    if (!result.messages.empty() && result.messages.back().report) result.messages.pop_back();
     return result;
 }
 

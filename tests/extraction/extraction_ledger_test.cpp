@@ -115,7 +115,7 @@ TEST(ExtractionLedger, ARunWhoseOutputIsNotWrittenRecordsNothing) {
     options.logPath = ledger.folder.path("no-such-folder/morvil.log");
     RecordingView view;
     ExtractionRun run(options, view, ledger.memory);
-    EXPECT_FALSE(run.run({ledger.file(0)}));
+    EXPECT_FALSE(notFailed(run.run({ledger.file(0)})));
     EXPECT_TRUE(ExtractionLedger(ledger.folder.path("ledger")).readAll().empty());
 }
 

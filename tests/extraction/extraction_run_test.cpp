@@ -31,7 +31,7 @@ TEST(ExtractionRun, EmptyListWritesNothingAtAll) {
     RecordingView view;
     DecoderMemory memory;
     ExtractionRun run(optionsIn(folder), view, memory);
-    EXPECT_TRUE(run.run({}));
+    EXPECT_TRUE(notFailed(run.run({})));
     EXPECT_FALSE(std::filesystem::exists(folder.path("morvil.txt")));
     EXPECT_FALSE(std::filesystem::exists(folder.path("morvil.log")));
     EXPECT_TRUE(view.messages.empty());
@@ -91,7 +91,7 @@ TEST(ExtractionRun, OptionsOfOtherThanDigitsAreRefusedBeforeTheRun) {
         RecordingView view;
         DecoderMemory memory;
         ExtractionRun run(options, view, memory);
-        EXPECT_EQ(run.run({{a, "Unknown"}}), c.shown.empty());
+        EXPECT_EQ(notFailed(run.run({{a, "Unknown"}})), c.shown.empty());
         EXPECT_EQ(std::filesystem::exists(folder.path("morvil.txt")), c.shown.empty());
         EXPECT_EQ(std::filesystem::exists(folder.path("morvil.log")), c.shown.empty());
         if (!c.shown.empty()) {
@@ -150,6 +150,77 @@ TEST(ExtractionRun, StopDuringTheLastFileIsLoggedOnceAfterItsLines) {
     EXPECT_EQ(result.view.progress.back(), 0);
 }
 
+// A run ends in one outcome: Completed or, after a Stop, Cancelled, each with the
+// closing report as its text; Failed with the failure it showed. The count is beside it.
+TEST(ExtractionRun, EndsInOneOutcomeWithTheCountBesideIt) {
+    struct Case {
+        const char* name;
+        int stopAfterPumps;
+        std::string prefix;  // the code prefix: one of other than digits is refused
+        bool outputMissing;  // the output goes into a folder that is not there
+        RunOutcome::Kind kind;
+        std::string text;  // "FOLDER" stands for the test's folder
+        int32_t written;
+    };
+    const Case cases[] = {
+        {"completed", 0, "452", false, RunOutcome::Completed, "4 Records Written", 4},
+        {"stopped during the second file", 2, "452", false, RunOutcome::Cancelled, "2 Records Written", 2},
+        {"options refused", 0, "4,", false, RunOutcome::Failed,
+         "The Code Prefix for CDOT is at most 4 digits, not '4,'.", 0},
+        {"output not created", 0, "452", true, RunOutcome::Failed,
+         "Cannot create the file FOLDER/none/morvil.txt: No such file or directory. The extraction was not started.",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CdrFolder folder;
+        std::string a = folder.writeFile("a.dat", e10bFile(1));
+        std::string b = folder.writeFile("b.dat", e10bFile(3));
+        ExtractionOptions options = optionsIn(folder);
+        options.cdotPrefix = c.prefix;
+        if (c.outputMissing) options.outputPath = folder.path("none/morvil.txt");
+        RecordingView view;
+        DecoderMemory memory;
+        ExtractionRun run(options, view, memory);
+        view.run = &run;
+        view.stopAfterPumps = c.stopAfterPumps;
+        const ExtractionResult result = run.run({{a, "E10B"}, {b, "E10B"}});
+        std::string text = c.text;
+        if (auto at = text.find("FOLDER"); at != std::string::npos) text.replace(at, 6, folder.root().string());
+        EXPECT_EQ(result.outcome.kind(), c.kind);
+        EXPECT_EQ(result.outcome.text(), text);
+        EXPECT_EQ(result.recordsWritten, c.written);
+        ASSERT_FALSE(view.messages.empty());
+        EXPECT_EQ(view.messages.back().text, text) << "shown as well";
+        EXPECT_EQ(view.messages.back().report, c.kind != RunOutcome::Failed);
+    }
+    RecordingView view;
+    DecoderMemory memory;
+    CdrFolder folder;
+    const ExtractionResult empty = ExtractionRun(optionsIn(folder), view, memory).run({});
+    EXPECT_EQ(empty.outcome.kind(), RunOutcome::Completed);
+    EXPECT_EQ(empty.outcome.text(), "");
+}
+
+// A face whose Stop does not reach the decoders (stopRequested of the view) stops the
+// run between two files, as Stop does there.
+TEST(ExtractionRun, AStopAskedOfTheViewEndsTheRunBeforeTheNextFile) {
+    CdrFolder folder;
+    std::string a = folder.writeFile("a.dat", e10bFile(1));
+    std::string b = folder.writeFile("b.dat", e10bFile(1));
+    class StoppingView : public RecordingView {
+    public:
+        bool stopRequested() const override { return rows.size() >= 2; }
+    } view;
+    DecoderMemory memory;
+    ExtractionRun run(optionsIn(folder), view, memory);
+    const ExtractionResult result = run.run({{a, "E10B"}, {b, "E10B"}});
+    EXPECT_EQ(result.outcome.kind(), RunOutcome::Cancelled);
+    EXPECT_EQ(result.outcome.text(), "1 Records Written");
+    EXPECT_EQ(logMessages(readText(folder.path("morvil.log"))),
+              withRunLines(joined({e10bLines(a, 1), {"Oven Stopped by User"}}), 1));
+}
+
 TEST(ExtractionRun, TheSamePathListedTwiceIsDecodedTwice) {
     CdrFolder folder;
     std::string a = folder.writeFile("a.dat", e10bFile(1));
@@ -198,7 +269,7 @@ TEST(ExtractionRun, AFileThatCannotBeCreatedStopsTheRunBeforeAnythingStarts) {
         RecordingView view;
         DecoderMemory memory;
         ExtractionRun run(options, view, memory);
-        EXPECT_FALSE(run.run({{a, "E10B"}}));
+        EXPECT_FALSE(notFailed(run.run({{a, "E10B"}})));
         ASSERT_EQ(view.messages.size(), 1u);
         EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
         EXPECT_NE(view.messages[0].text.find(missing), std::string::npos);
@@ -245,7 +316,7 @@ TEST(ExtractionRun, OutputOrLogThatIsAListedFileOrTheOtherOneIsRefused) {
         RecordingView view;
         DecoderMemory memory;
         ExtractionRun run(options, view, memory);
-        EXPECT_FALSE(run.run({{a, "E10B"}}));
+        EXPECT_FALSE(notFailed(run.run({{a, "E10B"}})));
         ASSERT_EQ(view.messages.size(), 1u);
         EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
         EXPECT_EQ(readText(a).size(), 2048u);
@@ -315,7 +386,7 @@ TEST(ExtractionRun, AnOutputOrLogThatCannotBeWrittenFailsTheRunAndKeepsThePrevio
             std::optional<FileSizeLimit> limit;
             if (c.limitFileSize) limit.emplace(16 * 1024);
             ExtractionRun run(options, view, memory);
-            succeeded = run.run({{input, "CDOT"}});
+            succeeded = notFailed(run.run({{input, "CDOT"}}));
         }
         EXPECT_FALSE(succeeded);
         std::string failed = c.failedFile[0] == '/' ? c.failedFile : folder.path(c.failedFile);
@@ -352,7 +423,7 @@ TEST(ExtractionRun, AFailedWriteEndsTheRunAtTheNextStopTest) {
     RecordingView view;
     DecoderMemory memory;
     ExtractionRun run(options, view, memory);
-    EXPECT_FALSE(run.run({{big, "CDOT"}, {next, "CDOT"}}));
+    EXPECT_FALSE(notFailed(run.run({{big, "CDOT"}, {next, "CDOT"}})));
     std::vector<std::string> log = logMessages(readText(options.logPath));
     ASSERT_GE(log.size(), 3u);
     EXPECT_NE(log[log.size() - 3].find(" Records Written from CDOT File " + big), std::string::npos)
@@ -376,7 +447,7 @@ TEST(ExtractionRun, StreamsAndDevicesAreWrittenWithoutReplacingThem) {
     RecordingView view;
     DecoderMemory memory;
     ExtractionRun run(options, view, memory);
-    EXPECT_TRUE(run.run({{input, "CDOT"}}));
+    EXPECT_TRUE(notFailed(run.run({{input, "CDOT"}})));
     reader.join();
     EXPECT_EQ(outputLines(received).size(), 3u);
     ASSERT_EQ(view.messages.size(), 1u);
@@ -384,7 +455,7 @@ TEST(ExtractionRun, StreamsAndDevicesAreWrittenWithoutReplacingThem) {
 
     options.outputPath = "/dev/null";
     ExtractionRun toNull(options, view, memory);
-    EXPECT_TRUE(toNull.run({{input, "CDOT"}}));
+    EXPECT_TRUE(notFailed(toNull.run({{input, "CDOT"}})));
     EXPECT_EQ(view.messages.back().text, "3 Records Written");
 }
 
@@ -403,13 +474,13 @@ TEST(ExtractionRun, TheOutputIsForItsOwnerOnlyAndARerunKeepsTheUsersMode) {
     mode_t mask = ::umask(022);
     DecoderMemory memory;
     RecordingView view;
-    EXPECT_TRUE(ExtractionRun(options, view, memory).run({{input, "CDOT"}}));
+    EXPECT_TRUE(notFailed(ExtractionRun(options, view, memory).run({{input, "CDOT"}})));
     EXPECT_EQ(modeOf(options.outputPath), 0600u);
     EXPECT_EQ(modeOf(options.logPath), 0644u);
 
     ::chmod(options.outputPath.c_str(), 0640);
     ::chmod(options.logPath.c_str(), 0600);
-    EXPECT_TRUE(ExtractionRun(options, view, memory).run({{input, "CDOT"}}));
+    EXPECT_TRUE(notFailed(ExtractionRun(options, view, memory).run({{input, "CDOT"}})));
     ::umask(mask);
     EXPECT_EQ(modeOf(options.outputPath), 0640u);
     EXPECT_EQ(modeOf(options.logPath), 0600u);
@@ -454,7 +525,7 @@ TEST(ExtractionRun, TheStoreOfRecordsSetAsideBelongsToTheOutputBesideIt) {
 
     options.setAsidePath = options.logPath;
     RecordingView view;
-    EXPECT_FALSE(ExtractionRun(options, view, memory).run({{faulty, "CDOT"}}));
+    EXPECT_FALSE(notFailed(ExtractionRun(options, view, memory).run({{faulty, "CDOT"}})));
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].text.rfind("The file of records set aside and the log file are the same file", 0), 0u);
 }
@@ -476,7 +547,7 @@ TEST(ExtractionRun, ASecondRunIntoAnOutputBeingWrittenIsRefusedNamingTheOther) {
             started = true;
             DecoderMemory memory;
             ExtractionRun second(options, secondView, memory);
-            secondSucceeded = second.run({{longInput, "CDOT"}});
+            secondSucceeded = notFailed(second.run({{longInput, "CDOT"}}));
         }
         ExtractionOptions options;
         std::string longInput;
@@ -489,7 +560,7 @@ TEST(ExtractionRun, ASecondRunIntoAnOutputBeingWrittenIsRefusedNamingTheOther) {
     view.longInput = longInput;
     DecoderMemory memory;
     ExtractionRun first(options, view, memory);
-    EXPECT_TRUE(first.run({{shortInput, "CDOT"}}));
+    EXPECT_TRUE(notFailed(first.run({{shortInput, "CDOT"}})));
     EXPECT_FALSE(view.secondSucceeded);
     ASSERT_EQ(view.secondView.messages.size(), 1u);
     EXPECT_EQ(view.secondView.messages[0].icon, MessageIcon::Critical);
@@ -506,7 +577,7 @@ TEST(ExtractionRun, ASecondRunIntoAnOutputBeingWrittenIsRefusedNamingTheOther) {
     EXPECT_EQ(entries[0].path, shortInput);
     // The lock goes with the run: the next run into the file starts.
     RecordingView later;
-    EXPECT_TRUE(ExtractionRun(options, later, memory).run({{longInput, "CDOT"}}));
+    EXPECT_TRUE(notFailed(ExtractionRun(options, later, memory).run({{longInput, "CDOT"}})));
     EXPECT_EQ(outputLines(readText(options.outputPath)).size(), 200u);
 }
 
@@ -533,7 +604,7 @@ TEST(ExtractionRun, AFileThatShrinksWhileItIsReadIsAReadErrorAndTheRunFailsAfter
         view.path = shrinking;
         DecoderMemory memory;
         ExtractionRun run(optionsIn(folder), view, memory);
-        EXPECT_FALSE(run.run({{shrinking, family}, {next, "CDOT"}}));
+        EXPECT_FALSE(notFailed(run.run({{shrinking, family}, {next, "CDOT"}})));
         ASSERT_EQ(view.messages.size(), 3u);
         EXPECT_EQ(view.messages[0].icon, MessageIcon::Critical);
         EXPECT_EQ(view.messages[0].text, "Cannot read file " + shrinking +

@@ -81,9 +81,29 @@ public:
             }
         });
     }
+    // The files are closed: the window is idle again for the messages of the run's end.
+    void setRunning(bool running) override {
+        decoding_ = running;
+        if (!running) bridge_.post([window = &window_] { window->showIdleState(); });
+    }
+    // No box holds up the files: what the run says while it decodes them waits in the
+    // window for the run's end. The run waits only until the window has taken it in
+    // (no one answers anything), so the window's rows and status keep step with it.
     void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
-        bridge_.call(
-            [&] { window_.showRunMessage(icon, QString::fromStdString(title), QString::fromStdString(text)); });
+        const QString caption = QString::fromStdString(title);
+        const QString shown = QString::fromStdString(text);
+        if (decoding_) {
+            bridge_.call([&] { window_.holdRunMessage(icon, caption, shown); });
+            return;
+        }
+        // Else the run was refused before it started, or has ended.
+        bridge_.call([&] {
+            window_.showIdleState();
+            messageBox(&window_, icon, caption, shown);
+        });
+    }
+    void showReport(const std::string& text) override {
+        bridge_.call([&] { window_.showRunReport(QString::fromStdString(text)); });
     }
     // The window handles its input on its own thread; the run only waits here while
     // the window asks whether to stop.
@@ -93,6 +113,7 @@ private:
     mdiMorvil& window_;
     UiThreadBridge& bridge_;
     std::atomic<int> lastProgress_{-1};
+    bool decoding_ = false;  // the run's thread only
 };
 
 mdiMorvil::mdiMorvil(QWidget* parent) : RunWindow("mdiMorvil", "Morvil Oven", parent) {
@@ -362,11 +383,24 @@ void mdiMorvil::confirmStop() {
     worker_.bridge().release();
 }
 
-void mdiMorvil::showRunMessage(MessageIcon icon, const QString& title, const QString& text) {
-    // The closing report comes after the run loop has ended: the window is idle again
-    // by then.
-    if (!run_->inProgress()) showIdleState();
-    messageBox(this, icon, title, text);
+// Status panel 1 counts the messages held for the run's end; its tooltip is the last.
+void mdiMorvil::holdRunMessage(MessageIcon icon, const QString& title, const QString& text) {
+    sayAtEnd(icon, title, text);
+    const int held = waitingToBeSaid();
+    statusPanel1->setText(held == 1 ? QStringLiteral("1 Message") : QStringLiteral("%1 Messages").arg(held));
+    statusPanel1->setToolTip(text);
+}
+
+// The closing report, then in one box what the run said while it decoded the files.
+void mdiMorvil::showRunReport(const QString& text) {
+    messageBox(this, MessageIcon::Information, QString::fromLatin1(kOvenReportTitle), text);
+    showHeldMessages();
+}
+
+void mdiMorvil::showHeldMessages() {
+    statusPanel1->clear();
+    statusPanel1->setToolTip(QString());
+    showWhatTheRunSaidTogether();
 }
 
 // A stopped run says where it stopped; its bar stays where the file under way was.
@@ -388,6 +422,8 @@ void mdiMorvil::onRunFinished() {
     run_.reset();
     view_.reset();
     showIdleState();
+    // A run that failed has no report to show them after.
+    showHeldMessages();
     emit runFinished();
 }
 

@@ -2,8 +2,9 @@
 // The "Morvil Oven" window: the list of CDR files to extract, the run options, and
 // "Extract Data"/"Stop". The run itself is the extraction run of the `tevra extract`
 // command, carried out on a worker thread so that the window keeps painting and sees
-// "Stop"; the run waits for the window wherever it used to wait on one thread (its
-// message boxes and the Stop question).
+// "Stop"; the run waits for the window while it asks whether to stop. What the run says
+// while it decodes the files waits for the run's end and is shown then, in one box after
+// the report, so that no box holds up the files.
 
 #include "extraction/extraction_run.h"
 #include "ui/run_window.h"
@@ -56,7 +57,9 @@ private:
     void showIdleState();
     // The bar of the file under way; it stands still once Stop was answered Yes.
     void showFileProgress(int value);
-    void showRunMessage(tevra::MessageIcon icon, const QString& title, const QString& text);
+    void holdRunMessage(tevra::MessageIcon icon, const QString& title, const QString& text);
+    void showRunReport(const QString& text);
+    void showHeldMessages();
 
     FileListModel* files_;
     FileListView* ListView1;

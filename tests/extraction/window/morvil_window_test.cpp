@@ -48,14 +48,13 @@ struct Shown {
 };
 
 // Answers every message box: Yes/No boxes through `answerQuestion`, which may also
-// act on the window while the run waits; `onCritical` runs when a decoder reports an
-// error, with the run held at that point.
+// act on the window while the run waits; `onShown` runs as each box is shown.
 class MessageDesk {
 public:
     MessageDesk() {
         tevra::ui::setMessageHook([this](MessageIcon icon, const QString& title, const QString& text, bool yesNo) {
             shown.push_back({icon, title, text});
-            if (icon == MessageIcon::Critical && onCritical) onCritical();
+            if (onShown) onShown();
             if (yesNo) return answerQuestion ? answerQuestion() : QMessageBox::No;
             return QMessageBox::Ok;
         });
@@ -63,8 +62,27 @@ public:
     ~MessageDesk() { tevra::ui::setMessageHook(nullptr); }
 
     std::vector<Shown> shown;
-    std::function<void()> onCritical;
+    std::function<void()> onShown;
     std::function<QMessageBox::StandardButton()> answerQuestion;
+};
+
+// Runs `act` each time the window takes in a message of its run: status panel 1 counts
+// them and its tooltip names the last. The run waits there until the window has it, so
+// `act` finds the run at the file the message is about.
+class RunMessageWatch : public QObject {
+public:
+    RunMessageWatch(QWidget* window, std::function<void()> act) : act_(std::move(act)) {
+        tevra::test::child<QLabel>(window, "panel1")->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* panel, QEvent* event) override {
+        if (event->type() == QEvent::ToolTipChange && !static_cast<QWidget*>(panel)->toolTip().isEmpty()) act_();
+        return false;
+    }
+
+private:
+    std::function<void()> act_;
 };
 
 // A 5ESS record: text columns, calling number at 10, called number at 20, date at 44,
@@ -158,6 +176,13 @@ protected:
         for (const Shown& m : desk_.shown)
             if (m.title.endsWith("Morvil Report")) texts << m.text;
         return texts;
+    }
+
+    // The first box shown with exactly this text.
+    const Shown* shownWithText(const QString& text) const {
+        for (const Shown& m : desk_.shown)
+            if (m.text == text) return &m;
+        return nullptr;
     }
 
     QTemporaryDir dir_;
@@ -393,8 +418,66 @@ TEST_F(MorvilWindowTest, RunWritesTheRecordsAndReportsTheCount) {
     EXPECT_TRUE(nothingSelected());
 }
 
-// A listed file that has gone by the time of the run makes its decoder report an
-// error; the run waits on that report, which is where these tests press the buttons.
+// Listed files gone by the time of the run hold no file up: no box comes before every
+// file has been decoded (the log, put in place at the run's end, is there at every box),
+// the window counts the messages in its status line meanwhile, and they come once, in one
+// box after the report; a long list scrolls in its details area.
+TEST_F(MorvilWindowTest, FilesGoneAreSaidOnceAtTheEndWithoutHoldingTheRun) {
+    struct Case {
+        const char* name;
+        int gone;
+        const char* counted;  // status panel 1 while the report is shown
+    };
+    const Case cases[] = {{"one file gone", 1, "1 Message"}, {"thirteen files gone", 13, "13 Messages"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pressDelete(Qt::ShiftModifier);
+        desk_.shown.clear();
+        QFile::remove(dir_.filePath("morvil.log"));
+        const QString prefix = QString::number(c.gone);
+        const QString first = fiveEssFile(prefix + "-first.dat", 3);
+        QStringList gone;
+        for (int i = 0; i < c.gone; ++i) gone << fiveEssFile(prefix + QStringLiteral("-gone-%1.dat").arg(i), 2);
+        const QString last = fiveEssFile(prefix + "-last.dat", 2);
+        drop(QStringList{first} + gone + QStringList{last});
+        for (const QString& path : gone) QFile::remove(path);
+        std::vector<bool> runEnded;
+        QStringList counted;
+        desk_.onShown = [&] {
+            runEnded.push_back(logText().contains("Oven Stopped"));
+            counted << tevra::test::child<QLabel>(window_, "panel1")->text();
+        };
+        extract();
+        desk_.onShown = nullptr;
+
+        ASSERT_FALSE(runEnded.empty());
+        for (std::size_t i = 0; i < runEnded.size(); ++i)
+            EXPECT_TRUE(runEnded[i]) << "box " << i << " came during the run: " << desk_.shown[i].text.toStdString();
+        EXPECT_TRUE(logText().contains("2\tRecords Written from 5ESS File " + last));
+        const Shown* report = shownWithText("5 Records Written");
+        ASSERT_NE(report, nullptr);
+        std::vector<std::size_t> naming;
+        for (std::size_t i = 0; i < desk_.shown.size(); ++i)
+            if (desk_.shown[i].text.contains(gone.front())) naming.push_back(i);
+        ASSERT_EQ(naming.size(), 1u) << "said once";
+        const Shown& said = desk_.shown[naming.front()];
+        EXPECT_GT(&said, report) << "after the report";
+        EXPECT_EQ(said.icon, MessageIcon::Critical);
+        for (const QString& path : gone) EXPECT_TRUE(said.text.contains(path)) << path.toStdString();
+        EXPECT_EQ(counted[static_cast<int>(report - desk_.shown.data())], c.counted);
+        EXPECT_TRUE(tevra::test::child<QLabel>(window_, "panel1")->text().isEmpty()) << "cleared once shown";
+
+        const auto box = tevra::ui::makeMessageBox(window_, said.icon, said.title, said.text, false);
+        box->show();
+        QApplication::processEvents();
+        const bool scrolls = box->findChild<QPlainTextEdit*>("details") != nullptr;
+        const int height = box->height();
+        box->hide();
+        EXPECT_EQ(scrolls, c.gone > 1) << "a long list in a details area";
+        EXPECT_LE(height, 600);
+    }
+}
+
 // With the viewer switched off, as on a desktop without a launcher, "View Log File"
 // says where the log is, or that no run has written it yet.
 TEST_F(MorvilWindowTest, ViewLogFileSaysWhereTheLogIs) {
@@ -409,6 +492,9 @@ TEST_F(MorvilWindowTest, ViewLogFileSaysWhereTheLogIs) {
     EXPECT_EQ(desk_.shown[1].icon, MessageIcon::Information);
 }
 
+// A listed file that has gone by the time of the run makes its decoder report an
+// error; the run waits until the window has taken that message in, which is where these
+// tests press the buttons (RunMessageWatch).
 class MorvilRunningTest : public MorvilWindowTest {
 protected:
     void listGoneThenPresent() {
@@ -423,13 +509,13 @@ protected:
 TEST_F(MorvilRunningTest, StopAnsweredNoLeavesTheRunGoing) {
     listGoneThenPresent();
     bool lockedDuringRun = false;
-    desk_.onCritical = [&] {
+    RunMessageWatch watch(window_, [&] {
         EXPECT_EQ(command1()->text(), "Stop");
         command1()->click();
         pressDelete(Qt::ShiftModifier);
         drop({fiveEssFile("late.dat", 1)});
         lockedDuringRun = rows() == 2;
-    };
+    });
     desk_.answerQuestion = [] { return QMessageBox::No; };
     extract();
 
@@ -447,7 +533,7 @@ TEST_F(MorvilRunningTest, StopAnsweredNoLeavesTheRunGoing) {
 
 TEST_F(MorvilRunningTest, StopAnsweredYesEndsTheRunBeforeTheNextFile) {
     listGoneThenPresent();
-    desk_.onCritical = [&] { command1()->click(); };
+    RunMessageWatch watch(window_, [&] { command1()->click(); });
     desk_.answerQuestion = [] { return QMessageBox::Yes; };
     extract();
 
@@ -471,7 +557,7 @@ TEST_F(MorvilRunningTest, TheLacBoxIsReadAtTheStartOfEachFile) {
     drop({before, gone, after});
     ASSERT_EQ(column(2), QStringList({"CDOT", "5ESS", "CDOT"}));
     QFile::remove(gone);
-    desk_.onCritical = [&] { window_->findChild<QCheckBox*>("chkLAC")->setChecked(false); };
+    RunMessageWatch watch(window_, [&] { window_->findChild<QCheckBox*>("chkLAC")->setChecked(false); });
     extract();
 
     EXPECT_EQ(reports(), QStringList({"2 Records Written"}));
@@ -485,17 +571,19 @@ TEST_F(MorvilRunningTest, TheLacBoxIsReadAtTheStartOfEachFile) {
 TEST_F(MorvilRunningTest, HiddenOrUnloadedWindowFinishesItsRunThenGoes) {
     listGoneThenPresent();
     bool unloadRefused = false;
-    desk_.onCritical = [&] {
+    RunMessageWatch watch(window_, [&] {
         window_->findChild<QPushButton*>("cmdHide")->click();
         unloadRefused = !window_->unloadWindow();
-    };
+    });
     QSignalSpy finished(window_.data(), &mdiMorvil::runFinished);
     command1()->click();
     ASSERT_TRUE(finished.wait(20000));
 
     EXPECT_TRUE(unloadRefused);
     EXPECT_EQ(reports(), QStringList({"4 Records Written"}));
-    EXPECT_EQ(desk_.shown.back().title, "Morvil Oven - Morvil Report")
+    const Shown* report = shownWithText("4 Records Written");
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->title, "Morvil Oven - Morvil Report")
         << "a message of the hidden window says which window it comes from";
     EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isNull(); }, 5000));
 }
@@ -513,13 +601,13 @@ TEST_F(MorvilRunningTest, OpenedAgainDuringItsRunItShowsThatRun) {
     tevra::ui::ToolWindow* reopened = nullptr;
     QString caption;
     QString elapsed;
-    desk_.onCritical = [&] {
+    RunMessageWatch watch(running, [&] {
         running->findChild<QPushButton*>("cmdHide")->click();
         main.ShowForm(QStringLiteral("mdiAbout"));
         reopened = main.ShowForm(QStringLiteral("mdiMorvil"));
         caption = running->findChild<QPushButton*>("Command1")->text();
         elapsed = running->findChild<QLabel*>("runElapsed")->text();
-    };
+    });
     QSignalSpy finished(running.data(), &mdiMorvil::runFinished);
     running->findChild<QPushButton*>("Command1")->click();
     ASSERT_TRUE(finished.wait(20000));
@@ -531,7 +619,9 @@ TEST_F(MorvilRunningTest, OpenedAgainDuringItsRunItShowsThatRun) {
     EXPECT_FALSE(elapsed.isEmpty()) << "the time the run has taken";
     EXPECT_EQ(rows(), 2) << "the files listed for the run";
     EXPECT_EQ(reports(), QStringList({"4 Records Written"}));
-    EXPECT_EQ(desk_.shown.back().title, "Morvil Report") << "shown again, the window needs no naming";
+    const Shown* report = shownWithText("4 Records Written");
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->title, "Morvil Report") << "shown again, the window needs no naming";
     QTest::qWait(50);
     EXPECT_FALSE(running.isNull()) << "taken back, the window stays after its run";
     EXPECT_EQ(tevra::test::child<QMdiArea>(main, "workspace")->subWindowList().size(), 1);
