@@ -30,10 +30,28 @@ trap 'rm -rf "$config"' EXIT
 export XDG_CONFIG_HOME="$config" TEVRA_HOME="$work" QT_QPA_PLATFORM=offscreen
 screenshot="$build/tools/tevra-screenshot"
 
+query() {
+  TEVRA_PASSWORD="$(value password)" "$build/src/tevra" query --host 127.0.0.1 --port "$(value port)" \
+    --user "$(value user)" "$1" >/dev/null
+}
 # The sign-in the tool windows are drawn with: a query stores host and user as a
 # sign-in from the window does.
-TEVRA_PASSWORD="$(value password)" "$build/src/tevra" query --host 127.0.0.1 --port "$(value port)" \
-  --user "$(value user)" "select 1" >/dev/null
+query "select 1"
+
+# The picture of a flagged day needs a month with a day missing: the demo's January
+# moved on by 31 days into February, without NGPE's 14th, there only while the
+# picture is taken (the other pictures show the demo's databases as it left them).
+dropFlaggedMonth() { query "drop table if exists cdr.feb09" && rm -f "$work/feb09_audit.xlsx"; }
+withFlaggedMonth() {
+  dropFlaggedMonth
+  query "create table cdr.feb09 like cdr.jan09"
+  query "insert into cdr.feb09 select * from cdr.jan09"
+  query "update cdr.feb09 set date = date_add(date, interval 31 day)"
+  query "delete from cdr.feb09 where month(date) <> 2 or (exg = 'NGPE' and day(date) = 14)"
+  "$@"
+  dropFlaggedMonth
+}
+trap 'dropFlaggedMonth || true; rm -rf "$config"' EXIT
 
 shot() { "$screenshot" "${style[@]}" "$1" "$dir/$2" "${@:3}" && echo "${dir#$root/}/$2"; }
 signedIn() { TEVRA_PASSWORD="$(value password)" shot "$@"; }
@@ -62,6 +80,7 @@ takeAll() {
   signedIn mdiUpFil update-filter.png
   signedIn mdiChkDB check-tables.png
   signedIn mdiAudit month-audit.png JAN 2009 NGPE 14
+  withFlaggedMonth signedIn mdiAudit month-audit-flagged.png FEB 2009 NGPE 14
 }
 
 mapfile -t files < <(find "$work/sample" -type f | sort)

@@ -8,9 +8,32 @@
 
 namespace tevra::ui {
 
+namespace {
+
+// Some styles outline the default button (the one Enter presses) exactly as a focused
+// one: on it the focus gets a dotted ring inside, in the colour of its caption.
+void drawDefaultButtonFocus(const QStyleOption* option, QPainter* painter) {
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (button == nullptr || !(button->features & QStyleOptionButton::DefaultButton) ||
+        !(option->state & QStyle::State_HasFocus))
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(QPen(option->palette.color(QPalette::ButtonText), 1, Qt::DotLine));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(option->rect.adjusted(3, 3, -4, -4));
+    painter->restore();
+}
+
+}  // namespace
+
 void IndicatorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                    const QWidget* widget) const {
     QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (element == PE_PanelButtonCommand) {
+        drawDefaultButtonFocus(option, painter);
+        return;
+    }
     const bool radio = element == PE_IndicatorRadioButton;
     if (element != PE_IndicatorCheckBox && element != PE_IndicatorItemViewItemCheck && !radio) return;
     const QColor box = option->palette.color(QPalette::Base);

@@ -2,7 +2,7 @@
 // The desktop's style, with the box of an unticked check box (and the circle of an
 // option button) always outlined in a colour that stands out from its background: on a
 // dark palette some styles draw that outline nearly as dark as the box, and an
-// unticked choice then looks like none.
+// unticked choice then looks like none. The default button shows the focus too.
 
 #include <QProxyStyle>
 

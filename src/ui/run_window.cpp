@@ -10,6 +10,12 @@ void RunWindow::sayAtEnd(MessageIcon icon, const QString& title, const QString& 
     said_.push_back({icon, title, text});
 }
 
+void RunWindow::sayAtEndFromRun(MessageIcon icon, const std::string& title, const std::string& text) {
+    run_->bridge().post([this, icon, title = QString::fromStdString(title), shown = QString::fromStdString(text)] {
+        sayAtEnd(icon, title, shown);
+    });
+}
+
 void RunWindow::showWhatTheRunSaid() {
     std::vector<Said> said;
     said.swap(said_);

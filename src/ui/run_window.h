@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <string>
 #include <vector>
 
 namespace tevra::ui {
@@ -37,6 +38,8 @@ protected:
     // No message box stops a run: what it has to say while it goes on waits here (on
     // the window's thread) and is shown once, in order, when the run has ended.
     void sayAtEnd(MessageIcon icon, const QString& title, const QString& text);
+    // The same from the run's worker thread: handed over to the window's thread.
+    void sayAtEndFromRun(MessageIcon icon, const std::string& title, const std::string& text);
     void showWhatTheRunSaid();
     // The same in one box, for a run that may say many things (a file gone, another
     // unreadable): one message as it is, several after a line that counts them, each

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QPainter>
+#include <QPushButton>
 #include <QStyleOptionButton>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,42 @@ TEST(IndicatorStyle, AnUntickedBoxIsOutlinedOnADarkPalette) {
     useIndicatorStyle();
     EXPECT_GE(boxContrast(darkPalette()), 3.0) << "dark";
     EXPECT_GE(boxContrast(QApplication::style()->standardPalette()), 1.5) << "light, as the style draws it";
+    QApplication::setStyle(before);
+}
+
+// A push button as the style draws it, the default one of its window, with or
+// without the keyboard's focus.
+QImage defaultButton(const QPalette& palette, bool focused) {
+    QPushButton button(QStringLiteral("Update"));
+    button.setPalette(palette);
+    button.resize(button.sizeHint() + QSize(20, 8));
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    option.features |= QStyleOptionButton::DefaultButton;
+    option.state &= ~(QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange);
+    if (focused) option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    QImage picture(button.size(), QImage::Format_ARGB32);
+    picture.fill(palette.color(QPalette::Window));
+    QPainter painter(&picture);
+    button.style()->drawControl(QStyle::CE_PushButton, &option, &painter, &button);
+    return picture;
+}
+
+// The default button (the one Enter presses) is outlined as a focused one is; Tab onto
+// it must still show that the focus is there, on either palette.
+TEST(IndicatorStyle, TheFocusShowsOnTheDefaultButton) {
+    const QString before = QApplication::style()->name();
+    useIndicatorStyle();
+    struct Case {
+        const char* palette;
+        QPalette colours;
+    };
+    const Case cases[] = {{"light", QApplication::style()->standardPalette()}, {"dark", darkPalette()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.palette);
+        EXPECT_NE(defaultButton(c.colours, true), defaultButton(c.colours, false));
+    }
     QApplication::setStyle(before);
 }
 

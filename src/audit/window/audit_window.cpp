@@ -57,6 +57,15 @@ enum DayColumn { ExchangeColumn, DayNumberColumn, CallsColumn, MinutesColumn, Un
 
 bool isDark(const QColor& colour) { return colour.lightnessF() < 0.5; }
 
+// The chart takes the palette's side, the empty one before the first audit too: a
+// light chart would stand out as a white block on a dark desktop.
+QChart* paletteChart(const QPalette& palette) {
+    auto* chart = new QChart;
+    chart->setTheme(isDark(palette.color(QPalette::Base)) ? QChart::ChartThemeDark : QChart::ChartThemeLight);
+    chart->setBackgroundBrush(palette.color(QPalette::Base));
+    return chart;
+}
+
 }  // namespace
 
 // The audit's face on the worker: progress goes to the summary line; Stop is the run's.
@@ -109,7 +118,7 @@ mdiAudit::mdiAudit(const Clock& clock, QWidget* parent)
     lblVerdict->setWordWrap(true);
     lblVerdict->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    chart_ = new QChartView(new QChart, this);
+    chart_ = new QChartView(paletteChart(palette()), this);
     chart_->setObjectName("chartDays");
     chart_->setRenderHint(QPainter::Antialiasing);
     chart_->setMinimumHeight(220);
@@ -276,11 +285,9 @@ void mdiAudit::showAudit(const MonthAudit& audit, const std::string& workbook) {
 }
 
 void mdiAudit::drawChart(const MonthAudit& audit) {
-    auto* chart = new QChart;
-    // The chart takes the palette's side, and each exchange a colour of its own on it.
+    auto* chart = paletteChart(palette());
+    // Each exchange a colour of its own on the palette's side.
     const bool dark = isDark(palette().color(QPalette::Base));
-    chart->setTheme(dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
-    chart->setBackgroundBrush(palette().color(QPalette::Base));
     const QColor flaggedBorder = readableOn(chart->backgroundBrush().color(), QColor(Qt::red), QColor(255, 110, 110));
     std::size_t next = 0;
     chart->setTitle(qText("Calls per day, " + audit.period.text()));

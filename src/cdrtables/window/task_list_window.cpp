@@ -53,9 +53,7 @@ public:
     }
     // Said when the run has ended, so that no row waits for an OK.
     void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
-        bridge_.post([window = &window_, icon, title = qText(title), shown = qText(text)] {
-            window->sayAtEnd(icon, title, shown);
-        });
+        window_.sayAtEndFromRun(icon, title, text);
     }
     // The closing message says where the run's reports went.
     void showClosingMessage(const std::string& text) override {

@@ -212,6 +212,11 @@ bool mdiQ::eventFilter(QObject* watched, QEvent* event) {
     return ToolWindow::eventFilter(watched, event);
 }
 
+void mdiQ::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    txtQ->setFocus();
+}
+
 void mdiQ::stopOrClear() {
     if (run_.running())
         worker_.stop();

@@ -47,6 +47,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The window is there to type statements: it opens with the focus on the line.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();

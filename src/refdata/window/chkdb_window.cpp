@@ -21,7 +21,7 @@ enum Column { NumberColumn, DatabaseColumn, TableColumn, FieldColumn, MessageCol
 }  // namespace
 
 // The check's face on the worker thread: rows and the state of "Repair" are posted to
-// the window; a message waits for the user.
+// the window; a message waits for the end of the run, beside the check's verdict.
 class mdiChkDB::CheckView : public SystemCheckView {
 public:
     CheckView(mdiChkDB& window, UiThreadBridge& bridge) : window_(window), bridge_(bridge) {}
@@ -35,7 +35,7 @@ public:
         bridge_.post([window = &window_, enabled] { window->repairWanted_ = enabled; });
     }
     void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
-        bridge_.call([&] { messageBox(&window_, icon, QString::fromStdString(title), QString::fromStdString(text)); });
+        window_.sayAtEndFromRun(icon, title, text);
     }
 
 private:
@@ -122,6 +122,7 @@ void mdiChkDB::onRunFinished() {
     Command2->setEnabled(true);
     // A stopped check found what it found up to the stop, not what is missing.
     Command1->setEnabled(repairWanted_ && !stopped);
+    showWhatTheRunSaid();
     emit runFinished();
 }
 

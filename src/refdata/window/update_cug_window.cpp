@@ -23,7 +23,8 @@
 namespace tevra::ui {
 
 // The update's face on the worker thread: progress and the pointer are posted to the
-// window; the final message waits for the user, as it did on one thread.
+// window; its messages wait for the end of the run, so that the run ends (its time
+// and "Completed" shown) while the user reads them.
 class mdiUpdateCUG::RunView : public CugUpdateView {
 public:
     RunView(mdiUpdateCUG& window, UiThreadBridge& bridge) : window_(window), bridge_(bridge) {}
@@ -32,7 +33,7 @@ public:
     }
     void setBusy(bool busy) override { postBusyCursor(bridge_, &window_, busy); }
     void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
-        bridge_.call([&] { messageBox(&window_, icon, title, text); });
+        window_.sayAtEndFromRun(icon, title, text);
     }
 
 private:
@@ -84,6 +85,7 @@ mdiUpdateCUG::mdiUpdateCUG(const QDate& today, QWidget* parent)
     connect(&run_, &WorkerRun::finished, this, [this] {
         progress_->finish(run_.stopRequested());
         Command1->setEnabled(true);
+        showWhatTheRunSaid();
         emit runFinished();
     });
     // As high as its controls, whatever the font: no empty area under "Update".

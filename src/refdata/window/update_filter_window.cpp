@@ -23,7 +23,7 @@ enum FilterItem { GeneralItem = 0, SpecialItem = 1 };
 }  // namespace
 
 // The update's face on the worker thread: each progress line is posted to the box; a
-// message waits for the user, as it did on one thread.
+// message waits for the end of the run, and "Update" is usable again while it is read.
 class mdiUpFil::RunView : public FilterUpdateView {
 public:
     RunView(mdiUpFil& window, UiThreadBridge& bridge) : window_(window), bridge_(bridge) {}
@@ -34,7 +34,7 @@ public:
         bridge_.post([box = window_.txtMsg, text = QString::fromStdString(line)] { box->appendPlainText(text); });
     }
     void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
-        bridge_.call([&] { messageBox(&window_, icon, QString::fromStdString(title), QString::fromStdString(text)); });
+        window_.sayAtEndFromRun(icon, title, text);
     }
 
 private:
@@ -84,6 +84,7 @@ mdiUpFil::mdiUpFil(QWidget* parent) : RunWindow(QStringLiteral("mdiUpFil"), QStr
     connect(Command2, &QPushButton::clicked, this, &mdiUpFil::onUpdate);
     connect(&run_, &WorkerRun::finished, this, [this] {
         Command2->setEnabled(true);
+        showWhatTheRunSaid();
         emit runFinished();
     });
     resize(560, 420);

@@ -251,6 +251,16 @@ TEST_F(MainWindowTest, QueryAndExplorerOpenMaximisedOthersCentred) {
     }
 }
 
+// The query window is there to type statements: opened, its statement line has the
+// focus, so that what the clerk types goes there and not to the grid.
+TEST_F(MainWindowTest, TheQueryWindowOpensWithTheFocusOnItsStatementLine) {
+    ToolWindow* window = main->ShowForm(QStringLiteral("mdiQ"));
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+    const QWidget* focused = window->focusWidget();
+    EXPECT_EQ(focused ? focused->objectName().toStdString() : "(none)", "txtQ");
+}
+
 TEST_F(MainWindowTest, ToolbarClickRunsTheCommandOfItsTooltip) {
     SessionState::setConnected(true);
     main->SetToolBar();

@@ -252,6 +252,26 @@ TEST_F(AuditWindowTest, TwelveExchangesGetTwelveColoursReadableOnLightAndDark) {
     }
 }
 
+// Before the first audit the empty chart stands on the palette's side too, not as a
+// white block on a dark desktop.
+TEST_F(AuditWindowTest, BeforeAnAuditTheEmptyChartTakesThePalettesSide) {
+    struct Case {
+        const char* palette;
+        QPalette colours;
+    };
+    const Case cases[] = {{"light", QApplication::style()->standardPalette()}, {"dark", tevra::ui::darkPalette()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.palette);
+        ApplicationPalette palette(c.colours);
+        open();
+        const QColor base = c.colours.color(QPalette::Base);
+        QChart* chart = control<QChartView>("chartDays")->chart();
+        EXPECT_EQ(chart->backgroundBrush().color().name().toStdString(), base.name().toStdString());
+        EXPECT_GE(tevra::ui::contrastRatio(chart->titleBrush().color(), base), 3.0) << "its texts readable on it";
+        delete window_.data();
+    }
+}
+
 // At 12 point on a 1024x600 screen with the dark palette: before a run every column of
 // the day table shows with its caption; after it the verdict and the workbook's path
 // show without scrolling.

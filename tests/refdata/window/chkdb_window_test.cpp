@@ -7,6 +7,7 @@
 #include "support/window/window_test.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -102,6 +103,27 @@ TEST_F(ChkDbWindowTest, CheckListsTheFindingsInRedAndRepairMendsThem) {
     for (const std::string& row : after) EXPECT_EQ(row.back(), 'K') << row;
     EXPECT_EQ(summary->text(), QStringLiteral("Nothing missing: %1 checks OK").arg(after.size()));
     EXPECT_FALSE(repair_->isEnabled());
+}
+
+// The repair's message comes once its run has ended: the verdict above the list and
+// "Completed" are shown while it is read.
+TEST_F(ChkDbWindowTest, TheRepairsMessageComesAfterItsRunHasEnded) {
+    clickAndWait(check_);
+    ASSERT_TRUE(repair_->isEnabled());
+    bool runningAtMessage = true;
+    QString stateAtMessage;
+    QString summaryAtMessage;
+    tevra::ui::setMessageHook([&](MessageIcon, const QString&, const QString&, bool) {
+        runningAtMessage = window_->running();
+        stateAtMessage = child<QLabel>(window_, "runState")->text();
+        summaryAtMessage = child<QLabel>(window_, "lblSummary")->text();
+        return QMessageBox::Ok;
+    });
+    clickAndWait(repair_);
+    tevra::ui::setMessageHook(nullptr);
+    EXPECT_FALSE(runningAtMessage) << "no message box stops the repair";
+    EXPECT_EQ(stateAtMessage, "Completed");
+    EXPECT_TRUE(summaryAtMessage.startsWith("Nothing missing: ")) << summaryAtMessage.toStdString();
 }
 
 // A check held up on a locked raw.raw: no verdict while it waits, a busy bar with the

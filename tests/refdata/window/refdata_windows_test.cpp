@@ -17,6 +17,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -184,6 +185,67 @@ TEST_F(RefdataWindowsTest, UpdateCugNamesTheMonthItBuildsBeforeItReplacesTheTabl
 }
 
 // The window is as high as its controls: no empty area under "Update".
+// No message box stops an update: its closing message comes once the run has ended,
+// its state line saying so and its time no longer counting while the user reads.
+TEST_F(RefdataWindowsTest, TheClosingMessageOfAnUpdateComesAfterItsRunHasEnded) {
+    auto cug = tevra::test::connectCugServer();
+    cug->execute("drop database if exists cughome");
+    cug->execute("create database cughome");
+    cug->execute(
+        "create table cughome.cugnumbers(type char(2),id varchar(15),exg varchar(10),member char(10),"
+        "cat char(1),added_date date,removed_date date,stat char(3))");
+    cug->execute("insert into cughome.cugnumbers values('BG','G1','CTLA','4521210000','O','2008-01-01',NULL,'ACT')");
+    const tevra::test::TempFolder folder("tevra_refdata_end-");
+    const fs::path input = folder / "filter.txt";
+    std::ofstream(input, std::ios::binary) << "NAME              CTLA  2345678  C\r\n";
+
+    struct Seen {
+        QString text;
+        bool running;
+        QString state;
+    };
+    std::vector<Seen> seen;
+    const auto watch = [&seen](const tevra::ui::RunWindow& window) {
+        tevra::ui::setMessageHook([&seen, &window](MessageIcon, const QString&, const QString& text, bool yesNo) {
+            if (!yesNo) {
+                const auto* state = window.findChild<QLabel*>("runState");
+                seen.push_back({text, window.running(), state ? state->text() : QString()});
+            }
+            return yesNo ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+    };
+
+    tevra::ui::mdiUpdateCUG update(QDate(2009, 1, 15));
+    update.show();
+    const tevra::test::ServerParams& server = tevra::test::testCugServer();
+    child<QLineEdit>(update, "txtHost")
+        ->setText(QString::fromStdString(server.host + ":" + std::to_string(server.port)));
+    child<QLineEdit>(update, "txtUser")->setText(QString::fromStdString(server.user));
+    child<QLineEdit>(update, "txtPwd")->setText(QString::fromStdString(server.password));
+    watch(update);
+    QSignalSpy cugEnded(&update, &tevra::ui::mdiUpdateCUG::runFinished);
+    child<QPushButton>(update, "Command1")->click();
+    ASSERT_TRUE(cugEnded.wait(20000));
+
+    tevra::ui::mdiUpFil filter;
+    filter.show();
+    child<QLineEdit>(filter, "Text1")->setText(QString::fromStdString(input.string()));
+    watch(filter);
+    QSignalSpy filterEnded(&filter, &tevra::ui::mdiUpFil::runFinished);
+    child<QPushButton>(filter, "Command2")->click();
+    ASSERT_TRUE(filterEnded.wait(20000));
+    tevra::ui::setMessageHook(nullptr);
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].text, "Update Success. 1 Records Imported");
+    EXPECT_FALSE(seen[0].running) << "the CUG update is over while its message is read";
+    EXPECT_EQ(seen[0].state, "Completed");
+    EXPECT_EQ(seen[1].text, "Update Success");
+    EXPECT_FALSE(seen[1].running) << "the filter update is over while its message is read";
+    EXPECT_TRUE(child<QPushButton>(filter, "Command2")->isEnabled());
+    cug->execute("drop database cughome");
+}
+
 TEST_F(RefdataWindowsTest, UpdateCugHasNoEmptyAreaUnderItsControls) {
     tevra::ui::mdiUpdateCUG window(QDate(2009, 3, 15));
     window.show();
