@@ -197,11 +197,15 @@ QWidget* MainWindow::buildBanner() {
 
 void MainWindow::buildStatusBar() {
     statusBar()->setObjectName(QStringLiteral("sbMain"));
+    // Two sunken panels, so that the server and the state of its encryption read as two
+    // things, not one run of words.
     lblConnection_ = new QLabel(statusBar());
     lblConnection_->setObjectName(QStringLiteral("lblConnection"));
+    lblConnection_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     statusBar()->addWidget(lblConnection_);
     lblTls_ = new QLabel(statusBar());
     lblTls_->setObjectName(QStringLiteral("lblTls"));
+    lblTls_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     statusBar()->addWidget(lblTls_);
 }
 
