@@ -28,16 +28,23 @@ namespace {
 
 // Ctrl-C (the one watch, cli/interrupt.h) stops the export after the record being
 // written, as Stop does in the window, and ends a statement it waits for.
+// A message goes where the count goes (stdout, stderr when the file is stdout), a
+// failure on stderr.
 class CliExportView : public ExportView {
 public:
-    explicit CliExportView(const std::string& what) { progress_.step(what); }
+    CliExportView(const std::string& what, std::ostream& messages) : messages_(messages) { progress_.step(what); }
     // Live on a terminal only.
-    void showProgress(int percent) override { progress_.detail(std::to_string(percent) + " %"); }
-    bool stopRequested() override { return stop_.load(); }
+    void setProgress(int percent) override { progress_.detail(std::to_string(percent) + " %"); }
+    void showMessage(MessageIcon icon, const std::string&, const std::string& text) override {
+        progress_.erase();
+        (icon == MessageIcon::Critical ? std::cerr : messages_) << text << std::endl;
+    }
+    bool stopRequested() const override { return stop_.load(); }
     void requestStop() { stop_ = true; }
     void done() { progress_.erase(); }
 
 private:
+    std::ostream& messages_;
     ProgressLine progress_;
     std::atomic<bool> stop_{false};
 };
@@ -85,18 +92,18 @@ int runExport(ExportArguments& arguments) {
     request.path = arguments.output.empty() ? workPath("c:\\dataexport.txt").string()
                                             : std::filesystem::absolute(outputPathOf(arguments.output)).string();
     std::ostream& messages = messageStream(request.path);
-    CliExportView view("Exporting " + arguments.table + " to " + request.path);
+    CliExportView view("Exporting " + arguments.table + " to " + request.path, messages);
     DbConnection& connection = session().connection();
     InterruptWatch interrupt(session().signIn(), connection, [&view] { view.requestStop(); });
     int code = ExitOk;
     try {
         request.columns = arguments.chosenColumns(connection, request.database, request.table);
-        ExportOutcome outcome = exportData(connection, request, view);
+        ExportResult result = exportData(connection, request, view);
         view.done();
-        messages << exportedMessage(outcome.records) << std::endl;
-        for (const std::string& line : cutMessages(outcome)) std::cerr << line << std::endl;
-        if (outcome.stopped) {
-            std::cerr << "Export stopped: " << request.path << " holds the first " << outcome.records << " records"
+        messages << exportedMessage(result.records) << std::endl;
+        for (const std::string& line : cutMessages(result)) std::cerr << line << std::endl;
+        if (result.outcome == RunOutcome::Cancelled) {
+            std::cerr << "Export stopped: " << request.path << " holds the first " << result.records << " records"
                       << std::endl;
             code = ExitFailed;
         }
