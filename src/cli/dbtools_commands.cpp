@@ -27,9 +27,9 @@ namespace tevra::cli {
 namespace {
 
 // Ctrl-C (the one watch, cli/interrupt.h) stops the export after the record being
-// written, as Stop does in the window, and ends a statement it waits for.
-// A message goes where the count goes (stdout, stderr when the file is stdout), a
-// failure on stderr.
+// written, as Stop does in the window, and ends a statement it waits for. A message
+// goes where the count goes (stdout, stderr when the file is stdout), a failure on
+// stderr.
 class CliExportView : public ExportView {
 public:
     CliExportView(const std::string& what, std::ostream& messages) : messages_(messages) { progress_.step(what); }

@@ -1,7 +1,8 @@
 #pragma once
 // One statement of the query window, of the explorer's grids or of `tevra query`, run
-// to its end on a connection of its own: the rows are handed to the face in batches as they arrive,
-// so the grid grows while the server still sends, and a stop ends the reading.
+// to its end on a connection of its own: the rows are handed to the face in batches
+// as they arrive, so the grid grows while the server still sends, and a stop ends the
+// reading.
 
 #include "core/run_view.h"
 #include "dbtools/result_rows.h"
@@ -29,8 +30,8 @@ public:
 
 // How a statement ended: Completed (a result read to its end or to the row limit, or
 // a statement without rows that did its work), Cancelled by a stop (with the server's
-// text when its "interrupted" ended it), Failed with the server's, the connection's or
-// the refusal's text. Beside it what the faces show of it.
+// text when a failure of the statement ended it), Failed with the server's, the
+// connection's or the refusal's text. Beside it what the faces show of it.
 struct StatementResult {
     RunOutcome outcome;
     long long rows = 0;          // rows handed to the face

@@ -93,9 +93,10 @@ TEST_F(StatementRunTest, KillQueryCancelsALongStatementAndTheConnectionServesOn)
     struct Case {
         const char* statement;
         bool stopFlag;
+        const char* text;  // the server's, which `tevra query` prints; nullptr: not always one
     } cases[] = {
-        {"select sleep(30) as run_cancel", true},
-        {"select * from tevra_query.t", false},
+        {"select sleep(30) as run_cancel", true, nullptr},
+        {"select * from tevra_query.t", false, "Query execution was interrupted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -108,7 +109,11 @@ TEST_F(StatementRunTest, KillQueryCancelsALongStatementAndTheConnectionServesOn)
         EXPECT_EQ(cancelStatement(signIn, connection->connectionId()), CancelResult::Cancelled);
 
         ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the statement ended";
-        EXPECT_EQ(run.get().outcome, RunOutcome::Cancelled);
+        const StatementResult result = run.get();
+        EXPECT_EQ(result.outcome, RunOutcome::Cancelled);
+        if (c.text) {
+            EXPECT_EQ(result.outcome.text(), c.text);
+        }
         locker->execute("unlock tables");
         RecordingStatementView after;
         runStatement(*connection, "select 8", after);
