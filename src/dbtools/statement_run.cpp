@@ -17,6 +17,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kFirstBatch = 200;
 constexpr std::size_t kBatch = 8192;
 constexpr auto kBatchPause = std::chrono::milliseconds(100);
+// The clock is read every so many rows only: read for each row of a fast stream it
+// costs about a tenth of the run.
+constexpr long long kClockEvery = 64;
 
 class Batcher {
 public:
@@ -26,7 +29,8 @@ public:
         batch_.appendRow(cells);
         ++rows_;
         const std::size_t wanted = sent_ == 0 ? kFirstBatch : kBatch;
-        if (batch_.rowCount() >= wanted || Clock::now() - lastSent_ >= kBatchPause) flush();
+        if (batch_.rowCount() >= wanted || (rows_ % kClockEvery == 0 && Clock::now() - lastSent_ >= kBatchPause))
+            flush();
     }
     void flush() {
         if (batch_.empty()) return;
@@ -61,7 +65,6 @@ StatementResult runStatement(DbConnection& connection, std::string_view statemen
     const auto columns = static_cast<std::size_t>(result.fieldCount());
     Batcher batcher(view, columns);
     std::vector<std::optional<std::string_view>> cells(columns);
-    std::vector<DbField> fields(columns);
     try {
         for (; !result.eof(); result.moveNext()) {
             if (view.stopRequested()) {
@@ -74,9 +77,9 @@ StatementResult runStatement(DbConnection& connection, std::string_view statemen
                 ended.restricted = true;
                 break;
             }
+            // The row's values as the stream holds them: the batch takes its one copy.
             for (std::size_t i = 0; i < columns; ++i) {
-                fields[i] = result.field(static_cast<int>(i));
-                const auto& value = fields[i].value();
+                const std::optional<std::string>& value = result.cell(static_cast<int>(i));
                 cells[i] = value ? std::optional<std::string_view>(*value) : std::nullopt;
             }
             batcher.add(cells);
