@@ -80,7 +80,7 @@ private:
             auto connection = connect();
             tevra::bench::SilentExportView view;
             tevra::DataExport request{(fs::path(workDir_) / file).string(), "raw", "raw", kColumns, format};
-            tevra::ExportOutcome outcome = tevra::exportData(*connection, request, view);
+            tevra::ExportResult outcome = tevra::exportData(*connection, request, view);
             std::fprintf(stderr, "%s: %s\n", file, tevra::exportedMessage(outcome.records).c_str());
             return 0;
         } catch (const std::exception& failure) {

@@ -43,8 +43,20 @@ void ServerFile::writeClientOptions(const std::string& path) const {
     std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
-void SilentRunnerView::showMessage(MessageIcon icon, const std::string&, const std::string& text) {
+namespace {
+
+void sayCritical(MessageIcon icon, const std::string& text) {
     if (icon == MessageIcon::Critical) std::cerr << "message: " << text << '\n';
+}
+
+}  // namespace
+
+void SilentRunnerView::showMessage(MessageIcon icon, const std::string&, const std::string& text) {
+    sayCritical(icon, text);
+}
+
+void SilentExportView::showMessage(MessageIcon icon, const std::string&, const std::string& text) {
+    sayCritical(icon, text);
 }
 
 ChildFigures measureChild(const std::function<int()>& work) {

@@ -46,10 +46,10 @@ public:
     void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override;
 };
 
-// An export's view: no progress shown.
+// An export's view: no progress shown, only a critical message said, on stderr.
 class SilentExportView : public ExportView {
 public:
-    void showProgress(int) override {}
+    void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override;
 };
 
 // The wall time, the peak resident memory and the exit status of one child process.

@@ -9,9 +9,9 @@
 #include "dbtools/data_export.h"
 #include "dbtools/database_objects.h"
 #include "dbtools/import_text.h"
+#include "dbtools/statement_run.h"
 #include "platform/whole_file.h"
 #include "platform/work_folder.h"
-#include "schema/raw_leftovers.h"
 #include "session/db.h"
 
 #include <atomic>
@@ -27,17 +27,24 @@ namespace tevra::cli {
 namespace {
 
 // Ctrl-C (the one watch, cli/interrupt.h) stops the export after the record being
-// written, as Stop does in the window, and ends a statement it waits for.
+// written, as Stop does in the window, and ends a statement it waits for. A message
+// goes where the count goes (stdout, stderr when the file is stdout), a failure on
+// stderr.
 class CliExportView : public ExportView {
 public:
-    explicit CliExportView(const std::string& what) { progress_.step(what); }
+    CliExportView(const std::string& what, std::ostream& messages) : messages_(messages) { progress_.step(what); }
     // Live on a terminal only.
-    void showProgress(int percent) override { progress_.detail(std::to_string(percent) + " %"); }
-    bool stopRequested() override { return stop_.load(); }
+    void setProgress(int percent) override { progress_.detail(std::to_string(percent) + " %"); }
+    void showMessage(MessageIcon icon, const std::string&, const std::string& text) override {
+        progress_.erase();
+        (icon == MessageIcon::Critical ? std::cerr : messages_) << text << std::endl;
+    }
+    bool stopRequested() const override { return stop_.load(); }
     void requestStop() { stop_ = true; }
     void done() { progress_.erase(); }
 
 private:
+    std::ostream& messages_;
     ProgressLine progress_;
     std::atomic<bool> stop_{false};
 };
@@ -85,18 +92,18 @@ int runExport(ExportArguments& arguments) {
     request.path = arguments.output.empty() ? workPath("c:\\dataexport.txt").string()
                                             : std::filesystem::absolute(outputPathOf(arguments.output)).string();
     std::ostream& messages = messageStream(request.path);
-    CliExportView view("Exporting " + arguments.table + " to " + request.path);
+    CliExportView view("Exporting " + arguments.table + " to " + request.path, messages);
     DbConnection& connection = session().connection();
     InterruptWatch interrupt(session().signIn(), connection, [&view] { view.requestStop(); });
     int code = ExitOk;
     try {
         request.columns = arguments.chosenColumns(connection, request.database, request.table);
-        ExportOutcome outcome = exportData(connection, request, view);
+        ExportResult result = exportData(connection, request, view);
         view.done();
-        messages << exportedMessage(outcome.records) << std::endl;
-        for (const std::string& line : cutMessages(outcome)) std::cerr << line << std::endl;
-        if (outcome.stopped) {
-            std::cerr << "Export stopped: " << request.path << " holds the first " << outcome.records << " records"
+        messages << exportedMessage(result.records) << std::endl;
+        for (const std::string& line : cutMessages(result)) std::cerr << line << std::endl;
+        if (result.outcome == RunOutcome::Cancelled) {
+            std::cerr << "Export stopped: " << request.path << " holds the first " << result.records << " records"
                       << std::endl;
             code = ExitFailed;
         }
@@ -207,63 +214,71 @@ private:
     std::string buffer_;
 };
 
-// Column names are escaped like cells: "select 1 as `a<TAB>b`" keeps its header one line.
-void printGrid(DbRecordset& rs, GridOutput& out) {
-    const auto& names = rs.fieldNames();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i) out.put('\t');
-        out.text(names[i]);
-    }
-    out.put('\n');
-    const int columns = rs.fieldCount();
-    for (; !rs.eof(); rs.moveNext()) {
-        for (int i = 0; i < columns; ++i) {
-            if (i) out.put('\t');
-            const std::optional<std::string>& value = rs.cell(i);
-            out.text(value ? std::string_view(*value) : std::string_view("NULL"));
+// The statement's face: the rows as a tab-separated grid under a line of column names
+// (escaped like cells: "select 1 as `a<TAB>b`" keeps its header one line); a message
+// on stderr, so that stdout holds the grid alone.
+class GridView : public StatementView {
+public:
+    explicit GridView(GridOutput& out) : out_(out) {}
+
+    void resultStarts(const std::vector<std::string>& fieldNames, const std::vector<bool>&) override {
+        hasColumns_ = !fieldNames.empty();
+        if (!hasColumns_) return;
+        for (std::size_t i = 0; i < fieldNames.size(); ++i) {
+            if (i) out_.put('\t');
+            out_.text(fieldNames[i]);
         }
-        out.put('\n');
+        out_.put('\n');
     }
-}
+    void rowsArrived(ResultRows&& rows) override {
+        for (std::size_t row = 0; row < rows.rowCount(); ++row) {
+            for (std::size_t i = 0; i < rows.columnCount(); ++i) {
+                if (i) out_.put('\t');
+                out_.text(rows.cell(row, i).value_or("NULL"));
+            }
+            out_.put('\n');
+        }
+    }
+    void showMessage(MessageIcon, const std::string&, const std::string& text) override {
+        std::cerr << text << std::endl;
+    }
+    bool hasColumns() const { return hasColumns_; }
+
+private:
+    GridOutput& out_;
+    bool hasColumns_ = false;
+};
 
 // The rows are printed as the server sends them: a result of millions of rows costs
-// the memory of one row, and a failure part-way ends the grid with the server's message.
+// the memory of a batch of rows, and a failure part-way ends the grid with the
+// server's message. Emptying or dropping raw.raw or a month table first settles what
+// a killed run left beside it, as the query window does.
 int runQuery(ServerOptions& options, const std::string& statement) {
     if (!connectSession(options)) return ExitFailed;
-    // Emptying or dropping raw.raw or a month table first settles what a killed run
-    // left beside it, as the query window does.
-    std::optional<SettledRaw> settled;
-    try {
-        if (emptiesOrDropsCalls(statement, "")) settled.emplace(session().connection());
-    } catch (const std::exception& refusal) {
-        std::cerr << refusal.what() << std::endl;
-        return ExitFailed;
-    }
     InterruptWatch watch(session().signIn(), session().connection());
-    DbRecordset& rs = session().recordset();
     GridOutput out;
+    GridView grid(out);
     try {
-        rs.open(statement, nullptr, DbFetch::Stream);
-        if (rs.fieldCount() > 0) {
-            printGrid(rs, out);
-        } else {
-            int n = rs.affectedRows();
+        StatementResult result = runTypedStatement(session().connection(), statement, "", grid);
+        if (result.outcome != RunOutcome::Completed) {
+            try {
+                out.flush();
+            } catch (const FileWriteError&) {
+                // The server's message says what ended the grid.
+            }
+            std::cerr << result.outcome.text() << std::endl;
+            return ExitFailed;
+        }
+        if (!grid.hasColumns()) {
+            const long long n = result.affectedRows;
             std::cout << n << (n == 1 ? " row affected" : " rows affected") << std::endl;
         }
         out.flush();
-    } catch (const DbException& e) {
-        try {
-            out.flush();
-        } catch (const FileWriteError&) {
-            // The server's message says what ended the grid.
-        }
-        std::cerr << e.what() << std::endl;
-        return ExitFailed;
-    } catch (const FileWriteError& e) {
-        std::cerr << e.what() << std::endl;
+    } catch (const std::exception& failure) {
+        // The settling's statements (DbException), or stdout that takes no more.
+        std::cerr << failure.what() << std::endl;
         return ExitFailed;
     }
-    rs.close();
     return ExitOk;
 }
 

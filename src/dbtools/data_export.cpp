@@ -231,7 +231,7 @@ public:
     void recordWritten() {
         if (step_ == 0 || ++counter_ < step_) return;
         counter_ = 0;
-        if (percent_ < 100) view_.showProgress(++percent_);
+        if (percent_ < 100) view_.setProgress(++percent_);
     }
 
 private:
@@ -299,7 +299,7 @@ std::vector<ColumnLayout> exportLayout(DbConnection& connection, const DataExpor
     return layout;
 }
 
-ExportOutcome exportData(DbConnection& connection, const DataExport& request, ExportView& view) {
+ExportResult exportData(DbConnection& connection, const DataExport& request, ExportView& view) {
     if (request.path.empty()) throw std::invalid_argument("Please Select Output Text File");
     if (request.columns.empty()) throw std::invalid_argument("Please Select the Fields to Export");
     StatementSqlMode sqlMode(connection);
@@ -309,20 +309,21 @@ ExportOutcome exportData(DbConnection& connection, const DataExport& request, Ex
     const std::filesystem::path path = workPath(request.path);
     OutputFile file(path);
     DbRecordset rows;
-    ExportOutcome outcome;
+    ExportResult result;
+    result.outcome = RunOutcome::Completed;
     std::vector<ColumnCut> cuts(request.columns.size());
     try {
         rows.open(exportStatement(request), connection, DbFetch::Stream);
         for (; !rows.eof(); rows.moveNext()) {
-            ++outcome.records;
+            ++result.records;
             if (fixed)
-                appendFixedLine(file.buffer(), rows, layout, cuts, outcome.records);
+                appendFixedLine(file.buffer(), rows, layout, cuts, result.records);
             else
                 appendCsvLine(file.buffer(), rows, request.format);
             file.flushWhenFull();
             progress.recordWritten();
             if (view.stopRequested()) {
-                outcome.stopped = true;
+                result.outcome = RunOutcome::Cancelled;
                 break;
             }
         }
@@ -330,17 +331,17 @@ ExportOutcome exportData(DbConnection& connection, const DataExport& request, Ex
         // Stop also cancels the statement (the one cancel rule): the rows it had sent
         // are the export, as when the stop is seen between two records.
         if (!view.stopRequested() || !isCancelledStatement(failure)) throw;
-        outcome.stopped = true;
+        result.outcome = RunOutcome::Cancelled;
     }
     rows.close();
-    if (!outcome.stopped || view.keepStoppedFile()) file.keep();
-    view.showProgress(100);
+    if (result.outcome == RunOutcome::Completed || view.keepStoppedFile()) file.keep();
+    view.setProgress(100);
     for (std::size_t k = 0; k < cuts.size(); ++k) {
         if (cuts[k].values == 0) continue;
         cuts[k].column = request.columns[k];
-        outcome.cuts.push_back(cuts[k]);
+        result.cuts.push_back(cuts[k]);
     }
-    return outcome;
+    return result;
 }
 
 long long progressStep(long long total) {
@@ -355,9 +356,9 @@ std::string exportPathText(const std::string& text) {
 
 std::string exportedMessage(long long records) { return std::to_string(records) + " Records Exported"; }
 
-std::vector<std::string> cutMessages(const ExportOutcome& outcome) {
+std::vector<std::string> cutMessages(const ExportResult& result) {
     std::vector<std::string> lines;
-    for (const ColumnCut& cut : outcome.cuts) {
+    for (const ColumnCut& cut : result.cuts) {
         lines.push_back(std::to_string(cut.values) + (cut.values == 1 ? " Value" : " Values") +
                         " Cut to the Column Width (first: column " + cut.column + ", row " +
                         std::to_string(cut.firstRow) + ")");

@@ -4,6 +4,8 @@
 // Rows are read from the server one by one as they arrive, so a table of any size
 // exports in the same little memory.
 
+#include "core/run_view.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -49,14 +51,10 @@ struct DataExport {
     ExportFormat format = ExportFormat::FixedWidth;
 };
 
-// What the export tells its face while it runs.
-class ExportView {
+// The export's face: the progress bar 0 to 100 (setProgress), and stopRequested,
+// asked after every record (true ends the export there, the file closed and kept).
+class ExportView : public RunView {
 public:
-    virtual ~ExportView() = default;
-    // The progress bar, 0 to 100.
-    virtual void showProgress(int percent) = 0;
-    // Asked after every record; true ends the export there, the file closed and kept.
-    virtual bool stopRequested() { return false; }
     // Asked once the export has stopped: false drops the short file, and a previous
     // file at the path stays as it was.
     virtual bool keepStoppedFile() { return true; }
@@ -69,9 +67,12 @@ struct ColumnCut {
     long long firstRow = 0;  // 1 for the file's first line
 };
 
-struct ExportOutcome {
-    long long records = 0;  // lines written
-    bool stopped = false;
+// How an export ended: Completed with every row, Cancelled by a stop (the file holds
+// the records written so far, when kept), Failed with its text when a face turns a
+// failure into the result it shows.
+struct ExportResult {
+    RunOutcome outcome;
+    long long records = 0;        // lines written
     std::vector<ColumnCut> cuts;  // columns that cut at least one value, in file order
 };
 
@@ -85,7 +86,7 @@ std::vector<ColumnLayout> exportLayout(DbConnection& connection, const DataExpor
 // DbException when the server refuses, std::runtime_error when the file cannot be
 // created or written (a full disk). A failed export leaves no file behind; a stopped
 // one keeps the lines written so far.
-ExportOutcome exportData(DbConnection& connection, const DataExport& request, ExportView& view);
+ExportResult exportData(DbConnection& connection, const DataExport& request, ExportView& view);
 
 // The rows between two steps of the progress bar: a hundredth of the total, rounded
 // half to even; 0 (the bar stays put until the end) below 50 rows.
@@ -99,6 +100,6 @@ std::string exportPathText(const std::string& text);
 std::string exportedMessage(long long records);
 // One line per column that cut values: "N Values Cut to the Column Width (first:
 // column C, row R)".
-std::vector<std::string> cutMessages(const ExportOutcome& outcome);
+std::vector<std::string> cutMessages(const ExportResult& result);
 
 }  // namespace tevra

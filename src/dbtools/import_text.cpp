@@ -140,20 +140,20 @@ std::string lineEndMessage(LineEnd lineEnd) {
 
 namespace {
 
-struct LoadOutcome {
+struct LoadedRows {
     long long records = 0;
     std::string warnings;  // empty when the server had none
 };
 
 // The warnings are read at once: the next statement clears them. The load reads the
 // file from its head on, through the handle the head was read with.
-LoadOutcome load(DbConnection& connection, const TextImport& load, FileHead& head) {
+LoadedRows load(DbConnection& connection, const TextImport& load, FileHead& head) {
     const std::size_t longest = longestImportLine(connection, load);
     DbRecordset result;
     connection.limitLocalFileLines(longest);
     if (head.file) connection.readLocalFileFrom(std::move(head.file), std::move(head.bytes));
     result.open(importStatement(load, connection), &connection);
-    LoadOutcome outcome{result.affectedRows(), {}};
+    LoadedRows outcome{result.affectedRows(), {}};
     unsigned count = result.warningCount();
     result.close();
     if (count > 0) outcome.warnings = warningSummary(connection, count);
@@ -193,7 +193,7 @@ void settleBeforeImport(DbConnection& connection) {
 // raw.raw all or nothing: the file goes into the stage, and its rows move over in one
 // statement only when the whole file is in (schema/raw_imports.h says what a kill
 // leaves). A content imported before is refused unless asked for again.
-LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, TextImport staged, FileHead& head) {
+LoadedRows importIntoRaw(DbConnection& connection, const TextImport& import, TextImport staged, FileHead& head) {
     settleBeforeImport(connection);
     // A file that is not there is left to the load, which names the reason.
     std::filesystem::path file = workPath(import.path);
@@ -215,7 +215,7 @@ LoadOutcome importIntoRaw(DbConnection& connection, const TextImport& import, Te
     connection.execute(std::string("create table ") + kImportStage + " like raw.raw");
     staged.database = "raw";
     staged.table = "raw_import";
-    LoadOutcome outcome;
+    LoadedRows outcome;
     try {
         outcome = load(connection, staged, head);
     } catch (const DbException& failure) {
@@ -277,7 +277,7 @@ long long importTextFile(DbConnection& connection, const TextImport& import, std
     TextImport staged = import;
     staged.lineEnd = lineEndOf(head.bytes);
     if (lineEnd) *lineEnd = staged.lineEnd;
-    LoadOutcome outcome;
+    LoadedRows outcome;
     if (intoRaw) {
         // Loaded while a run copies raw.raw for its clean-up, the records would land in
         // the table about to be emptied.

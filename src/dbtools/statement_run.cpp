@@ -17,6 +17,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kFirstBatch = 200;
 constexpr std::size_t kBatch = 8192;
 constexpr auto kBatchPause = std::chrono::milliseconds(100);
+// The clock is read every so many rows only: read for each row of a fast stream it
+// costs about a tenth of the run.
+constexpr long long kClockEvery = 64;
 
 class Batcher {
 public:
@@ -26,7 +29,8 @@ public:
         batch_.appendRow(cells);
         ++rows_;
         const std::size_t wanted = sent_ == 0 ? kFirstBatch : kBatch;
-        if (batch_.rowCount() >= wanted || Clock::now() - lastSent_ >= kBatchPause) flush();
+        if (batch_.rowCount() >= wanted || (rows_ % kClockEvery == 0 && Clock::now() - lastSent_ >= kBatchPause))
+            flush();
     }
     void flush() {
         if (batch_.empty()) return;
@@ -48,82 +52,79 @@ private:
 
 }  // namespace
 
-StatementOutcome runStatement(DbConnection& connection, std::string_view statement, StatementView& view,
-                              std::optional<std::size_t> rowLimit) {
+StatementResult runStatement(DbConnection& connection, std::string_view statement, StatementView& view,
+                             std::optional<std::size_t> rowLimit) {
     DbRecordset result;
     try {
         result.open(statement, connection, DbFetch::Stream);
     } catch (const DbException& error) {
-        return failedOutcome(error, view.stopRequested());
+        return failedStatement(error, view.stopRequested());
     }
-    StatementOutcome outcome;
+    StatementResult ended;
     view.resultStarts(result.fieldNames(), result.binaryFields());
     const auto columns = static_cast<std::size_t>(result.fieldCount());
     Batcher batcher(view, columns);
     std::vector<std::optional<std::string_view>> cells(columns);
-    std::vector<DbField> fields(columns);
     try {
         for (; !result.eof(); result.moveNext()) {
             if (view.stopRequested()) {
                 batcher.flush();
-                outcome.kind = StatementOutcome::Kind::Cancelled;
-                outcome.rows = batcher.rows();
-                return outcome;
+                ended.outcome = RunOutcome::Cancelled;
+                ended.rows = batcher.rows();
+                return ended;
             }
             if (rowLimit && static_cast<std::size_t>(batcher.rows()) == *rowLimit) {
-                outcome.restricted = true;
+                ended.restricted = true;
                 break;
             }
+            // The row's values as the stream holds them: the batch takes its one copy.
             for (std::size_t i = 0; i < columns; ++i) {
-                fields[i] = result.field(static_cast<int>(i));
-                const auto& value = fields[i].value();
+                const std::optional<std::string>& value = result.cell(static_cast<int>(i));
                 cells[i] = value ? std::optional<std::string_view>(*value) : std::nullopt;
             }
             batcher.add(cells);
         }
     } catch (const DbException& error) {
         batcher.flush();
-        StatementOutcome broken = failedOutcome(error, view.stopRequested());
+        StatementResult broken = failedStatement(error, view.stopRequested());
         broken.rows = batcher.rows();
         return broken;
     }
     batcher.flush();
-    outcome.rows = batcher.rows();
+    ended.rows = batcher.rows();
     // A result's count is the rows it gave, whether they came at once or one by one.
-    outcome.affectedRows = columns > 0 ? outcome.rows : result.affectedRows();
-    outcome.kind = outcome.rows > 0 ? StatementOutcome::Kind::Rows : StatementOutcome::Kind::Executed;
-    if (columns > 0 && view.stopRequested()) outcome.kind = StatementOutcome::Kind::Cancelled;
-    return outcome;
+    ended.affectedRows = columns > 0 ? ended.rows : result.affectedRows();
+    const bool stopped = columns > 0 && view.stopRequested();
+    ended.outcome = stopped ? RunOutcome::Cancelled : RunOutcome::Completed;
+    return ended;
 }
 
-StatementOutcome failedOutcome(const DbException& error, bool stopped) {
-    StatementOutcome outcome;
+StatementResult failedStatement(const DbException& error, bool stopped) {
+    StatementResult ended;
     if (stopped || error.number() == kStatementInterrupted) {
-        outcome.kind = StatementOutcome::Kind::Cancelled;
-        return outcome;
+        ended.outcome = {RunOutcome::Cancelled, error.what()};
+        return ended;
     }
-    outcome.kind = StatementOutcome::Kind::Failed;
-    outcome.errorNumber = error.number();
-    outcome.error = error.what();
-    return outcome;
+    ended.outcome = {RunOutcome::Failed, error.what()};
+    ended.errorNumber = error.number();
+    return ended;
 }
 
-std::optional<std::string> queryOutcomeText(const StatementOutcome& outcome) {
-    switch (outcome.kind) {
-    case StatementOutcome::Kind::Rows:
-        return "  " + std::to_string(outcome.affectedRows) + " Rows Affected ";
-    case StatementOutcome::Kind::Executed:
-        return "  Query Executed. " + std::to_string(outcome.affectedRows) + " Rows Affected ";
-    case StatementOutcome::Kind::Cancelled:
+std::optional<std::string> queryOutcomeText(const StatementResult& result) {
+    switch (result.outcome.kind()) {
+    case RunOutcome::Completed:
+        if (result.hasRows()) return "  " + std::to_string(result.affectedRows) + " Rows Affected ";
+        return "  Query Executed. " + std::to_string(result.affectedRows) + " Rows Affected ";
+    case RunOutcome::Cancelled:
         return std::string(kQueryCancelled);
-    case StatementOutcome::Kind::Failed:
+    case RunOutcome::Failed:
         break;
     }
     return std::nullopt;
 }
 
-StatementOutcome runTypedStatement(DbConnection& connection, std::string_view statement, const std::string& database,
-                                   StatementView& view, std::optional<std::size_t> rowLimit) {
+StatementResult runTypedStatement(DbConnection& connection, std::string_view statement, const std::string& database,
+                                  StatementView& view, std::optional<std::size_t> rowLimit) {
     std::optional<SettledRaw> settled;
     if (emptiesOrDropsCalls(statement, database)) {
         try {
@@ -131,9 +132,8 @@ StatementOutcome runTypedStatement(DbConnection& connection, std::string_view st
         } catch (const DbException&) {
             throw;
         } catch (const std::runtime_error& refusal) {
-            StatementOutcome refused;
-            refused.kind = StatementOutcome::Kind::Failed;
-            refused.error = refusal.what();
+            StatementResult refused;
+            refused.outcome = {RunOutcome::Failed, refusal.what()};
             return refused;
         }
     }

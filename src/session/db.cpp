@@ -191,16 +191,9 @@ DbConnection::~DbConnection() { close(); }
 void DbConnection::connect(const std::string& host, const std::string& user, const std::string& password,
                            const std::string& database, unsigned port, const TlsOptions& tls) {
     close();
-    error_.clear();
-    if (std::string problem = tlsOptionsProblem(tls); !problem.empty()) {
-        error_.set(kErrorTls, problem);
-        throw DbException(error_.number(), error_.description());
-    }
+    if (std::string problem = tlsOptionsProblem(tls); !problem.empty()) throw DbException(kErrorTls, problem);
     mysql_ = mysql_init(nullptr);
-    if (!mysql_) {
-        error_.set(2008, "MySQL client ran out of memory");
-        throw DbException(error_.number(), error_.description());
-    }
+    if (!mysql_) throw DbException(2008, "MySQL client ran out of memory");
     unsigned int timeout = 10;
     unsigned int protocol = MYSQL_PROTOCOL_TCP;
     my_bool localInfile = 1;
@@ -215,16 +208,16 @@ void DbConnection::connect(const std::string& host, const std::string& user, con
                             database.empty() ? nullptr : database.c_str(), port, nullptr,
                             CLIENT_MULTI_RESULTS | CLIENT_LOCAL_FILES)) {
         const int number = static_cast<int>(mysql_errno(mysql_));
-        error_.set(number, number == kErrorTls ? describeTlsFailure(mysql_error(mysql_), tls) : mysql_error(mysql_));
+        const std::string description =
+            number == kErrorTls ? describeTlsFailure(mysql_error(mysql_), tls) : mysql_error(mysql_);
         mysql_close(mysql_);
         mysql_ = nullptr;
-        throw DbException(error_.number(), error_.description());
+        throw DbException(number, description);
     }
     if (std::string refusal = tlsRefusal(mysql_, tls, host); !refusal.empty()) {
-        error_.set(kErrorTls, refusal);
         mysql_close(mysql_);
         mysql_ = nullptr;
-        throw DbException(error_.number(), error_.description());
+        throw DbException(kErrorTls, refusal);
     }
     connectionId_ = mysql_thread_id(mysql_);
 }
@@ -257,19 +250,16 @@ void DbConnection::fail() {
     }
     if (number == 0) number = 2000;
     if (description.empty()) description = "Unknown MySQL error";
-    error_.set(number, description);
     throw DbException(number, description);
 }
 
 void DbConnection::sendQuery(std::string_view statement) {
-    error_.clear();
     localFileErrorNumber_ = 0;
     localFileError_.clear();
     if (!mysql_) fail();
     if (stream_) {
-        error_.set(CR_COMMANDS_OUT_OF_SYNC,
-                   "A streaming result set is still reading rows on this connection; close it first");
-        throw DbException(error_.number(), error_.description());
+        throw DbException(CR_COMMANDS_OUT_OF_SYNC,
+                          "A streaming result set is still reading rows on this connection; close it first");
     }
     allowedLocalFile_ = localInfileName(statement);
     int status = mysql_real_query(mysql_, statement.data(), statement.size());
@@ -461,10 +451,7 @@ void DbRecordset::fetchStreamRow() {
     const std::string description = number != 0 ? mysql_error(mysql) : "";
     result_.warningCount = mysql_warning_count(mysql);
     endStream();
-    if (number != 0) {
-        connection_->error_.set(number, description);
-        throw DbException(number, description);
-    }
+    if (number != 0) throw DbException(number, description);
     connection_->skipMoreResults();
 }
 
@@ -495,8 +482,8 @@ void DbRecordset::close() {
         try {
             streamed->skipMoreResults();
         } catch (const DbException&) {
-            // A close cannot fail: the connection's error() holds the failure, and its
-            // next statement meets it.
+            // A close cannot fail: a connection that the further results left unusable
+            // fails its next statement, which reports it with its own number.
         }
     }
     open_ = false;

@@ -35,23 +35,16 @@ inline constexpr int kErrorLocalFileNotFound = 5004;
 // statement names none.
 std::optional<std::string> localInfileName(std::string_view statement);
 
-// What the last operation on a connection did: number 0 after success, otherwise the
-// server's (or the connector's) error number and text, passed on unchanged.
+// A failed statement as a value, for a caller that expects the failure (tryExecute):
+// the server's (or the connector's) error number and text, passed on unchanged.
 class DbError {
 public:
+    DbError(int number, std::string description) : number_(number), description_(std::move(description)) {}
     int number() const { return number_; }
     const std::string& description() const { return description_; }
-    void clear() {
-        number_ = 0;
-        description_.clear();
-    }
-    void set(int number, std::string description) {
-        number_ = number;
-        description_ = std::move(description);
-    }
 
 private:
-    int number_ = 0;
+    int number_;
     std::string description_;
 };
 
@@ -155,11 +148,6 @@ public:
     // Runs any statement; rows it returns are read and discarded. Throws DbException.
     DbResult execute(std::string_view statement);
 
-    // The outcome of the last operation on this connection, for the thread that uses
-    // it; the same number and text travel in the DbException of a failure.
-    DbError& error() { return error_; }
-    const DbError& error() const { return error_; }
-
     // The server's id of this connection (the one KILL QUERY takes), 0 when closed.
     // Safe to read from any thread, also while a statement runs.
     unsigned long connectionId() const { return connectionId_.load(); }
@@ -174,7 +162,7 @@ private:
     friend class DbRecordset;
     friend struct LocalInfileGuard;
 
-    // Sends the statement and records its outcome in error(); throws on failure.
+    // Sends the statement; throws DbException on failure.
     void sendQuery(std::string_view statement);
     [[noreturn]] void fail();
     // Reads every result of the statement just sent; keeps the first result set's
@@ -186,7 +174,6 @@ private:
 
     MYSQL* mysql_ = nullptr;
     std::atomic<unsigned long> connectionId_{0};
-    DbError error_;
     // The recordset that streams rows from this connection, if any: nothing else can be
     // sent until it has read its rows or been closed.
     DbRecordset* stream_ = nullptr;

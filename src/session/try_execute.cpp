@@ -6,9 +6,7 @@ Expected<DbResult, DbError> tryExecute(DbConnection& connection, std::string_vie
     try {
         return connection.execute(statement);
     } catch (const DbException& failure) {
-        DbError error;
-        error.set(failure.number(), failure.what());
-        return Unexpected{error};
+        return Unexpected{DbError(failure.number(), failure.what())};
     }
 }
 

@@ -21,15 +21,16 @@ using ::testing::HasSubstr;
 // What the export showed, and a stop request after a given record.
 class RecordingExportView : public ExportView {
 public:
-    void showProgress(int percent) override {
+    void setProgress(int percent) override {
         progress.push_back(percent);
         progressAtRecord.push_back(records);
     }
-    bool stopRequested() override { return ++records == stopAfter; }
+    bool stopRequested() const override { return ++records == stopAfter; }
+    void showMessage(MessageIcon, const std::string&, const std::string&) override {}
 
     std::vector<int> progress;
     std::vector<long long> progressAtRecord;
-    long long records = 0;
+    mutable long long records = 0;
     long long stopAfter = -1;
 };
 
@@ -78,7 +79,7 @@ TEST(ExportTextsTest, ProgressStepPathAndMessages) {
     EXPECT_EQ(exportPathText("d:\\may.txt"), "d:\\may.txt");
     EXPECT_EQ(exportPathText("/srv/may.txt"), "/srv/may.txt");
     EXPECT_EQ(exportedMessage(7), "7 Records Exported");
-    ExportOutcome outcome;
+    ExportResult outcome;
     outcome.cuts = {{"calling_id", 1, 4}, {"units", 12, 2}};
     EXPECT_THAT(cutMessages(outcome), ElementsAre("1 Value Cut to the Column Width (first: column calling_id, row 4)",
                                                   "12 Values Cut to the Column Width (first: column units, row 2)"));
@@ -100,10 +101,10 @@ protected:
 };
 
 TEST_F(DataExportTest, FixedWidthFollowsTheColumnTypesInTheChosenOrder) {
-    ExportOutcome outcome =
+    ExportResult outcome =
         exportData(*connection, request({"units", "calling", "day", "code"}, ExportFormat::FixedWidth), view);
     EXPECT_EQ(outcome.records, 3);
-    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(outcome.outcome, RunOutcome::Completed);
     EXPECT_TRUE(outcome.cuts.empty());
     EXPECT_EQ(readFile(workDir / "out.txt"),
               "    12   4521111111        2009-01-05   E6         \r\n"
@@ -120,7 +121,7 @@ TEST_F(DataExportTest, CutValuesAreCountedPerColumn) {
     makeDatabase("tevra_cuts", {"create table t(n int(3), s text, at datetime, name varchar(3))",
                                 "insert into t values(12345,'äbcdefghijkl','2009-01-05 10:00:00','äöü'),"
                                 "(1,'ab','2009-01-06 23:59:59','ä'),(-4567,'abcdefghijk',NULL,'abc')"});
-    ExportOutcome outcome = exportData(
+    ExportResult outcome = exportData(
         *connection,
         {(workDir / "cut.txt").string(), "tevra_cuts", "t", {"n", "s", "at", "name"}, ExportFormat::FixedWidth}, view);
     // A number keeps its last digits, a text its first characters (not bytes); a
@@ -139,13 +140,13 @@ TEST_F(DataExportTest, FractionalTimesAreLaidOutAsTheirPlainTypes) {
                  {"create table t(at datetime(6), stamp timestamp(3) null, span time(2), plain time)",
                   "insert into t values('2009-01-31 10:11:12.123456','2009-01-31 10:11:12.123','-838:59:58.99',"
                   "'10:11:12'),('2009-02-01 00:00:00.5',NULL,'10:11:12.5','-838:59:59')"});
-    ExportOutcome outcome = exportData(*connection,
-                                       {(workDir / "f.txt").string(),
-                                        "tevra_fractions",
-                                        "t",
-                                        {"at", "stamp", "span", "plain"},
-                                        ExportFormat::FixedWidth},
-                                       view);
+    ExportResult outcome = exportData(*connection,
+                                      {(workDir / "f.txt").string(),
+                                       "tevra_fractions",
+                                       "t",
+                                       {"at", "stamp", "span", "plain"},
+                                       ExportFormat::FixedWidth},
+                                      view);
     EXPECT_EQ(readFile(workDir / "f.txt"),
               "2009-01-31   2009-01-31   -838:59:58   10:11:12     \r\n"
               "2009-02-01                10:11:12     -838:59:59   \r\n");
@@ -163,7 +164,7 @@ TEST_F(DataExportTest, TypesWithoutASingleWidthAndMoreThanAHundredColumns) {
     makeDatabase("tevra_types", {"create table t(d decimal(10,2), e enum('M','B'), s set('x','yy')" + columns + ")",
                                  "insert into t values(-12345678.90,'B','x,yy'" + values + ")"});
     names.insert(names.begin(), {"d", "e", "s"});
-    ExportOutcome outcome = exportData(
+    ExportResult outcome = exportData(
         *connection, {(workDir / "t.txt").string(), "tevra_types", "t", names, ExportFormat::FixedWidth}, view);
     std::string line = readFile(workDir / "t.txt");
     EXPECT_TRUE(outcome.cuts.empty());
@@ -189,9 +190,9 @@ TEST_F(DataExportTest, ProgressMovesEveryHundredthOfTheRows) {
 TEST_F(DataExportTest, StopKeepsTheLinesWrittenSoFar) {
     makeDatabase("tevra_many", {"create table t(n int)", "insert into t select seq from seq_1_to_1000"});
     view.stopAfter = 3;
-    ExportOutcome outcome =
+    ExportResult outcome =
         exportData(*connection, {(workDir / "part.txt").string(), "tevra_many", "t", {"n"}, ExportFormat::Csv}, view);
-    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.outcome, RunOutcome::Cancelled);
     EXPECT_EQ(outcome.records, 3);
     EXPECT_EQ(readFile(workDir / "part.txt"), "1\r\n2\r\n3\r\n");
     // The connection is free for the next statement.

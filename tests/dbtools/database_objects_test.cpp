@@ -195,8 +195,8 @@ TEST_F(DatabaseObjectsTest, EmptyOrDropOfTheCallTablesSettlesWhatAKilledRunLeftF
             // The query window's connection has its database as the default.
             if (*database) connection->execute(std::string("use ") + database);
             RecordingStatementView view;
-            StatementOutcome outcome = runTypedStatement(*connection, statement, database, view);
-            return outcome.kind == StatementOutcome::Kind::Failed ? outcome.error : std::string();
+            StatementResult result = runTypedStatement(*connection, statement, database, view);
+            return result.outcome == RunOutcome::Failed ? result.outcome.text() : std::string();
         };
     };
     auto confirmed = [this](DbOperation operation, const char* database, const char* table) {

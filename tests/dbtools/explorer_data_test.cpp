@@ -78,12 +78,12 @@ TEST_F(ExplorerDataTest, RowWindowAndTheThousandRowLimit) {
     createNumberedTable(*connection, db, "t1500", 1500);
 
     RecordingStatementView window;
-    StatementOutcome outcome = runStatement(*connection, selectRowsStatement(db, "t1500", readRowWindow("200", "50")),
-                                            window, kExplorerRowLimit);
+    StatementResult result = runStatement(*connection, selectRowsStatement(db, "t1500", readRowWindow("200", "50")),
+                                          window, kExplorerRowLimit);
     ASSERT_EQ(window.rows.size(), 50u);
     EXPECT_EQ(window.rows.front(), "200|row 200");
     EXPECT_EQ(window.rows.back(), "249|row 249");
-    EXPECT_FALSE(outcome.restricted);
+    EXPECT_FALSE(result.restricted);
 
     struct Case {
         const char* statement;
@@ -96,10 +96,11 @@ TEST_F(ExplorerDataTest, RowWindowAndTheThousandRowLimit) {
     };
     for (const Case& c : cases) {
         RecordingStatementView view;
-        outcome = runStatement(*connection, c.statement, view, kExplorerRowLimit);
+        result = runStatement(*connection, c.statement, view, kExplorerRowLimit);
         EXPECT_EQ(view.rows.size(), c.shown) << c.statement;
-        EXPECT_EQ(outcome.restricted, c.restricted) << c.statement;
-        EXPECT_EQ(outcome.kind, StatementOutcome::Kind::Rows) << c.statement;
+        EXPECT_EQ(result.restricted, c.restricted) << c.statement;
+        EXPECT_EQ(result.outcome, RunOutcome::Completed) << c.statement;
+        EXPECT_TRUE(result.hasRows()) << c.statement;
     }
     EXPECT_NO_THROW(connection->execute("select 1")) << "the connection serves on after a cut result";
 }

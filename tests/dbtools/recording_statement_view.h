@@ -32,6 +32,7 @@ public:
         if (onBatch) onBatch();
     }
     bool stopRequested() const override { return stop; }
+    void showMessage(MessageIcon, const std::string&, const std::string&) override {}
 
     int starts = 0;
     std::vector<std::string> fields;

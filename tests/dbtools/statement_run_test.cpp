@@ -11,8 +11,6 @@
 namespace tevra::test {
 namespace {
 
-using Kind = StatementOutcome::Kind;
-
 class StatementRunTest : public DbToolsTest {
 protected:
     void SetUp() override {
@@ -28,22 +26,22 @@ protected:
 TEST_F(StatementRunTest, OutcomeLineOfEachKindOfStatement) {
     struct Case {
         const char* statement;
-        Kind kind;
+        bool hasRows;
         std::size_t rows;
         const char* line;
     } cases[] = {
-        {"update tevra_query.t set units = id * 10 where id <= 3", Kind::Executed, 0,
-         "  Query Executed. 3 Rows Affected "},
-        {"select id, calling_id, units from tevra_query.t where id <= 2", Kind::Rows, 2, "  2 Rows Affected "},
-        {"select * from tevra_query.t where id > 99", Kind::Executed, 0, "  Query Executed. 0 Rows Affected "},
-        {"create table tevra_query.u (a int)", Kind::Executed, 0, "  Query Executed. 0 Rows Affected "},
+        {"update tevra_query.t set units = id * 10 where id <= 3", false, 0, "  Query Executed. 3 Rows Affected "},
+        {"select id, calling_id, units from tevra_query.t where id <= 2", true, 2, "  2 Rows Affected "},
+        {"select * from tevra_query.t where id > 99", false, 0, "  Query Executed. 0 Rows Affected "},
+        {"create table tevra_query.u (a int)", false, 0, "  Query Executed. 0 Rows Affected "},
     };
     for (const Case& c : cases) {
         RecordingStatementView view;
-        StatementOutcome outcome = runStatement(*connection, c.statement, view);
-        EXPECT_EQ(outcome.kind, c.kind) << c.statement;
+        StatementResult result = runStatement(*connection, c.statement, view);
+        EXPECT_EQ(result.outcome, RunOutcome::Completed) << c.statement;
+        EXPECT_EQ(result.hasRows(), c.hasRows) << c.statement;
         EXPECT_EQ(view.rows.size(), c.rows) << c.statement;
-        EXPECT_EQ(queryOutcomeText(outcome), c.line) << c.statement;
+        EXPECT_EQ(queryOutcomeText(result), c.line) << c.statement;
     }
     RecordingStatementView two;
     runStatement(*connection, "select id, calling_id, units from tevra_query.t where id <= 2 order by id", two);
@@ -53,33 +51,33 @@ TEST_F(StatementRunTest, OutcomeLineOfEachKindOfStatement) {
 
 TEST_F(StatementRunTest, RefusedStatementIsReportedAndStartsNoResult) {
     RecordingStatementView view;
-    StatementOutcome outcome = runStatement(*connection, "select * from tevra_query.missing", view);
-    EXPECT_EQ(outcome.kind, Kind::Failed);
-    EXPECT_EQ(outcome.errorNumber, 1146);
-    EXPECT_NE(outcome.error.find("missing"), std::string::npos) << outcome.error;
+    StatementResult result = runStatement(*connection, "select * from tevra_query.missing", view);
+    EXPECT_EQ(result.outcome, RunOutcome::Failed);
+    EXPECT_EQ(result.errorNumber, 1146);
+    EXPECT_NE(result.outcome.text().find("missing"), std::string::npos) << result.outcome.text();
     EXPECT_EQ(view.starts, 0) << "the grid keeps what it held";
-    EXPECT_FALSE(queryOutcomeText(outcome).has_value()) << "the outcome line keeps what it held";
-    StatementOutcome cancelled;
-    cancelled.kind = Kind::Cancelled;
+    EXPECT_FALSE(queryOutcomeText(result).has_value()) << "the outcome line keeps what it held";
+    StatementResult cancelled;
+    cancelled.outcome = RunOutcome::Cancelled;
     EXPECT_EQ(queryOutcomeText(cancelled), "Query Cancelled");
 }
 
 TEST_F(StatementRunTest, RowsArriveInOrderedBatchesAndAStopEndsTheReading) {
     RecordingStatementView all;
-    StatementOutcome outcome = runStatement(*connection, "select seq from tevra_query.seq_1_to_20000", all);
+    StatementResult result = runStatement(*connection, "select seq from tevra_query.seq_1_to_20000", all);
     ASSERT_EQ(all.rows.size(), 20000u);
     EXPECT_EQ(all.rows.front(), "1");
     EXPECT_EQ(all.rows.back(), "20000");
     EXPECT_GT(all.batchSizes.size(), 2u) << "the grid grows while rows come";
-    EXPECT_EQ(queryOutcomeText(outcome), "  20000 Rows Affected ");
+    EXPECT_EQ(queryOutcomeText(result), "  20000 Rows Affected ");
 
     RecordingStatementView stopped;
     stopped.onBatch = [&stopped] { stopped.stop = true; };
-    outcome = runStatement(*connection, "select seq from tevra_query.seq_1_to_20000", stopped);
-    EXPECT_EQ(outcome.kind, Kind::Cancelled);
+    result = runStatement(*connection, "select seq from tevra_query.seq_1_to_20000", stopped);
+    EXPECT_EQ(result.outcome, RunOutcome::Cancelled);
     EXPECT_EQ(stopped.batchSizes.size(), 1u);
     EXPECT_LT(stopped.rows.size(), 20000u);
-    EXPECT_EQ(queryOutcomeText(outcome), "Query Cancelled");
+    EXPECT_EQ(queryOutcomeText(result), "Query Cancelled");
     RecordingStatementView after;
     runStatement(*connection, "select 7", after);
     EXPECT_EQ(after.rows, std::vector<std::string>{"7"}) << "the connection serves on";
@@ -95,9 +93,10 @@ TEST_F(StatementRunTest, KillQueryCancelsALongStatementAndTheConnectionServesOn)
     struct Case {
         const char* statement;
         bool stopFlag;
+        const char* text;  // the server's, which `tevra query` prints; nullptr: not always one
     } cases[] = {
-        {"select sleep(30) as run_cancel", true},
-        {"select * from tevra_query.t", false},
+        {"select sleep(30) as run_cancel", true, nullptr},
+        {"select * from tevra_query.t", false, "Query execution was interrupted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -110,7 +109,11 @@ TEST_F(StatementRunTest, KillQueryCancelsALongStatementAndTheConnectionServesOn)
         EXPECT_EQ(cancelStatement(signIn, connection->connectionId()), CancelResult::Cancelled);
 
         ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the statement ended";
-        EXPECT_EQ(run.get().kind, Kind::Cancelled);
+        const StatementResult result = run.get();
+        EXPECT_EQ(result.outcome, RunOutcome::Cancelled);
+        if (c.text) {
+            EXPECT_EQ(result.outcome.text(), c.text);
+        }
         locker->execute("unlock tables");
         RecordingStatementView after;
         runStatement(*connection, "select 8", after);

@@ -1,5 +1,6 @@
 #include "schema/first_time_setup.h"
 #include "schema/system_tables.h"
+#include "support/db_failure.h"
 #include "support/recording_session_view.h"
 #include "support/session_state.h"
 #include "support/test_server.h"
@@ -131,13 +132,13 @@ TEST_F(FirstTimeSetupTest, RepairFormsRunOnTheServer) {
                                            schema::kInsertStatusSetting,
                                            schema::kInsertMessageSetting};
     for (std::string_view statement : statements) {
-        EXPECT_NO_THROW(observer->execute(statement)) << statement << ": " << observer->error().description();
+        const std::optional<DbException> failure = test::failureOf([&] { observer->execute(statement); });
+        EXPECT_FALSE(failure) << statement << ": " << (failure ? failure->what() : "");
     }
     observer->execute("drop table cdrhome.levels");
     EXPECT_NO_THROW(observer->execute(schema::kCreateCdrusersRebuild));
     for (std::string_view table : {"service", "uniqueid", "wlloi", "ff"}) {
-        EXPECT_THROW(observer->execute(schema::addPrimaryKeyOnDn(table)), DbException);
-        EXPECT_EQ(observer->error().number(), 1068) << table;
+        EXPECT_EQ(test::failureNumber([&] { observer->execute(schema::addPrimaryKeyOnDn(table)); }), 1068) << table;
     }
     EXPECT_EQ(schema::addPrimaryKeyOnDn("filter"), "ALTER TABLE cdrhome.filter add primary key(dn)");
     auto columns = systemColumns(*observer);

@@ -1,5 +1,6 @@
 #include "session/db.h"
 #include "session/try_execute.h"
+#include "support/db_failure.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -139,14 +140,13 @@ TEST_F(DbTest, ServerErrorsArePassedOnUnchanged) {
         }
         EXPECT_FALSE(rs.isOpen());
         rs.close();
-        EXPECT_EQ(connection->error().number(), c.number);
-        EXPECT_NE(connection->error().description().find(c.text), std::string::npos);
-        EXPECT_THROW(connection->execute(c.statement), DbException);
-        EXPECT_EQ(connection->error().number(), c.number);
+        const std::optional<DbException> executed = test::failureOf([&] { connection->execute(c.statement); });
+        ASSERT_TRUE(executed) << c.statement;
+        EXPECT_EQ(executed->number(), c.number);
+        EXPECT_NE(std::string(executed->what()).find(c.text), std::string::npos) << executed->what();
 
-        connection->execute("select 1");
-        EXPECT_EQ(connection->error().number(), 0);
-        EXPECT_EQ(connection->error().description(), "");
+        // The next statement's outcome is its own: nothing of the failure before it.
+        EXPECT_EQ(test::failureNumber([&] { connection->execute("select 1"); }), 0);
     }
 }
 
@@ -166,9 +166,8 @@ TEST_F(DbTest, TwoConnectionsAtOnce) {
     DbRecordset first;
     first.open("select id from db_test.t order by id", connection.get());
     DbRecordset other;
-    EXPECT_THROW(other.open("select * from db_test.mine", second.get()), DbException);
-    EXPECT_EQ(second->error().number(), 1146);
-    EXPECT_EQ(connection->error().number(), 0);
+    EXPECT_EQ(test::failureNumber([&] { other.open("select * from db_test.mine", second.get()); }), 1146);
+    EXPECT_EQ(test::failureNumber([&] { connection->execute("select * from db_test.mine"); }), 0);
     other.open("select connection_id() as id", second.get());
     DbRecordset own;
     own.open("select connection_id() as id", connection.get());
@@ -185,8 +184,9 @@ TEST_F(DbTest, EachThreadSeesTheOutcomeOfItsOwnStatements) {
         auto own = test::connectTestConnection();
         while (!done.load()) {
             DbRecordset rs;
-            rs.open("select id from db_test.t where id = 3", own.get());
-            if (rs.recordCount() != 1 || rs.field(0).toInt() != 3 || own->error().number() != 0) ++workerWrong;
+            if (test::failureNumber([&] { rs.open("select id from db_test.t where id = 3", own.get()); }) != 0 ||
+                rs.recordCount() != 1 || rs.field(0).toInt() != 3)
+                ++workerWrong;
         }
     });
     int unreported = 0, wrongNumber = 0;
@@ -195,7 +195,7 @@ TEST_F(DbTest, EachThreadSeesTheOutcomeOfItsOwnStatements) {
             connection->execute("select * from db_test.missing_" + std::to_string(i % 7));
             ++unreported;
         } catch (const DbException& failure) {
-            if (failure.number() != 1146 || connection->error().number() != 1146) ++wrongNumber;
+            if (failure.number() != 1146) ++wrongNumber;
         }
     }
     done = true;
@@ -234,9 +234,7 @@ TEST(DbConnectionTest, RefusedLoginKeepsTheServersMessage) {
         EXPECT_NE(std::string(e.what()).find("Access denied"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(connection.isOpen());
-    EXPECT_EQ(connection.error().number(), 1045);
-    EXPECT_THROW(connection.execute("select 1"), DbException);
-    EXPECT_EQ(connection.error().number(), kErrorNotConnected);
+    EXPECT_EQ(test::failureNumber([&] { connection.execute("select 1"); }), kErrorNotConnected);
 }
 
 TEST(DbFieldTest, ToIntReadsLeadingDigits) {

@@ -1,4 +1,5 @@
 #include "session/db.h"
+#include "support/db_failure.h"
 #include "support/temp_folder.h"
 #include "support/test_server.h"
 
@@ -58,7 +59,6 @@ protected:
 
 TEST_F(LocalInfileTest, LoadsTheNamedFile) {
     EXPECT_EQ(connection->execute(loadStatement(file.string())).affectedRows, 2);
-    EXPECT_EQ(connection->error().number(), 0);
     DbRecordset rs;
     rs.open("select a, b from infile_test.t order by b", connection.get());
     ASSERT_EQ(rs.recordCount(), 2);
@@ -79,22 +79,19 @@ TEST_F(LocalInfileTest, RefusesAFileTheStatementDoesNotName) {
         EXPECT_EQ(e.number(), kErrorLocalFileRefused);
         EXPECT_NE(std::string(e.what()).find(asked), std::string::npos) << e.what();
     }
-    EXPECT_EQ(connection->error().number(), kErrorLocalFileRefused);
-    EXPECT_NE(connection->error().description().find(asked), std::string::npos);
 
     DbRecordset rs;
-    rs.open("select count(*) as n from infile_test.t", connection.get());
+    EXPECT_EQ(test::failureNumber([&] { rs.open("select count(*) as n from infile_test.t", connection.get()); }), 0);
     EXPECT_EQ(rs.field("n").toInt(), 0);
-    EXPECT_EQ(connection->error().number(), 0);
 }
 
 TEST_F(LocalInfileTest, MissingFileIsAnErrorAndTheConnectionStaysUsable) {
     std::string missing = file.string() + ".missing";
-    EXPECT_THROW(connection->execute(loadStatement(missing)), DbException);
-    EXPECT_GE(connection->error().number(), 1);
-    EXPECT_NE(connection->error().description().find(missing), std::string::npos) << connection->error().description();
-    connection->execute("select 1");
-    EXPECT_EQ(connection->error().number(), 0);
+    const std::optional<DbException> failure = test::failureOf([&] { connection->execute(loadStatement(missing)); });
+    ASSERT_TRUE(failure);
+    EXPECT_GE(failure->number(), 1);
+    EXPECT_NE(std::string(failure->what()).find(missing), std::string::npos) << failure->what();
+    EXPECT_EQ(test::failureNumber([&] { connection->execute("select 1"); }), 0);
 }
 
 // The line limit is the longest line allowed: a line of exactly that many bytes (before

@@ -1,6 +1,7 @@
 // Rows read one by one as they arrive, and what the connection allows meanwhile.
 
 #include "session/db.h"
+#include "support/db_failure.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -81,9 +82,10 @@ TEST_F(StreamingTest, StatementsWithoutRowsAndProcedureCallsStreamToo) {
 
 TEST_F(StreamingTest, FailuresAtOpenAndAClosedConnectionMidStream) {
     DbRecordset rs;
-    EXPECT_THROW(rs.open("select * from stream_test.missing", connection.get(), DbFetch::Stream), DbException);
+    EXPECT_EQ(
+        test::failureNumber([&] { rs.open("select * from stream_test.missing", connection.get(), DbFetch::Stream); }),
+        1146);
     EXPECT_FALSE(rs.isOpen());
-    EXPECT_EQ(connection->error().number(), 1146);
 
     rs.open("select id from stream_test.t", connection.get(), DbFetch::Stream);
     connection->close();

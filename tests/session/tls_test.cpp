@@ -4,6 +4,7 @@
 
 #include "session/cancel.h"
 #include "session/session.h"
+#include "support/db_failure.h"
 #include "support/recording_session_view.h"
 #include "support/temp_folder.h"
 #include "support/tls_test_server.h"
@@ -134,7 +135,7 @@ TEST_F(TlsConnections, EachModeConnectsOnlyWhereItsChecksHold) {
             ASSERT_NE(c.refusal, nullptr) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
             EXPECT_FALSE(connection.isOpen());
-            EXPECT_EQ(connection.error().description(), e.what());
+            EXPECT_EQ(test::failureNumber([&] { connection.execute("select 1"); }), kErrorNotConnected);
             continue;
         }
         ASSERT_EQ(c.refusal, nullptr) << "connected where it should be refused";

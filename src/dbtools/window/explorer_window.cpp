@@ -376,17 +376,16 @@ void mdiExp::startDataFill(const std::string& statement) {
         // Columns as wide as their captions and the first rows.
         if (first) lvData->resizeColumnsToContents();
     };
-    handlers.finished = [this](const StatementOutcome& outcome, const std::string&) { onDataFinished(outcome); };
+    handlers.finished = [this](const StatementResult& result, const std::string&) { onDataFinished(result); };
     worker_.start({statement, session().signIn(), std::string(), kExplorerRowLimit}, std::move(handlers));
 }
 
-void mdiExp::onDataFinished(const StatementOutcome& outcome) {
+void mdiExp::onDataFinished(const StatementResult& result) {
     cmdStop->setEnabled(false);
-    lblDataState->setText(outcome.kind == StatementOutcome::Kind::Cancelled ? QLatin1String(kQueryCancelled)
-                                                                            : QString());
-    if (outcome.kind == StatementOutcome::Kind::Failed && !pendingFill_)
-        messageBox(this, MessageIcon::Critical, QString(), qText(outcome.error));
-    else if (outcome.restricted)
+    lblDataState->setText(result.outcome == RunOutcome::Cancelled ? QLatin1String(kQueryCancelled) : QString());
+    if (result.outcome == RunOutcome::Failed && !pendingFill_)
+        messageBox(this, MessageIcon::Critical, QString(), qText(result.outcome.text()));
+    else if (result.restricted)
         messageBox(this, MessageIcon::Critical, QString(), QLatin1String(kRowLimitMessage));
 }
 
@@ -398,21 +397,25 @@ void mdiExp::onStop() {
 void mdiExp::fillOnUiThread(const std::string& statement, ResultTableModel& model) {
     class ModelView : public StatementView {
     public:
-        explicit ModelView(ResultTableModel& model) : model_(model) {}
+        ModelView(ResultTableModel& model, QWidget* window) : model_(model), window_(window) {}
         void resultStarts(const std::vector<std::string>& fields, const std::vector<bool>& binary) override {
             model_.setColumns(fields, binary);
         }
         void rowsArrived(ResultRows&& rows) override { model_.appendRows(rows); }
-        bool stopRequested() const override { return false; }
+        // A short statement on the window's thread: a message is shown at once.
+        void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
+            messageBox(window_, icon, title, text);
+        }
 
     private:
         ResultTableModel& model_;
-    } view(model);
-    StatementOutcome outcome = runStatement(session().connection(), statement, view, kExplorerRowLimit);
+        QWidget* window_;
+    } view(model, this);
+    StatementResult result = runStatement(session().connection(), statement, view, kExplorerRowLimit);
     (&model == &structureModel_ ? lvStruc : lvIndex)->resizeColumnsToContents();
-    if (outcome.kind == StatementOutcome::Kind::Failed)
-        messageBox(this, MessageIcon::Critical, QString(), qText(outcome.error));
-    else if (outcome.restricted)
+    if (result.outcome == RunOutcome::Failed)
+        messageBox(this, MessageIcon::Critical, QString(), qText(result.outcome.text()));
+    else if (result.restricted)
         messageBox(this, MessageIcon::Critical, QString(), QLatin1String(kRowLimitMessage));
 }
 

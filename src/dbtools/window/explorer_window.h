@@ -78,7 +78,7 @@ private:
     void onStop();
     void fillData();
     void startDataFill(const std::string& statement);
-    void onDataFinished(const StatementOutcome& outcome);
+    void onDataFinished(const StatementResult& result);
     void fillOnUiThread(const std::string& statement, ResultTableModel& model);
     void showTablesMenu();
 
@@ -107,7 +107,7 @@ private:
     // A data fill asked for while another one is still being cancelled.
     std::optional<std::string> pendingFill_;
     WorkerRun run_{this};
-    StatementWorker worker_{run_};
+    StatementWorker worker_{run_, this};
 };
 
 }  // namespace tevra::ui

@@ -20,19 +20,25 @@
 namespace tevra::ui {
 namespace {
 
-// The export's face on the worker: the bar through the bridge, Stop from the run.
+// The export's face on the worker: the bar and a message through the bridge, Stop
+// from the run.
 class WindowExportView : public ExportView {
 public:
     WindowExportView(WorkerRun& run, QProgressBar* bar, const std::atomic<bool>& windowGone)
         : run_(run), bar_(bar), windowGone_(windowGone) {}
+    // Posted, not waited for: no box holds the export up.
+    void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
+        run_.bridge().post([bar = bar_, icon, title = QString::fromStdString(title),
+                            text = QString::fromStdString(text)] { messageBox(bar->window(), icon, title, text); });
+    }
     // A stopped export keeps its bar where it stopped: the full bar after the loop is
     // for an export of every row.
-    void showProgress(int percent) override {
+    void setProgress(int percent) override {
         if (percent == 100 && run_.stopRequested()) return;
         QProgressBar* bar = bar_;
         run_.bridge().post([bar, percent] { bar->setValue(percent); });
     }
-    bool stopRequested() override { return run_.stopRequested(); }
+    bool stopRequested() const override { return run_.stopRequested(); }
     // A short file nobody is told about would pass for the whole table.
     bool keepStoppedFile() override { return !windowGone_; }
 
@@ -46,10 +52,10 @@ private:
 // hidden, until its end, and no second export may start meanwhile.
 int exportsRunning = 0;
 
-QString finalMessage(const ExportOutcome& outcome) {
-    QString text = QString::fromStdString(exportedMessage(outcome.records));
-    for (const std::string& line : cutMessages(outcome)) text += QLatin1Char('\n') + QString::fromStdString(line);
-    if (outcome.stopped) text += QStringLiteral("\nExport Stopped");
+QString finalMessage(const ExportResult& result) {
+    QString text = QString::fromStdString(exportedMessage(result.records));
+    for (const std::string& line : cutMessages(result)) text += QLatin1Char('\n') + QString::fromStdString(line);
+    if (result.outcome == RunOutcome::Cancelled) text += QStringLiteral("\nExport Stopped");
     return text;
 }
 
@@ -141,8 +147,7 @@ void mdiET::Export() {
                      : Option2_->isChecked() ? ExportFormat::Csv
                                              : ExportFormat::FixedWidth;
 
-    outcome_.reset();
-    failure_.clear();
+    result_ = ExportResult();
     setCursor(Qt::WaitCursor);
     Command4_->setEnabled(false);
     ProgressBar1_->setValue(0);
@@ -153,23 +158,25 @@ void mdiET::Export() {
         session().signIn(),
         [this, request](DbConnection& connection) {
             WindowExportView view(run_, ProgressBar1_, windowGone_);
-            outcome_ = exportData(connection, request, view);
+            result_ = exportData(connection, request, view);
         },
-        [this](const std::exception& failure) { failure_ = failure.what(); });
+        [this](const std::exception& failure) {
+            result_.outcome = {RunOutcome::Failed, failure.what()};
+        });
 }
 
 void mdiET::exportFinished() {
     --exportsRunning;
     unsetCursor();
     Command4_->setEnabled(true);
-    const bool stopped = outcome_ && outcome_->stopped;
+    const bool stopped = result_.outcome == RunOutcome::Cancelled;
     // Stopped, the bar stays where the export stopped, beside "Stopped".
-    if (outcome_ && !stopped) ProgressBar1_->setValue(100);
+    if (result_.outcome == RunOutcome::Completed) ProgressBar1_->setValue(100);
     progress_->finish(stopped);
-    if (outcome_)
-        messageBox(this, MessageIcon::Information, QString(), finalMessage(*outcome_));
+    if (result_.outcome == RunOutcome::Failed)
+        messageBox(this, MessageIcon::Critical, QString(), QString::fromStdString(result_.outcome.text()));
     else
-        messageBox(this, MessageIcon::Critical, QString(), QString::fromStdString(failure_));
+        messageBox(this, MessageIcon::Information, QString(), finalMessage(result_));
     if (!stopped) ProgressBar1_->setValue(0);
     emit runFinished();
 }

@@ -8,8 +8,6 @@
 #include "ui/worker_run.h"
 
 #include <atomic>
-#include <optional>
-#include <string>
 
 class QLineEdit;
 class QProgressBar;
@@ -50,9 +48,9 @@ private:
     QPushButton* Command4_;
     QProgressBar* ProgressBar1_;
     RunProgress* progress_;
-    // What the worker leaves for the window; read after the run has ended.
-    std::optional<ExportOutcome> outcome_;
-    std::string failure_;
+    // What the worker leaves for the window, a failure as Failed with its text; read
+    // after the run has ended.
+    ExportResult result_;
     // Set when the window goes during an export (the program closes): the export then
     // stops with nobody left to tell that its file is short.
     std::atomic<bool> windowGone_{false};

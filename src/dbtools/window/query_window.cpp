@@ -261,8 +261,8 @@ void mdiQ::runLastStatement() {
         pendingBinary_ = binary;
     };
     handlers.rowsArrived = [this](ResultRows&& rows) { onRowsArrived(std::move(rows)); };
-    handlers.finished = [this](const StatementOutcome& outcome, const std::string& database) {
-        onStatementFinished(outcome, database);
+    handlers.finished = [this](const StatementResult& result, const std::string& database) {
+        onStatementFinished(result, database);
     };
     if (!worker_.start({lastStatement_, session().signIn(), database_, std::nullopt}, std::move(handlers))) return;
     // What the previous statement gave is not shown while the next one runs; it comes
@@ -283,13 +283,13 @@ void mdiQ::onRowsArrived(ResultRows&& rows) {
     lblRun->setText(QStringLiteral("%L1 rows").arg(grid_.rowCount()));
 }
 
-void mdiQ::onStatementFinished(const StatementOutcome& outcome, const std::string& database) {
+void mdiQ::onStatementFinished(const StatementResult& result, const std::string& database) {
     database_ = database;
     ResultTableModel::Contents shelved = std::move(shelvedGrid_);
     shelvedGrid_ = ResultTableModel::Contents{QStringList(), ResultRows(), {}};
-    if (auto line = queryOutcomeText(outcome)) {
+    if (auto line = queryOutcomeText(result)) {
         // A statement cancelled before its first row leaves the previous result shown.
-        if (outcome.kind == StatementOutcome::Kind::Cancelled && grid_.columnCount() == 0) {
+        if (result.outcome == RunOutcome::Cancelled && grid_.columnCount() == 0) {
             grid_.restoreContents(std::move(shelved));
             lvQR->resizeColumnsToContents();
         }
@@ -302,7 +302,7 @@ void mdiQ::onStatementFinished(const StatementOutcome& outcome, const std::strin
         lvQR->resizeColumnsToContents();
         lblRpt->setText(shelvedOutcome_);
     }
-    messageBox(this, MessageIcon::Critical, QString(), qText(outcome.error));
+    messageBox(this, MessageIcon::Critical, QString(), qText(result.outcome.text()));
 }
 
 void mdiQ::showRunning(bool running) {

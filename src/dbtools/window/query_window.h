@@ -57,7 +57,7 @@ private:
     void runFromLine();
     void runLastStatement();
     void onRowsArrived(ResultRows&& rows);
-    void onStatementFinished(const StatementOutcome& outcome, const std::string& database);
+    void onStatementFinished(const StatementResult& result, const std::string& database);
     void onCopyFinished(const std::string& error, bool cut, long long rows);
     void recallEntry();
     void deleteEntry();
@@ -89,7 +89,7 @@ private:
     QString shelvedOutcome_;
     std::filesystem::path lastWorkbook_;
     WorkerRun run_{this};
-    StatementWorker worker_{run_};
+    StatementWorker worker_{run_, this};
 };
 
 }  // namespace tevra::ui

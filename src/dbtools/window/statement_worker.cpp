@@ -2,16 +2,19 @@
 
 #include "session/cancel.h"
 #include "session/try_execute.h"
+#include "ui/message_box.h"
 #include "ui/worker_run.h"
 
 namespace tevra::ui {
 
 namespace {
 
-// The statement's face on the worker: every call waits for the window to take it.
+// The statement's face on the worker: every call waits for the window to take it, but
+// a message, which is posted: no box holds the statement up.
 class BridgedView : public StatementView {
 public:
-    BridgedView(WorkerRun& run, StatementHandlers& handlers) : run_(run), handlers_(handlers) {}
+    BridgedView(WorkerRun& run, QWidget* window, StatementHandlers& handlers)
+        : run_(run), window_(window), handlers_(handlers) {}
 
     void resultStarts(const std::vector<std::string>& fieldNames, const std::vector<bool>& binaryFields) override {
         run_.bridge().call([this, &fieldNames, &binaryFields] { handlers_.resultStarts(fieldNames, binaryFields); });
@@ -20,9 +23,13 @@ public:
         run_.bridge().call([this, &rows] { handlers_.rowsArrived(std::move(rows)); });
     }
     bool stopRequested() const override { return run_.stopRequested(); }
+    void showMessage(MessageIcon icon, const std::string& title, const std::string& text) override {
+        run_.bridge().post([window = window_, icon, title, text] { messageBox(window, icon, title, text); });
+    }
 
 private:
     WorkerRun& run_;
+    QWidget* window_;
     StatementHandlers& handlers_;
 };
 
@@ -43,13 +50,13 @@ std::string defaultDatabase(DbConnection& connection) {
 
 }  // namespace
 
-StatementWorker::StatementWorker(WorkerRun& run) : run_(run) {}
+StatementWorker::StatementWorker(WorkerRun& run, QWidget* window) : run_(run), window_(window) {}
 
 bool StatementWorker::start(StatementRequest request, StatementHandlers handlers) {
     if (run_.running()) return false;
     WorkerRun& run = run_;
-    return run_.start([&run, request = std::move(request), handlers = std::move(handlers)]() mutable {
-        StatementOutcome outcome;
+    return run_.start([&run, window = window_, request = std::move(request), handlers = std::move(handlers)]() mutable {
+        StatementResult result;
         std::string database = request.database;
         try {
             std::shared_ptr<DbConnection> connection = run.openRunConnection(request.signIn);
@@ -60,16 +67,16 @@ bool StatementWorker::start(StatementRequest request, StatementHandlers handlers
             // A stop that came while the connection was being opened found no
             // statement to end; it ends the run here.
             if (run.stopRequested()) {
-                outcome.kind = StatementOutcome::Kind::Cancelled;
+                result.outcome = RunOutcome::Cancelled;
             } else {
-                BridgedView view(run, handlers);
-                outcome = runTypedStatement(*connection, request.statement, request.database, view, request.rowLimit);
+                BridgedView view(run, window, handlers);
+                result = runTypedStatement(*connection, request.statement, request.database, view, request.rowLimit);
             }
             database = defaultDatabase(*connection);
         } catch (const DbException& error) {
-            outcome = failedOutcome(error, run.stopRequested());
+            result = failedStatement(error, run.stopRequested());
         }
-        run.bridge().call([&] { handlers.finished(outcome, database); });
+        run.bridge().call([&] { handlers.finished(result, database); });
     });
 }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace tevra::ui {
 
 class WorkerRun;
@@ -32,12 +34,13 @@ struct StatementHandlers {
     std::function<void(const std::vector<std::string>& fieldNames, const std::vector<bool>& binaryFields)> resultStarts;
     std::function<void(ResultRows&& rows)> rowsArrived;
     // With the default database the connection was left in (a USE in the statement).
-    std::function<void(const StatementOutcome& outcome, const std::string& database)> finished;
+    std::function<void(const StatementResult& result, const std::string& database)> finished;
 };
 
 class StatementWorker {
 public:
-    explicit StatementWorker(WorkerRun& run);
+    // `window` shows the statement's messages.
+    StatementWorker(WorkerRun& run, QWidget* window);
 
     // False, doing nothing, while a run goes on.
     bool start(StatementRequest request, StatementHandlers handlers);
@@ -46,6 +49,7 @@ public:
 
 private:
     WorkerRun& run_;
+    QWidget* window_;
 };
 
 }  // namespace tevra::ui
