@@ -4,6 +4,7 @@
 
 #include "core/calendar.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -204,11 +205,40 @@ inline uint64_t decimalWord(uint32_t value, unsigned& digits) {
         return word;
     }
 }
+// putDecimal of a value below 100000000, written as one word: eight characters are
+// written, of which the digits count.
+inline char* putDecimalWord(char* out, uint32_t value) {
+    unsigned digits;
+    uint64_t word = decimalWord(value, digits);
+    std::memcpy(out, &word, 8);
+    return out + digits;
+}
 inline char* putTwoDigits(char* out, unsigned value) {
     value %= 100;
     out[0] = static_cast<char>('0' + value / 10);
     out[1] = static_cast<char>('0' + value % 10);
     return out + 2;
 }
+
+// A text with its first 32 characters in a fixed piece: texts that fit are copied as the
+// whole piece (the line has room for it), which is quicker than a copy of exact length.
+struct ShortText {
+    explicit ShortText(std::string s) : text(std::move(s)) {
+        length = text.size();
+        std::memcpy(piece, text.data(), std::min(length, sizeof piece));
+    }
+    // Writes the text at `out`: the whole piece when the text fits in it.
+    char* put(char* out) const {
+        if (length > sizeof piece) {
+            std::memcpy(out, text.data(), length);
+        } else {
+            std::memcpy(out, piece, sizeof piece);
+        }
+        return out + length;
+    }
+    std::string text;
+    char piece[32] = {};
+    std::size_t length;
+};
 
 }  // namespace tevra
