@@ -153,10 +153,9 @@ public:
         std::copy(called.begin(), called.end(), p);
         p += calledLength;
         *p++ = ',';
-        // Two and three bytes give at most eight digits.
-        p = putDecimalWord(p, bigEndianValue(record, 31, 2));
+        p = putDecimal(p, bigEndianValue(record, 31, 2));
         *p++ = ',';
-        p = putDecimalWord(p, bigEndianValue(record, 33, 3));
+        p = putDecimal(p, bigEndianValue(record, 33, 3));
         run_.endRecord(p);
         return Outcome::Written;
     }
