@@ -8,6 +8,7 @@ namespace {
 
 // The call of a line: its text up to the second comma, or all of it.
 std::string_view callOf(const char* begin, const char* lineEnd) {
+    if (begin == lineEnd) return {begin, 0};
     const char* comma = static_cast<const char*>(std::memchr(begin, ',', static_cast<std::size_t>(lineEnd - begin)));
     if (comma)
         comma = static_cast<const char*>(std::memchr(comma + 1, ',', static_cast<std::size_t>(lineEnd - comma - 1)));
