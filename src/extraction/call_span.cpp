@@ -8,8 +8,10 @@ namespace {
 
 // The call of a line: its text up to the second comma, or all of it.
 std::string_view callOf(const char* begin, const char* lineEnd) {
-    if (begin == lineEnd) return {begin, 0};
-    const char* comma = static_cast<const char*>(std::memchr(begin, ',', static_cast<std::size_t>(lineEnd - begin)));
+    // An empty line may come as a null pointer, which memchr must not be given.
+    const char* comma =
+        begin == lineEnd ? nullptr
+                         : static_cast<const char*>(std::memchr(begin, ',', static_cast<std::size_t>(lineEnd - begin)));
     if (comma)
         comma = static_cast<const char*>(std::memchr(comma + 1, ',', static_cast<std::size_t>(lineEnd - comma - 1)));
     return {begin, static_cast<std::size_t>((comma ? comma : lineEnd) - begin)};
