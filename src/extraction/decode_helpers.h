@@ -4,6 +4,8 @@
 
 #include "core/calendar.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -179,6 +181,36 @@ inline char* putDecimal(char* out, uint64_t value) {
     std::memcpy(out, p, length);
     return out + length;
 }
+namespace detail {
+
+// Per highest set bit i, the number whose sum with a value of that bit has the count of
+// the value's decimal digits in its upper half: the count for [2^i, 2^(i+1)), less one,
+// plus what carries into the upper half from the power of ten inside that range.
+constexpr std::array<uint64_t, 32> makeDigitCountTable() {
+    std::array<uint64_t, 32> table{};
+    for (unsigned i = 0; i < 32; ++i) {
+        uint64_t low = uint64_t{1} << i;
+        uint64_t high = low << 1;
+        uint64_t digits = 1;
+        uint64_t power = 10;
+        while (power <= low) {
+            power *= 10;
+            ++digits;
+        }
+        table[i] = power < high ? (digits << 32) + ((uint64_t{1} << 32) - power) : digits << 32;
+    }
+    return table;
+}
+
+inline constexpr std::array<uint64_t, 32> kDigitCounts = makeDigitCountTable();
+
+}  // namespace detail
+
+// How many decimal digits the value has (1 for 0), from its highest set bit and one
+// addition.
+inline unsigned decimalDigits(uint32_t value) {
+    return static_cast<unsigned>((value + detail::kDigitCounts[31 - std::countl_zero(value | 1)]) >> 32);
+}
 // The decimal text of a value below 100000000, without leading zeros, as the eight
 // characters of one word (in memory order) of which the first `digits` count; the rest
 // are NULs. On little-endian machines it is built with three multiplications: the value
@@ -191,11 +223,10 @@ inline uint64_t decimalWord(uint32_t value, unsigned& digits) {
         x = hundreds | (x - hundreds * 100) << 16;
         uint64_t tens = (x * 103) >> 10 & 0x000F000F000F000Full;
         x = tens | (x - tens * 10) << 8;
-        // The leading zeros are the word's lowest zero bytes; the last digit always counts
-        // (a bit set in the last byte keeps the count below 8 without a branch).
-        unsigned zeros = static_cast<unsigned>(std::countr_zero(x | uint64_t{1} << 56)) / 8;
-        digits = 8 - zeros;
-        return (x + 0x3030303030303030ull) >> (8 * zeros);
+        // The count comes from the value, not from the word, so that what follows the
+        // number in the line need not wait for the multiplications.
+        digits = decimalDigits(value);
+        return (x + 0x3030303030303030ull) >> (8 * (8 - digits));
     } else {
         uint64_t word = 0;
         char text[20];
@@ -204,11 +235,40 @@ inline uint64_t decimalWord(uint32_t value, unsigned& digits) {
         return word;
     }
 }
+// putDecimal of a value below 100000000, written as one word: eight characters are
+// written, of which the digits count.
+inline char* putDecimalWord(char* out, uint32_t value) {
+    unsigned digits;
+    uint64_t word = decimalWord(value, digits);
+    std::memcpy(out, &word, 8);
+    return out + digits;
+}
 inline char* putTwoDigits(char* out, unsigned value) {
     value %= 100;
     out[0] = static_cast<char>('0' + value / 10);
     out[1] = static_cast<char>('0' + value % 10);
     return out + 2;
 }
+
+// A text with its first 32 characters in a fixed piece: texts that fit are copied as the
+// whole piece (the line has room for it), which is quicker than a copy of exact length.
+struct ShortText {
+    explicit ShortText(std::string s) : text(std::move(s)) {
+        length = text.size();
+        std::memcpy(piece, text.data(), std::min(length, sizeof piece));
+    }
+    // Writes the text at `out`: the whole piece when the text fits in it.
+    char* put(char* out) const {
+        if (length > sizeof piece) {
+            std::memcpy(out, text.data(), length);
+        } else {
+            std::memcpy(out, piece, sizeof piece);
+        }
+        return out + length;
+    }
+    std::string text;
+    char piece[32] = {};
+    std::size_t length;
+};
 
 }  // namespace tevra

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tevra {
 namespace {
@@ -160,6 +162,18 @@ TEST(DecodeHelpers, DecimalWordHoldsTheDecimalText) {
     expectSame(99999999);
     expectSame(12345678);
     expectSame(90000009);
+}
+
+// Around every power of ten and every power of two of 32 bits, where the count changes
+// or the table's entry does.
+TEST(DecodeHelpers, DecimalDigitsCountTheDigitsOfEveryValue) {
+    std::vector<uint32_t> values = {0, UINT32_MAX};
+    for (uint64_t power = 1; power <= UINT32_MAX; power *= 10)
+        for (uint64_t value : {power - 1, power, power + 1}) values.push_back(static_cast<uint32_t>(value));
+    for (unsigned bit = 0; bit < 32; ++bit)
+        for (uint64_t value : {(uint64_t{1} << bit) - 1, uint64_t{1} << bit, (uint64_t{1} << bit) + 1})
+            values.push_back(static_cast<uint32_t>(value));
+    for (uint32_t value : values) EXPECT_EQ(decimalDigits(value), std::to_string(value).size()) << value;
 }
 
 TEST(DecodeHelpers, DecimalAndTwoDigitText) {

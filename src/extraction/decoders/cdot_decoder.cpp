@@ -115,19 +115,21 @@ public:
     CdotLine(const std::string& date, const std::string& prefix)
         : start_(date + ",00:00:00," + prefix), timeAt_(date.size() + 1) {}
 
-    // Writes the beginning with the record's time at `out`; returns the position after the prefix.
+    // Writes the beginning with the record's time at `out` (the whole piece of a short
+    // beginning); returns the position after the prefix.
     char* put(char* out, const unsigned char* record) const {
-        std::memcpy(out, start_.data(), start_.size());
+        char* end = start_.put(out);
         char* time = out + timeAt_;
         putTwoDigits(time, record[6]);
         putTwoDigits(time + 3, record[7]);
         putTwoDigits(time + 6, record[8]);
-        return out + start_.size();
+        return end;
     }
-    std::size_t size() const { return start_.size(); }
+    // The room the beginning takes in a line.
+    std::size_t room() const { return std::max(start_.length, sizeof start_.piece); }
 
 private:
-    std::string start_;
+    ShortText start_;
     std::size_t timeAt_;
 };
 
@@ -135,7 +137,7 @@ class CdotRecordWriter {
 public:
     CdotRecordWriter(ExtractionRun& run, const CdotLayout& layout, const std::string& date, const std::string& prefix)
         : run_(run), layout_(layout), sameDay_(date, prefix), dayBefore_(dayBefore(date), prefix),
-          longestLine_(std::max(sameDay_.size(), dayBefore_.size()) + kLongestFields) {}
+          longestLine_(std::max(sameDay_.room(), dayBefore_.room()) + kLongestFields) {}
 
     void write(const unsigned char* record) {
         std::size_t s = layout_.recordSize;
@@ -145,13 +147,19 @@ public:
         *p++ = ',';
         p = putCdotDigits(p, record + 10, 10);
         *p++ = ',';
-        p = putDecimal(p, roundedSeconds(bigEndianValue(record, s - 13, 4)));
+        p = putNumber(p, roundedSeconds(bigEndianValue(record, s - 13, 4)));
         *p++ = ',';
-        p = putDecimal(p, bigEndianValue(record, s - 9, 4));
+        p = putNumber(p, bigEndianValue(record, s - 9, 4));
         run_.endRecord(p);
     }
 
 private:
+    // Four bytes give up to ten digits; the usual values, below 100000000, are written
+    // as one word.
+    static char* putNumber(char* out, uint32_t value) {
+        return value < 100000000 ? putDecimalWord(out, value) : putDecimal(out, value);
+    }
+
     // Calling 8, called 20, duration and units 10 each and 3 commas after the prefix.
     static constexpr std::size_t kLongestFields = 51;
 
@@ -196,6 +204,9 @@ void decodeCdotFile(const std::string& path, int recordSize, ExtractionRun& run)
     CdotRecordWriter writer(run, layout, fileDate(path, options.cdotYear), prefix);
     CdotCounts counts;
     std::size_t s = layout.recordSize;
+    // The bar's value is worked out again only once the position reaches its next step,
+    // as positions only grow; the first record always works it out.
+    std::size_t nextStep = 0;
     // Only records that lie wholly within the file are decoded.
     for (std::size_t offset = 0; file.size() - offset >= s; offset += s) {
         const unsigned char* record = file.bytes(offset, s);
@@ -209,9 +220,10 @@ void decodeCdotFile(const std::string& path, int recordSize, ExtractionRun& run)
             ++counts.written;
         }
         run.pumpEvents();
-        if (run.progressValue() < maximum) {
-            int value = static_cast<int>((offset + s + 1) / divisor);
+        if (std::size_t position = offset + s + 1; position >= nextStep && run.progressValue() < maximum) {
+            int value = static_cast<int>(position / divisor);
             if (value != run.progressValue()) run.setProgressValue(value);
+            nextStep = (static_cast<std::size_t>(value) + 1) * divisor;
         }
         if (run.stopRequested()) break;
     }

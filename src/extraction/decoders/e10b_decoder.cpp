@@ -49,23 +49,12 @@ constexpr NibbleTables makeNibbleTables() {
 
 constexpr NibbleTables kNibbles = makeNibbleTables();
 
-// A text with its first 32 characters in a fixed piece: texts that fit are copied as the
-// whole piece (the line has room for it), which is quicker than a copy of exact length.
-struct ShortText {
-    explicit ShortText(std::string s) : text(std::move(s)) {
-        length = text.size();
-        std::memcpy(piece, text.data(), std::min(length, sizeof piece));
-    }
-    std::string text;
-    char piece[32] = {};
-    std::size_t length;
-};
-
 class E10bDecoder {
 public:
     E10bDecoder(const std::string& path, ExtractionRun& run)
         : path_(path), run_(run), file_(path), lac_(folderLac(path, run.lacFromFolder())),
-          yearText_(run.options().e10bYear), year_(static_cast<int>(leadingNumber(yearText_))) {
+          yearText_(run.options().e10bYear), year_(static_cast<int>(leadingNumber(yearText_))),
+          daysInYear_(static_cast<unsigned>(daysInYear(year_))) {
         blocks_ = file_.size() / kBlockSize;
         for (uint32_t day = 0; day <= 366; ++day) dates_.push_back(ShortText(dateText(day)));
         maxLineLength_ = yearText_.size() + lac_.length + 70 + 2 * sizeof(ShortText::piece);
@@ -147,38 +136,33 @@ private:
     bool hasRealDateTime(const unsigned char* record) const {
         if (!isPackedDecimal(record, 9, 4)) return false;
         unsigned day = packedByteValue(record[8]) * 100 + packedByteValue(record[9]);
-        return day >= 1 && day <= static_cast<unsigned>(daysInYear(year_)) && record[10] < 0x24 && record[11] < 0x60;
+        return day >= 1 && day <= daysInYear_ && record[10] < 0x24 && record[11] < 0x60;
     }
 
     // The day of the year is one of 1 to 366 (hasRealDateTime).
     void writeLine(const unsigned char* record, unsigned dayOfYear) {
         char* const line = run_.beginRecord(maxLineLength_);
-        char* p = copyShort(line, dates_[dayOfYear]);
+        char* p = dates_[dayOfYear].put(line);
         *p++ = ',';
         p = putHexDigits(p, record, 11, 1);
         *p++ = ':';
         p = putHexDigits(p, record, 12, 1);
         p = copy(p, ":00,", 4);
-        p = copyShort(p, lac_);
+        p = lac_.put(p);
         for (std::size_t i = 2; i < 7; ++i) p = copy(p, kNibbles.calling[record[i]], 2);
         *p++ = ',';
         p = putCalled(p, record);
         *p++ = ',';
-        p = putDecimal(p, bigEndianValue(record, 21, 3));
+        // Three bytes give at most eight digits.
+        p = putDecimalWord(p, bigEndianValue(record, 21, 3));
         *p++ = ',';
-        p = putDecimal(p, bigEndianValue(record, 24, 3));
+        p = putDecimalWord(p, bigEndianValue(record, 24, 3));
         run_.endRecord(p);
     }
 
     static char* copy(char* out, const char* text, std::size_t size) {
         std::memcpy(out, text, size);
         return out + size;
-    }
-
-    static char* copyShort(char* out, const ShortText& text) {
-        if (text.length > sizeof text.piece) return copy(out, text.text.data(), text.length);
-        std::memcpy(out, text.piece, sizeof text.piece);
-        return out + text.length;
     }
 
     std::string dateText(uint32_t dayOfYear) const {
@@ -206,6 +190,7 @@ private:
     ShortText lac_;
     std::string yearText_;
     int year_;
+    unsigned daysInYear_;
     std::size_t blocks_ = 0;
     std::size_t progressStep_ = 1;
     std::vector<ShortText> dates_;  // the date text of each day of the year 0 to 366

@@ -5,7 +5,9 @@
 #include "extraction/decode_helpers.h"
 #include "platform/program.h"
 
+#include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -80,6 +82,26 @@ constexpr std::array<PackageRule, 256> makePackageRules() {
 constexpr std::array<PackageRule, 256> kPackageRules = makePackageRules();
 
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// The value of a date or time byte as written: a byte of 100 or more keeps its last two
+// digits. One look-up instead of a division per byte.
+constexpr std::array<uint8_t, 256> kLastTwoDigits = [] {
+    std::array<uint8_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) table[byte] = static_cast<uint8_t>(byte % 100);
+    return table;
+}();
+
+// The last day of each month 0 to 255 (0 where there is no such month) of the years 20YY
+// whose YY is divisible by 4 ([1]) and of the others ([0]), so that the date check of a
+// record is two look-ups.
+const std::array<std::array<uint8_t, 256>, 2> kLastDays = [] {
+    std::array<std::array<uint8_t, 256>, 2> table{};
+    for (int leap = 0; leap < 2; ++leap)
+        for (int month = 1; month <= 12; ++month)
+            table[leap][month] =
+                static_cast<uint8_t>(daysInMonth(leap ? 2004 : 2001, month, LeapRule::EveryFourthYear));
+    return table;
+}();
 
 // Characters placed in one 8-byte word at the place they take in memory: character i of
 // the word, and the two characters of a pair at i and i + 1.
@@ -172,7 +194,8 @@ struct FieldText {
     char* put(char* out) const {
         std::memcpy(out, &words[0], 8);
         std::memcpy(out + 8, &words[1], 8);
-        for (std::size_t i = 2; i < wordsOf(length); ++i) std::memcpy(out + 8 * i, &words[i], 8);
+        if (length > 16)
+            for (std::size_t i = 2; i < wordsOf(length); ++i) std::memcpy(out + 8 * i, &words[i], 8);
         return out + length;
     }
     static std::size_t wordsOf(std::size_t length) { return (length + 7) / 8; }
@@ -357,8 +380,10 @@ private:
     // "20" + year + "/" + month + "/" + day and hours ":" minutes ":" seconds, two digits
     // each; a value of 100 or more keeps its last two digits.
     std::size_t package100(std::size_t walk) {
-        unsigned year = at(walk + 1) % 100, month = at(walk + 2) % 100, day = at(walk + 3) % 100;
-        unsigned hour = at(walk + 4) % 100, minute = at(walk + 5) % 100, second = at(walk + 6) % 100;
+        unsigned year = kLastTwoDigits[at(walk + 1)], month = kLastTwoDigits[at(walk + 2)],
+                 day = kLastTwoDigits[at(walk + 3)];
+        unsigned hour = kLastTwoDigits[at(walk + 4)], minute = kLastTwoDigits[at(walk + 5)],
+                 second = kLastTwoDigits[at(walk + 6)];
         FieldText& date = fields_[Date];
         date.words[0] = charAt('2', 0) | charAt('0', 1) | twoDigitsAt(year, 2) | charAt('/', 4) |
                         twoDigitsAt(month, 5) | charAt('/', 7);
@@ -375,10 +400,10 @@ private:
 
     // The date and time as written (a value of 100 or more keeps its last two digits)
     // must be a real one; a record that carries another is skipped and counted.
+    // The values are below 256.
     static bool isRealDateTime(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute,
                                unsigned second) {
-        return isCalendarDate(2000 + static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)) &&
-               isTimeOfDay(hour, minute, second);
+        return day - 1 < kLastDays[year % 4 == 0 ? 1 : 0][month] && isTimeOfDay(hour, minute, second);
     }
     // The same of the texts a file inherits ("2009/01/31", "10:20:30"); without a time
     // the record is not finished, so only a time makes the pair matter.

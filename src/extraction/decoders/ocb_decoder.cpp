@@ -122,7 +122,8 @@ FileHeader readFileHeader(OcbFile& file) {
 
 class OcbRecordWriter {
 public:
-    OcbRecordWriter(ExtractionRun& run, const FileHeader& head) : run_(run), head_(head) {}
+    OcbRecordWriter(ExtractionRun& run, const FileHeader& head)
+        : run_(run), head_(head), daysInYear_{daysInYear(head.year), daysInYear(head.year - 1)} {}
 
     enum class Outcome { Written, Empty, Invalid };
 
@@ -168,22 +169,23 @@ public:
 
 private:
     static bool isEmptyCalled(std::size_t calledLength) { return calledLength == 0 || calledLength == 18; }
-    int yearOf(long dayOfYear) const { return head_.year - (head_.referenceDay < dayOfYear ? 1 : 0); }
+    static bool inYearBefore(const FileHeader& head, long dayOfYear) { return head.referenceDay < dayOfYear; }
+    int yearOf(long dayOfYear) const { return head_.year - (inYearBefore(head_, dayOfYear) ? 1 : 0); }
 
     // The day of the year (positions 4-5) and the time HHMMSS (6-8) are packed decimal
     // (checked before, isPackedDecimal). A letter nibble, a day of 0 or past its year's
     // end, or a time past 23:59:59 cannot be a real call: such a record is skipped and
     // counted.
     bool hasRealDateTime(const unsigned char* record, long dayOfYear) const {
-        return dayOfYear >= 1 && dayOfYear <= daysInYear(yearOf(dayOfYear)) && record[5] < 0x24 && record[6] < 0x60 &&
-               record[7] < 0x60;
+        return dayOfYear >= 1 && dayOfYear <= daysInYear_[inYearBefore(head_, dayOfYear) ? 1 : 0] && record[5] < 0x24 &&
+               record[6] < 0x60 && record[7] < 0x60;
     }
 
     // Records carry no year: a day later than the file's reference day is from the year
     // before (so the year before 2000 is written as 1999, not as "20" and -1). The day
     // is one of 1 to 366 (hasRealDateTime).
     char* putDate(char* out, long dayOfYear) {
-        bool previousYear = head_.referenceDay < dayOfYear;
+        bool previousYear = inYearBefore(head_, dayOfYear);
         int year = yearOf(dayOfYear);
         DateText& date = dates_[previousYear ? 1 : 0][static_cast<std::size_t>(dayOfYear)];
         if (date[0] == 0) formatDate(date, year, dayOfYear);
@@ -206,6 +208,7 @@ private:
 
     ExtractionRun& run_;
     const FileHeader& head_;
+    int daysInYear_[2];  // of the file year and of the year before
     // The dates of days 0 to 366 of the file year and of the year before, made when first met.
     static constexpr std::size_t kKnownDays = 367;
     std::array<std::array<DateText, kKnownDays>, 2> dates_{};

@@ -249,15 +249,6 @@ private:
 inline bool sixHoldLineBreaker(const char* p) { return (lineBreakers(load(p)) & firstBytes(6)) != 0; }
 inline bool sixAreDigits(const char* p) { return (digits(load(p)) & firstBytes(6)) == firstBytes(6); }
 
-// putDecimal of a value below 100000000, written as one word: eight characters are
-// written, of which the digits count.
-inline char* putDecimalWord(char* out, uint32_t value) {
-    unsigned digits;
-    uint64_t word = decimalWord(value, digits);
-    std::memcpy(out, &word, 8);
-    return out + digits;
-}
-
 // putColumnNumber and putHhmmssSeconds of the six characters at p; eight characters
 // are written when they are digits.
 // Six digits need no arithmetic: their number is their text without its leading zeros,
