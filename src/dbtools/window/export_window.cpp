@@ -165,7 +165,7 @@ void mdiET::exportFinished() {
     const bool stopped = outcome_ && outcome_->stopped;
     // Stopped, the bar stays where the export stopped, beside "Stopped".
     if (outcome_ && !stopped) ProgressBar1_->setValue(100);
-    progress_->finish(stopped);
+    progress_->finish(stopped ? RunOutcome::Cancelled : outcome_ ? RunOutcome::Completed : RunOutcome::Failed);
     if (outcome_)
         messageBox(this, MessageIcon::Information, QString(), finalMessage(*outcome_));
     else
