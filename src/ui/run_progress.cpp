@@ -22,17 +22,34 @@ ElapsedLabel::ElapsedLabel(QWidget* parent) : QLabel(parent) {
 }
 
 void ElapsedLabel::start() {
+    banked_ = 0;
+    started_ = true;
     clock_.start();
     tick_.start();
     showElapsed();
 }
 
 void ElapsedLabel::stop() {
+    pause();
+    started_ = false;
+}
+
+void ElapsedLabel::pause() {
+    if (clock_.isValid()) banked_ += clock_.elapsed();
+    clock_.invalidate();
     tick_.stop();
     showElapsed();
 }
 
-void ElapsedLabel::showElapsed() { setText(formatElapsed(clock_.isValid() ? clock_.elapsed() : 0)); }
+void ElapsedLabel::resume() {
+    if (!started_ || clock_.isValid()) return;
+    clock_.start();
+    tick_.start();
+}
+
+qint64 ElapsedLabel::elapsed() const { return banked_ + (clock_.isValid() ? clock_.elapsed() : 0); }
+
+void ElapsedLabel::showElapsed() { setText(formatElapsed(elapsed())); }
 
 RunProgress::RunProgress(QWidget* parent, QProgressBar* bar) : QWidget(parent), bar_(bar) {
     setObjectName(QStringLiteral("runProgress"));

@@ -26,11 +26,33 @@ public:
     explicit ElapsedLabel(QWidget* parent);
     void start();
     void stop();
+    // A message or a question the job waits on: the time the user takes to answer is
+    // not the job's. Resumed after a stop it stays stopped.
+    void pause();
+    void resume();
+    bool counting() const { return clock_.isValid(); }
+
+    // Pauses the label for as long as it lives (a box the job waits on).
+    class Paused {
+    public:
+        explicit Paused(ElapsedLabel* label) : label_(label) { label_->pause(); }
+        ~Paused() { label_->resume(); }
+        Paused(const Paused&) = delete;
+        Paused& operator=(const Paused&) = delete;
+
+    private:
+        ElapsedLabel* label_;
+    };
 
 private:
     void showElapsed();
+    qint64 elapsed() const;
 
+    // The time counted before the last pause, and the clock since it (invalid while
+    // paused or stopped).
+    qint64 banked_ = 0;
     QElapsedTimer clock_;
+    bool started_ = false;
     QTimer tick_;
 };
 

@@ -45,5 +45,25 @@ TEST(RunProgress, EndsInTheJobsOutcome) {
     }
 }
 
+// A box the job waits on pauses its clock; a stopped clock stays stopped.
+TEST(ElapsedLabel, PausesForABoxAndStaysStoppedAfterTheEnd) {
+    QWidget window;
+    ElapsedLabel clock(&window);
+    EXPECT_TRUE(clock.text().isEmpty()) << "nothing before the first start";
+    clock.resume();
+    EXPECT_FALSE(clock.counting()) << "a clock never started does not start on resume";
+    clock.start();
+    EXPECT_TRUE(clock.counting());
+    {
+        const ElapsedLabel::Paused waiting(&clock);
+        EXPECT_FALSE(clock.counting());
+    }
+    EXPECT_TRUE(clock.counting());
+    clock.stop();
+    EXPECT_EQ(clock.text(), "00:00:00");
+    { const ElapsedLabel::Paused waiting(&clock); }
+    EXPECT_FALSE(clock.counting()) << "a box after the end starts no clock";
+}
+
 }  // namespace
 }  // namespace tevra::ui
