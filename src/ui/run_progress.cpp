@@ -22,17 +22,34 @@ ElapsedLabel::ElapsedLabel(QWidget* parent) : QLabel(parent) {
 }
 
 void ElapsedLabel::start() {
+    banked_ = 0;
+    started_ = true;
     clock_.start();
     tick_.start();
     showElapsed();
 }
 
 void ElapsedLabel::stop() {
+    pause();
+    started_ = false;
+}
+
+void ElapsedLabel::pause() {
+    if (clock_.isValid()) banked_ += clock_.elapsed();
+    clock_.invalidate();
     tick_.stop();
     showElapsed();
 }
 
-void ElapsedLabel::showElapsed() { setText(formatElapsed(clock_.isValid() ? clock_.elapsed() : 0)); }
+void ElapsedLabel::resume() {
+    if (!started_ || clock_.isValid()) return;
+    clock_.start();
+    tick_.start();
+}
+
+qint64 ElapsedLabel::elapsed() const { return banked_ + (clock_.isValid() ? clock_.elapsed() : 0); }
+
+void ElapsedLabel::showElapsed() { setText(formatElapsed(elapsed())); }
 
 RunProgress::RunProgress(QWidget* parent, QProgressBar* bar) : QWidget(parent), bar_(bar) {
     setObjectName(QStringLiteral("runProgress"));
@@ -67,6 +84,7 @@ void RunProgress::start(bool counted) {
     stopping_ = false;
     bar_->setRange(0, counted ? 100 : 0);
     bar_->setValue(0);
+    bar_->setTextVisible(true);
     state_->setText(QStringLiteral("Running"));
     stop_->setVisible(true);
     stop_->setEnabled(true);
@@ -86,18 +104,26 @@ void RunProgress::stopAsked() {
     state_->setText(QStringLiteral("Stopping"));
 }
 
-// A busy bar that stopped has no place to show: it stands still, empty, and the text
-// says how long the job ran.
-void RunProgress::finish(bool stopped) {
+// A busy bar has no place to show at the end: it stands still, empty. A finished job's
+// bar shows a figure only where it says where the job stopped or failed; beside
+// "Completed" a figure could only read as work left undone.
+void RunProgress::finish(RunOutcome::Kind ended) {
     running_ = false;
     elapsed_->stop();
     if (bar_->maximum() == 0) bar_->setRange(0, 100);
-    if (stopped) {
-        state_->setText(bar_->value() > 0 ? QStringLiteral("Stopped at %1 %").arg(bar_->value())
-                                          : QStringLiteral("Stopped"));
-    } else {
+    const int reached = bar_->value();
+    switch (ended) {
+    case RunOutcome::Completed:
         state_->setText(QStringLiteral("Completed"));
+        break;
+    case RunOutcome::Cancelled:
+        state_->setText(reached > 0 ? QStringLiteral("Stopped at %1 %").arg(reached) : QStringLiteral("Stopped"));
+        break;
+    case RunOutcome::Failed:
+        state_->setText(reached > 0 ? QStringLiteral("Failed at %1 %").arg(reached) : QStringLiteral("Failed"));
+        break;
     }
+    bar_->setTextVisible(ended != RunOutcome::Completed && reached > 0);
     stop_->setVisible(false);
     stopping_ = false;
 }

@@ -244,8 +244,9 @@ void mdiAudit::showWritten(const MonthAudit& audit) {
     run_.bridge().post([this, audit, written] { showAudit(audit, written); });
 }
 
+// No box stops the run: the failure is shown once the run has ended.
 void mdiAudit::showFailure(const std::string& text) {
-    run_.bridge().call([&] { messageBox(this, MessageIcon::Critical, QString(), qText(text)); });
+    sayAtEndFromRun(MessageIcon::Critical, std::string(), text);
     run_.bridge().post([this] {
         lblSummary->clear();
         lblVerdict->clear();
@@ -257,6 +258,7 @@ void mdiAudit::onRunFinished() {
     cmdGo->setText("Audit");
     Combo1->setEnabled(true);
     Combo2->setEnabled(true);
+    showWhatTheRunSaid();
     emit runFinished();
 }
 
@@ -358,7 +360,7 @@ void mdiAudit::startDayList(const std::string& exchange, int day) {
             AuditCheck calls = callsOfDay(*connection, audit, exchange, day);
             run_.bridge().post([this, calls] { showCalls(calls); });
         } catch (const std::exception& error) {
-            run_.bridge().call([&] { messageBox(this, MessageIcon::Critical, QString(), error.what()); });
+            sayAtEndFromRun(MessageIcon::Critical, std::string(), error.what());
         }
     });
 }

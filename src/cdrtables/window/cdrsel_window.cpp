@@ -44,7 +44,7 @@ mdiCDRSEL::mdiCDRSEL(QWidget* parent) : RunWindow("mdiCDRSEL", "Select CDR", par
         // the line "Query execution was interrupted" at its place in the report, and
         // the cancelled statement is no failure to report.
         const bool stopped = worker_.stopRequested();
-        progress_->finish(stopped);
+        progress_->finish(stopped ? RunOutcome::Cancelled : result_ ? result_->outcome.kind() : RunOutcome::Failed);
         if (result_ && !stopped) showOutcome(*result_);
         result_.reset();
         emit runFinished();

@@ -172,7 +172,7 @@ void mdiET::exportFinished() {
     const bool stopped = result_.outcome == RunOutcome::Cancelled;
     // Stopped, the bar stays where the export stopped, beside "Stopped".
     if (result_.outcome == RunOutcome::Completed) ProgressBar1_->setValue(100);
-    progress_->finish(stopped);
+    progress_->finish(result_.outcome.kind());
     if (result_.outcome == RunOutcome::Failed)
         messageBox(this, MessageIcon::Critical, QString(), QString::fromStdString(result_.outcome.text()));
     else

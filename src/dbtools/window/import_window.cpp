@@ -148,7 +148,7 @@ void mdiITF::importFinished() {
     Command4_->setEnabled(true);
     // A load ended by Stop's cancel fails with the server's words; it was stopped.
     const bool stopped = stopped_ || (!records_ && run_.stopRequested() && !earlier_);
-    progress_->finish(stopped);
+    progress_->finish(stopped ? RunOutcome::Cancelled : records_ ? RunOutcome::Completed : RunOutcome::Failed);
     if (stopped && !stopped_) failure_ = "Import Stopped. " + failure_;
     if (records_) {
         QString text = QString::fromStdString(importedMessage(*records_) + "\n" + lineEndMessage(lineEnd_));

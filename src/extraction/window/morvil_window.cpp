@@ -99,6 +99,7 @@ public:
         // Else the run was refused before it started, or has ended.
         bridge_.call([&] {
             window_.showIdleState();
+            const ElapsedLabel::Paused waiting(window_.runTime_);
             messageBox(&window_, icon, caption, shown);
         });
     }
@@ -373,6 +374,7 @@ void mdiMorvil::confirmStop() {
     if (run_->stopRequested()) return;
     // The run waits at its next stop point until the question is answered.
     worker_.bridge().hold();
+    const ElapsedLabel::Paused waiting(runTime_);
     const auto answer =
         messageBox(this, MessageIcon::Question, QString(), "Do you Want to Terminate the Extraction ", true);
     if (answer == QMessageBox::Yes) {
@@ -393,6 +395,7 @@ void mdiMorvil::holdRunMessage(MessageIcon icon, const QString& title, const QSt
 
 // The closing report, then in one box what the run said while it decoded the files.
 void mdiMorvil::showRunReport(const QString& text) {
+    const ElapsedLabel::Paused waiting(runTime_);
     messageBox(this, MessageIcon::Information, QString::fromLatin1(kOvenReportTitle), text);
     showHeldMessages();
 }

@@ -96,6 +96,7 @@ void mdiChkDB::startRun(bool repair) {
     Command1->setEnabled(false);
     setCursor(Qt::BusyCursor);
     progress_->start(false);
+    failed_ = false;
     const SignIn signIn = session().signIn();
     auto connection = std::make_shared<DbConnection>();
     run_.startOnConnection(
@@ -107,6 +108,7 @@ void mdiChkDB::startRun(bool repair) {
                 check_->check(connection);
         },
         [this](const DbException& e) {
+            failed_ = true;
             // A statement ended by Stop is no finding of its own: the list says it stopped.
             if (!run_.stopRequested()) view_->showMessage(MessageIcon::Critical, "", e.what());
         },
@@ -117,7 +119,7 @@ void mdiChkDB::startRun(bool repair) {
 void mdiChkDB::onRunFinished() {
     unsetCursor();
     const bool stopped = run_.stopRequested() || progress_->stopping();
-    progress_->finish(stopped);
+    progress_->finish(stopped ? RunOutcome::Cancelled : failed_ ? RunOutcome::Failed : RunOutcome::Completed);
     showSummary(stopped);
     Command2->setEnabled(true);
     // A stopped check found what it found up to the stop, not what is missing.

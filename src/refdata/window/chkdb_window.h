@@ -39,6 +39,8 @@ private:
     QPushButton* Command1;
     // What the last check said about "Repair", applied when its run has ended.
     bool repairWanted_ = false;
+    // The last check or repair ended on a failed statement (not a finding).
+    bool failed_ = false;
     // The rows of the last check, for the summary above the list.
     int checked_ = 0;
     QStringList missing_;

@@ -83,7 +83,7 @@ mdiUpdateCUG::mdiUpdateCUG(const QDate& today, QWidget* parent)
     connect(Command1, &QPushButton::clicked, this, &mdiUpdateCUG::onUpdate);
     connect(progress_, &RunProgress::stopClicked, &run_, &WorkerRun::requestStop);
     connect(&run_, &WorkerRun::finished, this, [this] {
-        progress_->finish(run_.stopRequested());
+        progress_->finish(run_.stopRequested() ? RunOutcome::Cancelled : ended_);
         Command1->setEnabled(true);
         showWhatTheRunSaid();
         emit runFinished();
@@ -154,6 +154,7 @@ void mdiUpdateCUG::onUpdate() {
     Command1->setEnabled(false);
     // Busy while the CUG server is asked for the members; a count once they are copied.
     progress_->start(false);
+    ended_ = RunOutcome::Failed;
     // Stop cancels what the home server runs for the update; the new rows go in place
     // only when every row is in, so a stopped update leaves cdrhome.cug as it was.
     const SignIn signIn = session().signIn();
@@ -161,7 +162,8 @@ void mdiUpdateCUG::onUpdate() {
     run_.startOnConnection(
         signIn,
         [this, request = chosen](DbConnection& home) {
-            if (updateCug(home, request, *view_).outcome != RunOutcome::Completed) return;
+            ended_ = updateCug(home, request, *view_).outcome.kind();
+            if (ended_ != RunOutcome::Completed) return;
             const std::string notStored =
                 rememberServer(ServerRole::Cug, {request.login.host, request.login.user, request.login.tls});
             if (!notStored.empty()) view_->showMessage(MessageIcon::Information, std::string(), notStored);

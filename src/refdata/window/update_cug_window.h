@@ -51,6 +51,8 @@ private:
     QCheckBox* chkEmpty;
     QPushButton* Command1;
     std::unique_ptr<RunView> view_;
+    // How the last update ended; written by the worker, read once it has ended.
+    RunOutcome::Kind ended_ = RunOutcome::Failed;
     // Last, so that it goes first: the worker is waited for before the rest goes.
     WorkerRun run_{this};
 };

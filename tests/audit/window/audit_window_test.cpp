@@ -11,6 +11,7 @@
 #include "support/window/window_checks.h"
 #include "support/window/window_test.h"
 #include "ui/colours.h"
+#include "ui/message_box.h"
 
 #include <QApplication>
 #include <QChart>
@@ -20,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScatterSeries>
@@ -172,6 +174,43 @@ TEST_F(AuditWindowTest, StopEndsTheAuditAndSaysSo) {
     window_->showDay("EXA", 3);
     EXPECT_EQ(command->text(), "Audit") << "with no audit shown there is no day to list";
     EXPECT_TRUE(messages_.texts().isEmpty());
+}
+
+// No box stops an audit or the list of a day's calls: a failure waits for the end of
+// its run and is shown once the run is over.
+TEST_F(AuditWindowTest, AFailureIsShownOnceItsRunHasEnded) {
+    open();
+    choosePeriod("MAR", "2007");
+    control<QPushButton>("cmdGo")->click();
+    waitForRun();
+    ASSERT_GT(days()->rowCount(), 0) << "the audit is shown";
+
+    struct Seen {
+        QString text;
+        bool running;
+    };
+    std::vector<Seen> seen;
+    tevra::ui::setMessageHook([&seen, this](tevra::MessageIcon, const QString&, const QString& text, bool yesNo) {
+        seen.push_back({text, window_->running()});
+        return yesNo ? QMessageBox::No : QMessageBox::Ok;
+    });
+    // The day's calls are read from the month's table, the audit's balance from raw.raw.
+    server_->execute("rename table cdr.mar07 to cdr.mar07_away, raw.raw to raw.raw_away");
+    window_->showDay("EXA", 3);
+    waitForRun();
+    control<QPushButton>("cmdGo")->click();
+    waitForRun();
+    tevra::ui::setMessageHook(nullptr);
+    server_->execute("rename table cdr.mar07_away to cdr.mar07, raw.raw_away to raw.raw");
+
+    ASSERT_EQ(seen.size(), 2u) << "the day's list, then the audit, each failed";
+    EXPECT_TRUE(seen[0].text.contains("cdr.mar07")) << seen[0].text.toStdString();
+    for (const Seen& message : seen) {
+        SCOPED_TRACE(message.text.toStdString());
+        EXPECT_TRUE(message.text.contains("doesn't exist")) << "the server's words";
+        EXPECT_FALSE(message.running) << "the run is over while its failure is read";
+    }
+    EXPECT_EQ(control<QPushButton>("cmdGo")->text(), "Audit");
 }
 
 // Unloaded by another window while its audit waits on the server, the audit window

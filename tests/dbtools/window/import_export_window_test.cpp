@@ -187,6 +187,38 @@ TEST_F(ImportExportWindowTest, ImportRefusalsFailuresAndTheServersWarnings) {
         << messages_.messages.back().text.toStdString();
 }
 
+// The state line ends in how the import ended: a file that cannot be read fails, and a
+// completed import shows no "0 %" on its busy bar.
+TEST_F(ImportExportWindowTest, AnImportEndsSayingHowItEnded) {
+    {
+        std::ofstream out(work_.filePath("calls.txt").toStdString(), std::ios::binary);
+        out << "4521111112\r\n";
+    }
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* state;
+        MessageIcon icon;
+    };
+    const Case cases[] = {
+        {"a file that cannot be read", "missing.txt", "Failed", MessageIcon::Critical},
+        {"a file imported", "calls.txt", "Completed", MessageIcon::Information},
+    };
+    mdiITF window;
+    for (int row = 1; row < 4; ++row)
+        fieldList(window).model().setData(fieldList(window).model().index(row), Qt::Unchecked, Qt::CheckStateRole);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pathBox(window)->setText(work_.filePath(c.file));
+        QSignalSpy ended(&window, &mdiITF::runFinished);
+        window.Import();
+        ASSERT_TRUE(ended.wait(10000));
+        EXPECT_EQ(messages_.messages.back().icon, c.icon) << messages_.messages.back().text.toStdString();
+        EXPECT_EQ(child<QLabel>(window, "runState")->text(), c.state);
+        EXPECT_FALSE(child<QProgressBar>(window, "runBar")->isTextVisible()) << "no figure on a bar that had none";
+    }
+}
+
 // A file whose content is in raw.raw already is imported again only on a Yes.
 TEST_F(ImportExportWindowTest, ImportOfAFileImportedBeforeAsksFirst) {
     tevra::test::dropSystemDatabases();

@@ -6,6 +6,7 @@
 #include "platform/work_folder.h"
 #include "support/window/window_test.h"
 #include "ui/message_box.h"
+#include "ui/run_progress.h"
 #include "ui/show_file.h"
 
 #include <QCheckBox>
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -545,6 +547,44 @@ TEST_F(MorvilRunningTest, StopAnsweredYesEndsTheRunBeforeTheNextFile) {
     // It says where it stopped, and its bar is not full.
     EXPECT_EQ(window_->findChild<QLabel*>("panel2")->text(), "Stopped at file 2 of 2");
     EXPECT_LT(window_->findChild<QProgressBar*>("pbr")->value(), 100);
+}
+
+// The run's time leaves out the boxes it waits on: its clock counts while the files are
+// decoded and stands still while the question whether to stop, the report and "The
+// following files were extracted before" wait for the user.
+TEST_F(MorvilRunningTest, TheRunsTimeLeavesOutTheBoxesItWaitsOn) {
+    const QString first = fiveEssFile("first.dat", 3);
+    drop({first});
+    extract();
+    pressDelete(Qt::ShiftModifier);
+    const QString again = dir_.filePath("again.dat");
+    ASSERT_TRUE(QFile::copy(first, again));
+    listGoneThenPresent();
+    drop({again});
+
+    const auto* clock = window_->findChild<tevra::ui::ElapsedLabel*>("runElapsed");
+    ASSERT_NE(clock, nullptr);
+    bool countingWhileDecoding = false;
+    RunMessageWatch watch(window_, [&] {
+        countingWhileDecoding = clock->counting();
+        command1()->click();
+    });
+    std::vector<std::pair<QString, bool>> boxes;
+    desk_.onShown = [&] { boxes.emplace_back(desk_.shown.back().text, clock->counting()); };
+    desk_.answerQuestion = [] { return QMessageBox::No; };
+    extract();
+
+    EXPECT_TRUE(countingWhileDecoding);
+    const char* const waits[] = {"Do you Want to Terminate the Extraction ", "7 Records Written",
+                                 "The following files were extracted before"};
+    for (const char* wait : waits) {
+        SCOPED_TRACE(wait);
+        const auto box = std::find_if(boxes.begin(), boxes.end(),
+                                      [&](const std::pair<QString, bool>& b) { return b.first.startsWith(wait); });
+        ASSERT_NE(box, boxes.end());
+        EXPECT_FALSE(box->second) << "the clock stands still while the box waits";
+    }
+    EXPECT_FALSE(clock->counting()) << "and stays stopped after the run";
 }
 
 // The LAC box is read again at the start of each file: unticked during the run, the

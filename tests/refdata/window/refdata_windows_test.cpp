@@ -246,6 +246,38 @@ TEST_F(RefdataWindowsTest, TheClosingMessageOfAnUpdateComesAfterItsRunHasEnded) 
     cug->execute("drop database cughome");
 }
 
+// An update the CUG server refuses, or one that reaches no server, ends failed: its
+// state line says so, not "Completed", with its message after the run.
+TEST_F(RefdataWindowsTest, AFailedUpdateEndsSayingItFailed) {
+    const tevra::test::ServerParams& server = tevra::test::testCugServer();
+    struct Case {
+        const char* name;
+        std::string host;
+        std::string password;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"wrong password", server.host + ":" + std::to_string(server.port), "wrong", "Access denied"},
+        {"nothing listens on the port", "127.0.0.1:1", server.password, "127.0.0.1"},
+    };
+    tevra::ui::mdiUpdateCUG window(QDate(2009, 1, 15));
+    window.show();
+    child<QLineEdit>(window, "txtUser")->setText(QString::fromStdString(server.user));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        child<QLineEdit>(window, "txtHost")->setText(QString::fromStdString(c.host));
+        child<QLineEdit>(window, "txtPwd")->setText(QString::fromStdString(c.password));
+        tevra::test::MessageRecorder messages;
+        QSignalSpy finished(&window, &tevra::ui::mdiUpdateCUG::runFinished);
+        child<QPushButton>(window, "Command1")->click();
+        ASSERT_TRUE(finished.wait(20000));
+        EXPECT_EQ(child<QLabel>(window, "runState")->text(), "Failed");
+        ASSERT_FALSE(messages.messages.empty());
+        EXPECT_EQ(messages.messages.back().icon, MessageIcon::Critical);
+        EXPECT_TRUE(messages.messages.back().text.contains(c.text)) << messages.messages.back().text.toStdString();
+    }
+}
+
 TEST_F(RefdataWindowsTest, UpdateCugHasNoEmptyAreaUnderItsControls) {
     tevra::ui::mdiUpdateCUG window(QDate(2009, 3, 15));
     window.show();
