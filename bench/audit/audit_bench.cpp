@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
         start = Clock::now();
         tevra::DbConnection second;
         server.connect(second);
-        tevra::AuditOutcome ended = tevra::runMonthAudit(db, {tevra::choosePeriod("JAN", "2009"), ""}, view, &second);
+        tevra::AuditResult ended = tevra::runMonthAudit(db, {tevra::choosePeriod("JAN", "2009"), ""}, view, &second);
         double auditSeconds = seconds(start);
         if (ended.outcome != tevra::RunOutcome::Completed) {
             std::cerr << ended.outcome.text() << '\n';

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
             request.rowsPerInsert = rows;
             QuietView view;
             auto start = std::chrono::steady_clock::now();
-            tevra::CugUpdateOutcome result = tevra::updateCug(homeConnection, request, view);
+            tevra::CugUpdateResult result = tevra::updateCug(homeConnection, request, view);
             double seconds = Seconds(std::chrono::steady_clock::now() - start).count();
             if (result.outcome != tevra::RunOutcome::Completed || result.total != members) {
                 std::cerr << "the update failed: " << result.outcome.text() << '\n';

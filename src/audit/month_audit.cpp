@@ -1001,8 +1001,8 @@ MonthAudit auditMonth(DbConnection& connection, const AuditOptions& options, Run
 
 }  // namespace
 
-AuditOutcome runMonthAudit(DbConnection& connection, const AuditOptions& options, RunView& view, DbConnection* second) {
-    AuditOutcome result;
+AuditResult runMonthAudit(DbConnection& connection, const AuditOptions& options, RunView& view, DbConnection* second) {
+    AuditResult result;
     try {
         result.audit = auditMonth(connection, options, view, second);
         result.outcome = RunOutcome::Completed;

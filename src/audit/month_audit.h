@@ -131,7 +131,7 @@ struct AuditOptions {
 // when the view asked for a stop between statements, or a statement was interrupted
 // after it did; Failed with the server's text for a failing statement, or for a month
 // or year that is none.
-struct AuditOutcome {
+struct AuditResult {
     RunOutcome outcome;
     MonthAudit audit;  // the findings of a completed audit
 };
@@ -140,8 +140,8 @@ struct AuditOutcome {
 // runs at the same time on `second` when one is given (a stop must then cancel the
 // statements of both). The view's status names each statement as it starts; the view
 // is called from two threads when `second` is given.
-AuditOutcome runMonthAudit(DbConnection& connection, const AuditOptions& options, RunView& view,
-                           DbConnection* second = nullptr);
+AuditResult runMonthAudit(DbConnection& connection, const AuditOptions& options, RunView& view,
+                          DbConnection* second = nullptr);
 
 // The calls of one exchange on one day of the audited month, at most kListedRows, for
 // a flagged day clicked in the window. Throws DbException.

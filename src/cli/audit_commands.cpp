@@ -55,7 +55,7 @@ int runAudit(AuditArguments& arguments) {
     if (!connectSession(arguments.server)) return ExitFailed;
     const std::filesystem::path work = arguments.server.workDir;
     options.ledgerFolder = (work / "extraction-ledger").string();
-    AuditOutcome result;
+    AuditResult result;
     try {
         std::shared_ptr<DbConnection> second = openConnection(session().signIn());
         // The audit's statements are written for one mode, whatever the server's.

@@ -249,8 +249,8 @@ private:
 
 }  // namespace
 
-CugUpdateOutcome updateCug(DbConnection& home, const CugUpdateRequest& request, CugUpdateView& view) {
-    CugUpdateOutcome result;
+CugUpdateResult updateCug(DbConnection& home, const CugUpdateRequest& request, CugUpdateView& view) {
+    CugUpdateResult result;
     // Refused before anything is written: cdrhome.cug_new is the running update's.
     std::optional<NamedLock> lock;
     try {

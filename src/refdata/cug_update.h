@@ -58,7 +58,7 @@ public:
 
 // Completed with "Update Success. N Records Imported", or Failed with the failure as
 // the final message shows it.
-struct CugUpdateOutcome {
+struct CugUpdateResult {
     RunOutcome outcome;
     // The members of both queries (the sum of their record counts).
     long long total = 0;
@@ -66,7 +66,7 @@ struct CugUpdateOutcome {
 
 // Runs the update; `home` is the connection to the server holding cdrhome. The CUG
 // server gets a connection of its own for the run.
-CugUpdateOutcome updateCug(DbConnection& home, const CugUpdateRequest& request, CugUpdateView& view);
+CugUpdateResult updateCug(DbConnection& home, const CugUpdateRequest& request, CugUpdateView& view);
 
 // The copy stamp of a moment in local time: yyMMddHHmmss.
 std::string cugCopyStamp(std::chrono::system_clock::time_point when);

@@ -41,7 +41,7 @@ protected:
     }
     MonthAudit audit() {
         RecordingRunView quiet;
-        AuditOutcome ended = runMonthAudit(*connection, {choosePeriod("JAN", "2009"), ledger()}, quiet);
+        AuditResult ended = runMonthAudit(*connection, {choosePeriod("JAN", "2009"), ledger()}, quiet);
         EXPECT_EQ(ended.outcome, RunOutcome::Completed) << ended.outcome.text();
         return ended.audit;
     }

@@ -77,7 +77,7 @@ protected:
         std::filesystem::remove_all(ledger);
         ExtractionLedger(ledger).add(files);
         RecordingRunView quiet;
-        AuditOutcome ended = runMonthAudit(*connection, {choosePeriod("JAN", "2009"), ledger}, quiet);
+        AuditResult ended = runMonthAudit(*connection, {choosePeriod("JAN", "2009"), ledger}, quiet);
         EXPECT_EQ(ended.outcome, RunOutcome::Completed) << ended.outcome.text();
         return ended.audit;
     }

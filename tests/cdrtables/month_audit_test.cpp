@@ -44,7 +44,7 @@ protected:
 
     MonthAudit audit(const std::string& ledger = {}) {
         RecordingRunView quiet;
-        AuditOutcome ended = runMonthAudit(*connection, {choosePeriod("JAN", "2009"), ledger}, quiet);
+        AuditResult ended = runMonthAudit(*connection, {choosePeriod("JAN", "2009"), ledger}, quiet);
         EXPECT_EQ(ended.outcome, RunOutcome::Completed) << ended.outcome.text();
         return ended.audit;
     }
@@ -268,7 +268,7 @@ TEST_F(MonthAuditTest, AStopEndsTheAuditCancelled) {
     };
     for (const Case& c : cases) {
         RecordingRunView view(c.stopAfterStatuses);
-        AuditOutcome ended =
+        AuditResult ended =
             runMonthAudit(*connection, {choosePeriod("JAN", "2009"), {}}, view, c.withSecond ? second.get() : nullptr);
         EXPECT_EQ(ended.outcome, RunOutcome::Cancelled) << c.name << ": " << ended.outcome.text();
         EXPECT_EQ(ended.outcome.text(), kAuditWasStopped) << c.name;
@@ -279,7 +279,7 @@ TEST_F(MonthAuditTest, AStopEndsTheAuditCancelled) {
     }
     // Both connections serve the next audit as before.
     RecordingRunView view;
-    AuditOutcome ended = runMonthAudit(*connection, {choosePeriod("JAN", "2009"), {}}, view, second.get());
+    AuditResult ended = runMonthAudit(*connection, {choosePeriod("JAN", "2009"), {}}, view, second.get());
     EXPECT_EQ(ended.outcome, RunOutcome::Completed) << ended.outcome.text();
     EXPECT_EQ(ended.audit.calls, 31 * 12);
 }
@@ -290,7 +290,7 @@ TEST_F(MonthAuditTest, AFailingStatementEndsTheAuditFailed) {
     insertMonth();
     connection->execute("drop table cdrhome.levels");
     RecordingRunView view;
-    AuditOutcome ended = runMonthAudit(*connection, {choosePeriod("JAN", "2009"), {}}, view);
+    AuditResult ended = runMonthAudit(*connection, {choosePeriod("JAN", "2009"), {}}, view);
     EXPECT_EQ(ended.outcome, RunOutcome::Failed);
     EXPECT_NE(ended.outcome.text().find("cdrhome.levels"), std::string::npos) << ended.outcome.text();
 

@@ -79,7 +79,7 @@ public:
         addMembers(members);
     }
 
-    CugUpdateOutcome run() { return updateCug(session().connection(), request, view); }
+    CugUpdateResult run() { return updateCug(session().connection(), request, view); }
 
     std::vector<std::string> column(const std::string& statement) {
         DbRecordset rs;
@@ -112,7 +112,7 @@ TEST_F(CugUpdateTest, MembersOfTheWholeMonthAreMarkedFAndThoseWhoJoinedOrLeftP) 
         {"BG", "O'Neil\\1", "WRDA", "4521230108", "O", "2009-01-10", "", "ACT"},     // a quote, an unknown exchange
         {"BG", "G3", "CTLA", "4521230109", "", "2009-01-05", "", "ACT"},  // no category: stored as empty text
     });
-    CugUpdateOutcome result = run();
+    CugUpdateResult result = run();
     ASSERT_EQ(result.outcome, RunOutcome::Completed) << result.outcome.text();
     EXPECT_EQ(result.outcome.text(), "Update Success. 6 Records Imported");
     ASSERT_EQ(view.messages.size(), 1u);
@@ -154,7 +154,7 @@ TEST_F(CugUpdateTest, NoSourceRowsLeaveTheTableAsItWasUnlessAnEmptyTableIsAllowe
         SCOPED_TRACE(c.name);
         SetUp();
         c.prepare(*this);
-        CugUpdateOutcome result = run();
+        CugUpdateResult result = run();
         EXPECT_EQ(result.outcome, RunOutcome::Failed);
         EXPECT_EQ(result.outcome.text(),
                   "The CUG server gives no members for 2009-03, and cdrhome.cug holds 1 rows: the update would leave "
@@ -176,7 +176,7 @@ TEST_F(CugUpdateTest, NoSourceRowsLeaveTheTableAsItWasUnlessAnEmptyTableIsAllowe
 TEST_F(CugUpdateTest, NoSourceRowsGiveAnEmptyTableAndWithoutKeepTheOldOneIsGone) {
     request.keepCopy = false;
     request.allowEmpty = true;
-    CugUpdateOutcome result = run();
+    CugUpdateResult result = run();
     ASSERT_EQ(result.outcome, RunOutcome::Completed) << result.outcome.text();
     EXPECT_EQ(result.outcome.text(), "Update Success. 0 Records Imported");
     EXPECT_EQ(cugTables(), std::vector<std::string>{"cug"});
@@ -252,7 +252,7 @@ TEST_F(CugUpdateTest, AFailedRunChangesNothingAndSaysWhy) {
         SetUp();
         c.prepare(*this);
         std::vector<std::string> tablesBefore = cugTables();
-        CugUpdateOutcome result = run();
+        CugUpdateResult result = run();
         EXPECT_EQ(result.outcome, RunOutcome::Failed);
         ASSERT_FALSE(view.messages.empty());
         EXPECT_EQ(view.messages.back().icon, MessageIcon::Critical);
@@ -304,7 +304,7 @@ TEST_F(CugUpdateTest, AConnectionKilledMidCopyLeavesThePreviousRows) {
                 home->execute("kill connection " + homeId);
             }
         };
-        CugUpdateOutcome result = run();
+        CugUpdateResult result = run();
         EXPECT_TRUE(killed);
         EXPECT_EQ(result.outcome, RunOutcome::Failed);
         EXPECT_NE(result.outcome.text().find("Nothing was changed"), std::string::npos) << result.outcome.text();

@@ -205,7 +205,7 @@ void mdiAudit::startAudit() {
     const SignIn signIn = session().signIn();
     run_.setNoAnswer([this] { lblSummary->setText(kServerDoesNotAnswer); });
     run_.start([this, options, signIn] {
-        AuditOutcome result;
+        AuditResult result;
         try {
             std::shared_ptr<DbConnection> connection = run_.openRunConnection(signIn);
             std::shared_ptr<DbConnection> second = run_.openRunConnection(signIn);
