@@ -102,7 +102,7 @@ std::string RunLedger::afterDecode(const ExtractionFile& file, int64_t records, 
 }
 
 void RunLedger::prepare(const std::string& outputFingerprint) {
-    if (!usable_) return;
+    if (!usable_ || decoded_.empty()) return;
     for (LedgerEntry& entry : decoded_) entry.outputFingerprint = outputFingerprint;
     // Where no thread can be started, they are written when record() asks for them.
     preparing_ = std::async(std::launch::async | std::launch::deferred, [this] {
