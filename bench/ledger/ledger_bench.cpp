@@ -14,7 +14,9 @@
 #include "extraction/extraction_run.h"
 #include "sample/sample_writers.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -62,6 +64,17 @@ Timing extract(const std::vector<tevra::ExtractionFile>& files, const fs::path& 
     return {std::chrono::duration<double>(Clock::now() - start).count(), cpuSeconds() - cpu};
 }
 
+// The copy's bytes on the disk before a run starts: left to the page cache, they would
+// be written during the run's own syncs and counted as its time.
+void syncFiles(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 // The best of `repeat` runs; a ledger given is emptied of this run's entries first by
 // copying its starting state back (`fresh` holds it).
 Timing best(int repeat, const std::vector<tevra::ExtractionFile>& files, const fs::path& dir,
@@ -70,7 +83,10 @@ Timing best(int repeat, const std::vector<tevra::ExtractionFile>& files, const f
     for (int i = 0; i < repeat; ++i) {
         if (!ledger.empty()) {
             fs::remove_all(ledger);
-            if (!fresh.empty()) fs::copy(fresh, ledger, fs::copy_options::recursive);
+            if (!fresh.empty()) {
+                fs::copy(fresh, ledger, fs::copy_options::recursive);
+                syncFiles(ledger);
+            }
         }
         Timing one = extract(files, dir, ledger);
         fastest.wall = std::min(fastest.wall, one.wall);
@@ -153,6 +169,7 @@ int main(int argc, char** argv) {
             entries.push_back(entry);
         }
         tevra::ExtractionLedger(full).add(entries);
+        syncFiles(full);
     }
     Timing crowded;
     for (int i = 0; i < repeat; ++i) {

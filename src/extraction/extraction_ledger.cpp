@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <future>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -346,17 +345,45 @@ std::vector<LedgerEntry> ExtractionLedger::readShard(const std::filesystem::path
 }
 
 // Through the one writer of whole files: a kill at any moment leaves the old shard or
-// the new one, whole.
-void ExtractionLedger::writeShard(const std::filesystem::path& path, const std::vector<LedgerEntry>& entries) const {
+// the new one, whole. The shard starts on its way to the disk at once, beside the
+// others of the addition.
+std::unique_ptr<WholeFile> ExtractionLedger::writeShard(const std::filesystem::path& path,
+                                                        const std::vector<LedgerEntry>& entries) const {
     std::string text = std::string(kHeading) + std::to_string(kVersion) + '\n';
     for (const LedgerEntry& entry : entries) text += entryLine(entry);
     try {
-        WholeFile file(path);
-        file.write(text);
-        file.commit();
+        auto file = std::make_unique<WholeFile>(path);
+        file->write(text);
+        file->startSync();
+        return file;
     } catch (const FileWriteError& error) {
         throw LedgerError(error.what());
     }
+}
+
+struct LedgerAddition::State {
+    std::unique_ptr<LedgerLock> lock;
+    std::vector<std::unique_ptr<WholeFile>> shards;
+};
+
+LedgerAddition::LedgerAddition() = default;
+LedgerAddition::~LedgerAddition() = default;
+LedgerAddition::LedgerAddition(LedgerAddition&&) noexcept = default;
+LedgerAddition& LedgerAddition::operator=(LedgerAddition&&) noexcept = default;
+
+// The shards are on the disk already: they take their names, and their folder is synced
+// once.
+void LedgerAddition::commit() {
+    if (!state_) return;
+    std::vector<WholeFile*> files;
+    for (const std::unique_ptr<WholeFile>& shard : state_->shards) files.push_back(shard.get());
+    try {
+        commitTogether(files);
+    } catch (const FileWriteError& error) {
+        state_.reset();
+        throw LedgerError(error.what());
+    }
+    state_.reset();
 }
 
 const LedgerEntry* ExtractionLedger::find(const std::string& fingerprint) {
@@ -373,15 +400,17 @@ const LedgerEntry* ExtractionLedger::find(const std::string& fingerprint) {
     return found == loaded->second.end() ? nullptr : &found->second;
 }
 
-void ExtractionLedger::add(const std::vector<LedgerEntry>& entries) {
-    if (entries.empty()) return;
+LedgerAddition ExtractionLedger::prepare(const std::vector<LedgerEntry>& entries) {
+    LedgerAddition addition;
+    if (entries.empty()) return addition;
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
     if (error)
         throw LedgerError("Cannot create the extraction ledger folder " + folder_.string() + ": " + error.message());
     std::map<std::filesystem::path, std::vector<const LedgerEntry*>> byShard;
     for (const LedgerEntry& entry : entries) byShard[shardPath(entry.fingerprint)].push_back(&entry);
-    LedgerLock lock(folder_);
+    auto state = std::make_unique<LedgerAddition::State>();
+    state->lock = std::make_unique<LedgerLock>(folder_);
     // Every shard is read before any is written: a damaged one stops the whole addition.
     std::map<std::filesystem::path, std::vector<LedgerEntry>> merged;
     for (const auto& [path, added] : byShard) {
@@ -389,22 +418,16 @@ void ExtractionLedger::add(const std::vector<LedgerEntry>& entries) {
         for (const LedgerEntry* entry : added) shard.push_back(*entry);
         merged.emplace(path, std::move(shard));
     }
-    // Each shard waits for its own sync to the disk; written side by side, the waits overlap.
-    std::vector<std::future<void>> writes;
-    writes.reserve(merged.size());
-    for (const auto& [path, shard] : merged)
-        writes.push_back(
-            std::async(std::launch::async, [this, &path = path, &shard = shard] { writeShard(path, shard); }));
-    std::string failure;
-    for (std::future<void>& write : writes) {
-        try {
-            write.get();
-        } catch (const LedgerError& error) {
-            failure = error.what();
-        }
+    for (const auto& [path, shard] : merged) state->shards.push_back(writeShard(path, shard));
+    // All on their way at once, so that the waits for the disk overlap.
+    try {
+        for (const std::unique_ptr<WholeFile>& shard : state->shards) shard->finish();
+    } catch (const FileWriteError& failure) {
+        throw LedgerError(failure.what());
     }
     shards_.clear();
-    if (!failure.empty()) throw LedgerError(failure);
+    addition.state_ = std::move(state);
+    return addition;
 }
 
 std::vector<LedgerEntry> ExtractionLedger::readAll() const {

@@ -29,6 +29,8 @@
 
 namespace tevra {
 
+class WholeFile;
+
 // The ledger cannot be used: a shard damaged or of a newer version, or a file that
 // cannot be read or written. The message names the file (and the line).
 class LedgerError : public std::runtime_error {
@@ -87,6 +89,25 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// Entries written beside their shards, not yet in the ledger: commit() puts the shards
+// in place. Until then, and when it is dropped, every shard stays as it was. The folder's
+// lock is held from the shards' reading to their replacement, so that no other run's
+// entries come in between.
+class LedgerAddition {
+public:
+    LedgerAddition();
+    ~LedgerAddition();
+    LedgerAddition(LedgerAddition&&) noexcept;
+    LedgerAddition& operator=(LedgerAddition&&) noexcept;
+    // Throws LedgerError; a shard not replaced stays as it was.
+    void commit();
+
+private:
+    friend class ExtractionLedger;
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 class ExtractionLedger {
 public:
     static constexpr int kVersion = 2;
@@ -99,7 +120,10 @@ public:
     const LedgerEntry* find(const std::string& fingerprint);
     // Adds the entries, each to its shard, under the folder's lock. Throws LedgerError;
     // a shard that cannot be read whole is left untouched and nothing is added to it.
-    void add(const std::vector<LedgerEntry>& entries);
+    void add(const std::vector<LedgerEntry>& entries) { prepare(entries).commit(); }
+    // The first half of add(): the shards read again under the lock and written anew
+    // beside them, on the disk. Throws LedgerError (nothing is written then).
+    LedgerAddition prepare(const std::vector<LedgerEntry>& entries);
     // Every entry of every shard, in shard order. Throws LedgerError.
     std::vector<LedgerEntry> readAll() const;
 
@@ -108,7 +132,8 @@ public:
 
 private:
     std::vector<LedgerEntry> readShard(const std::filesystem::path& path) const;
-    void writeShard(const std::filesystem::path& path, const std::vector<LedgerEntry>& entries) const;
+    std::unique_ptr<WholeFile> writeShard(const std::filesystem::path& path,
+                                          const std::vector<LedgerEntry>& entries) const;
 
     std::filesystem::path folder_;
     // Shards already read by find(): shard name -> fingerprint -> entry.

@@ -376,6 +376,11 @@ std::string ExtractionRun::writeFailureText(const Writer& failed) const {
 // empty when every file was written.
 std::string ExtractionRun::closeFiles(const std::string& total, bool keepOutput) {
     flushOutput();
+    // The ledger's entries go to the disk while the output does; they take their place in
+    // the ledger only once the output has taken its own (run). A file written directly
+    // holds more than this run's lines: it has no fingerprint.
+    if (ledger_ && !keepOutput && !output_->failed())
+        ledger_->prepare(output_->direct() ? std::string() : outputFingerprint_->digest());
     if (output_->failed()) {
         writeOvenLog(writeFailureText(*output_));
     } else if (setAside_->failed()) {
@@ -387,7 +392,8 @@ std::string ExtractionRun::closeFiles(const std::string& total, bool keepOutput)
     writeOvenLog("Oven Stopped");
     output_->finish();
     log_->finish();
-    setAside_->finish();
+    // A store that holds nothing is not kept: it need not wait for the disk.
+    if (recordsSetAside() > 0) setAside_->finish();
     bool whole = !output_->failed() && !log_->failed() && !setAside_->failed();
     bool written = whole && (keepOutput || (output_->replaceTarget() && replaceSetAside()));
     if (written || !log_->failed()) log_->replaceTarget();
@@ -398,10 +404,6 @@ std::string ExtractionRun::closeFiles(const std::string& total, bool keepOutput)
         view_.showMessage(MessageIcon::Critical, kProgramTitle, failure);
         failures += (failures.empty() ? "" : "\n") + failure;
     }
-    const bool succeeded = failures.empty();
-    // A file written directly holds more than this run's lines: it has no fingerprint.
-    outputDigest_ = outputFingerprint_ && succeeded && !keepOutput && !output_->direct() ? outputFingerprint_->digest()
-                                                                                         : std::string();
     outputFingerprint_.reset();
     output_.reset();
     log_.reset();
@@ -415,12 +417,16 @@ std::string ExtractionRun::closeFiles(const std::string& total, bool keepOutput)
 // The store goes in place with the output it belongs to. A run that set nothing aside
 // makes none, and removes the store of an earlier run, which would belong to no output.
 bool ExtractionRun::replaceSetAside() {
-    int64_t count = 0;
-    for (const auto& [reason, n] : runSetAside_) count += n;
-    if (count > 0) return setAside_->replaceTarget();
+    if (recordsSetAside() > 0) return setAside_->replaceTarget();
     std::error_code ignored;
     if (!setAside_->direct()) std::filesystem::remove(setAsidePath_, ignored);
     return true;
+}
+
+int64_t ExtractionRun::recordsSetAside() const {
+    int64_t count = 0;
+    for (const auto& [reason, n] : runSetAside_) count += n;
+    return count;
 }
 
 // The closing report: the count, then the files skipped and the records set aside when
@@ -431,9 +437,8 @@ std::string ExtractionRun::reportText(const std::string& total, bool keptOutput)
         text += "\n" + std::to_string(filesSkipped_) + (filesSkipped_ == 1 ? " File" : " Files") +
                 " Skipped  -  Extracted Before";
     if (keptOutput) text += "\nNo file was decoded: the output file " + options_.outputPath + " is left as it was.";
-    int64_t setAside = 0;
-    for (const auto& [reason, count] : runSetAside_) setAside += count;
-    if (setAside > 0) text += "\n" + std::to_string(setAside) + " Records Set Aside in " + setAsidePath_;
+    if (int64_t setAside = recordsSetAside(); setAside > 0)
+        text += "\n" + std::to_string(setAside) + " Records Set Aside in " + setAsidePath_;
     return text;
 }
 
@@ -511,11 +516,10 @@ void ExtractionRun::decodeWithLedger(const ExtractionFile& file) {
     if (!found.empty()) writeOvenLog(found);
 }
 
-// The files decoded whole go into the ledger once the output is in place; the message
-// lists the files extracted before, and a ledger that could not be used is said so.
-void ExtractionRun::finishLedger(bool outputWritten) {
+// The message lists the files extracted before, and a ledger that could not be used is
+// said so.
+void ExtractionRun::finishLedger() {
     if (!ledger_) return;
-    if (outputWritten) ledger_->record(outputDigest_);
     if (std::string before = ledger_->extractedBeforeText(); !before.empty())
         view_.showMessage(MessageIcon::Information, kProgramTitle, before);
     if (!ledger_->problem().empty()) view_.showMessage(MessageIcon::Critical, kProgramTitle, ledger_->problem());
@@ -588,6 +592,9 @@ ExtractionResult ExtractionRun::run(const std::vector<ExtractionFile>& files) {
     // output of the run that extracted them.
     const bool keepOutput = filesDecoded_ == 0 && filesSkipped_ > 0;
     std::string failure = closeFiles(total, keepOutput);
+    // The files decoded go into the ledger once the output is in place, and before the
+    // closing messages, which wait for the face: the ledger's lock is held until then.
+    if (ledger_ && failure.empty() && !keepOutput) ledger_->record();
     view_.setStatus("");
     view_.setRunning(false);
     if (!notes_.empty()) {
@@ -597,7 +604,7 @@ ExtractionResult ExtractionRun::run(const std::vector<ExtractionFile>& files) {
     }
     const std::string report = failure.empty() ? reportText(total, keepOutput) : std::string();
     if (failure.empty()) view_.showReport(report);
-    finishLedger(failure.empty() && !keepOutput);
+    finishLedger();
     if (!filesNotReadWhole_.empty()) {
         view_.showMessage(MessageIcon::Critical, kProgramTitle, readFailureText());
         failure += (failure.empty() ? "" : "\n") + readFailureText();

@@ -170,6 +170,7 @@ private:
     std::string closeFiles(const std::string& total, bool keepOutput);
     std::string reportText(const std::string& total, bool keptOutput) const;
     bool replaceSetAside();
+    int64_t recordsSetAside() const;  // in the whole run
     std::string writeFailureText(const Writer& failed) const;
     std::string readFailureText() const;
     void noteWriteFailure(const Writer& writer);
@@ -178,7 +179,7 @@ private:
     void decodeListed(const ExtractionFile& file);
     void decodeFile(const ExtractionFile& file);
     void decodeWithLedger(const ExtractionFile& file);
-    void finishLedger(bool outputWritten);
+    void finishLedger();
     ExtractionOptions options_;
     std::string setAsidePath_;
     ExtractionView& view_;
@@ -207,7 +208,6 @@ private:
     std::map<std::string, int64_t> runSetAside_;
     std::vector<std::string> notes_;
     std::string archiveDamage_;  // of the member being decoded
-    std::string outputDigest_;   // fingerprint of the output put in place
     int filesDecoded_ = 0;
     int filesSkipped_ = 0;  // as extracted before
     std::unique_ptr<RunLedger> ledger_;

@@ -101,11 +101,28 @@ std::string RunLedger::afterDecode(const ExtractionFile& file, int64_t records, 
     return logLine;
 }
 
-void RunLedger::record(const std::string& outputFingerprint) {
-    if (!usable_) return;
+void RunLedger::prepare(const std::string& outputFingerprint) {
+    if (!usable_ || decoded_.empty()) return;
     for (LedgerEntry& entry : decoded_) entry.outputFingerprint = outputFingerprint;
+    // Where no thread can be started, they are written when record() asks for them.
+    preparing_ = std::async(std::launch::async | std::launch::deferred, [this] {
+        try {
+            addition_ = ledger_.prepare(decoded_);
+        } catch (const LedgerError& error) {
+            additionProblem_ = error.what();
+        }
+    });
+}
+
+void RunLedger::record() {
+    if (preparing_.valid()) preparing_.get();
+    if (!usable_) return;
+    if (!additionProblem_.empty()) {
+        fail(additionProblem_);
+        return;
+    }
     try {
-        ledger_.add(decoded_);
+        addition_.commit();
     } catch (const LedgerError& error) {
         fail(error.what());
     }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -45,9 +46,14 @@ public:
                             const std::map<std::string, int64_t>& setAside);
     void blockRead(const std::string& path, std::size_t offset, const unsigned char* data, std::size_t size) override;
 
-    // Adds the files decoded in the run, with the SHA-256 of the output they went into
-    // (empty when unknown); call once the output is in place.
-    void record(const std::string& outputFingerprint);
+    // Writes the files decoded in the run beside the ledger, with the fingerprint of the
+    // output they went into (empty when unknown), on a thread of its own: call once the
+    // output's bytes are all written, so that the output and the ledger go to the disk
+    // at the same time.
+    void prepare(const std::string& outputFingerprint);
+    // Puts them in the ledger; call once the output is in place. Without it the ledger
+    // stays as it was.
+    void record();
     // "The following files were extracted before" and the list; empty when none was.
     std::string extractedBeforeText() const;
     // Why the ledger could not be used or written; empty when it could.
@@ -70,6 +76,9 @@ private:
     uint64_t hashedUpTo_ = 0;
     CallSpan span_;
     std::vector<LedgerEntry> decoded_;
+    LedgerAddition addition_;
+    std::string additionProblem_;  // why prepare() failed, said only if record() is called
+    std::future<void> preparing_;  // the thread that writes addition_; ends before it goes
     std::unordered_map<std::string, std::size_t> decodedByFingerprint_;
     std::vector<std::string> extractedBefore_;
 };

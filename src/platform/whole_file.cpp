@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <optional>
@@ -169,6 +170,15 @@ void WholeFile::write(const char* data, std::size_t size) {
     }
 }
 
+void WholeFile::startSync() {
+    if (failed_) throw FileWriteError("Cannot write", path_, "The file could not be written whole");
+    if (fd_ < 0 || direct_) return;
+    // Only a hint to the kernel: finish() still waits for the bytes and the file's size.
+    if (::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != ENOSYS && errno != EINVAL &&
+        errno != ESPIPE)
+        fail("Cannot write", errno);
+}
+
 void WholeFile::finish() {
     if (failed_) throw FileWriteError("Cannot write", path_, "The file could not be written whole");
     if (fd_ < 0) return;
@@ -180,22 +190,43 @@ void WholeFile::finish() {
     if (ownsDescriptor_ && ::close(fd) != 0 && errno != EINTR) fail("Cannot write", errno);
 }
 
-void WholeFile::commit() {
-    finish();
+void WholeFile::rename() {
     if (committed_) return;
-    if (direct_) {
-        committed_ = true;
-        return;
-    }
-    if (::rename(writing_.c_str(), target_.c_str()) != 0) fail("Cannot write", errno);
+    if (!direct_ && ::rename(writing_.c_str(), target_.c_str()) != 0) fail("Cannot write", errno);
     committed_ = true;
-    // The new name is on disk only when its folder is.
-    std::filesystem::path folder = target_.parent_path();
+}
+
+namespace {
+
+// A new name is on disk only when its folder is.
+void syncFolder(const std::filesystem::path& folder) {
     int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+}  // namespace
+
+void WholeFile::commit() {
+    finish();
+    if (committed_) return;
+    rename();
+    if (!direct_) syncFolder(target_.parent_path());
+}
+
+void commitTogether(const std::vector<WholeFile*>& files) {
+    for (WholeFile* file : files) file->finish();
+    std::vector<std::filesystem::path> folders;
+    for (WholeFile* file : files) {
+        if (file->committed_) continue;
+        file->rename();
+        if (file->direct_) continue;
+        std::filesystem::path folder = file->target_.parent_path();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    for (const std::filesystem::path& folder : folders) syncFolder(folder);
 }
 
 void WholeFile::discard() noexcept {

@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tevra {
 
@@ -61,6 +62,10 @@ public:
     void write(const char* data, std::size_t size);
     void write(std::string_view text) { write(text.data(), text.size()); }
 
+    // Starts writing the bytes to disk and returns at once: the finish() that follows
+    // waits for less, and files started together reach the disk in one wait instead of
+    // one wait each. Throws FileWriteError.
+    void startSync();
     // Syncs the bytes to disk and closes the file, without putting it in place yet.
     // Throws FileWriteError.
     void finish();
@@ -80,7 +85,10 @@ public:
     bool direct() const { return direct_; }
 
 private:
+    friend void commitTogether(const std::vector<WholeFile*>& files);
     [[noreturn]] void fail(const std::string& action, int error);
+    // Gives the finished file the target's name; the folder is not synced.
+    void rename();
     void openTemporary(FileAccess access);
     void openDirect(FileAccess access);
 
@@ -93,6 +101,11 @@ private:
     bool failed_ = false;
     bool committed_ = false;
 };
+
+// Puts the files in place together: each is finished, then each takes its target's
+// name, and each folder is synced once at the end. A failure leaves the files not yet
+// renamed as they were. Throws FileWriteError.
+void commitTogether(const std::vector<WholeFile*>& files);
 
 // Writes the whole of `content` into `path` through a WholeFile. Throws FileWriteError.
 void writeWholeFile(const std::filesystem::path& path, std::string_view content, FileAccess access = FileAccess::Usual);

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include <sys/wait.h>
@@ -365,6 +366,32 @@ TEST(ExtractionLedger, TwoWritersAtOnceLoseNoEntry) {
     ExtractionLedger ledger(folder.path("ledger"));
     ASSERT_NE(ledger.find(entryNumbered(2, kEach - 1).fingerprint), nullptr);
     EXPECT_EQ(ledger.find(entryNumbered(2, kEach - 1).fingerprint)->path, entryNumbered(2, kEach - 1).path);
+}
+
+// An addition written beside its shards goes into the ledger only when committed (a run
+// commits it once its output is in place); dropped, it leaves the shards as they were,
+// no temporary beside them, and the lock free for the next writer.
+TEST(ExtractionLedger, AnAdditionGoesInOnlyWhenCommitted) {
+    for (bool commit : {false, true}) {
+        CdrFolder folder;
+        ExtractionLedger ledger(folder.path("ledger"));
+        ledger.add({entryNumbered(1, 0)});
+        LedgerEntry elsewhere = entryNumbered(1, 2);
+        elsewhere.fingerprint.replace(0, 2, "cd");
+        {
+            LedgerAddition addition = ledger.prepare({entryNumbered(1, 1), elsewhere});
+            EXPECT_EQ(ExtractionLedger(folder.path("ledger")).readAll().size(), 1u);
+            if (commit) addition.commit();
+        }
+        ExtractionLedger(folder.path("ledger")).add({entryNumbered(1, 3)});
+        std::vector<LedgerEntry> all = ExtractionLedger(folder.path("ledger")).readAll();
+        EXPECT_EQ(all.size(), commit ? 4u : 2u) << commit;
+        std::set<std::string> names;
+        for (const auto& file : fs::directory_iterator(folder.path("ledger"))) names.insert(file.path().filename());
+        EXPECT_EQ(names, commit ? (std::set<std::string>{".lock", "ab.tsv", "cd.tsv"})
+                                : (std::set<std::string>{".lock", "ab.tsv"}))
+            << commit;
+    }
 }
 
 // A writer killed at any moment leaves a ledger that reads whole.

@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace tevra {
 namespace {
@@ -203,6 +205,34 @@ TEST_F(WholeFileTest, ACommitAfterADiscardFails) {
     file.discard();
     EXPECT_THROW(file.commit(), FileWriteError);
     EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+// Files put in place together: all of them when each is whole, none of them when one
+// is not (each is finished before any takes its name).
+TEST_F(WholeFileTest, FilesCommittedTogetherTakeTheirNamesAllOrNone) {
+    fs::create_directories(folder_ / "b");
+    for (const char* name : {"a1.tsv", "a2.tsv", "b/b1.tsv"}) writePlain(folder_ / name, "old", 0600);
+    for (bool oneDiscarded : {true, false}) {
+        std::vector<std::unique_ptr<WholeFile>> files;
+        for (const char* name : {"a1.tsv", "a2.tsv", "b/b1.tsv"}) {
+            files.push_back(std::make_unique<WholeFile>(folder_ / name));
+            files.back()->write(std::string("new ") + name);
+            files.back()->startSync();
+        }
+        if (oneDiscarded) files[2]->discard();
+        std::vector<WholeFile*> together;
+        for (const auto& file : files) together.push_back(file.get());
+        if (oneDiscarded) {
+            EXPECT_THROW(commitTogether(together), FileWriteError);
+        } else {
+            EXPECT_NO_THROW(commitTogether(together));
+        }
+        files.clear();
+        EXPECT_EQ(readAll(folder_ / "a1.tsv"), oneDiscarded ? "old" : "new a1.tsv");
+        EXPECT_EQ(readAll(folder_ / "b/b1.tsv"), oneDiscarded ? "old" : "new b/b1.tsv");
+        EXPECT_EQ(namesIn(folder_), (std::set<std::string>{"a1.tsv", "a2.tsv", "b"}));
+        EXPECT_EQ(namesIn(folder_ / "b"), std::set<std::string>{"b1.tsv"});
+    }
 }
 
 // A disk that fills up half-way: the file size limit makes the writes fail as a full
