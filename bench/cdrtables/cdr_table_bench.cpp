@@ -356,15 +356,15 @@ private:
         // A clause ending in '=' goes with its value, up to the next space.
         auto without = [](std::string text, const std::string& clause) {
             for (std::size_t at; (at = text.find(clause)) != std::string::npos;) {
-                std::size_t end = clause.back() == '=' ? text.find_first_of(" \n", at + clause.size())
-                                                       : at + clause.size();
+                std::size_t end =
+                    clause.back() == '=' ? text.find_first_of(" \n", at + clause.size()) : at + clause.size();
                 text.erase(at, end == std::string::npos ? std::string::npos : end - at);
             }
             return text;
         };
         auto withoutCharsets = [&without](std::string text) {
-            for (const char* clause : {" CHARACTER SET ascii", " COLLATE ascii_general_ci", " DEFAULT CHARSET=",
-                                       " COLLATE="})
+            for (const char* clause :
+                 {" CHARACTER SET ascii", " COLLATE ascii_general_ci", " DEFAULT CHARSET=", " COLLATE="})
                 text = without(text, clause);
             return text;
         };
@@ -376,7 +376,9 @@ private:
         } else if (a != b) {
             const bool maxRows = without(a, " MAX_ROWS=") != a || without(b, " MAX_ROWS=") != b;
             std::printf("(%s and %s differ in %s alone)\n", ours.c_str(), plain.c_str(),
-                        same ? "MAX_ROWS" : maxRows ? "character set and MAX_ROWS" : "character set");
+                        same      ? "MAX_ROWS"
+                        : maxRows ? "character set and MAX_ROWS"
+                                  : "character set");
         }
         return sameButCharsets;
     }

@@ -16,7 +16,8 @@ struct FoundTable {
     std::string engine;
 };
 
-constexpr const char* kHomeDigitTables[] = {"exg", "levels", "cug", "filter", "filter0", "service", "uniqueid", "wlloi", "ff"};
+constexpr const char* kHomeDigitTables[] = {"exg",     "levels",   "cug",   "filter", "filter0",
+                                            "service", "uniqueid", "wlloi", "ff"};
 
 // The columns of the digit tables that are in another character set, one row a table.
 std::string oldLayoutColumns() {
@@ -27,7 +28,8 @@ std::string oldLayoutColumns() {
            "join information_schema.tables t on t.table_schema=c.table_schema and t.table_name=c.table_name "
            "where t.table_type='BASE TABLE' and c.character_set_name is not null and c.character_set_name<>'ascii' "
            "and ((c.table_schema='raw' and c.table_name='raw') or (c.table_schema='cdrhome' and c.table_name in (" +
-           home + ")) or (c.table_schema='cdr' and t.table_comment='CDR')) "
+           home +
+           ")) or (c.table_schema='cdr' and t.table_comment='CDR')) "
            "group by c.table_schema,c.table_name order by c.table_schema desc,c.table_name";
 }
 
@@ -125,7 +127,8 @@ std::string oldLayoutText(const OldLayoutTable& table) {
 LayoutConversion convertOldLayoutTables(DbConnection& connection) {
     LayoutConversion result;
     for (const FoundTable& table : findTables(connection)) {
-        const std::string qualified = DbConnection::quoteName(table.database) + "." + DbConnection::quoteName(table.name);
+        const std::string qualified =
+            DbConnection::quoteName(table.database) + "." + DbConnection::quoteName(table.name);
         if (!isLocalEngine(table.engine)) {
             result.refused.push_back(table.old.table + ": on the storage engine " + table.engine +
                                      ", whose rows are not in this server's own files");

@@ -25,7 +25,7 @@ namespace schema {
 
 // A table of the list below with text columns still in another character set.
 struct OldLayoutTable {
-    std::string table;    // "raw.raw"
+    std::string table;     // "raw.raw"
     std::string columns;   // "calling_id,called_id,exg"
     std::string charsets;  // "utf8mb4"
 };

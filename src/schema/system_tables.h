@@ -46,7 +46,8 @@ inline constexpr std::string_view kCreateCugBasic =
     "CREATE TABLE cdrhome.cug(`type` char(2),`exg` varchar(10),`id` varchar(15),`member` char(10),"
     "`cat` char(1),`len` int(1) default 0) ENGINE=MyISAM DEFAULT CHARSET=ascii";
 inline constexpr std::string_view kCreateFilter =
-    "CREATE TABLE cdrhome.filter(`exg` varchar(10),`dn` varchar(10) primary key,`cyc` char(1)) ENGINE=MyISAM DEFAULT CHARSET=ascii";
+    "CREATE TABLE cdrhome.filter(`exg` varchar(10),`dn` varchar(10) primary key,`cyc` char(1)) ENGINE=MyISAM DEFAULT "
+    "CHARSET=ascii";
 inline constexpr std::string_view kCreateFilter0 =
     "CREATE TABLE cdrhome.filter0(`exg` varchar(10),`dn` varchar(10) primary key) ENGINE=MyISAM DEFAULT CHARSET=ascii";
 inline constexpr std::string_view kCreateService =
@@ -62,7 +63,8 @@ inline constexpr std::string_view kCreateFf =
 inline constexpr std::string_view kCreateRawTable =
     "CREATE TABLE raw.raw(`date` date default NULL,`time` time default NULL,"
     "`calling_id` varchar(10) default NULL,`called_id` varchar(15) default NULL,"
-    "`duration` int(6) default '0',`units` int(6) default '0',`exg` varchar(8) default NULL) ENGINE=MyISAM DEFAULT CHARSET=ascii";
+    "`duration` int(6) default '0',`units` int(6) default '0',`exg` varchar(8) default NULL) ENGINE=MyISAM DEFAULT "
+    "CHARSET=ascii";
 
 inline constexpr std::string_view kRawMaxRows = "ALTER TABLE raw.raw max_rows=200000000";
 inline constexpr std::string_view kCreateCugIndex = "CREATE INDEX cug on cdrhome.cug(exg,member)";

@@ -169,7 +169,8 @@ std::string allRows(DbConnection& connection, const std::string& table) {
     rs.open("select * from " + table, &connection);
     std::string rows;
     for (; !rs.eof(); rs.moveNext()) {
-        for (int i = 0; i < rs.fieldCount(); ++i) rows += (rs.field(i).isNull() ? "NULL" : "'" + rs.field(i).text() + "'") + ",";
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            rows += (rs.field(i).isNull() ? "NULL" : "'" + rs.field(i).text() + "'") + ",";
         rows += "\n";
     }
     return rows;
@@ -235,9 +236,10 @@ TEST_F(OldLayoutSetupTest, SetupConvertsTheTablesOfDigitsInPlaceAndAgainIsANoOp)
     rs.open("select create_options from information_schema.tables where table_schema='raw' and table_name='raw'",
             observer.get());
     EXPECT_NE(rs.field(0).text().find("max_rows=200000000"), std::string::npos) << rs.field(0).text();
-    rs.open("select count(*) from information_schema.statistics where (table_schema='cdr' and index_name='cdr') or "
-            "(table_name='cug' and index_name='cug') or (table_name in ('exg','filter') and index_name='PRIMARY')",
-            observer.get());
+    rs.open(
+        "select count(*) from information_schema.statistics where (table_schema='cdr' and index_name='cdr') or "
+        "(table_name='cug' and index_name='cug') or (table_name in ('exg','filter') and index_name='PRIMARY')",
+        observer.get());
     EXPECT_EQ(rs.field(0).toInt(), 2 + 2 + 1 + 1);
 
     RecordingView again;
