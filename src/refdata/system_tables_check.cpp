@@ -382,7 +382,7 @@ bool SystemTablesCheck::repair(DbConnection& connection) {
     try {
         unconverted = schema::convertOldLayoutTables(connection).refused;
     } catch (const DbException& e) {
-        unconverted.push_back(std::string("the tables could not be listed: ") + e.what());
+        unconverted.push_back(std::string("the tables could not be read: ") + e.what());
     }
     std::string lastRebuilt;
     for (const CheckRow& row : std::vector<CheckRow>(rows_)) {
@@ -398,7 +398,10 @@ bool SystemTablesCheck::repair(DbConnection& connection) {
                                       (firstFailure_.empty() ? std::string() : " The server said: " + firstFailure_);
     message += repaired;
     for (const std::string& kept : keptCopies_) message += "\n" + kept;
-    for (const std::string& left : unconverted) message += "\nLeft in the old character set: " + left;
+    if (!unconverted.empty()) {
+        message += std::string("\n") + schema::kLeftInOldLayout;
+        for (std::size_t i = 0; i < unconverted.size(); ++i) message += (i ? "; " : "") + unconverted[i];
+    }
     view_.showMessage(allOk ? MessageIcon::None : MessageIcon::Critical, "", message);
     return allOk;
 }

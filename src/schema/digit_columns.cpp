@@ -48,18 +48,6 @@ std::vector<FoundTable> findTables(DbConnection& connection) {
     return tables;
 }
 
-std::vector<std::string> splitNames(const std::string& names) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= names.size()) {
-        std::size_t comma = names.find(',', start);
-        if (comma == std::string::npos) comma = names.size();
-        parts.push_back(names.substr(start, comma - start));
-        start = comma + 1;
-    }
-    return parts;
-}
-
 // The first value outside ascii in the table's text columns, as "the value 'X' of
 // column is not ascii": converting it would leave '?' in its place. Empty when there
 // is none.
@@ -82,14 +70,17 @@ std::string valueOutsideAscii(DbConnection& connection, const std::string& quali
     return {};
 }
 
-// The named lock of the work that writes the table, so that no import, run or update
-// builds a table beside it in the old layout while it is converted.
-const char* lockOf(const FoundTable& table) {
-    if (table.database != "cdrhome") return kRawLockName;
-    if (table.name == "filter" || table.name == "filter0") return kFilterLockName;
-    if (table.name == "cug") return kCugLockName;
-    return nullptr;
-}
+// The named locks of the work that writes the tables, so that no import, run or update
+// builds a table beside one in the old layout while they are converted.
+struct WriterLock {
+    const char* name;
+    const char* busyText;
+};
+constexpr WriterLock kWriterLocks[] = {
+    {kRawLockName, "raw.raw is being written"},
+    {kFilterLockName, "cdrhome.filter is being updated"},
+    {kCugLockName, "cdrhome.cug is being updated"},
+};
 
 }  // namespace
 
@@ -124,30 +115,34 @@ std::string oldLayoutText(const OldLayoutTable& table) {
     return "Old Character Set: " + table.columns + " in " + table.charsets + ", not ascii; tevra setup converts them";
 }
 
+// The tables are converted all together or not at all: a month's table in ascii
+// joined with CUG members still in utf8mb4 is marked by reading the whole month with a
+// probe of the members per call, ten times slower than through the month's index.
 LayoutConversion convertOldLayoutTables(DbConnection& connection) {
     LayoutConversion result;
-    for (const FoundTable& table : findTables(connection)) {
-        const std::string qualified =
-            DbConnection::quoteName(table.database) + "." + DbConnection::quoteName(table.name);
-        if (!isLocalEngine(table.engine)) {
-            result.refused.push_back(table.old.table + ": on the storage engine " + table.engine +
-                                     ", whose rows are not in this server's own files");
-            continue;
-        }
+    const std::vector<FoundTable> tables = findTables(connection);
+    if (tables.empty()) return result;
+    std::vector<std::unique_ptr<NamedLock>> locks;
+    try {
+        for (const WriterLock& lock : kWriterLocks)
+            locks.push_back(std::make_unique<NamedLock>(connection, lock.name, lock.busyText));
+    } catch (const TableBusy& busy) {
+        result.refused.emplace_back(busy.what());
+        return result;
+    }
+    for (const FoundTable& table : tables) {
+        const std::string reason =
+            isLocalEngine(table.engine)
+                ? valueOutsideAscii(connection, table.database, table.name)
+                : "on the storage engine " + table.engine + ", whose rows are not in this server's own files";
+        if (!reason.empty()) result.refused.push_back(table.old.table + ": " + reason);
+    }
+    if (!result.refused.empty()) return result;
+    for (const FoundTable& table : tables) {
         try {
-            std::unique_ptr<NamedLock> lock;
-            if (const char* name = lockOf(table)) {
-                lock = std::make_unique<NamedLock>(connection, name, table.old.table + " is being written");
-            }
-            std::string outside = valueOutsideAscii(connection, qualified, splitNames(table.old.columns));
-            if (!outside.empty()) {
-                result.refused.push_back(table.old.table + ": " + outside);
-                continue;
-            }
-            connection.execute("alter table " + qualified + " convert to character set ascii");
+            connection.execute("alter table " + DbConnection::quoteName(table.database) + "." +
+                               DbConnection::quoteName(table.name) + " convert to character set ascii");
             result.converted.push_back(table.old.table);
-        } catch (const TableBusy& busy) {
-            result.refused.push_back(busy.what());
         } catch (const DbException& failure) {
             result.refused.push_back(table.old.table + ": " + failure.what());
         }

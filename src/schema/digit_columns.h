@@ -47,20 +47,24 @@ bool isDigitTable(const std::string& table);
 // column is not ascii"; empty when there is none. Throws DbException.
 std::string valueOutsideAscii(DbConnection& connection, const std::string& database, const std::string& table);
 
-// What a conversion did: the tables converted, and for each one left as it was the
-// reason ("cdrhome.exg: the value 'Gare Saint-Lazare' of exg is not ascii").
+// The text before the reasons a conversion left the tables as they were.
+inline constexpr const char* kLeftInOldLayout =
+    "Tables of digits left in the old character set (they are converted all together): ";
+
+// What a conversion did: the tables converted, and the reasons it left tables as they
+// were ("cdrhome.exg: the value 'Gare Zoë' of exg is not ascii").
 struct LayoutConversion {
     std::vector<std::string> converted;
     std::vector<std::string> refused;
 };
 
-// Converts each table findOldLayoutTables names with ALTER TABLE ... CONVERT TO
-// CHARACTER SET ascii, which copies the rows over with their keys and table options.
-// A table holding a value outside ascii is left as it is, and named with the value, so
-// that nothing is changed into '?'. Running it again converts nothing. raw.raw and the
-// month tables are converted under the named lock of raw.raw; when another
-// connection holds it they are left for the next setup. Throws DbException when the
-// tables cannot be listed.
+// Converts the tables findOldLayoutTables names with ALTER TABLE ... CONVERT TO
+// CHARACTER SET ascii, which copies the rows over with their keys and table options,
+// all of them or none: a table holding a value outside ascii (which would turn into
+// '?') or on an engine that keeps its rows elsewhere leaves every table as it was, and
+// is named with its reason; so does another connection holding the named lock of
+// raw.raw, the filters or cug. Running it again converts nothing. Throws DbException
+// when the tables cannot be listed or read.
 LayoutConversion convertOldLayoutTables(DbConnection& connection);
 
 }  // namespace schema

@@ -62,11 +62,12 @@ void runFirstTimeSetup(Session& session, SessionView& view) {
     try {
         conversion = schema::convertOldLayoutTables(session.connection());
     } catch (const DbException& e) {
-        conversion.refused.emplace_back(std::string("the tables could not be listed: ") + e.what());
+        conversion.refused.emplace_back(std::string("the tables could not be read: ") + e.what());
     }
     std::string text = "Completed";
     if (!conversion.converted.empty()) text += "\nConverted to ascii: " + joinNames(conversion.converted, ", ");
-    if (!conversion.refused.empty()) text += "\nLeft in the old character set: " + joinNames(conversion.refused, "; ");
+    if (!conversion.refused.empty())
+        text += std::string("\n") + schema::kLeftInOldLayout + joinNames(conversion.refused, "; ");
     view.showMessage(MessageIcon::Information, kProgramTitle, text);
 }
 

@@ -249,20 +249,41 @@ TEST_F(OldLayoutSetupTest, SetupConvertsTheTablesOfDigitsInPlaceAndAgainIsANoOp)
     for (const std::string& table : digitTables) EXPECT_EQ(allRows(*observer, table), rowsBefore[table]) << table;
 }
 
-// A value outside ascii would become '?': its table stays as it was, named with the
-// value, and the others are converted.
-TEST_F(OldLayoutSetupTest, AValueOutsideAsciiLeavesItsTableAsItWasAndSaysWhich) {
+// A value outside ascii would become '?': the tables stay as they were, all of them
+// (a month in ascii joined with members in utf8mb4 would be marked ten times slower),
+// and the value is named.
+TEST_F(OldLayoutSetupTest, AValueOutsideAsciiLeavesEveryTableAsItWasAndSaysWhich) {
     observer->execute("insert into cdrhome.exg values ('Gare Zoë','452')");
-    const std::string before = allRows(*observer, "cdrhome.exg");
+    std::map<std::string, std::string> rowsBefore;
+    for (const std::string& table : digitTables) rowsBefore[table] = allRows(*observer, table);
+    const auto charsetsBefore = columnCharsets(*observer);
     RecordingView view;
     runFirstTimeSetup(session(), view);
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].text,
-              "Completed\nConverted to ascii: raw.raw, cdrhome.cug, cdrhome.filter, cdr.jan09\n"
-              "Left in the old character set: cdrhome.exg: the value 'Gare Zoë' of exg is not ascii");
-    EXPECT_EQ(allRows(*observer, "cdrhome.exg"), before);
-    EXPECT_EQ(columnCharsets(*observer)["cdrhome.exg.exg"], "utf8mb4");
-    EXPECT_EQ(columnCharsets(*observer)["cdrhome.filter.exg"], "ascii");
+              "Completed\nTables of digits left in the old character set (they are converted all together): "
+              "cdrhome.exg: the value 'Gare Zoë' of exg is not ascii");
+    for (const std::string& table : digitTables) EXPECT_EQ(allRows(*observer, table), rowsBefore[table]) << table;
+    EXPECT_EQ(columnCharsets(*observer), charsetsBefore);
+    EXPECT_EQ(charsetsBefore.at("cdrhome.filter.exg"), "utf8mb4");
+}
+
+// Another connection writing raw.raw (an import, a run) holds its lock: nothing is
+// converted under it, and the setup says who holds it.
+TEST_F(OldLayoutSetupTest, ABusyRawTableLeavesTheConversionForLater) {
+    DbRecordset lock;
+    lock.open("select get_lock('tevra.raw.raw',0)", observer.get());
+    ASSERT_EQ(lock.field(0).text(), "1");
+    const auto charsetsBefore = columnCharsets(*observer);
+    RecordingView view;
+    runFirstTimeSetup(session(), view);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].text.rfind("Completed\nTables of digits left in the old character set (they are "
+                                          "converted all together): raw.raw is being written by ",
+                                          0),
+              0u)
+        << view.messages[0].text;
+    EXPECT_EQ(columnCharsets(*observer), charsetsBefore);
 }
 
 }  // namespace
