@@ -4,11 +4,12 @@
 // codes, exchange ids, CUG ids and members, cycles. A month's index sorts those keys,
 // every identification and marking compares them, and a dump writes them out; with one
 // byte a character the server compares and copies them by their bytes, where `utf8mb4`
-// goes through its four-byte collation (the month's build about a seventh faster, the
-// index and the dumps a sixth to a fifth). Every such table is in the same character
-// set, because a join between columns of two character sets compares each pair in
-// the wider one and can turn a plan round (the month's whole table scanned with a
-// probe of the CUG members per call, where the members should probe its index).
+// goes through its four-byte collation: on a month of two million calls the build takes
+// a sixth less, the identification and the launch a third less. Every such table is in
+// the same character set, because a join between columns of two character sets
+// compares each pair in the wider one and can turn a plan round (the month's whole
+// table scanned with a probe of the CUG members per call, where the members should
+// probe its index).
 // Tables that hold names and free text (settings, cdrlog, cdrusers) keep `utf8mb4`.
 //
 // Databases set up before carry these tables in `utf8mb4`; the first-time setup and
