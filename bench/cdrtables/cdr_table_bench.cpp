@@ -3,7 +3,7 @@
 // command-line client, in one run against one server; then a comparison of what the
 // two left: the month's table, raw.raw, the dump and the CUG report workbook.
 //
-// Usage: bench_cdrtables --server-dir DIR [--records N] [--work-dir DIR]
+// Usage: bench_cdrtables --server-dir DIR [--records N] [--work-dir DIR] [--plain-layout ascii]
 // DIR is the data folder of a server started with scripts/tevra-server.sh; its
 // system databases are dropped and rebuilt.
 
@@ -110,8 +110,8 @@ const char* const kDumpFile = "jan09.cdr";
 
 class Bench {
 public:
-    Bench(tevra::bench::ServerFile server, std::string workDir)
-        : server_(std::move(server)), workDir_(std::move(workDir)) {}
+    Bench(tevra::bench::ServerFile server, std::string workDir, bool plainLayout)
+        : server_(std::move(server)), workDir_(std::move(workDir)), plainLayout_(plainLayout) {}
 
     int run(long long records) {
         fs::create_directories(workDir_);
@@ -135,18 +135,21 @@ private:
     fs::path dumpPath(const std::string& name) const { return fs::path(dumpDir()) / name; }
     fs::path workbook() const { return fs::path(workDir_) / tevra::kCugReportFile; }
 
-    void freshDatabases() {
+    // The plain statements run on the tables as they found them (plainLayout: digit
+    // columns in utf8mb4), unless --plain-layout ascii asks for ours.
+    void freshDatabases(bool plainLayout) {
         for (const char* name : {"cdrhome", "raw", "cdr"})
             connection_.execute(std::string("drop database if exists ") + name);
         for (auto statement :
              {tevra::schema::kCreateCdrhome, tevra::schema::kCreateCdr, tevra::schema::kCreateRaw,
               tevra::schema::kCreateRawTable, tevra::schema::kRawMaxRows, tevra::schema::kCreateExg,
               tevra::schema::kCreateLevelsSetup, tevra::schema::kCreateFilter, tevra::schema::kCreateFilter0}) {
-            connection_.execute(statement);
+            connection_.execute(plainLayout ? tevra::bench::inPlainLayout(statement) : std::string(statement));
         }
-        connection_.execute(
+        const std::string cug =
             "create table cdrhome.cug(type char(2),id varchar(15),exg varchar(10),member char(10),"
-            "cat char(1),len int(1),added_date date,removed_date date,frp char(1))");
+            "cat char(1),len int(1),added_date date,removed_date date,frp char(1)) default charset=ascii";
+        connection_.execute(plainLayout ? tevra::bench::inPlainLayout(cug) : cug);
         for (const std::string& insert : month_.referenceInserts) connection_.execute(insert);
         for (const char* file : {"jan09.cdr", "jan09_mon.cdr", "jan09_bi.cdr"}) fs::remove(dumpPath(file));
         fs::remove(workbook());
@@ -174,7 +177,7 @@ private:
 
     // Our run, with the server's general log recording what it was sent and when.
     void runOurs() {
-        freshDatabases();
+        freshDatabases(false);
         tevra::DbRecordset id;
         id.open("select connection_id()", &connection_);
         std::string thread = id.field(0).text();
@@ -238,7 +241,7 @@ private:
 
     // The plain statements, step by step, each step through one mariadb process.
     void runClient() {
-        freshDatabases();
+        freshDatabases(plainLayout_);
         std::string options = workDir_ + "/client.cnf";
         server_.writeClientOptions(options);
         for (const auto& plain : tevra::bench::plainSteps(month_.rawFile, dumpDir())) {
@@ -342,26 +345,42 @@ private:
     // The definitions from the first column on. The table's MAX_ROWS is told apart:
     // our clean-up puts the rows back into raw.raw, which keeps the MAX_ROWS the setup
     // gave it; the plain statements replace raw.raw by a table made by selecting,
-    // which has none. What the two hold and how they are read is the same.
+    // which has none. So is the character set of the digit columns, ascii in ours and
+    // utf8mb4 in the plain statements' tables. What the two hold and how they are read
+    // is the same.
     bool sameDefinition(const std::string& ours, const std::string& plain) {
         auto definition = [this](const std::string& table) {
             std::string text = firstValue("show create table " + table);
             return text.substr(text.find('('));
         };
-        auto withoutMaxRows = [](std::string text) {
-            std::size_t at = text.find(" MAX_ROWS=");
-            if (at == std::string::npos) return text;
-            std::size_t end = text.find(' ', at + 1);
-            return text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+        // A clause ending in '=' goes with its value, up to the next space.
+        auto without = [](std::string text, const std::string& clause) {
+            for (std::size_t at; (at = text.find(clause)) != std::string::npos;) {
+                std::size_t end =
+                    clause.back() == '=' ? text.find_first_of(" \n", at + clause.size()) : at + clause.size();
+                text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+            }
+            return text;
+        };
+        auto withoutCharsets = [&without](std::string text) {
+            for (const char* clause :
+                 {" CHARACTER SET ascii", " COLLATE ascii_general_ci", " DEFAULT CHARSET=", " COLLATE="})
+                text = without(text, clause);
+            return text;
         };
         std::string a = definition(ours), b = definition(plain);
-        bool same = withoutMaxRows(a) == withoutMaxRows(b);
-        if (!same) {
+        bool same = without(a, " MAX_ROWS=") == without(b, " MAX_ROWS=");
+        bool sameButCharsets = withoutCharsets(without(a, " MAX_ROWS=")) == withoutCharsets(without(b, " MAX_ROWS="));
+        if (!sameButCharsets) {
             std::printf("%s: %s\n%s: %s\n", ours.c_str(), a.c_str(), plain.c_str(), b.c_str());
         } else if (a != b) {
-            std::printf("(%s and %s differ in MAX_ROWS alone)\n", ours.c_str(), plain.c_str());
+            const bool maxRows = without(a, " MAX_ROWS=") != a || without(b, " MAX_ROWS=") != b;
+            std::printf("(%s and %s differ in %s alone)\n", ours.c_str(), plain.c_str(),
+                        same      ? "MAX_ROWS"
+                        : maxRows ? "character set and MAX_ROWS"
+                                  : "character set");
         }
-        return same;
+        return sameButCharsets;
     }
 
     static std::string sheets(const fs::path& workbook) {
@@ -405,6 +424,7 @@ private:
 
     tevra::bench::ServerFile server_;
     std::string workDir_;
+    bool plainLayout_;
     tevra::bench::GeneratedMonth month_;
     tevra::DbConnection connection_;
     std::vector<Step> steps_;
@@ -416,6 +436,7 @@ private:
 int main(int argc, char** argv) {
     std::string serverDir, workDir = (fs::temp_directory_path() / "tevra-bench-cdr").string();
     long long records = 2000000;
+    bool plainLayout = true;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i];
         if (name == "--server-dir")
@@ -424,13 +445,15 @@ int main(int argc, char** argv) {
             records = std::stoll(argv[i + 1]);
         else if (name == "--work-dir")
             workDir = argv[i + 1];
+        else if (name == "--plain-layout")
+            plainLayout = std::string(argv[i + 1]) != "ascii";
     }
     if (serverDir.empty()) {
-        std::cerr << "usage: bench_cdrtables --server-dir DIR [--records N] [--work-dir DIR]\n";
+        std::cerr << "usage: bench_cdrtables --server-dir DIR [--records N] [--work-dir DIR] [--plain-layout ascii]\n";
         return 2;
     }
     try {
-        return Bench(tevra::bench::ServerFile(serverDir), workDir).run(records);
+        return Bench(tevra::bench::ServerFile(serverDir), workDir, plainLayout).run(records);
     } catch (const std::exception& failure) {
         std::cerr << failure.what() << '\n';
         return 1;

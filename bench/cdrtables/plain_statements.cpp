@@ -71,4 +71,13 @@ std::vector<PlainStep> plainSteps(const std::string& rawFile, const std::string&
     };
 }
 
+std::string inPlainLayout(std::string_view createTable) {
+    std::string text(createTable);
+    for (const char* charset : {" DEFAULT CHARSET=ascii", " default charset=ascii"}) {
+        std::size_t at = text.find(charset);
+        if (at != std::string::npos) text.erase(at, std::string_view(charset).size());
+    }
+    return text;
+}
+
 }  // namespace tevra::bench

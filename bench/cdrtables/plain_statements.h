@@ -4,6 +4,7 @@
 // against. They stay as they are.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tevra::bench {
@@ -16,5 +17,10 @@ struct PlainStep {
 // JAN 2009, all eleven rows ticked, "All Calls" dumped into dumpDir, area codes
 // 452 and 451, the raw records loaded from rawFile.
 std::vector<PlainStep> plainSteps(const std::string& rawFile, const std::string& dumpDir);
+
+// A creation statement of the system tables as the plain statements found them, their
+// digit columns in the database's utf8mb4: the statement without its
+// " DEFAULT CHARSET=ascii".
+std::string inPlainLayout(std::string_view createTable);
 
 }  // namespace tevra::bench

@@ -23,8 +23,10 @@ constexpr const char* kSpecialFilterUpdate =
 // A table made by selecting takes the server's default engine, InnoDB today. The
 // month's table stays MyISAM like the system's own tables: InnoDB reads the CUG
 // report's grouping through the (exg,calling_id) index one random row at a time,
-// which on a month of two million calls takes minutes instead of a second.
-constexpr const char* kCdrTableEngine = " engine=MyISAM";
+// which on a month of two million calls takes minutes instead of a second. The columns
+// copied keep raw.raw's character set; those added after (the CUG mark, its id, the
+// cycle) take the table's, ascii like every digit column (schema/digit_columns.h).
+constexpr const char* kCdrTableEngine = " engine=MyISAM default charset=ascii";
 constexpr const char* kCopiedColumns = "exg,date,time,calling_id,called_id,duration,units";
 constexpr const char* kQualifiedCopiedColumns = "a.exg,a.date,a.time,a.calling_id,a.called_id,a.duration,a.units";
 

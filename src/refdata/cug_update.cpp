@@ -21,7 +21,7 @@ namespace {
 constexpr std::string_view kDropStaging = "drop table if exists cdrhome.cug_new";
 constexpr std::string_view kCreateStaging =
     "create table cdrhome.cug_new(type char(2),id varchar(15),exg varchar(10),member char(10),cat char(1),"
-    "len int(1),added_date date,removed_date date,frp char(1))";
+    "len int(1),added_date date,removed_date date,frp char(1)) default charset=ascii";
 constexpr std::string_view kInsertStaging = "insert into cdrhome.cug_new values ";
 // Members dial each other by the digits after their exchange's area code.
 constexpr std::string_view kSetDialledLength =

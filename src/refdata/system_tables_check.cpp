@@ -1,5 +1,6 @@
 #include "refdata/system_tables_check.h"
 
+#include "schema/digit_columns.h"
 #include "schema/raw_leftovers.h"
 #include "schema/system_tables.h"
 #include "schema/unfinished_months.h"
@@ -149,6 +150,7 @@ bool SystemTablesCheck::check(DbConnection& connection) {
     fillSettings(settingsFields && exists("show tables from cdrhome") && exists("desc cdrhome.settings"));
     bool rowsStranded = listKeptCopies();
     rowsStranded |= listLeftovers();
+    listOldLayout();
     checkBigTables();
     view_.setRepairEnabled(!allOk_);
     // Rows left in a copy are not all OK, though Repair cannot bring them back.
@@ -298,6 +300,26 @@ void SystemTablesCheck::checkBigTables() {
     }
 }
 
+// A table of digits still in the character set of an earlier setup works as before,
+// but slower, and a statement joining it with a converted one mixes two character
+// sets; the repair (as the setup) converts it. A table listed with a missing field is
+// rebuilt by the repair in the new layout anyway.
+void SystemTablesCheck::listOldLayout() {
+    try {
+        for (const schema::OldLayoutTable& old : schema::findOldLayoutTables(*connection_)) {
+            std::size_t dot = old.table.find('.');
+            const bool rebuilt = std::any_of(rows_.begin(), rows_.end(), [&](const CheckRow& row) {
+                return row.failed && !row.field.empty() && row.database + "." + row.table == old.table;
+            });
+            if (rebuilt) continue;
+            addFinding(old.table.substr(0, dot), old.table.substr(dot + 1), schema::oldLayoutText(old));
+            allOk_ = false;
+        }
+    } catch (const DbException& failure) {
+        checkFailed("the character sets of the tables could not be read", failure);
+    }
+}
+
 // What REPAIR TABLE found and did, one line per table.
 std::string SystemTablesCheck::repairDamaged() {
     std::string report;
@@ -356,6 +378,12 @@ bool SystemTablesCheck::repair(DbConnection& connection) {
     firstFailure_.clear();
     std::string repaired = repairDamaged();
     for (const std::string& statement : repairAllStatements()) execute(statement);
+    std::vector<std::string> unconverted;
+    try {
+        unconverted = schema::convertOldLayoutTables(connection).refused;
+    } catch (const DbException& e) {
+        unconverted.push_back(std::string("the tables could not be read: ") + e.what());
+    }
     std::string lastRebuilt;
     for (const CheckRow& row : std::vector<CheckRow>(rows_)) {
         std::string name = row.database + "." + row.table;
@@ -370,6 +398,10 @@ bool SystemTablesCheck::repair(DbConnection& connection) {
                                       (firstFailure_.empty() ? std::string() : " The server said: " + firstFailure_);
     message += repaired;
     for (const std::string& kept : keptCopies_) message += "\n" + kept;
+    if (!unconverted.empty()) {
+        message += std::string("\n") + schema::kLeftInOldLayout;
+        for (std::size_t i = 0; i < unconverted.size(); ++i) message += (i ? "; " : "") + unconverted[i];
+    }
     view_.showMessage(allOk ? MessageIcon::None : MessageIcon::Critical, "", message);
     return allOk;
 }
@@ -425,6 +457,19 @@ void SystemTablesCheck::rebuild(const std::string& database, const std::string& 
         return;  // nothing was moved aside; the check that follows shows the table
     }
     for (const std::string& statement : rebuildStatements(name)) execute(statement);
+    // The new table keeps its digits in ascii: a value outside it would come back as
+    // '?', so such rows stay where they are.
+    std::string outside;
+    try {
+        if (schema::isDigitTable(name)) outside = schema::valueOutsideAscii(*connection_, database, table + "_old");
+    } catch (const DbException& e) {
+        outside = e.what();
+    }
+    if (!outside.empty()) {
+        keptCopies_.push_back("The rows of " + name + " could not be copied into its new layout (" + outside +
+                              "); they are kept in " + oldName + ".");
+        return;
+    }
     std::string columns = columnList(oldName);
     try {
         connection_->execute("insert into " + name + "(" + columns + ") select * From " + oldName);

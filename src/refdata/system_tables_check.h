@@ -73,6 +73,7 @@ private:
     bool listKeptCopies();
     bool listLeftovers();
     void checkBigTables();
+    void listOldLayout();
     std::string repairDamaged();
     void addFinding(const std::string& database, const std::string& table, const std::string& text);
     void checkFailed(const std::string& what, const DbException& failure);

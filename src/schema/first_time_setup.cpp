@@ -1,6 +1,7 @@
 #include "schema/first_time_setup.h"
 
 #include "platform/program.h"
+#include "schema/digit_columns.h"
 #include "schema/system_tables.h"
 #include "session/statement_mode.h"
 
@@ -20,6 +21,12 @@ std::string missingAfterSetup(DbConnection& connection) {
         }
     }
     return missing;
+}
+
+std::string joinNames(const std::vector<std::string>& names, const char* separator) {
+    std::string joined;
+    for (const std::string& name : names) joined += (joined.empty() ? "" : separator) + name;
+    return joined;
 }
 
 }  // namespace
@@ -48,7 +55,20 @@ void runFirstTimeSetup(Session& session, SessionView& view) {
                          "Setup could not create " + missing + (firstFailure.empty() ? "" : ": " + firstFailure));
         return;
     }
-    view.showMessage(MessageIcon::Information, kProgramTitle, "Completed");
+    // A database set up before gets its digit columns in their single-byte layout;
+    // what cannot be converted is said and left as it was, and works as before (the
+    // check lists it), so the setup itself still completes.
+    schema::LayoutConversion conversion;
+    try {
+        conversion = schema::convertOldLayoutTables(session.connection());
+    } catch (const DbException& e) {
+        conversion.refused.emplace_back(std::string("the tables could not be read: ") + e.what());
+    }
+    std::string text = "Completed";
+    if (!conversion.converted.empty()) text += "\nConverted to ascii: " + joinNames(conversion.converted, ", ");
+    if (!conversion.refused.empty())
+        text += std::string("\n") + schema::kLeftInOldLayout + joinNames(conversion.refused, "; ");
+    view.showMessage(MessageIcon::Information, kProgramTitle, text);
 }
 
 }  // namespace tevra

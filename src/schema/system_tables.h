@@ -33,36 +33,38 @@ inline constexpr std::string_view kCreateCdrusersRebuild =
     "`lac` varchar(200) default NULL) ENGINE=MyISAM";
 inline constexpr std::string_view kCreateExg =
     "CREATE TABLE cdrhome.exg(`exg` char(8) NOT NULL default '',`lac` char(5) default NULL,"
-    "PRIMARY KEY  (`exg`)) ENGINE=MyISAM";
+    "PRIMARY KEY  (`exg`)) ENGINE=MyISAM DEFAULT CHARSET=ascii";
 // The setup creates levels without cdrc; the repair adds it.
 inline constexpr std::string_view kCreateLevelsSetup =
     "CREATE TABLE cdrhome.levels(`code` char(8) NOT NULL default '',`exg` char(8) default NULL,"
-    "PRIMARY KEY  (`code`)) ENGINE=MyISAM";
+    "PRIMARY KEY  (`code`)) ENGINE=MyISAM DEFAULT CHARSET=ascii";
 inline constexpr std::string_view kCreateLevelsRepair =
     "CREATE TABLE cdrhome.levels(`code` char(8) NOT NULL default '',`exg` char(8) default NULL,"
-    "PRIMARY KEY  (`code`),`cdrc` varchar(15)) ENGINE=MyISAM";
+    "PRIMARY KEY  (`code`),`cdrc` varchar(15)) ENGINE=MyISAM DEFAULT CHARSET=ascii";
 // The basic layout of cug; the CUG update replaces it with the full layout.
 inline constexpr std::string_view kCreateCugBasic =
     "CREATE TABLE cdrhome.cug(`type` char(2),`exg` varchar(10),`id` varchar(15),`member` char(10),"
-    "`cat` char(1),`len` int(1) default 0) ENGINE=MyISAM";
+    "`cat` char(1),`len` int(1) default 0) ENGINE=MyISAM DEFAULT CHARSET=ascii";
 inline constexpr std::string_view kCreateFilter =
-    "CREATE TABLE cdrhome.filter(`exg` varchar(10),`dn` varchar(10) primary key,`cyc` char(1)) ENGINE=MyISAM";
+    "CREATE TABLE cdrhome.filter(`exg` varchar(10),`dn` varchar(10) primary key,`cyc` char(1)) ENGINE=MyISAM DEFAULT "
+    "CHARSET=ascii";
 inline constexpr std::string_view kCreateFilter0 =
-    "CREATE TABLE cdrhome.filter0(`exg` varchar(10),`dn` varchar(10) primary key) ENGINE=MyISAM";
+    "CREATE TABLE cdrhome.filter0(`exg` varchar(10),`dn` varchar(10) primary key) ENGINE=MyISAM DEFAULT CHARSET=ascii";
 inline constexpr std::string_view kCreateService =
-    "CREATE TABLE cdrhome.service(`exg` varchar(10),`dn` varchar(10) primary key) ENGINE=MyISAM";
+    "CREATE TABLE cdrhome.service(`exg` varchar(10),`dn` varchar(10) primary key) ENGINE=MyISAM DEFAULT CHARSET=ascii";
 inline constexpr std::string_view kCreateUniqueid =
     "CREATE TABLE cdrhome.uniqueid(`id` varchar(32),`exg` varchar(10),`dn` varchar(10) primary key) "
-    "ENGINE=MyISAM";
+    "ENGINE=MyISAM DEFAULT CHARSET=ascii";
 inline constexpr std::string_view kCreateWlloi =
-    "CREATE TABLE cdrhome.wlloi(`exg` varchar(10),`dn` varchar(10) primary key) ENGINE=MyISAM";
+    "CREATE TABLE cdrhome.wlloi(`exg` varchar(10),`dn` varchar(10) primary key) ENGINE=MyISAM DEFAULT CHARSET=ascii";
 inline constexpr std::string_view kCreateFf =
     "CREATE TABLE cdrhome.ff(`exg` varchar(10),`dn` varchar(10) primary key,`opt1` varchar(10),"
-    "`opt2` varchar(10)) ENGINE=MyISAM";
+    "`opt2` varchar(10)) ENGINE=MyISAM DEFAULT CHARSET=ascii";
 inline constexpr std::string_view kCreateRawTable =
     "CREATE TABLE raw.raw(`date` date default NULL,`time` time default NULL,"
     "`calling_id` varchar(10) default NULL,`called_id` varchar(15) default NULL,"
-    "`duration` int(6) default '0',`units` int(6) default '0',`exg` varchar(8) default NULL) ENGINE=MyISAM";
+    "`duration` int(6) default '0',`units` int(6) default '0',`exg` varchar(8) default NULL) ENGINE=MyISAM DEFAULT "
+    "CHARSET=ascii";
 
 inline constexpr std::string_view kRawMaxRows = "ALTER TABLE raw.raw max_rows=200000000";
 inline constexpr std::string_view kCreateCugIndex = "CREATE INDEX cug on cdrhome.cug(exg,member)";

@@ -177,6 +177,50 @@ TEST_F(SystemTablesCheckTest, AnEarlierCopyWithRowsIsNeverDroppedUnseen) {
                                                            "cdrhome.wlloi_old.:Rows Kept From wlloi"}));
 }
 
+// A table of digits left in the character set of an earlier setup is named, with its
+// columns, and the repair converts it in place with its rows.
+TEST_F(SystemTablesCheckTest, ATableOfDigitsInTheOldCharacterSetIsNamedAndRepairConvertsIt) {
+    createAllTables();
+    observer->execute("drop table cdrhome.filter0");
+    observer->execute(
+        "CREATE TABLE cdrhome.filter0(`exg` varchar(10),`dn` varchar(10) primary key) ENGINE=MyISAM "
+        "DEFAULT CHARSET=utf8mb4");
+    observer->execute("insert into cdrhome.filter0 values ('EXG1','4521001'),(NULL,'4521002')");
+    observer->execute("alter table raw.raw modify calling_id varchar(10) character set utf8mb4 default NULL");
+    EXPECT_FALSE(checker.check(session().connection()));
+    EXPECT_EQ(view.failedRows(),
+              (std::vector<std::string>{
+                  "raw.raw.:Old Character Set: calling_id in utf8mb4, not ascii; tevra setup converts them",
+                  "cdrhome.filter0.:Old Character Set: exg,dn in utf8mb4, not ascii; tevra setup converts them"}));
+    EXPECT_TRUE(view.repairEnabled);
+
+    EXPECT_TRUE(checker.repair(session().connection()));
+    EXPECT_TRUE(view.failedRows().empty()) << view.failedRows().front();
+    EXPECT_EQ(count("select count(*) from information_schema.columns where table_schema in ('raw','cdrhome') and "
+                    "table_name in ('raw','filter0') and character_set_name<>'ascii'"),
+              0);
+    EXPECT_EQ(count("select count(*) from cdrhome.filter0 where (exg='EXG1' and dn='4521001') or "
+                    "(exg is null and dn='4521002')"),
+              2);
+}
+
+// The rebuild makes the table afresh in ascii: a value outside it would come back as
+// '?', so the rows stay in the old table, named.
+TEST_F(SystemTablesCheckTest, ARebuildKeepsRowsOutsideAsciiInTheOldTable) {
+    createAllTables();
+    observer->execute("drop table cdrhome.wlloi");
+    observer->execute("create table cdrhome.wlloi(dn varchar(10) primary key) engine=MyISAM default charset=utf8mb4");
+    observer->execute("insert into cdrhome.wlloi values ('4521001'),('Zoë')");
+    checker.check(session().connection());
+    EXPECT_FALSE(checker.repair(session().connection()));
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_NE(view.messages[0].text.find("The rows of cdrhome.wlloi could not be copied into its new layout (the "
+                                         "value 'Zoë' of dn is not ascii); they are kept in cdrhome.wlloi_old."),
+              std::string::npos)
+        << view.messages[0].text;
+    EXPECT_EQ(count("select count(*) from cdrhome.wlloi_old where dn in ('4521001','Zoë')"), 2);
+}
+
 // A check query the server does not answer (here: the connection ended under the check)
 // has found nothing either way: it is listed as failed and the check does not pass.
 TEST_F(SystemTablesCheckTest, ACheckQueryThatFailsIsListedAsFailedNotAsNothingFound) {
