@@ -3,7 +3,7 @@
 # MariaDB that the suite starts on its own data folder and a free port, and stops again.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${TEVRA_BUILD_DIR:-$root/build}"
+build="$("$root/scripts/build-dir.sh" "$@")"
 # Further arguments go to the configure step (scripts/build.sh), e.g. --preset ci.
 "$root/scripts/build.sh" "$@"
 cd "$build"
