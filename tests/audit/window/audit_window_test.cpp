@@ -251,6 +251,16 @@ TEST_F(AuditWindowTest, OpenedAgainDuringItsRunItShowsThatRun) {
     EXPECT_FALSE(running.isNull()) << "taken back, the window stays after its run";
 }
 
+// The chart on the light palette and on the dark one.
+struct PaletteCase {
+    const char* palette;
+    QPalette colours;
+};
+
+std::vector<PaletteCase> lightAndDark() {
+    return {{"light", QApplication::style()->standardPalette()}, {"dark", tevra::ui::darkPalette()}};
+}
+
 // Twelve exchanges in the chart: twelve lines, each a colour of its own, each readable
 // on the chart's background, on a light and on a dark palette.
 TEST_F(AuditWindowTest, TwelveExchangesGetTwelveColoursReadableOnLightAndDark) {
@@ -260,12 +270,7 @@ TEST_F(AuditWindowTest, TwelveExchangesGetTwelveColoursReadableOnLightAndDark) {
             values += std::string(values.empty() ? "" : ",") + "('EX" + exchange + "','2007-03-" +
                       (day < 10 ? "0" : "") + std::to_string(day) + "','10:00:00','4530000000','0044',60,1)";
     server_->execute("insert into cdr.mar07(exg,date,time,calling_id,called_id,duration,units) values" + values);
-    struct Case {
-        const char* palette;
-        QPalette colours;
-    };
-    const Case cases[] = {{"light", QApplication::style()->standardPalette()}, {"dark", tevra::ui::darkPalette()}};
-    for (const Case& c : cases) {
+    for (const PaletteCase& c : lightAndDark()) {
         SCOPED_TRACE(c.palette);
         ApplicationPalette palette(c.colours);
         open();
@@ -294,12 +299,7 @@ TEST_F(AuditWindowTest, TwelveExchangesGetTwelveColoursReadableOnLightAndDark) {
 // Before the first audit the empty chart stands on the palette's side too, not as a
 // white block on a dark desktop.
 TEST_F(AuditWindowTest, BeforeAnAuditTheEmptyChartTakesThePalettesSide) {
-    struct Case {
-        const char* palette;
-        QPalette colours;
-    };
-    const Case cases[] = {{"light", QApplication::style()->standardPalette()}, {"dark", tevra::ui::darkPalette()}};
-    for (const Case& c : cases) {
+    for (const PaletteCase& c : lightAndDark()) {
         SCOPED_TRACE(c.palette);
         ApplicationPalette palette(c.colours);
         open();

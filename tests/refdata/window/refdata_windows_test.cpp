@@ -43,6 +43,16 @@ protected:
         tevra::runFirstTimeSetup(tevra::session(), quiet);
         server_->execute("insert into cdrhome.exg values ('CTLA','452')");
     }
+    // The CUG server's member table, empty.
+    static std::unique_ptr<tevra::DbConnection> freshCugNumbers() {
+        auto cug = tevra::test::connectCugServer();
+        cug->execute("drop database if exists cughome");
+        cug->execute("create database cughome");
+        cug->execute(
+            "create table cughome.cugnumbers(type char(2),id varchar(15),exg varchar(10),member char(10),"
+            "cat char(1),added_date date,removed_date date,stat char(3))");
+        return cug;
+    }
     void TearDown() override {
         tevra::test::RecordingSessionView quiet;
         tevra::session().disconnect(quiet);
@@ -52,12 +62,7 @@ protected:
 };
 
 TEST_F(RefdataWindowsTest, UpdateCugRunsOffTheWindowThreadAndSaysHowManyMembers) {
-    auto cug = tevra::test::connectCugServer();
-    cug->execute("drop database if exists cughome");
-    cug->execute("create database cughome");
-    cug->execute(
-        "create table cughome.cugnumbers(type char(2),id varchar(15),exg varchar(10),member char(10),"
-        "cat char(1),added_date date,removed_date date,stat char(3))");
+    auto cug = freshCugNumbers();
     std::string members;
     for (int i = 0; i < 250; ++i)
         members += std::string(i ? "," : "") + "('BG','G1','CTLA','45212" + std::to_string(10000 + i) +
@@ -184,16 +189,10 @@ TEST_F(RefdataWindowsTest, UpdateCugNamesTheMonthItBuildsBeforeItReplacesTheTabl
     EXPECT_EQ(value("select count(*) from cdrhome.cug"), "1");
 }
 
-// The window is as high as its controls: no empty area under "Update".
 // No message box stops an update: its closing message comes once the run has ended,
 // its state line saying so and its time no longer counting while the user reads.
 TEST_F(RefdataWindowsTest, TheClosingMessageOfAnUpdateComesAfterItsRunHasEnded) {
-    auto cug = tevra::test::connectCugServer();
-    cug->execute("drop database if exists cughome");
-    cug->execute("create database cughome");
-    cug->execute(
-        "create table cughome.cugnumbers(type char(2),id varchar(15),exg varchar(10),member char(10),"
-        "cat char(1),added_date date,removed_date date,stat char(3))");
+    auto cug = freshCugNumbers();
     cug->execute("insert into cughome.cugnumbers values('BG','G1','CTLA','4521210000','O','2008-01-01',NULL,'ACT')");
     const tevra::test::TempFolder folder("tevra_refdata_end-");
     const fs::path input = folder / "filter.txt";
@@ -278,6 +277,7 @@ TEST_F(RefdataWindowsTest, AFailedUpdateEndsSayingItFailed) {
     }
 }
 
+// The window is as high as its controls: no empty area under "Update".
 TEST_F(RefdataWindowsTest, UpdateCugHasNoEmptyAreaUnderItsControls) {
     tevra::ui::mdiUpdateCUG window(QDate(2009, 3, 15));
     window.show();
