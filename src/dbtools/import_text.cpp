@@ -140,9 +140,11 @@ std::string lineEndMessage(LineEnd lineEnd) {
 
 namespace {
 
-// The server's warning for a character that the column's character set has no place
-// for: an ascii column keeps it as '?'.
+// The server's warning for a value its column cannot take as written; "Incorrect
+// string value" is a character that the column's character set has no place for, which
+// an ascii column keeps as '?' (an incorrect integer is a number the file left empty).
 constexpr int kIncorrectString = 1366;
+constexpr std::string_view kIncorrectStringText = "Incorrect string value";
 
 struct LoadedRows {
     long long records = 0;
@@ -160,8 +162,10 @@ void readIncorrectString(DbConnection& connection, unsigned count, LoadedRows& o
     list.open("show warnings", &connection);
     unsigned listed = 0;
     for (; !list.eof(); list.moveNext(), ++listed) {
-        if (outcome.incorrectString.empty() && list.field("Code").toInt() == kIncorrectString) {
-            outcome.incorrectString = list.field("Message").text();
+        std::string message = list.field("Message").text();
+        if (outcome.incorrectString.empty() && list.field("Code").toInt() == kIncorrectString &&
+            message.rfind(kIncorrectStringText, 0) == 0) {
+            outcome.incorrectString = std::move(message);
         }
     }
     outcome.allWarningsListed = listed >= count;
