@@ -26,6 +26,13 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
+std::size_t firstNonAscii(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return i;
+    }
+    return std::string_view::npos;
+}
+
 std::string errorText(int error) {
     char buffer[256] = {};
     std::string text = fromStrerror(::strerror_r(error, buffer, sizeof buffer), buffer);

@@ -2,6 +2,7 @@
 // Small text helpers every layer uses, once: the blanks of fixed-width fields, names
 // that the server compares without case, digits, and the text of a system error.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ constexpr bool allDigits(std::string_view text) {
     }
     return true;
 }
+
+// The place of the first byte outside ASCII (0x80 and above), or npos: an ascii column
+// of the server keeps such a byte only as '?'.
+std::size_t firstNonAscii(std::string_view text);
 
 // The system's text for an errno value ("No space left on device"). Safe on any
 // thread, unlike std::strerror.

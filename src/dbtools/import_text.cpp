@@ -140,10 +140,36 @@ std::string lineEndMessage(LineEnd lineEnd) {
 
 namespace {
 
+// The server's warning for a value its column cannot take as written; "Incorrect
+// string value" is a character that the column's character set has no place for, which
+// an ascii column keeps as '?' (an incorrect integer is a number the file left empty).
+constexpr int kIncorrectString = 1366;
+constexpr std::string_view kIncorrectStringText = "Incorrect string value";
+
 struct LoadedRows {
     long long records = 0;
     std::string warnings;  // empty when the server had none
+    // The server's text of its first warning kIncorrectString ("... at row 3"), empty
+    // when it listed none.
+    std::string incorrectString;
+    // The server lists its first @@max_error_count warnings only; a value kept as '?'
+    // may be among those it did not list.
+    bool allWarningsListed = true;
 };
+
+void readIncorrectString(DbConnection& connection, unsigned count, LoadedRows& outcome) {
+    DbRecordset list;
+    list.open("show warnings", &connection);
+    unsigned listed = 0;
+    for (; !list.eof(); list.moveNext(), ++listed) {
+        std::string message = list.field("Message").text();
+        if (outcome.incorrectString.empty() && list.field("Code").toInt() == kIncorrectString &&
+            message.rfind(kIncorrectStringText, 0) == 0) {
+            outcome.incorrectString = std::move(message);
+        }
+    }
+    outcome.allWarningsListed = listed >= count;
+}
 
 // The warnings are read at once: the next statement clears them. The load reads the
 // file from its head on, through the handle the head was read with.
@@ -153,11 +179,42 @@ LoadedRows load(DbConnection& connection, const TextImport& load, FileHead& head
     connection.limitLocalFileLines(longest);
     if (head.file) connection.readLocalFileFrom(std::move(head.file), std::move(head.bytes));
     result.open(importStatement(load, connection), &connection);
-    LoadedRows outcome{result.affectedRows(), {}};
+    LoadedRows outcome;
+    outcome.records = result.affectedRows();
     unsigned count = result.warningCount();
     result.close();
-    if (count > 0) outcome.warnings = warningSummary(connection, count);
+    if (count > 0) {
+        outcome.warnings = warningSummary(connection, count);
+        readIncorrectString(connection, count, outcome);
+    }
     return outcome;
+}
+
+// A '?' in a text column of the stage, where the server may have put it for a
+// character that raw.raw has no place for.
+bool stageHoldsQuestionMark(DbConnection& connection) {
+    DbRecordset found;
+    found.open(std::string("select 1 from ") + kImportStage +
+                   " where calling_id like '%?%' or called_id like '%?%' or exg like '%?%' limit 1",
+               &connection);
+    return !found.eof();
+}
+
+// A value kept as '?' is a number changed without a word: the stage does not go into
+// raw.raw.
+void requireValuesAsWritten(DbConnection& connection, const TextImport& import, const LoadedRows& outcome) {
+    if (!outcome.incorrectString.empty()) {
+        throw DbException(kIncorrectString, import.path +
+                                                " holds a value with a character that is not ASCII, which raw.raw "
+                                                "would keep only as '?' (" +
+                                                outcome.incorrectString + "). Nothing was imported into raw.raw.");
+    }
+    if (!outcome.allWarningsListed && stageHoldsQuestionMark(connection)) {
+        throw DbException(kIncorrectString, import.path +
+                                                " holds a '?' in a number, and the server did not list all its "
+                                                "warnings: it may be a character that is not ASCII, which raw.raw "
+                                                "keeps only as '?'. Nothing was imported into raw.raw.");
+    }
 }
 
 // The copies an interrupted rewrite left beside an empty raw.raw, which the settling
@@ -225,6 +282,7 @@ LoadedRows importIntoRaw(DbConnection& connection, const TextImport& import, Tex
     }
     std::string content, fingerprint;
     try {
+        requireValuesAsWritten(connection, import, outcome);
         std::tie(content, fingerprint) = hashing.get();
         if (std::optional<ImportedFile> earlier = findImport(connection, content)) {
             // Nobody was told that the cut-short import went through: not even --again

@@ -91,6 +91,7 @@ public:
         : home_(home), rowsPerInsert_(rowsPerInsert == 0 ? 1 : rowsPerInsert) {}
 
     void add(const DbRecordset& rs, const char* frp) {
+        requireAscii(rs);
         statement_ += members_.empty() ? kInsertStaging : std::string_view(",");
         statement_ += '(';
         for (std::size_t i = 0; i < std::size(kCopiedColumns); ++i) {
@@ -119,6 +120,19 @@ public:
     }
 
 private:
+    // cdrhome.cug is ascii: a multi-row INSERT would keep any other character as '?'
+    // with no more than a warning, so such a member is refused before it is sent.
+    static void requireAscii(const DbRecordset& rs) {
+        for (std::size_t i = 0; i < kColumnsBeforeLen; ++i) {
+            const DbField& field = rs.field(kCopiedColumns[i]);
+            if (field.isNull() || firstNonAscii(field.text()) == std::string::npos) continue;
+            throw UpdateFailure("The member " + rs.field("member").text() + " of group " + rs.field("id").text() +
+                                " on the CUG server holds the value " + field.text() + " in its column " +
+                                kCopiedColumns[i] + ", which is not ASCII: cdrhome.cug would keep it only with '?' " +
+                                "in its place");
+        }
+    }
+
     // Text and dates (year-month-day as the server sends them) are written as escaped
     // literals. A NULL text is the empty text; a NULL date stays NULL, as a strict
     // server refuses an empty date.

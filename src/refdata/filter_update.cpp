@@ -206,16 +206,13 @@ private:
     }
 
     void requireAscii(const std::string& line, long long lineNumber) const {
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            auto byte = static_cast<unsigned char>(line[i]);
-            if (byte >= 0x80) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "0x%02X", byte);
-                throw RunFailure("Line " + std::to_string(lineNumber) + " of " + request_.inputFile +
-                                 " holds the byte " + hex + " at position " + std::to_string(i + 1) +
-                                 ", which is not ASCII; the positions of its fields cannot be trusted");
-            }
-        }
+        const std::size_t at = firstNonAscii(line);
+        if (at == std::string::npos) return;
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(line[at]));
+        throw RunFailure("Line " + std::to_string(lineNumber) + " of " + request_.inputFile + " holds the byte " + hex +
+                         " at position " + std::to_string(at + 1) +
+                         ", which is not ASCII; the positions of its fields cannot be trusted");
     }
 
     void dumpOldRows() {

@@ -77,6 +77,54 @@ TEST_F(ImportTextTest, ValuesTheServerCutAreReported) {
     EXPECT_EQ(warnings, "");
 }
 
+// raw.raw is ascii: after the first row the server keeps a character outside it as '?'
+// with only a warning, so such a file stays out of raw.raw. Another table takes the
+// file as the server loads it, with the warning said.
+TEST_F(ImportTextTest, AValueThatIsNotAsciiKeepsTheFileOutOfRaw) {
+    const std::vector<std::string> six{"date", "time", "calling_id", "called_id", "duration", "units"};
+    connection->execute("insert into raw.raw(date,calling_id) values ('2009-01-01','4520000000')");
+    std::string path = writeFile(
+        "accent", {"2009-01-05,10:00:00,4521111111,0123456,60,2", "2009-01-05,10:01:00,452111111\xc3\xa9,0123456,60,2",
+                   "2009-01-05,10:02:00,4521111113,0123456,60,2"});
+    try {
+        importTextFile(*connection, {path, "raw", "raw", six});
+        ADD_FAILURE() << "the file was imported into raw.raw";
+    } catch (const DbException& failure) {
+        const std::string text = failure.what();
+        EXPECT_EQ(text.rfind(path + " holds a value with a character that is not ASCII", 0), 0u) << text;
+        EXPECT_NE(text.find("calling_id` at row 2"), std::string::npos) << text;
+        EXPECT_NE(text.find("Nothing was imported into raw.raw."), std::string::npos) << text;
+    }
+    EXPECT_EQ(rows("select date,calling_id from raw.raw"), Rows{"2009-01-01|4520000000"});
+    EXPECT_EQ(rows("select count(*) from information_schema.tables where table_name='raw_import'"), Rows{"0"});
+
+    connection->execute("create table raw.copy like raw.raw");
+    std::string warnings;
+    EXPECT_EQ(importTextFile(*connection, {path, "raw", "copy", six}, &warnings), 3);
+    EXPECT_NE(warnings.find("Incorrect string value"), std::string::npos) << warnings;
+}
+
+// The server lists only its first @@max_error_count warnings: behind as many numbers
+// it cut, a '?' the stage holds keeps the file out of raw.raw all the same.
+TEST_F(ImportTextTest, AValueKeptAsAQuestionMarkBehindTheListedWarningsKeepsTheFileOutOfRaw) {
+    const std::vector<std::string> six{"date", "time", "calling_id", "called_id", "duration", "units"};
+    connection->execute("set session max_error_count=4");
+    std::vector<std::string> lines(5, "2009-01-05,10:00:00,42210004221034,0123456,60,2");
+    lines.push_back("2009-01-05,10:01:00,452111111\xc3\xa9,0123456,60,2");
+    std::string path = writeFile("cut", lines);
+    try {
+        importTextFile(*connection, {path, "raw", "raw", six});
+        ADD_FAILURE() << "the file was imported into raw.raw";
+    } catch (const DbException& failure) {
+        EXPECT_EQ(std::string(failure.what()),
+                  path +
+                      " holds a '?' in a number, and the server did not list all its warnings: it may be a "
+                      "character that is not ASCII, which raw.raw keeps only as '?'. Nothing was imported into "
+                      "raw.raw.");
+    }
+    EXPECT_EQ(rows("select count(*) from raw.raw"), Rows{"0"});
+}
+
 TEST_F(ImportTextTest, RefusalsNameTheProblem) {
     EXPECT_THROW(importTextFile(*connection, {"", "raw", "raw", {"date"}}), std::invalid_argument);
     EXPECT_THROW(importTextFile(*connection, {"/x.txt", "raw", "raw", {}}), std::invalid_argument);

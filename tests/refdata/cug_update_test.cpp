@@ -226,6 +226,17 @@ TEST_F(CugUpdateTest, AFailedRunChangesNothingAndSaysWhy) {
              t.addMembers({{"BG", "G9", "CTLA", "452123456789", "O", "2008-01-01", "", "ACT"}});
          },
          "member 452123456789 of group G9"},
+        // On a server whose tables are MyISAM by default it would be kept as '?' with only a
+        // warning: it is not the first row of its statement.
+        {"value that is not ASCII in the second statement",
+         [](CugUpdateTest& t) {
+             session().connection().execute("set session default_storage_engine=MyISAM");
+             t.request.rowsPerInsert = 100;
+             t.addWholeMonthMembers(140);
+             t.addMembers({{"BG", "G9", "CTL\xc3\x89", "4521234567", "O", "2008-01-01", "", "ACT"}});
+         },
+         "The member 4521234567 of group G9 on the CUG server holds the value CTL\xc3\x89 in its column exg, which is "
+         "not ASCII"},
         {"more members than an update reads",
          [](CugUpdateTest& t) {
              t.request.mostMembers = 4;

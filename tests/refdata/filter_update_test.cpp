@@ -178,6 +178,13 @@ TEST_F(FilterUpdateTest, BadInputFailsNamingItAndLeavesTheTableAsItWas) {
                           generalLine("CTLA", "2345679", 'B', "M\xc3\xbcLLER") + "\r\n");
          },
          "input.txt holds the byte 0xC3 at position 2"},
+        // The number goes into an ascii column, which would keep the byte only as '?'.
+        {"number with a byte that is not ASCII",
+         [](FilterUpdateTest& t) {
+             t.writeInput(generalLine("CTLA", "2345678", 'B') + "\r\n" + generalLine("CTLA", "234567\xc3\xa9", 'B') +
+                          "\r\n");
+         },
+         "input.txt holds the byte 0xC3 at position 31"},
         {"number with two cycles",
          [](FilterUpdateTest& t) {
              t.writeInput(generalLine("CTLA", "2345678", 'B') + "\r\n" + generalLine("CTLA", "2345678", 'C') + "\r\n");
