@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -122,7 +123,18 @@ public:
     void noteAtEnd(std::string text) { notes_.push_back(std::move(text)); }
     void writeOvenLog(std::string_view message);
     // "<count><words>" into the oven log: the counts a decoder gives at a file's end.
-    void writeCountLine(int64_t count, std::string_view words) { writeOvenLog(std::to_string(count).append(words)); }
+    // The counts a file ends with in the log, a line each ("N Invalid Records Skipped
+    // from AXE File PATH"), in the order given: those that are not 0, and those marked
+    // `always` (the records written) whatever they are.
+    struct CountLine {
+        int64_t count;
+        std::string words;
+        bool always = false;
+    };
+    void writeCountLines(std::initializer_list<CountLine> lines) {
+        for (const CountLine& line : lines)
+            if (line.always || line.count > 0) writeOvenLog(std::to_string(line.count).append(line.words));
+    }
     // Wraps like the 32-bit counter it is instead of overflowing.
     void addWritten(int32_t n) {
         recordsWritten_ = static_cast<int32_t>(static_cast<uint32_t>(recordsWritten_) + static_cast<uint32_t>(n));

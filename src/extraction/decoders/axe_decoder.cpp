@@ -214,12 +214,9 @@ void decodeAxeFile(const std::string& path, ExtractionRun& run) {
     }
     run.setProgressValue(100);
     run.addWritten(counts.written);
-    if (counts.invalid > 0)
-        run.writeOvenLog(std::to_string(counts.invalid) + " Invalid Records Skipped from AXE File " + path);
-    if (counts.notDigits > 0)
-        run.writeOvenLog(std::to_string(counts.notDigits) +
-                         " Records with Dates Not in Digits Set Aside from AXE File " + path);
-    run.writeOvenLog(std::to_string(counts.written) + " Records Written from AXE File " + path);
+    run.writeCountLines({{counts.invalid, " Invalid Records Skipped from AXE File " + path},
+                         {counts.notDigits, " Records with Dates Not in Digits Set Aside from AXE File " + path},
+                         {counts.written, " Records Written from AXE File " + path, true}});
     run.setProgressValue(0);
 }
 

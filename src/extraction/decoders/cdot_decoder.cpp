@@ -184,9 +184,9 @@ struct CdotCounts {
 };
 
 void logFileEnd(ExtractionRun& run, const std::string& path, const CdotCounts& counts) {
-    run.writeCountLine(counts.service, " Service Records Skipped from CDOT File " + path);
-    if (counts.invalid > 0) run.writeCountLine(counts.invalid, " Invalid Records Skipped from CDOT File " + path);
-    run.writeCountLine(counts.written, " Records Written from CDOT File " + path);
+    run.writeCountLines({{counts.service, " Service Records Skipped from CDOT File " + path, true},
+                         {counts.invalid, " Invalid Records Skipped from CDOT File " + path},
+                         {counts.written, " Records Written from CDOT File " + path, true}});
 }
 
 }  // namespace

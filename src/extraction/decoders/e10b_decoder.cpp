@@ -66,14 +66,10 @@ public:
         decodeBlocks();
         run_.setProgressValue(run_.progressMaximum());
         run_.addWritten(written_);
-        if (emptyRecords_ > 0) run_.writeCountLine(emptyRecords_, " Null Records Skipped from E10B File " + path_);
-        if (invalidRecords_ > 0) {
-            run_.writeCountLine(invalidRecords_, " Invalid Records Skipped from E10B File " + path_);
-        }
-        if (afterBreak_ > 0) {
-            run_.writeCountLine(afterBreak_, " Records after a Sequence Break Set Aside from E10B File " + path_);
-        }
-        run_.writeCountLine(written_, " Records Written from E10B File " + path_);
+        run_.writeCountLines({{emptyRecords_, " Null Records Skipped from E10B File " + path_},
+                              {invalidRecords_, " Invalid Records Skipped from E10B File " + path_},
+                              {afterBreak_, " Records after a Sequence Break Set Aside from E10B File " + path_},
+                              {written_, " Records Written from E10B File " + path_, true}});
     }
 
 private:

@@ -217,14 +217,10 @@ public:
         for (int field = Date; field <= Units; ++field) memory_[field].assign(fields_[field].view());
         if (end == WalkEnd::Stopped || end == WalkEnd::CutByFileEnd) run_.setProgressValue(run_.progressMaximum());
         run_.addWritten(written_);
-        if (transitSkipped_ > 0) run_.writeCountLine(transitSkipped_, "\tTransit Records Skipped");
-        if (invalidSkipped_ > 0) {
-            run_.writeCountLine(invalidSkipped_, "\tInvalid Records Skipped from EWSD File " + path_);
-        }
-        if (unknownPackages_ > 0) {
-            run_.writeCountLine(unknownPackages_, "\tRecords with Unknown Packages Set Aside from EWSD File " + path_);
-        }
-        run_.writeCountLine(written_, "\tRecords Written from EWSD File " + path_);
+        run_.writeCountLines({{transitSkipped_, "\tTransit Records Skipped"},
+                              {invalidSkipped_, "\tInvalid Records Skipped from EWSD File " + path_},
+                              {unknownPackages_, "\tRecords with Unknown Packages Set Aside from EWSD File " + path_},
+                              {written_, "\tRecords Written from EWSD File " + path_, true}});
     }
 
 private:

@@ -123,12 +123,9 @@ void decode5essFile(const std::string& path, ExtractionRun& run) {
     }
     run.setProgressValue(run.progressMaximum());
     run.addWritten(counts.written);
-    if (counts.invalid > 0)
-        run.writeOvenLog(std::to_string(counts.invalid) + "\tInvalid Records Skipped from 5ESS File " + path);
-    if (counts.notDigits > 0)
-        run.writeOvenLog(std::to_string(counts.notDigits) +
-                         "\tRecords with Dates Not in Digits Set Aside from 5ESS File " + path);
-    run.writeOvenLog(std::to_string(counts.written) + "\tRecords Written from 5ESS File " + path);
+    run.writeCountLines({{counts.invalid, "\tInvalid Records Skipped from 5ESS File " + path},
+                         {counts.notDigits, "\tRecords with Dates Not in Digits Set Aside from 5ESS File " + path},
+                         {counts.written, "\tRecords Written from 5ESS File " + path, true}});
 }
 
 }  // namespace tevra

@@ -256,11 +256,10 @@ void setAsideBlocksAfter(OcbFile& file, std::size_t firstBlock, ExtractionRun& r
 }
 
 void logFileEnd(ExtractionRun& run, const std::string& path, const OcbCounts& counts) {
-    if (counts.empty > 0) run.writeCountLine(counts.empty, " Null Records Skipped from OCB File " + path);
-    if (counts.invalid > 0) run.writeCountLine(counts.invalid, " Invalid Records Skipped from OCB File " + path);
-    if (counts.afterBreak > 0)
-        run.writeCountLine(counts.afterBreak, " Records after a Block Number Break Set Aside from OCB File " + path);
-    run.writeCountLine(counts.written, "Records Written from OCB File " + path);
+    run.writeCountLines({{counts.empty, " Null Records Skipped from OCB File " + path},
+                         {counts.invalid, " Invalid Records Skipped from OCB File " + path},
+                         {counts.afterBreak, " Records after a Block Number Break Set Aside from OCB File " + path},
+                         {counts.written, "Records Written from OCB File " + path, true}});
 }
 
 }  // namespace
