@@ -186,7 +186,7 @@ private:
         connection_.execute("set global log_output='TABLE', general_log=1");
         tevra::TextImport import{
             month_.rawFile, "raw", "raw", {"date", "time", "calling_id", "called_id", "duration", "units"}};
-        long long imported = tevra::importTextFile(connection_, import);
+        long long imported = tevra::importTextFile(connection_, import).records;
         tevra::bench::SilentRunnerView view;
         tevra::CdrTablePipeline pipeline(connection_, view, options());
         tevra::RunOutcome outcome = pipeline.run();

@@ -141,17 +141,19 @@ int runImport(ImportArguments& arguments) {
     if (!connectSession(arguments.server)) return ExitFailed;
     try {
         import.columns = arguments.chosenColumns(session().connection(), import.database, import.table);
-        std::string warnings;
-        long long records = 0;
-        LineEnd lineEnd = LineEnd::CrLf;
+        ImportResult result;
         {
             ProgressLine progress;
             progress.step("Importing " + arguments.file + " into " + arguments.table);
             InterruptWatch watch(session().signIn(), session().connection());
-            records = importTextFile(session().connection(), import, &warnings, &lineEnd);
+            result = importTextFile(session().connection(), import);
         }
-        std::cout << importedMessage(records) << '\n' << lineEndMessage(lineEnd) << std::endl;
-        if (!warnings.empty()) std::cerr << warnings << std::endl;
+        if (result.outcome != RunOutcome::Completed) {
+            std::cerr << result.outcome.text() << std::endl;
+            return ExitFailed;
+        }
+        std::cout << importedMessage(result.records) << '\n' << lineEndMessage(result.lineEnd) << std::endl;
+        if (!result.warnings.empty()) std::cerr << result.warnings << std::endl;
     } catch (const std::exception& failure) {
         std::cerr << failure.what() << std::endl;
         return ExitFailed;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 
 namespace tevra {
 
@@ -250,7 +251,13 @@ void settleBeforeImport(DbConnection& connection) {
 // raw.raw all or nothing: the file goes into the stage, and its rows move over in one
 // statement only when the whole file is in (schema/raw_imports.h says what a kill
 // leaves). A content imported before is refused unless asked for again.
-LoadedRows importIntoRaw(DbConnection& connection, const TextImport& import, TextImport staged, FileHead& head) {
+// An import that went to its end or was refused: the rows loaded and the server's
+// warnings about them go with it.
+ImportResult resultOf(RunOutcome outcome, const LoadedRows& rows, LineEnd lineEnd) {
+    return {std::move(outcome), rows.records, rows.warnings, lineEnd, std::nullopt};
+}
+
+ImportResult importIntoRaw(DbConnection& connection, const TextImport& import, TextImport staged, FileHead& head) {
     settleBeforeImport(connection);
     // A file that is not there is left to the load, which names the reason.
     std::filesystem::path file = workPath(import.path);
@@ -281,6 +288,7 @@ LoadedRows importIntoRaw(DbConnection& connection, const TextImport& import, Tex
         throw DbException(failure.number(), failure.what() + std::string(". Nothing was imported into raw.raw."));
     }
     std::string content, fingerprint;
+    std::optional<ImportResult> refusal;
     try {
         requireValuesAsWritten(connection, import, outcome);
         std::tie(content, fingerprint) = hashing.get();
@@ -288,22 +296,40 @@ LoadedRows importIntoRaw(DbConnection& connection, const TextImport& import, Tex
             // Nobody was told that the cut-short import went through: not even --again
             // puts its rows in a second time before the user has heard so.
             if (takeCutShortImport(connection, content)) {
-                throw AlreadyImported(alreadyImportedMessage(import.path, *earlier) + cutShortImportMessage());
+                refusal = ImportResult{
+                    {RunOutcome::Failed, alreadyImportedMessage(import.path, *earlier) + cutShortImportMessage()},
+                    0,
+                    {},
+                    staged.lineEnd,
+                    std::nullopt};
+            } else if (!import.again) {
+                refusal = ImportResult{{RunOutcome::Failed, alreadyImportedMessage(import.path, *earlier)},
+                                       0,
+                                       {},
+                                       staged.lineEnd,
+                                       earlier};
             }
-            if (!import.again) throw AlreadyImported(import.path, *earlier);
         }
     } catch (...) {
         dropStage();
         throw;
     }
+    if (refusal) {
+        dropStage();
+        return *refusal;
+    }
     // A file without a record brings nothing that could be doubled: it is not recorded.
     if (outcome.records == 0) {
         connection.execute(std::string("drop table ") + kImportStage);
-        return outcome;
+        return resultOf(RunOutcome::Completed, outcome, staged.lineEnd);
     }
     if (import.mayMove && !import.mayMove()) {
         dropStage();
-        throw ImportStopped();
+        return {{RunOutcome::Cancelled, "Import Stopped. Nothing was imported into raw.raw."},
+                0,
+                {},
+                staged.lineEnd,
+                std::nullopt};
     }
     // Into an empty raw.raw the whole stage becomes raw.raw at once: made like raw.raw,
     // it has its engine and indexes, and no row is copied a second time.
@@ -313,12 +339,12 @@ LoadedRows importIntoRaw(DbConnection& connection, const TextImport& import, Tex
         connection.execute(std::string("drop table ") + kImportStage);
     }
     endImportMove(connection, content);
-    return outcome;
+    return resultOf(RunOutcome::Completed, outcome, staged.lineEnd);
 }
 
 }  // namespace
 
-long long importTextFile(DbConnection& connection, const TextImport& import, std::string* warnings, LineEnd* lineEnd) {
+ImportResult importTextFile(DbConnection& connection, const TextImport& import) {
     if (import.path.empty()) throw std::invalid_argument("Please Select Input Text File");
     // The server would only reject the empty column list with a syntax error.
     if (import.columns.empty()) throw std::invalid_argument("Please Select the Fields to Import");
@@ -334,26 +360,23 @@ long long importTextFile(DbConnection& connection, const TextImport& import, std
     FileHead head = readFileHead(file.string());
     TextImport staged = import;
     staged.lineEnd = lineEndOf(head.bytes);
-    if (lineEnd) *lineEnd = staged.lineEnd;
-    LoadedRows outcome;
     if (intoRaw) {
         // Loaded while a run copies raw.raw for its clean-up, the records would land in
         // the table about to be emptied.
         RawTableLock rawLock(connection);
         requireLocalEngines(connection, {"raw.raw"});
-        outcome = importIntoRaw(connection, import, staged, head);
-    } else {
-        try {
-            outcome = load(connection, staged, head);
-        } catch (const DbException& failure) {
-            // A file that cannot be opened brought no row.
-            throw DbException(failure.number(), failure.what() + (failure.number() == kErrorLocalFileNotFound
-                                                                      ? std::string(". Nothing was imported.")
-                                                                      : rowsLeftBehind(connection, import)));
-        }
+        return importIntoRaw(connection, import, staged, head);
     }
-    if (warnings) *warnings = outcome.warnings;
-    return outcome.records;
+    LoadedRows outcome;
+    try {
+        outcome = load(connection, staged, head);
+    } catch (const DbException& failure) {
+        // A file that cannot be opened brought no row.
+        throw DbException(failure.number(), failure.what() + (failure.number() == kErrorLocalFileNotFound
+                                                                  ? std::string(". Nothing was imported.")
+                                                                  : rowsLeftBehind(connection, import)));
+    }
+    return resultOf(RunOutcome::Completed, outcome, staged.lineEnd);
 }
 
 std::string importedMessage(long long records) { return std::to_string(records) + " Records Imported"; }

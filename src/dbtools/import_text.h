@@ -2,11 +2,13 @@
 // The data side of "Import Text File": one LOAD DATA LOCAL INFILE statement that has
 // the server load a comma-separated text file of the workstation into a table.
 
+#include "core/run_view.h"
 #include "platform/file_handle.h"
+#include "schema/raw_imports.h"
 
 #include <cstddef>
 #include <functional>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,15 +35,23 @@ struct TextImport {
     // raw.raw: import a content the ledger holds already (the user said so).
     bool again = false;
     // raw.raw: asked just before the rows move over from the stage; false (a Stop) ends
-    // the import there with ImportStopped, nothing imported. A face may cancel the load
+    // the import there as Cancelled, nothing imported. A face may cancel the load
     // before it, never the move.
     std::function<bool()> mayMove = nullptr;
 };
 
-// The import into raw.raw was stopped before its rows moved over.
-class ImportStopped : public std::runtime_error {
-public:
-    ImportStopped() : std::runtime_error("Import Stopped. Nothing was imported into raw.raw.") {}
+// How an import ended and what it brought: Completed with the records the server
+// inserted; Cancelled by a Stop before the rows moved into raw.raw ("Import Stopped.
+// Nothing was imported into raw.raw."); Failed when raw.raw refused a content it holds
+// already, with the text saying so.
+struct ImportResult {
+    RunOutcome outcome;
+    long long records = 0;
+    std::string warnings;             // the server's warnings about the file's values, empty when none
+    LineEnd lineEnd = LineEnd::CrLf;  // the line end the file was read with
+    // The import of the same content before, when refused for it: a face may ask whether
+    // to import it once more. Unset for a refusal of one cut short that went through.
+    std::optional<ImportedFile> earlier;
 };
 
 // LOAD DATA LOCAL INFILE '<path>' INTO TABLE `db`.`table` FIELDS TERMINATED BY ','
@@ -76,20 +86,17 @@ inline constexpr std::size_t kWidestPlainValue = 64;
 // widest value, escaped, and the slack. A longer line ends the load.
 std::size_t longestImportLine(DbConnection& connection, const TextImport& import);
 
-// Runs the import, with the line end of the file (given back through `lineEnd`), and
-// returns the number of records the server inserted. Throws std::invalid_argument for
+// Runs the import, reading the file with the line end of most of its lines. Throws std::invalid_argument for
 // an empty path or no column, DbException when the server or the file refuses (the
 // text then adds the table's row count, since rows loaded before the failure stay in
 // a table that is not transactional; a line longer than longestImportLine ends the
 // load there, naming file and line, and the rest is not read), RawTableBusy when the
 // table is raw.raw and another writer holds it, NonLocalEngine when raw.raw is on an
 // engine that is not local. Into raw.raw the import is all or nothing, and a file
-// whose content was imported before throws AlreadyImported unless `again` is set
-// (schema/raw_imports.h). When the server warned about the file's values (a number
-// cut to fit its column, a line with too few fields), `warnings` receives a line
-// saying so.
-long long importTextFile(DbConnection& connection, const TextImport& import, std::string* warnings = nullptr,
-                         LineEnd* lineEnd = nullptr);
+// whose content was imported before is refused (Failed) unless `again` is set. When
+// the server warned about the file's values (a number cut to fit its column, a line
+// with too few fields), the result's warnings hold a line saying so.
+ImportResult importTextFile(DbConnection& connection, const TextImport& import);
 // "N Records Imported".
 std::string importedMessage(long long records);
 

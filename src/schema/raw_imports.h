@@ -34,9 +34,7 @@
 
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace tevra {
@@ -82,19 +80,6 @@ struct ImportedFile {
 
 // "FILE was imported into raw.raw on DATE by USER (N rows). Nothing was imported."
 std::string alreadyImportedMessage(const std::string& file, const ImportedFile& earlier);
-
-// The file's content was imported before and the user did not ask for it again. It
-// carries the earlier import, so that a face can ask whether to import it once more.
-class AlreadyImported : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-    AlreadyImported(const std::string& file, ImportedFile earlier)
-        : std::runtime_error(alreadyImportedMessage(file, earlier)), earlier_(std::move(earlier)) {}
-    const ImportedFile& earlier() const { return earlier_; }
-
-private:
-    ImportedFile earlier_;
-};
 
 // The SHA-256 of the file's bytes in lower-case hex. Throws std::runtime_error when
 // it cannot be read or is not a regular file (a stream has no content to remember).

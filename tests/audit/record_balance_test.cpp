@@ -250,7 +250,7 @@ std::string RecordBalanceTest::extractAndImport() {
     files = ExtractionLedger(options.ledgerFolder).readAll();
     TextImport import{
         options.outputPath, "raw", "raw", {"date", "time", "calling_id", "called_id", "duration", "units"}};
-    EXPECT_EQ(importTextFile(*connection, import), 1);
+    EXPECT_EQ(importTextFile(*connection, import).records, 1);
     return options.outputPath;
 }
 

@@ -178,7 +178,7 @@ TEST_F(RawCleanupTest, ImportDuringTheCleanUpIsRefusedAndLosesNothing) {
     view.onRowChanged = [&](int number, const TaskRow& row) {
         if (number != 11 || row.status != kStatusCompleted || !outcome.empty()) return;
         try {
-            outcome = std::to_string(importTextFile(*other, import)) + " imported";
+            outcome = std::to_string(importTextFile(*other, import).records) + " imported";
         } catch (const RawTableBusy& busy) {
             outcome = busy.what();
         }
@@ -188,7 +188,7 @@ TEST_F(RawCleanupTest, ImportDuringTheCleanUpIsRefusedAndLosesNothing) {
 
     EXPECT_EQ(outcome.rfind("raw.raw is being written by ", 0), 0u) << outcome;
     EXPECT_EQ(value("select count(*) from raw.raw"), "4");
-    EXPECT_EQ(importTextFile(*other, import), 1) << "the run let raw.raw go at its end";
+    EXPECT_EQ(importTextFile(*other, import).records, 1) << "the run let raw.raw go at its end";
     EXPECT_EQ(value("select count(*) from raw.raw where date='2009-02-10'"), "1");
 }
 

@@ -383,11 +383,11 @@ protected:
         const std::vector<std::string> all = tableColumns(*connection, "tevra_round", "t");
         const std::string path = (workDir / "round.csv").string();
         EXPECT_EQ(exportData(*connection, {path, "tevra_round", "t", all, format}, view).records, 5);
-        std::string warnings;
         TextImport import{path, "tevra_round", "back", all};
         import.form = form;
-        EXPECT_EQ(importTextFile(*connection, import, &warnings), 5);
-        EXPECT_EQ(warnings, "");
+        const ImportResult imported = importTextFile(*connection, import);
+        EXPECT_EQ(imported.records, 5);
+        EXPECT_EQ(imported.warnings, "");
     }
 };
 

@@ -263,7 +263,7 @@ TEST_F(DatabaseObjectsTest, HostileNamesThroughEveryCommand) {
         std::filesystem::path file = workDir / (hostile + ".txt");
         std::ofstream(file, std::ios::binary) << "4521111111,2009-01-05\r\n4521111112,2009-01-06\r\n";
         TextImport import{file.string(), hostile, hostile, {"calling_id", "date"}};
-        EXPECT_EQ(importTextFile(*connection, import), 2);
+        EXPECT_EQ(importTextFile(*connection, import).records, 2);
         EXPECT_EQ(tableColumns(*connection, hostile, hostile).size(), 7u);
 
         Confirmation empty = prepareConfirmation(*connection, DbOperation::EmptyTable, hostile, hostile);

@@ -42,7 +42,7 @@ TEST_F(ImportTextTest, ExtractionOutputFillsTheFirstSixColumnsOfRaw) {
     TextImport import{backslashed, "raw", "raw", tableColumns(*connection, "raw", "raw")};
     EXPECT_EQ(import.columns, (Rows{"date", "time", "calling_id", "called_id", "duration", "units", "exg"}));
 
-    EXPECT_EQ(importTextFile(*connection, import), 2);
+    EXPECT_EQ(importTextFile(*connection, import).records, 2);
 
     EXPECT_EQ(rows("select * from raw.raw order by date"), (Rows{"2009-01-05|10:00:00|4521111111|0123456|60|2|NULL",
                                                                  "2009-01-06|23:59:59|4521111112|912345|5|1|NULL"}));
@@ -58,7 +58,7 @@ TEST_F(ImportTextTest, StatementCarriesThePathAndNamesSafely) {
 
 TEST_F(ImportTextTest, ChosenColumnsInTheFileOrder) {
     std::string path = writeFile("plain", {"4521111111,2009-01-05"});
-    EXPECT_EQ(importTextFile(*connection, {path, "raw", "raw", {"calling_id", "date"}}), 1);
+    EXPECT_EQ(importTextFile(*connection, {path, "raw", "raw", {"calling_id", "date"}}).records, 1);
     EXPECT_EQ(rows("select date,calling_id,duration from raw.raw"), Rows{"2009-01-05|4521111111|0"});
 }
 
@@ -68,13 +68,15 @@ TEST_F(ImportTextTest, ValuesTheServerCutAreReported) {
     std::string path = writeFile(
         "long", {"2009-01-05,10:00:00,42210004221034,0123456,60,2", "2009-01-06,10:00:00,4521111112,912345,5,1"});
     const std::vector<std::string> six{"date", "time", "calling_id", "called_id", "duration", "units"};
-    std::string warnings;
-    EXPECT_EQ(importTextFile(*connection, {path, "raw", "raw", six}, &warnings), 2);
-    EXPECT_EQ(warnings, "1 Warning from the Server, the first: Data truncated for column 'calling_id' at row 1");
+    ImportResult imported = importTextFile(*connection, {path, "raw", "raw", six});
+    EXPECT_EQ(imported.records, 2);
+    EXPECT_EQ(imported.warnings,
+              "1 Warning from the Server, the first: Data truncated for column 'calling_id' at row 1");
 
     std::string clean = writeFile("clean", {"2009-01-06,10:00:00,4521111112,912345,5,1"});
-    EXPECT_EQ(importTextFile(*connection, {clean, "raw", "raw", six}, &warnings), 1);
-    EXPECT_EQ(warnings, "");
+    imported = importTextFile(*connection, {clean, "raw", "raw", six});
+    EXPECT_EQ(imported.records, 1);
+    EXPECT_EQ(imported.warnings, "");
 }
 
 // raw.raw is ascii: after the first row the server keeps a character outside it as '?'
@@ -99,9 +101,9 @@ TEST_F(ImportTextTest, AValueThatIsNotAsciiKeepsTheFileOutOfRaw) {
     EXPECT_EQ(rows("select count(*) from information_schema.tables where table_name='raw_import'"), Rows{"0"});
 
     connection->execute("create table raw.copy like raw.raw");
-    std::string warnings;
-    EXPECT_EQ(importTextFile(*connection, {path, "raw", "copy", six}, &warnings), 3);
-    EXPECT_NE(warnings.find("Incorrect string value"), std::string::npos) << warnings;
+    const ImportResult copied = importTextFile(*connection, {path, "raw", "copy", six});
+    EXPECT_EQ(copied.records, 3);
+    EXPECT_NE(copied.warnings.find("Incorrect string value"), std::string::npos) << copied.warnings;
 }
 
 // The server lists only its first @@max_error_count warnings: behind as many numbers
@@ -187,10 +189,10 @@ TEST_F(ImportTextTest, AFileOfLfLinesLoadsOneRecordPerLine) {
         connection->execute("truncate table raw.raw");
         std::string text = std::string("2009-01-05,10:00:00,4521111111,0123456,60,2") + end +
                            "2009-01-06,23:59:59,4521111112,912345,5,1" + end;
-        std::string warnings;
-        EXPECT_EQ(importTextFile(*connection, {writeText(workDir / "lines.txt", text), "raw", "raw", six}, &warnings),
-                  2);
-        EXPECT_EQ(warnings, "");
+        ImportResult imported =
+            importTextFile(*connection, {writeText(workDir / "lines.txt", text), "raw", "raw", six});
+        EXPECT_EQ(imported.records, 2);
+        EXPECT_EQ(imported.warnings, "");
         EXPECT_EQ(rows("select * from raw.raw order by date"),
                   (Rows{"2009-01-05|10:00:00|4521111111|0123456|60|2|NULL",
                         "2009-01-06|23:59:59|4521111112|912345|5|1|NULL"}));
@@ -255,7 +257,7 @@ TEST_F(ImportTextTest, ALineLongerThanTheTableCouldHoldEndsTheLoad) {
     EXPECT_EQ(rows("select count(*) from raw.raw"), Rows{"0"});
     // The same connection loads a whole file afterwards, with no limit left over.
     connection->execute("truncate table raw.raw");
-    EXPECT_EQ(importTextFile(*connection, {writeText(workDir / "good.txt", good), "raw", "raw", six}), 1);
+    EXPECT_EQ(importTextFile(*connection, {writeText(workDir / "good.txt", good), "raw", "raw", six}).records, 1);
 }
 
 // A pipe cannot be read twice: the line-end look and the load share one read of it, so
@@ -275,11 +277,11 @@ TEST_F(ImportTextTest, APipeIsReadOnceOrRefusedUnopened) {
     // Should the pipe's reader go early, the writer ends instead of being killed.
     auto previous = std::signal(SIGPIPE, SIG_IGN);
     std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << text; });
-    LineEnd lineEnd = LineEnd::CrLf;
-    EXPECT_EQ(importTextFile(*connection, {fifo, "raw", "copy", six}, nullptr, &lineEnd), lines);
+    const ImportResult imported = importTextFile(*connection, {fifo, "raw", "copy", six});
+    EXPECT_EQ(imported.records, lines);
     writer.join();
     std::signal(SIGPIPE, previous);
-    EXPECT_EQ(lineEnd, LineEnd::Lf);
+    EXPECT_EQ(imported.lineEnd, LineEnd::Lf);
     EXPECT_EQ(rows("select count(*), count(distinct calling_id) from raw.copy"),
               Rows{std::to_string(lines) + "|" + std::to_string(lines)});
 
@@ -296,7 +298,7 @@ TEST_F(ImportTextTest, APipeIsReadOnceOrRefusedUnopened) {
 TEST_F(ImportTextTest, AFileNameWithABackslashIsTheFileImported) {
     const std::vector<std::string> six{"date", "time", "calling_id", "called_id", "duration", "units"};
     std::string path = writeText(workDir / "jan\\09.txt", "2009-01-05,10:00:00,4521111111,0123456,60,2\r\n");
-    EXPECT_EQ(importTextFile(*connection, {path, "raw", "raw", six}), 1);
+    EXPECT_EQ(importTextFile(*connection, {path, "raw", "raw", six}).records, 1);
     const std::string missing = (workDir / "feb\\09.txt").string();
     try {
         importTextFile(*connection, {missing, "raw", "raw", six});
@@ -342,11 +344,47 @@ TEST_F(ImportTextTest, AWarningCountPastTheProtocolsSixteenBitsIsCountedInFull) 
     connection->execute("create table raw.pairs(`n` int, `m` int)");
     std::string text;
     for (int n = 1; n <= 70000; ++n) text += std::to_string(n) + "\r\n";
-    std::string warnings;
-    EXPECT_EQ(
-        importTextFile(*connection, {writeText(workDir / "short.txt", text), "raw", "pairs", {"n", "m"}}, &warnings),
-        70000);
-    EXPECT_EQ(warnings, "70000 Warnings from the Server, the first: Row 1 doesn't contain data for all columns");
+    const ImportResult imported =
+        importTextFile(*connection, {writeText(workDir / "short.txt", text), "raw", "pairs", {"n", "m"}});
+    EXPECT_EQ(imported.records, 70000);
+    EXPECT_EQ(imported.warnings,
+              "70000 Warnings from the Server, the first: Row 1 doesn't contain data for all columns");
+}
+
+// Into raw.raw a Stop before the move and a content imported before end the import
+// as outcomes, not as exceptions: nothing goes in, the stage goes, and a refusal names
+// the earlier import so that the face can ask about importing it once more.
+TEST_F(ImportTextTest, AStopAndARepeatedContentEndTheImportWithTheirOutcome) {
+    const std::vector<std::string> six{"date", "time", "calling_id", "called_id", "duration", "units"};
+    const std::string path = writeFile("once", {"2009-01-05,10:00:00,4521111111,0123456,60,2"});
+    TextImport stopped{path, "raw", "raw", six};
+    stopped.mayMove = [] { return false; };
+    const ImportResult cancelled = importTextFile(*connection, stopped);
+    EXPECT_EQ(cancelled.outcome, RunOutcome::Cancelled);
+    EXPECT_EQ(cancelled.outcome.text(), "Import Stopped. Nothing was imported into raw.raw.");
+    EXPECT_EQ(cancelled.records, 0);
+    EXPECT_FALSE(cancelled.earlier);
+    EXPECT_EQ(rows("select count(*) from raw.raw"), Rows{"0"});
+    EXPECT_EQ(rows("select count(*) from information_schema.tables where table_name='raw_import'"), Rows{"0"});
+
+    const ImportResult first = importTextFile(*connection, {path, "raw", "raw", six});
+    EXPECT_EQ(first.outcome, RunOutcome::Completed);
+    EXPECT_EQ(first.records, 1);
+    const ImportResult refused = importTextFile(*connection, {path, "raw", "raw", six});
+    EXPECT_EQ(refused.outcome, RunOutcome::Failed);
+    EXPECT_EQ(refused.outcome.text().rfind(path + " was imported into raw.raw on ", 0), 0u) << refused.outcome.text();
+    EXPECT_NE(refused.outcome.text().find("Nothing was imported."), std::string::npos) << refused.outcome.text();
+    ASSERT_TRUE(refused.earlier);
+    EXPECT_EQ(refused.earlier->file, path);
+    EXPECT_EQ(refused.earlier->records, 1);
+    EXPECT_EQ(refused.records, 0);
+    EXPECT_EQ(rows("select count(*) from raw.raw"), Rows{"1"});
+    EXPECT_EQ(rows("select count(*) from information_schema.tables where table_name='raw_import'"), Rows{"0"});
+
+    TextImport again{path, "raw", "raw", six};
+    again.again = true;
+    EXPECT_EQ(importTextFile(*connection, again).outcome, RunOutcome::Completed);
+    EXPECT_EQ(rows("select count(*) from raw.raw"), Rows{"2"});
 }
 
 }  // namespace

@@ -87,11 +87,7 @@ void mdiITF::Import() {
 
 void mdiITF::startImport(const TextImport& import) {
     import_ = import;
-    records_.reset();
-    warnings_.clear();
-    failure_.clear();
-    earlier_.reset();
-    stopped_ = false;
+    result_ = {};
     setCursor(Qt::WaitCursor);
     Command4_->setEnabled(false);
     progress_->start(false);
@@ -107,17 +103,9 @@ void mdiITF::startImport(const TextImport& import) {
     const SignIn signIn = session().signIn();
     auto connection = std::make_shared<DbConnection>();
     run_.startOnConnection<std::exception>(
-        signIn,
-        [this, guarded](DbConnection& connection) {
-            records_ = importTextFile(connection, guarded, &warnings_, &lineEnd_);
-        },
+        signIn, [this, guarded](DbConnection& connection) { result_ = importTextFile(connection, guarded); },
         [this](const std::exception& failure) {
-            failure_ = failure.what();
-            // A refusal without the earlier import (one cut short that went through) asks nothing.
-            if (const auto* before = dynamic_cast<const AlreadyImported*>(&failure);
-                before != nullptr && !before->earlier().file.empty())
-                earlier_ = before->earlier();
-            if (dynamic_cast<const ImportStopped*>(&failure) != nullptr) stopped_ = true;
+            result_.outcome = {RunOutcome::Failed, failure.what()};
         },
         [this, guard, signIn, connection] {
             std::lock_guard lock(guard->mutex);
@@ -147,16 +135,17 @@ void mdiITF::importFinished() {
     unsetCursor();
     Command4_->setEnabled(true);
     // A load ended by Stop's cancel fails with the server's words; it was stopped.
-    const bool stopped = stopped_ || (!records_ && run_.stopRequested() && !earlier_);
-    progress_->finish(stopped ? RunOutcome::Cancelled : records_ ? RunOutcome::Completed : RunOutcome::Failed);
-    if (stopped && !stopped_) failure_ = "Import Stopped. " + failure_;
-    if (records_) {
-        QString text = QString::fromStdString(importedMessage(*records_) + "\n" + lineEndMessage(lineEnd_));
-        if (!warnings_.empty()) text += QLatin1Char('\n') + QString::fromStdString(warnings_);
+    if (result_.outcome == RunOutcome::Failed && run_.stopRequested() && !result_.earlier)
+        result_.outcome = {RunOutcome::Cancelled, "Import Stopped. " + result_.outcome.text()};
+    progress_->finish(result_.outcome.kind());
+    if (result_.outcome == RunOutcome::Completed) {
+        QString text =
+            QString::fromStdString(importedMessage(result_.records) + "\n" + lineEndMessage(result_.lineEnd));
+        if (!result_.warnings.empty()) text += QLatin1Char('\n') + QString::fromStdString(result_.warnings);
         messageBox(this, MessageIcon::Information, QString(), text);
-    } else if (earlier_) {
+    } else if (result_.earlier) {
         // The same content twice doubles every call of it: only on the user's word.
-        if (messageBox(this, MessageIcon::Question, QString(), importAgainQuestion(*earlier_), true) ==
+        if (messageBox(this, MessageIcon::Question, QString(), importAgainQuestion(*result_.earlier), true) ==
             QMessageBox::Yes) {
             TextImport again = import_;
             again.again = true;
@@ -164,7 +153,7 @@ void mdiITF::importFinished() {
             return;
         }
     } else {
-        messageBox(this, MessageIcon::Critical, QString(), QString::fromStdString(failure_));
+        messageBox(this, MessageIcon::Critical, QString(), QString::fromStdString(result_.outcome.text()));
     }
     emit runFinished();
 }

@@ -53,13 +53,7 @@ private:
     std::function<QString()> chooseFile_;
     QString lastChosen_;
     // What the worker leaves for the window; read after the run has ended.
-    std::optional<long long> records_;
-    std::string warnings_;
-    LineEnd lineEnd_ = LineEnd::CrLf;
-    std::string failure_;
-    // The earlier import of the same content, when the import refused it.
-    std::optional<ImportedFile> earlier_;
-    bool stopped_ = false;
+    ImportResult result_;
     // Between Stop and the move of the rows into raw.raw.
     struct MoveGuard {
         std::mutex mutex;
