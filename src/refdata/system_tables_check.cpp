@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace tevra {
 namespace {
@@ -380,7 +381,9 @@ bool SystemTablesCheck::repair(DbConnection& connection) {
     for (const std::string& statement : repairAllStatements()) execute(statement);
     std::vector<std::string> unconverted;
     try {
-        unconverted = schema::convertOldLayoutTables(connection).refused;
+        schema::LayoutConversion conversion = schema::convertOldLayoutTables(connection);
+        unconverted = std::move(conversion.refused);
+        unconverted.insert(unconverted.end(), conversion.failed.begin(), conversion.failed.end());
     } catch (const DbException& e) {
         unconverted.push_back(std::string("the tables could not be read: ") + e.what());
     }

@@ -144,7 +144,7 @@ LayoutConversion convertOldLayoutTables(DbConnection& connection) {
                                DbConnection::quoteName(table.name) + " convert to character set ascii");
             result.converted.push_back(table.old.table);
         } catch (const DbException& failure) {
-            result.refused.push_back(table.old.table + ": " + failure.what());
+            result.failed.push_back(table.old.table + ": " + failure.what());
         }
     }
     return result;

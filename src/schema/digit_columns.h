@@ -56,7 +56,8 @@ inline constexpr const char* kLeftInOldLayout =
 // were ("cdrhome.exg: the value 'Gare Zoë' of exg is not ascii").
 struct LayoutConversion {
     std::vector<std::string> converted;
-    std::vector<std::string> refused;
+    std::vector<std::string> refused;  // left as they were on purpose, with the reason
+    std::vector<std::string> failed;   // the server refused the conversion: table and its error
 };
 
 // Converts the tables findOldLayoutTables names with ALTER TABLE ... CONVERT TO

@@ -56,13 +56,22 @@ void runFirstTimeSetup(Session& session, SessionView& view) {
         return;
     }
     // A database set up before gets its digit columns in their single-byte layout;
-    // what cannot be converted is said and left as it was, and works as before (the
-    // check lists it), so the setup itself still completes.
+    // what is left as it was on purpose (a value outside ascii, a busy table) is said and
+    // works as before (the check lists it), so the setup itself still completes. A
+    // conversion the server refused is a failure of the setup: it is said as one, and
+    // running the setup again converts what is left.
     schema::LayoutConversion conversion;
     try {
         conversion = schema::convertOldLayoutTables(session.connection());
     } catch (const DbException& e) {
-        conversion.refused.emplace_back(std::string("the tables could not be read: ") + e.what());
+        conversion.failed.emplace_back(std::string("the tables could not be read: ") + e.what());
+    }
+    if (!conversion.failed.empty()) {
+        std::string text =
+            "Setup could not convert the tables of digits to ascii: " + joinNames(conversion.failed, "; ");
+        if (!conversion.converted.empty()) text += "\nConverted to ascii: " + joinNames(conversion.converted, ", ");
+        view.showMessage(MessageIcon::Critical, kProgramTitle, text);
+        return;
     }
     std::string text = "Completed";
     if (!conversion.converted.empty()) text += "\nConverted to ascii: " + joinNames(conversion.converted, ", ");

@@ -1,3 +1,4 @@
+#include "session/db.h"
 #include "support/cli_runner.h"
 #include "support/sanitizers.h"
 #include "support/temp_folder.h"
@@ -186,6 +187,43 @@ TEST_F(SessionCliTest, SetupCreatesTheSystemDatabases) {
     auto again = test::runTevra(withServer({"setup"}), environment);
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(again.out, "Completed\n");
+}
+
+// A conversion the server refuses (here its ALTER gives up waiting for a table another
+// connection holds) is a failure of the setup: said as one, exit 1, and never
+// "Completed"; the table stays as it was, and the next setup converts it.
+TEST_F(SessionCliTest, SetupWhoseConversionTheServerRefusesFails) {
+    test::dropSystemDatabases();
+    ASSERT_EQ(test::runTevra(withServer({"setup"}), environment).exitCode, 0);
+    auto admin = test::connectTestConnection();
+    admin->execute("drop table cdrhome.exg");
+    admin->execute(
+        "CREATE TABLE cdrhome.exg(`exg` char(8) NOT NULL default '',`lac` char(5) default NULL,PRIMARY KEY "
+        "(`exg`)) ENGINE=MyISAM default charset=utf8mb4");
+    admin->execute("insert into cdrhome.exg values ('EXG1','452')");
+    DbRecordset waitBefore;
+    waitBefore.open("select @@global.lock_wait_timeout", admin.get());
+    const std::string before = waitBefore.field(0).text();
+    auto holder = test::connectTestConnection();
+    holder->execute("lock tables cdrhome.exg read");
+    admin->execute("set global lock_wait_timeout=1");
+    auto refused = test::runTevra(withServer({"setup"}), environment);
+    admin->execute("set global lock_wait_timeout=" + before);
+    holder->execute("unlock tables");
+    EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
+    EXPECT_EQ(refused.out.find("Completed"), std::string::npos) << refused.out;
+    EXPECT_EQ(refused.err.rfind("Setup could not convert the tables of digits to ascii: cdrhome.exg: ", 0), 0u)
+        << refused.err;
+    DbRecordset charset;
+    charset.open(
+        "select character_set_name from information_schema.columns where table_schema='cdrhome' and "
+        "table_name='exg' and column_name='exg'",
+        admin.get());
+    EXPECT_EQ(charset.field(0).text(), "utf8mb4");
+
+    auto converted = test::runTevra(withServer({"setup"}), environment);
+    EXPECT_EQ(converted.exitCode, 0) << converted.err;
+    EXPECT_EQ(converted.out, "Completed\nConverted to ascii: cdrhome.exg\n");
 }
 
 TEST_F(SessionCliTest, CheckTablesListsTheChecksAndRepairMendsThem) {
